@@ -1,0 +1,73 @@
+#include "app/AppDir.h"
+
+#include "data/Db.h"
+#include "data/DbError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+AppDirChoice ResolveAppDir(const QStringList& arguments, const QString& programDir)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == u"--appdir"_s && i + 1 < arguments.size())
+            return {QDir::cleanPath(QFileInfo(arguments[i + 1]).absoluteFilePath()), false};
+        if (a.startsWith(u"--appdir="_s))
+            return {QDir::cleanPath(QFileInfo(a.mid(9)).absoluteFilePath()), false};
+    }
+    const QString env = qEnvironmentVariable("QUORVEL_APPDIR");
+    if (!env.isEmpty())
+        return {QDir::cleanPath(QFileInfo(env).absoluteFilePath()), false};
+    if (QFileInfo::exists(QDir(programDir).filePath(u"config.ini"_s)))
+        return {QDir::cleanPath(programDir), false};
+    const QString home = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                             .filePath(u"Quorvel"_s);
+    return {home, !QFileInfo::exists(home)};
+}
+
+QStringList LayOutAppDir(const QString& dir)
+{
+    QStringList created;
+    const QDir root(dir);
+    if (!root.mkpath(u"."_s))
+        throw AppError(u"无法创建程序目录：%1"_s.arg(QDir::toNativeSeparators(dir)));
+    for (const QString& folder : {u"report"_s, u"template"_s})
+        if (!root.mkpath(folder))
+            throw AppError(u"无法创建目录：%1"_s.arg(QDir::toNativeSeparators(root.filePath(folder))));
+
+    // The files a fresh app dir holds travel inside the program.
+    const QString source = u":/appdir"_s;
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString relative = from.mid(source.size() + 1);
+        const QString to = root.filePath(relative);
+        if (QFileInfo::exists(to))
+            continue;
+        root.mkpath(QFileInfo(relative).path());
+        if (!QFile::copy(from, to))
+            throw AppError(u"无法创建文件：%1"_s.arg(QDir::toNativeSeparators(to)));
+        // Copies of resources are read-only; the operator's files must be writable.
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        created.append(to);
+    }
+
+    const struct {
+        QString name;
+        schema::DbFile kind;
+    } dataFiles[] = {{u"db17.mdb"_s, schema::DbFile::Main}, {u"zip"_s, schema::DbFile::Ref}};
+    for (const auto& f : dataFiles) {
+        const QString path = root.filePath(f.name);
+        if (QFileInfo::exists(path))
+            continue;
+        CreateDataFile(path, f.kind);
+        created.append(path);
+    }
+    return created;
+}

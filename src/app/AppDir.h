@@ -1,0 +1,20 @@
+#pragma once
+// Where the app dir is, and laying out a fresh one.
+
+#include <QString>
+#include <QStringList>
+
+struct AppDirChoice {
+    QString dir;
+    // The per-user folder that does not exist yet: lay it out before the start-up configuration.
+    bool layOut = false;
+};
+
+// In this order: "--appdir DIR" (or "--appdir=DIR"); the environment variable QUORVEL_APPDIR; the
+// program's own folder when it holds config.ini; otherwise ~/.local/share/Quorvel.
+AppDirChoice ResolveAppDir(const QStringList& arguments, const QString& programDir);
+
+// Fills an app dir with what a fresh one holds: config.ini, mail.ini, the report and template
+// folders, and fresh data files db17.mdb and zip. An existing file is never overwritten. Returns the
+// paths it created; throws AppError when something cannot be created.
+QStringList LayOutAppDir(const QString& dir);

@@ -1,0 +1,8 @@
+#pragma once
+// The program's run from the start-up configuration to the end of the message loop.
+
+class QApplication;
+
+// Resolves and, when new, lays out the app dir, loads the start-up configuration, creates the five
+// windows that live for the whole run and runs the message loop. Returns the program's exit code.
+int RunProgram(QApplication& app);

@@ -1,0 +1,85 @@
+#include "app/StartupConfig.h"
+
+#include "common/EndRequest.h"
+#include "common/Globals.h"
+#include "common/IniFile.h"
+#include "common/Msg.h"
+#include "common/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The old platform cleared read-only and similar marks before use; here the owner gets write access.
+void makeWritable(const QString& path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+}
+
+bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+} // namespace
+
+void LoadStartupConfig(const QString& appDir, const QString& programFile)
+{
+    Msg::SetTitle(QString::fromUtf16(StartupTitle));
+
+    AppDir = QDir::cleanPath(appDir); // no trailing separator, except for the root itself
+    const QString localDb = AppPath(u"db17.mdb"_s);
+
+    const QString configPath = AppPath(u"config.ini"_s);
+    if (isFile(configPath)) {
+        makeWritable(configPath);
+    } else {
+        Msg::info(u"配置文件不存在！"_s);
+        RequestEnd();
+    }
+
+    IniFile config(configPath);
+    config.load();
+    const int flag = config.intValue(u"DateMode"_s, u"Flag"_s, 0);
+    const bool network = flag != 0;
+    if (!network) {
+        DbPath = localDb;
+    } else {
+        DbPath = config.value(u"DateMode"_s, u"Path"_s);
+        if (isFile(DbPath)) {
+            makeWritable(DbPath);
+        } else {
+            Msg::info(u"连接数据库失败，请确认服务器正常开启！"_s);
+            if (Msg::askOkCancel(u"需要将数据设置成本地运用模式吗？"_s)) {
+                config.setIntValue(u"DateMode"_s, u"Flag"_s, 0);
+                if (config.save())
+                    Msg::info(u"已经设置成本地运用模式"_s);
+                else
+                    Msg::info(u"无法写入配置文件：%1"_s.arg(QDir::toNativeSeparators(configPath)));
+                DbPath = localDb;
+            }
+            RequestEnd();
+        }
+    }
+
+    ConnStr = {DbPath, network && DbPath != localDb};
+    if (isFile(DbPath))
+        makeWritable(DbPath);
+
+    RefDbPath = AppPath(u"zip"_s);
+    RefConnStr = {RefDbPath, false};
+    if (isFile(RefDbPath)) {
+        makeWritable(RefDbPath);
+    } else {
+        Msg::info(u"数据文件不存在！"_s);
+        RequestEnd();
+    }
+
+    // Dates are always written through the date-text helpers (data/DateText.h): nothing to set here.
+
+    // Tells a later version where this installation lives; rewritten at every start.
+    Registry& registry = CurrentRegistry();
+    registry.writeString(RegistryKeyThisVersion, u"Path"_s, programFile);
+    registry.writeString(RegistryKeyThisVersion, u"Ver"_s, QString::fromUtf16(AppVersion));
+}

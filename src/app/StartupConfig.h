@@ -1,0 +1,10 @@
+#pragma once
+// The start-up configuration: where the two data files are and how they are reached, read from
+// config.ini in the app dir, and the registry values written at every start.
+
+#include <QString>
+
+// Sets AppDir, DbPath, RefDbPath, ConnStr and RefConnStr, or requests the end of the program with
+// the operator told why. programFile is the program's full file name, stored in the registry.
+// Throws AppError when the registry values cannot be written.
+void LoadStartupConfig(const QString& appDir, const QString& programFile);

@@ -1,0 +1,24 @@
+#include "app/Program.h"
+#include "common/Msg.h"
+#include "common/WidgetMsg.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Without a display Qt would abort with a terse message; say plainly what is missing.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "Quorvel needs a graphical display, but none was found (DISPLAY is not set).\n"
+                             "Start it on a desktop, or under xvfb-run.\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    WidgetMessageGateway gateway;
+    Msg::InstallGateway(&gateway);
+    const int code = RunProgram(app);
+    Msg::InstallGateway(nullptr);
+    return code;
+}

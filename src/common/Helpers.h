@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers that several subsystems share: the mnemonic code of a name, document numbers and the
+// mobile number inside a phone text.
+
+#include <QString>
+
+class Db;
+
+// The mnemonic code of a name: for every character of the first level of GB2312 the capital first
+// letter of its reading; everything else (ASCII, second-level characters, symbols) gives nothing.
+QString PinyinInitials(const QString& text);
+
+// Every numbered document of the system. A number is its prefix, today as yyMMdd, "-", and the
+// smallest n from 1 that no row of the document's table holds yet (gaps are used again).
+enum class DocumentKind {
+    Trade,           // "JY-"  交易.交易编号
+    DirectSale,      // "sc-"  交易.交易编号
+    StockOut,        // "ck-"  出库单.单据编号
+    StockIn,         // "rk-"  入库单.单据编号
+    Stocktaking,     // "pd-"  盘点单.单据编号
+    Customer,        // "KH"   客户.网名
+    PurchaseReceipt, // "RK"   入库单.单据编号
+    PurchaseOrder,   // "CG"   采购单.单据编号
+};
+
+struct DocumentNumbering {
+    QString prefix;
+    QString table;
+    QString column;
+};
+DocumentNumbering NumberingOf(DocumentKind kind);
+
+// The next free number of a kind, for today. Only chosen, not reserved: draw it inside the
+// transaction that writes the row (a unique index backs the key columns).
+QString NewDocumentNumber(Db& db, DocumentKind kind);
+
+// The numbers by the old kind codes: 0 customer ("KH"), 4 stock-in of a purchase order ("RK"),
+// 6 purchase order ("CG"). Throws AppError for any other kind.
+QString NewBillNumber(Db& db, int kind);
+
+// The 11 characters from the first "1" followed by a digit from 3 to 9, in a phone text longer than
+// 10 characters; empty when there is none or fewer than 11 characters remain from it.
+QString ExtractMobileNumber(const QString& text);

@@ -1,0 +1,166 @@
+#include "common/IniFile.h"
+
+#include "data/Gbk.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isHeader(const QString& line) { return line.trimmed().startsWith(u'['); }
+
+QString headerName(const QString& line)
+{
+    const QString t = line.trimmed();
+    const qsizetype close = t.indexOf(u']');
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+// The key of a "key=value" line, or an empty text for any other line.
+QString keyOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
+        return {};
+    const qsizetype eq = t.indexOf(u'=');
+    return eq <= 0 ? QString() : t.left(eq).trimmed();
+}
+
+QString valueOf(const QString& line)
+{
+    return line.mid(line.indexOf(u'=') + 1).trimmed();
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+bool IniFile::load()
+{
+    m_lines.clear();
+    m_gbk = m_crlf = m_bom = false;
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_bom = true;
+        bytes.remove(0, 3);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        text = FromGbk(bytes);
+        m_gbk = true;
+    }
+    m_crlf = text.contains(u"\r\n"_s);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    m_lines = text.split(u'\n');
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+    return true;
+}
+
+bool IniFile::save() const
+{
+    QString text = m_lines.join(m_crlf ? u"\r\n"_s : u"\n"_s);
+    text += m_crlf ? u"\r\n"_s : u"\n"_s;
+    QByteArray bytes = m_gbk ? ToGbk(text) : text.toUtf8();
+    if (m_bom)
+        bytes.prepend("\xEF\xBB\xBF");
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+qsizetype IniFile::findSection(const QString& section) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (isHeader(m_lines[i]) && headerName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(qsizetype header) const
+{
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && !isHeader(m_lines[i]))
+        ++i;
+    return i;
+}
+
+qsizetype IniFile::findKey(qsizetype header, const QString& key) const
+{
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (keyOf(m_lines[i]).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    const qsizetype header = findSection(section);
+    return header >= 0 && findKey(header, key) >= 0;
+}
+
+QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const qsizetype header = findSection(section);
+    const qsizetype line = header < 0 ? -1 : findKey(header, key);
+    return line < 0 ? defaultValue : valueOf(m_lines[line]);
+}
+
+int IniFile::intValue(const QString& section, const QString& key, int defaultValue) const
+{
+    const QString text = value(section, key);
+    bool ok = false;
+    int result = 0;
+    if (text.startsWith(u"0x"_s, Qt::CaseInsensitive) && text.size() > 2)
+        result = text.mid(2).toInt(&ok, 16);
+    else
+        result = text.toInt(&ok, 10);
+    return ok ? result : defaultValue;
+}
+
+void IniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const QString line = key + u'=' + value;
+    qsizetype header = findSection(section);
+    if (header < 0) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(u'[' + section + u']');
+        m_lines.append(line);
+        return;
+    }
+    const qsizetype existing = findKey(header, key);
+    if (existing >= 0) {
+        m_lines[existing] = keyOf(m_lines[existing]) + u'=' + value;
+        return;
+    }
+    // After the section's last non-blank line.
+    qsizetype at = sectionEnd(header);
+    while (at > header + 1 && m_lines[at - 1].trimmed().isEmpty())
+        --at;
+    m_lines.insert(at, line);
+}
+
+void IniFile::setIntValue(const QString& section, const QString& key, int value)
+{
+    setValue(section, key, QString::number(value));
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList result;
+    for (const QString& line : m_lines)
+        if (isHeader(line))
+            result.append(headerName(line));
+    return result;
+}

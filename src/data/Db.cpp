@@ -1,0 +1,269 @@
+#include "data/Db.h"
+
+#include "common/Globals.h"
+#include "data/DbError.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Chinese names sort as the operator reads them (by pinyin). Registered on every connection as
+// "zh"; the schema never names it, so other tools can still open the files.
+int compareZh(void* collator, int n1, const void* s1, int n2, const void* s2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
+    const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
+    const int c = static_cast<QCollator*>(collator)->compare(a, b);
+    if (c != 0)
+        return c;
+    return a.compare(b); // a total order, as SQLite expects
+}
+
+void deleteCollator(void* collator) { delete static_cast<QCollator*>(collator); }
+
+sqlite3* nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+void registerCollation(const QSqlDatabase& db)
+{
+    sqlite3* h = nativeHandle(db);
+    if (!h)
+        return;
+    auto* collator = new QCollator(QLocale(QLocale::Chinese, QLocale::China));
+    sqlite3_create_collation_v2(h, "zh", SQLITE_UTF8, collator, compareZh, deleteCollator);
+}
+
+QString fileUri(const QString& path, const char* mode)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + u"?mode="_s + QLatin1StringView(mode);
+}
+
+QSqlDatabase openConnection(const QString& name, const QString& path, const char* mode)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
+    db.setDatabaseName(fileUri(path, mode));
+    if (!db.open()) {
+        const QString detail = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
+    }
+    return db;
+}
+
+QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    return q;
+}
+
+QString readResource(const QString& name)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(u"缺少数据文件结构：%1"_s.arg(name));
+    return QString::fromUtf8(f.readAll());
+}
+
+// Splits a script into complete statements (SQLite's own test), so semicolons in comments or texts
+// do not cut a statement.
+QStringList statementsOf(const QString& script)
+{
+    QStringList result;
+    QString current;
+    for (const QString& line : script.split(u'\n')) {
+        current += line + u'\n';
+        if (sqlite3_complete(current.toUtf8().constData())) {
+            if (!current.trimmed().isEmpty())
+                result.append(current.trimmed());
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty() && !current.trimmed().startsWith(u"--"_s))
+        result.append(current.trimmed());
+    return result;
+}
+
+std::unique_ptr<Db> mainDb;
+std::unique_ptr<Db> refDb;
+
+} // namespace
+
+Db::Db(const ConnectionSettings& settings, const QString& connectionName)
+    : m_settings(settings), m_name(connectionName)
+{
+    if (settings.isEmpty())
+        throw DbError(u"没有指定数据文件。"_s);
+    const QString shown = QDir::toNativeSeparators(settings.path);
+    if (!QFileInfo(settings.path).isFile())
+        throw DbError(u"数据文件不存在：%1"_s.arg(shown));
+    QSqlDatabase db = openConnection(m_name, settings.path, "rw");
+    try {
+        // The first statement reads the file's header: a file in another format fails here.
+        execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
+        execOn(db, u"PRAGMA synchronous=FULL"_s, {});
+        execOn(db, u"SELECT count(*) FROM sqlite_master"_s, {});
+    } catch (const DbError& e) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(shown), e.detail());
+    }
+    registerCollation(db);
+}
+
+Db::~Db()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            if (m_depth > 0)
+                QSqlQuery(db).exec(u"ROLLBACK"_s);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Db::database() const { return QSqlDatabase::database(m_name, false); }
+
+QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
+{
+    return execOn(database(), sql, params);
+}
+
+QVariant Db::scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool Db::exists(const QString& sql, const QVariantList& params) { return exec(sql, params).next(); }
+
+void Db::run(const QString& statement) { execOn(database(), statement, {}); }
+
+Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
+{
+    m_db.run(m_level == 0 ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT sp%1"_s.arg(m_level));
+    ++m_db.m_depth;
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_db.run(m_level == 0 ? u"COMMIT"_s : u"RELEASE sp%1"_s.arg(m_level));
+    m_done = true;
+    --m_db.m_depth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_db.m_depth;
+    try {
+        if (m_level == 0) {
+            m_db.run(u"ROLLBACK"_s);
+        } else {
+            m_db.run(u"ROLLBACK TO sp%1"_s.arg(m_level));
+            m_db.run(u"RELEASE sp%1"_s.arg(m_level));
+        }
+    } catch (const DbError&) {
+        // SQLite may already have rolled back by itself; there is nothing more to undo.
+    }
+}
+
+Db& MainDb()
+{
+    if (!mainDb)
+        mainDb = std::make_unique<Db>(ConnStr, u"main"_s);
+    return *mainDb;
+}
+
+Db& RefDb()
+{
+    if (!refDb)
+        refDb = std::make_unique<Db>(RefConnStr, u"ref"_s);
+    return *refDb;
+}
+
+void CloseDataConnections()
+{
+    mainDb.reset();
+    refDb.reset();
+}
+
+void CreateDataFile(const QString& path, schema::DbFile kind)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(u"数据文件已经存在：%1"_s.arg(QDir::toNativeSeparators(path)));
+    QStringList scripts{kind == schema::DbFile::Main ? u":/data/schema-main.sql"_s : u":/data/schema-ref.sql"_s};
+    if (kind == schema::DbFile::Main)
+        scripts.append(u":/data/seed-main.sql"_s);
+
+    // Built beside its final name and renamed when complete, so a failure leaves no half file.
+    const QString temp = path + u".new"_s;
+    QFile::remove(temp);
+    {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly)
+            || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), f.errorString());
+    }
+    const QString name = u"create-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        {
+            QSqlDatabase db = openConnection(name, temp, "rw");
+            execOn(db, u"BEGIN"_s, {});
+            for (const QString& script : scripts)
+                for (const QString& statement : statementsOf(readResource(script)))
+                    execOn(db, statement, {});
+            execOn(db, u"COMMIT"_s, {});
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!QFile::rename(temp, path))
+            throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(path)));
+    } catch (...) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+QString EscapeLike(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+    return escaped;
+}
+
+QString LikeContains(const QString& text) { return u'%' + EscapeLike(text) + u'%'; }

@@ -1,0 +1,70 @@
+#pragma once
+// The connections to the two data files and the few ways services talk to them: statements with
+// bound values, one transaction per operation, and the creation of fresh data files (which only the
+// app-dir layout and tests do; the program never creates a data file while it runs).
+
+#include "data/ConnectionSettings.h"
+#include "data/Schema.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+class Db {
+public:
+    // Opens an existing data file for reading and writing; throws DbError with a clear message when
+    // the file is missing, cannot be opened or is not one of our data files.
+    Db(const ConnectionSettings& settings, const QString& connectionName);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Runs one statement with its values bound in order; throws DbError when it fails. The result is
+    // forward-only: read it once, front to back.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or an invalid value when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    bool exists(const QString& sql, const QVariantList& params = {});
+
+    QSqlDatabase database() const;
+    const ConnectionSettings& settings() const { return m_settings; }
+    bool inTransaction() const { return m_depth > 0; }
+
+private:
+    friend class Transaction;
+    void run(const QString& statement);
+
+    ConnectionSettings m_settings;
+    QString m_name;
+    int m_depth = 0;
+};
+
+// One operation's writes: BEGIN IMMEDIATE (a savepoint when a transaction is already open) and a
+// rollback unless commit() is reached.
+class Transaction {
+public:
+    explicit Transaction(Db& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Db& m_db;
+    int m_level;
+    bool m_done = false;
+};
+
+// The connections of this run, opened at their first use from ConnStr and RefConnStr.
+Db& MainDb();
+Db& RefDb();
+void CloseDataConnections();
+
+// Writes a fresh data file of the given kind from the schema (and, for the main file, the seed rows),
+// readable and writable by its owner only. Nothing is left behind when it fails.
+void CreateDataFile(const QString& path, schema::DbFile kind);
+
+// The value to bind for "LIKE ? ESCAPE '\'" that finds the text anywhere, a typed % or _ literally.
+QString LikeContains(const QString& text);
+QString EscapeLike(const QString& text);

@@ -1,0 +1,55 @@
+#include "data/Schema.h"
+
+namespace schema {
+
+const Column* Table::column(QStringView n) const
+{
+    for (const Column& c : columns)
+        if (c.name == n)
+            return &c;
+    return nullptr;
+}
+
+QList<Column> Table::visibleColumns() const
+{
+    QList<Column> result;
+    for (const Column& c : columns)
+        if (!c.hidden())
+            result.append(c);
+    return result;
+}
+
+const Table* FindTable(QStringView name)
+{
+    for (const Table& t : Tables())
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+QList<const Table*> TablesOf(DbFile file)
+{
+    QList<const Table*> result;
+    for (const Table& t : Tables())
+        if (t.file == file)
+            result.append(&t);
+    return result;
+}
+
+QString TypeTag(ColType type)
+{
+    switch (type) {
+    case ColType::AutoNumber: return QStringLiteral("autonumber");
+    case ColType::RowId: return QStringLiteral("id");
+    case ColType::Text: return QStringLiteral("text");
+    case ColType::Memo: return QStringLiteral("memo");
+    case ColType::Integer: return QStringLiteral("integer");
+    case ColType::Currency: return QStringLiteral("currency");
+    case ColType::Date: return QStringLiteral("date");
+    case ColType::DateTime: return QStringLiteral("datetime");
+    case ColType::Boolean: return QStringLiteral("boolean");
+    }
+    return {};
+}
+
+} // namespace schema

@@ -1,0 +1,53 @@
+#pragma once
+// The description of both data files: every table and column under its own name, with the kind of
+// value it holds and, for text, the byte limit (GBK) that saving enforces. Grids, exports, the table
+// browser and money formatting are driven by it; identifiers in SQL come only from here.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace schema {
+
+enum class ColType {
+    AutoNumber, // INTEGER PRIMARY KEY AUTOINCREMENT, shown
+    RowId,      // hidden `id INTEGER PRIMARY KEY AUTOINCREMENT` of a table without an autonumber
+    Text,       // TEXT COLLATE NOCASE
+    Memo,       // TEXT COLLATE NOCASE, long text
+    Integer,    // INTEGER
+    Currency,   // INTEGER, ten-thousandths, through Money only
+    Date,       // TEXT yyyy-MM-dd
+    DateTime,   // TEXT yyyy-MM-dd HH:mm:ss
+    Boolean,    // INTEGER NOT NULL DEFAULT 0 CHECK (x IN (0,1))
+};
+
+enum class DbFile { Main, Ref };
+
+struct Column {
+    QString name;
+    ColType type = ColType::Text;
+    int byteLimit = 0; // 0: no limit enforced by the system
+
+    bool hidden() const { return type == ColType::RowId; }
+    bool isText() const { return type == ColType::Text || type == ColType::Memo; }
+};
+
+struct Table {
+    QString name;
+    DbFile file = DbFile::Main;
+    QList<Column> columns;
+
+    const Column* column(QStringView name) const;
+    // The columns an operator sees: everything but the hidden row identity.
+    QList<Column> visibleColumns() const;
+};
+
+// Every table of both files, main file first, in a fixed order.
+const QList<Table>& Tables();
+const Table* FindTable(QStringView name);
+QList<const Table*> TablesOf(DbFile file);
+
+// The name of the tag used for a type in the schema SQL files (`-- currency`).
+QString TypeTag(ColType type);
+
+} // namespace schema

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up this machine (system packages), builds for testing (Debug, -Werror, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-test/ and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON
+cmake --build build-test
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1
+cd build-test
+ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,218 @@
+// The start-up configuration, case by case, and the program's run when a file is missing.
+
+#include "ScriptedMsg.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "app/AppDir.h"
+#include "app/Program.h"
+#include "app/StartupConfig.h"
+#include "common/EndRequest.h"
+#include "common/Globals.h"
+#include "common/IniFile.h"
+#include "data/DbError.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString Missing = u"<missing>"_s;
+const QString ConnectFailed = u"连接数据库失败，请确认服务器正常开启！"_s;
+const QString AskLocal = u"需要将数据设置成本地运用模式吗？"_s;
+const QString LocalSet = u"已经设置成本地运用模式"_s;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        ResetProcessState();
+        ResetEndRequest();
+    }
+
+    void config_data()
+    {
+        QTest::addColumn<QString>("config");    // %NET% stands for the shared file's path
+        QTest::addColumn<bool>("sharedExists");
+        QTest::addColumn<bool>("zipExists");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("networkDb"); // DbPath is the shared file, else AppDir/db17.mdb
+        QTest::addColumn<QString>("flagAfter");
+
+        QTest::newRow("missing config.ini") << Missing << false << true << QList<bool>{}
+            << QStringList{u"配置文件不存在！"_s} << true << false << QString();
+        QTest::newRow("Flag absent") << u"[DateMode]\nPath=%NET%\n"_s << true << true << QList<bool>{}
+            << QStringList{} << false << false << QString();
+        QTest::newRow("Flag letters") << u"[DateMode]\nFlag=abc\nPath=%NET%\n"_s << true << true << QList<bool>{}
+            << QStringList{} << false << false << u"abc"_s;
+        QTest::newRow("Flag 0") << u"[DateMode]\nFlag=0\nPath=%NET%\n"_s << true << true << QList<bool>{}
+            << QStringList{} << false << false << u"0"_s;
+        QTest::newRow("Flag 1, shared file there") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << true << true
+            << QList<bool>{} << QStringList{} << false << true << u"1"_s;
+        QTest::newRow("Flag 2 is network mode too") << u"[datemode]\nflag=2\npath=%NET%\n"_s << true << true
+            << QList<bool>{} << QStringList{} << false << true << u"2"_s;
+        QTest::newRow("shared file missing, OK") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << false << true
+            << QList<bool>{true} << QStringList{ConnectFailed, AskLocal, LocalSet} << true << false << u"0"_s;
+        QTest::newRow("shared file missing, Cancel") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << false << true
+            << QList<bool>{false} << QStringList{ConnectFailed, AskLocal} << true << true << u"1"_s;
+        QTest::newRow("Path empty, Cancel") << u"[DateMode]\nFlag=1\nPath=\n"_s << false << true
+            << QList<bool>{false} << QStringList{ConnectFailed, AskLocal} << true << true << u"1"_s;
+        QTest::newRow("reference file missing") << u"[DateMode]\nFlag=0\n"_s << false << false << QList<bool>{}
+            << QStringList{u"数据文件不存在！"_s} << true << false << u"0"_s;
+    }
+
+    void config()
+    {
+        QFETCH(QString, config);
+        QFETCH(bool, sharedExists);
+        QFETCH(bool, zipExists);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, ends);
+        QFETCH(bool, networkDb);
+        QFETCH(QString, flagAfter);
+
+        QTemporaryDir app;
+        QTemporaryDir share;
+        const QString shared = share.filePath(u"共享 数据.mdb"_s);
+        if (sharedExists)
+            writeFile(shared, "x");
+        if (zipExists)
+            writeFile(app.filePath(u"zip"_s), "x");
+        const QString configPath = app.filePath(u"config.ini"_s);
+        if (config != Missing)
+            writeFile(configPath, QString(config).replace(u"%NET%"_s, shared).toUtf8());
+
+        ScriptedMsg msg;
+        for (bool a : answers)
+            msg.answer(a);
+        MemoryRegistry registry;
+        LoadStartupConfig(app.path(), u"/opt/quorvel/quorvel"_s);
+
+        QCOMPARE(msg.texts(), messages);
+        for (const ScriptedMsg::Shown& s : msg.shown())
+            QCOMPARE(s.caption, s.kind == u"info"_s ? u"Quorvel"_s : u"请确认"_s);
+        QCOMPARE(EndRequested(), ends);
+        QCOMPARE(AppDir, app.path());
+        const QString expectedDb = networkDb ? QString(config.contains(u"Path=%NET%"_s, Qt::CaseInsensitive) ? shared : QString())
+                                             : app.filePath(u"db17.mdb"_s);
+        QCOMPARE(DbPath, expectedDb);
+        QCOMPARE(ConnStr.path, DbPath);
+        QCOMPARE(ConnStr.shared, networkDb);
+        QCOMPARE(RefDbPath, app.filePath(u"zip"_s)); // never from Path
+        QCOMPARE(RefConnStr.path, RefDbPath);
+        if (config != Missing) {
+            IniFile ini(configPath);
+            QVERIFY(ini.load());
+            QCOMPARE(ini.value(u"DateMode"_s, u"Flag"_s), flagAfter);
+        } else {
+            QVERIFY(!QFileInfo::exists(configPath)); // never created
+        }
+    }
+
+    void readOnlyFilesMadeWritable()
+    {
+        QTemporaryDir app;
+        QTemporaryDir share;
+        const QString shared = share.filePath(u"db.mdb"_s);
+        writeFile(app.filePath(u"config.ini"_s), u"[DateMode]\nFlag=1\nPath=%1\n"_s.arg(shared).toUtf8());
+        const QStringList files{app.filePath(u"config.ini"_s), app.filePath(u"zip"_s), shared};
+        writeFile(app.filePath(u"zip"_s), "x");
+        writeFile(shared, "x");
+        for (const QString& f : files)
+            QVERIFY(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        LoadStartupConfig(app.path(), u"/opt/quorvel/quorvel"_s);
+        QVERIFY(msg.shown().isEmpty());
+        for (const QString& f : files)
+            QVERIFY2(QFile::permissions(f) & QFileDevice::WriteOwner, qPrintable(f));
+        QVERIFY(!(QFile::permissions(shared) & QFileDevice::WriteOther)); // nothing else changed
+    }
+
+    void registryWrittenAtEveryStart()
+    {
+        QTemporaryDir app;
+        writeFile(app.filePath(u"config.ini"_s), "[DateMode]\nFlag=0\n");
+        writeFile(app.filePath(u"zip"_s), "x");
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        registry.writeString(RegistryKeyThisVersion, u"Ver"_s, u"1.7"_s);
+        registry.writes = 0;
+        for (int start = 1; start <= 2; ++start) {
+            LoadStartupConfig(app.path(), u"/opt/quorvel/quorvel"_s);
+            QCOMPARE(registry.writes, 2 * start);
+        }
+        QCOMPARE(registry.readString(RegistryKeyThisVersion, u"Path"_s), u"/opt/quorvel/quorvel"_s);
+        QCOMPARE(registry.readString(RegistryKeyThisVersion, u"Ver"_s), u"1.7"_s);
+
+        // The stand-in on disk: one section per key path, found again by the next run.
+        QTemporaryDir home;
+        IniRegistry onDisk(home.filePath(u"Brimwell/registry.ini"_s));
+        onDisk.writeString(RegistryKeyThisVersion, u"Ver"_s, u"1.7"_s);
+        QCOMPARE(IniRegistry(home.filePath(u"Brimwell/registry.ini"_s)).readString(RegistryKeyThisVersion, u"ver"_s),
+                 u"1.7"_s);
+        QVERIFY(onDisk.keyExists(RegistryKeyThisVersion));
+        QVERIFY(!onDisk.keyExists(RegistryKeyPreviousVersion));
+    }
+
+    void unwritableRegistryEndsTheStart()
+    {
+        QTemporaryDir app;
+        writeFile(app.filePath(u"config.ini"_s), "[DateMode]\nFlag=0\n");
+        writeFile(app.filePath(u"zip"_s), "x");
+        writeFile(app.filePath(u"blocker"_s), "x");
+        ScriptedMsg msg;
+        IniRegistry blocked(app.filePath(u"blocker/registry.ini"_s)); // its folder is a file
+        InstallRegistry(&blocked);
+        QVERIFY_THROWS_EXCEPTION(AppError, LoadStartupConfig(app.path(), u"/opt/quorvel/quorvel"_s));
+        InstallRegistry(nullptr);
+    }
+
+    // The whole run ends cleanly, with the reason shown, when a file is missing.
+    void programEndsWhenAFileIsMissing_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("config.ini") << u"config.ini"_s << u"配置文件不存在！"_s;
+        QTest::newRow("db17.mdb") << u"db17.mdb"_s << u"数据文件不存在"_s;
+        QTest::newRow("zip") << u"zip"_s << u"数据文件不存在！"_s;
+    }
+
+    void programEndsWhenAFileIsMissing()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, message);
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        QVERIFY(QFile::remove(app.filePath(removed)));
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        const int code = RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        QCOMPARE(code, 0);
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY2(msg.infoTexts().first().startsWith(message), qPrintable(msg.infoTexts().first()));
+        QVERIFY(!QFileInfo::exists(app.filePath(removed))); // nothing created in its place
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+};
+
+QUORVEL_TEST(startup, TestStartup)
+#include "tst_startup.moc"

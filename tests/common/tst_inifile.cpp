@@ -1,0 +1,112 @@
+// config.ini and mail.ini: case-insensitive lookup, other lines kept, the encoding kept.
+
+#include "TestRegistry.h"
+
+#include "common/IniFile.h"
+#include "data/Gbk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private:
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+private Q_SLOTS:
+    void readsRegardlessOfCase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        write(path, "; comment\n[DATEMODE]\n flag = 1 \nPath=/srv/share/db17.mdb\n[Other]\nuser=amy\n");
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value(u"DateMode"_s, u"Flag"_s), u"1"_s);
+        QCOMPARE(ini.value(u"datemode"_s, u"PATH"_s), u"/srv/share/db17.mdb"_s);
+        QCOMPARE(ini.value(u"Other"_s, u"missing"_s, u"d"_s), u"d"_s);
+        QCOMPARE(ini.value(u"Nowhere"_s, u"user"_s), QString());
+        QVERIFY(!IniFile(dir.filePath(u"none.ini"_s)).load());
+    }
+
+    void intValues_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("value");
+        QTest::newRow("absent") << QString() << 7;
+        QTest::newRow("letters") << u"Flag=abc"_s << 7;
+        QTest::newRow("empty") << u"Flag="_s << 7;
+        QTest::newRow("number") << u"Flag=2"_s << 2;
+        QTest::newRow("negative") << u"Flag=-1"_s << -1;
+        QTest::newRow("hexadecimal") << u"Flag=0x10"_s << 16;
+        QTest::newRow("number then letters") << u"Flag=1a"_s << 7;
+    }
+
+    void intValues()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a.ini"_s);
+        write(path, (u"[DateMode]\n"_s + line + u"\n"_s).toUtf8());
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QCOMPARE(ini.intValue(u"DateMode"_s, u"Flag"_s, 7), value);
+    }
+
+    void writingKeepsOtherLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        write(path, "; keep me\r\n[DateMode]\r\nFlag=1\r\nPath=x\r\nSYN=3\r\n\r\n[Other]\r\nuser=\r\n");
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        ini.setValue(u"datemode"_s, u"FLAG"_s, u"0"_s); // an existing key keeps its own spelling
+        ini.setValue(u"Other"_s, u"extra"_s, u"1"_s);  // a new key joins its section
+        ini.setValue(u"New"_s, u"k"_s, u"v"_s);        // a new section goes at the end
+        QVERIFY(ini.save());
+        QCOMPARE(read(path), QByteArray("; keep me\r\n[DateMode]\r\nFlag=0\r\nPath=x\r\nSYN=3\r\n\r\n[Other]\r\n"
+                                        "user=\r\nextra=1\r\n\r\n[New]\r\nk=v\r\n"));
+    }
+
+    void gbkFileStaysGbk()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        write(path, ToGbk(u"[Other]\nuser=张三\n; 备注\n"));
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QVERIFY(ini.isGbk());
+        QCOMPARE(ini.value(u"Other"_s, u"user"_s), u"张三"_s);
+        ini.setValue(u"Other"_s, u"user"_s, u"李四"_s);
+        QVERIFY(ini.save());
+        QCOMPARE(read(path), ToGbk(u"[Other]\nuser=李四\n; 备注\n"));
+    }
+
+    void newFileIsUtf8()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"new.ini"_s);
+        IniFile ini(path);
+        QVERIFY(!ini.load());
+        ini.setValue(u"Other"_s, u"user"_s, u"张三"_s);
+        QVERIFY(ini.save());
+        QCOMPARE(read(path), u"[Other]\nuser=张三\n"_s.toUtf8());
+    }
+};
+
+QUORVEL_TEST(inifile, TestIniFile)
+#include "tst_inifile.moc"

@@ -1,0 +1,169 @@
+// Connections, statements and transactions of the data layer.
+
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "data/DbError.h"
+#include "data/Schema.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestDb : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void missingFileIsNotCreated()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db17.mdb"_s);
+        try {
+            Db db({path, false}, u"t"_s);
+            QFAIL("a missing data file was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(u"数据文件不存在"_s) && e.message().contains(path), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void fileInAnotherFormatIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db17.mdb"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4096, '\x5a'));
+        f.close();
+        try {
+            Db db({path, false}, u"t"_s);
+            QFAIL("a file in another format was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(u"不是本系统的数据文件"_s), qPrintable(e.message()));
+        }
+    }
+
+    void freshFilesAreOwnerOnly()
+    {
+        TestAppDir dir;
+        for (const QString& name : {u"db17.mdb"_s, u"zip"_s})
+            QCOMPARE(QFile::permissions(dir.file(name)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void journalModeFollowsTheMode()
+    {
+        TestAppDir dir;
+        QCOMPARE(dir.db().scalar(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+        Db shared({dir.file(u"zip"_s), true}, u"shared"_s);
+        QCOMPARE(shared.scalar(u"PRAGMA journal_mode"_s).toString(), u"delete"_s);
+    }
+
+    void textComparesWithoutRegardToCase()
+    {
+        TestAppDir dir;
+        dir.db().exec(u"INSERT INTO 用户管理 (用户名, 姓名) VALUES (?, ?)"_s, {u"admin"_s, u"管理员"_s});
+        QCOMPARE(dir.db().scalar(u"SELECT 姓名 FROM 用户管理 WHERE 用户名=?"_s, {u"ADMIN"_s}).toString(), u"管理员"_s);
+    }
+
+    void autonumberIsNotReused()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        for (int i = 0; i < 3; ++i)
+            db.exec(u"INSERT INTO 记事本 (主题) VALUES (?)"_s, {u"n"_s});
+        db.exec(u"DELETE FROM 记事本 WHERE 流水号=3"_s);
+        db.exec(u"INSERT INTO 记事本 (主题) VALUES (?)"_s, {u"n"_s});
+        QCOMPARE(db.scalar(u"SELECT max(流水号) FROM 记事本"_s).toInt(), 4);
+        // The hidden row identity of the other tables behaves the same.
+        db.exec(u"INSERT INTO 链接 (名称) VALUES ('a')"_s);
+        db.exec(u"INSERT INTO 发货方式 (发货方式) VALUES ('a')"_s);
+        db.exec(u"INSERT INTO 发货方式 (发货方式) VALUES ('b')"_s);
+        db.exec(u"DELETE FROM 发货方式 WHERE 发货方式='b'"_s);
+        db.exec(u"INSERT INTO 发货方式 (发货方式) VALUES ('c')"_s);
+        QCOMPARE(db.scalar(u"SELECT id FROM 发货方式 WHERE 发货方式='c'"_s).toInt(), 3);
+    }
+
+    void settingsRowWithOnlyItsMarkReadsSwitchesOff()
+    {
+        TestAppDir dir;
+        dir.db().exec(u"DELETE FROM 基本信息"_s);
+        dir.db().exec(u"INSERT INTO 基本信息 (标志) VALUES ('OK')"_s);
+        const schema::Table* t = schema::FindTable(u"基本信息");
+        QVERIFY(t);
+        int booleans = 0;
+        for (const schema::Column& c : t->columns) {
+            if (c.type != schema::ColType::Boolean)
+                continue;
+            ++booleans;
+            const QVariant v = dir.db().scalar(u"SELECT \"%1\" FROM 基本信息"_s.arg(c.name));
+            QVERIFY2(!v.isNull() && v.toInt() == 0, qPrintable(c.name));
+        }
+        QVERIFY(booleans >= 13);
+        QVERIFY_THROWS_EXCEPTION(DbError, dir.db().exec(u"UPDATE 基本信息 SET ShowTip=2"_s));
+    }
+
+    void failedOperationLeavesNothingWritten()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        auto count = [&] { return db.scalar(u"SELECT count(*) FROM 商店目录"_s).toInt(); };
+        try {
+            Transaction tx(db);
+            db.exec(u"INSERT INTO 商店目录 (商店名称) VALUES ('a')"_s);
+            db.exec(u"INSERT INTO 没有这个表 VALUES (1)"_s);
+            tx.commit();
+        } catch (const DbError&) {
+        }
+        QCOMPARE(count(), 0);
+        QVERIFY(!db.inTransaction());
+
+        // A nested operation that fails undoes only its own writes when its caller carries on.
+        {
+            Transaction outer(db);
+            db.exec(u"INSERT INTO 商店目录 (商店名称) VALUES ('outer')"_s);
+            {
+                Transaction inner(db);
+                db.exec(u"INSERT INTO 商店目录 (商店名称) VALUES ('inner')"_s);
+            }
+            outer.commit();
+        }
+        QCOMPARE(db.scalar(u"SELECT group_concat(商店名称) FROM 商店目录"_s).toString(), u"outer"_s);
+    }
+
+    void likeSearchTakesTypedWildcardsLiterally()
+    {
+        TestAppDir dir;
+        for (const QString& name : {u"100%棉"_s, u"1000棉"_s, u"a_b"_s, u"axb"_s, u"c\\d"_s})
+            dir.db().exec(u"INSERT INTO 商店目录 (商店名称) VALUES (?)"_s, {name});
+        auto find = [&](const QString& typed) {
+            QStringList found;
+            QSqlQuery q = dir.db().exec(u"SELECT 商店名称 FROM 商店目录 WHERE 商店名称 LIKE ? ESCAPE '\\' "
+                                        "ORDER BY 商店名称"_s, {LikeContains(typed)});
+            while (q.next())
+                found << q.value(0).toString();
+            return found;
+        };
+        QCOMPARE(find(u"0%"_s), QStringList{u"100%棉"_s});
+        QCOMPARE(find(u"_"_s), QStringList{u"a_b"_s});
+        QCOMPARE(find(u"\\"_s), QStringList{u"c\\d"_s});
+        QCOMPARE(find(u"'"_s), QStringList{});
+        QCOMPARE(find(u"棉"_s).size(), 2);
+    }
+
+    void chineseNamesSortByReading()
+    {
+        TestAppDir dir;
+        for (const QString& name : {u"张三"_s, u"李四"_s, u"王五"_s, u"安然"_s, u"陈晨"_s})
+            dir.db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES (?, ?)"_s, {name, name});
+        QStringList order;
+        QSqlQuery q = dir.db().exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名 COLLATE zh"_s);
+        while (q.next())
+            order << q.value(0).toString();
+        QCOMPARE(order, (QStringList{u"安然"_s, u"陈晨"_s, u"李四"_s, u"王五"_s, u"张三"_s}));
+    }
+};
+
+QUORVEL_TEST(db, TestDb)
+#include "tst_db.moc"

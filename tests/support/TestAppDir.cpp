@@ -1,0 +1,22 @@
+#include "TestAppDir.h"
+
+#include "app/AppDir.h"
+#include "common/EndRequest.h"
+#include "common/Globals.h"
+
+TestAppDir::TestAppDir()
+{
+    LayOutAppDir(m_dir.path());
+    AppDir = m_dir.path();
+    DbPath = file(QStringLiteral("db17.mdb"));
+    RefDbPath = file(QStringLiteral("zip"));
+    ConnStr = {DbPath, false};
+    RefConnStr = {RefDbPath, false};
+}
+
+TestAppDir::~TestAppDir()
+{
+    CloseDataConnections();
+    ResetProcessState();
+    ResetEndRequest();
+}
