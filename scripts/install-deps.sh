@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     # Qt 6 (Widgets, SQL with SQLite, tools for moc/uic/rcc)
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-    libsqlite3-dev
+    libsqlite3-dev libsodium-dev
     # fonts for Chinese text in tests and screenshots, a display for headless screenshots
     fonts-wqy-microhei xvfb xauth
 )

@@ -1,4 +1,4 @@
-#include "app/Program.h"
+#include "app/ProgramUi.h"
 #include "common/Msg.h"
 #include "common/WidgetMsg.h"
 

@@ -5,7 +5,7 @@
 #include "TestRegistry.h"
 
 #include "app/AppDir.h"
-#include "app/Program.h"
+#include "app/ProgramUi.h"
 #include "app/StartupConfig.h"
 #include "common/EndRequest.h"
 #include "common/Globals.h"

@@ -1,4 +1,4 @@
-#include "app/Program.h"
+#include "app/ProgramUi.h"
 
 #include "admin/TForm_AD.h"
 #include "app/AppDir.h"

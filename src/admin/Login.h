@@ -1,0 +1,30 @@
+#pragma once
+// Operator accounts at login: the lookup of name and password, the first super user of a fresh data
+// file, and the login name remembered in config.ini. Passwords are kept as Argon2id hashes only.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Db;
+
+struct LoginOutcome {
+    QString operatorName; // 用户管理.姓名
+    quint32 rights = 0;   // AllRights for a super user, else the bits of the right columns
+};
+
+bool SuperUserExists(Db& db);
+// Every login name, in the order of the rows.
+QStringList LoginNames(Db& db);
+// The account of the name (without regard to case) whose password matches; nothing otherwise.
+std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QString& password);
+// Writes the first super user (权限 "超级用户", 姓名 = the login name). Throws AppError with the
+// operator's message when the name or password is not acceptable.
+void CreateSuperUser(Db& db, const QString& loginName, const QString& password);
+
+QString HashPassword(const QString& password);
+bool VerifyPassword(const QString& hash, const QString& password);
+
+// config.ini [Other] user in AppDir.
+QString RememberedLoginName();
+void RememberLoginName(const QString& nameOrEmpty);

@@ -1,0 +1,63 @@
+#pragma once
+// What the main window does to the data at its start and end, and on its timer: the settings read
+// once per run, the overdue marks of open trades, the start copy and the exit backup of the main data
+// file, today's figures of the home page and the reminders of the notebook.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class Db;
+class Registry;
+
+struct StartSettings {
+    bool upgrade = false;   // 基本信息.upgrade: the version 1.6 offer is not made again
+    bool showTip = false;   // 基本信息.ShowTip
+    int warnDays = 0;       // 基本信息.警告天
+    bool rowWasMissing = false; // the settings row was missing and has been appended
+};
+
+// Reads the settings row; when there is none, appends one with 标志 "OK" and all else empty.
+StartSettings ReadStartSettings(Db& db);
+
+// Whole days from the deal day (yyyy-MM-dd, taken at its midnight) to now, truncated toward zero; an
+// empty or unreadable day counts as 1899-12-30.
+int TradeAgeDays(const QString& dealDate, const QDateTime& now);
+
+// The overdue marks (警告处理, 处理天) of the open trades, refreshed at every start. One transaction.
+void RefreshTradeWarnings(Db& db, int warnDays, const QDateTime& now);
+// At the end of a run: an open trade that is overdue but not marked keeps its warning cancelled
+// (撤销警告提示). One transaction.
+void CancelOverdueWarnings(Db& db, int warnDays, const QDateTime& now);
+
+// True when a version 1.6 installation is registered (its key holds Ver "1.6"); then writes
+// upgrade = "Yes" into that key.
+bool DetectOldVersion(Registry& registry);
+// 基本信息.upgrade := true, so that the offer is not made again.
+void SetUpgradeDone(Db& db);
+
+// The start copy: the main data file copied to AppDir/_qvrl.bak, replacing the previous one only when
+// the new copy is complete. False when the copy failed (the previous copy is then kept).
+bool MakeStartCopy(Db& db, const QString& appDir);
+
+// The exit backup: the main data file copied to <folder>/yyyyMMdd_qvrl.bak, folder = 基本信息.备份路径
+// or appDir when that is blank; logged in 备份日志 (one row per day); logged backups more than 10 days
+// old are deleted with their rows. False when the copy failed (nothing logged or deleted then).
+bool BackupOnExit(Db& db, const QString& appDir, const QDate& today);
+
+// The figures of the home page, each one COUNT.
+struct HomeFigures {
+    int todayTrades = 0;      // deal day today
+    int todayDirectSales = 0; // of which direct sales
+    int contact = 0;          // in "联系客户"
+    int paymentShipping = 0;  // in "收款发货"
+    int waiting = 0;          // in "等待完成"
+    int belowWarning = 0;     // stock rows with 库存 <= 警戒库存
+    int overdue = 0;          // 警告处理 set and 撤销警告提示 not set
+};
+HomeFigures CountHomeFigures(Db& db, const QDate& today);
+
+// The earliest note whose reminder is set, not yet given and due (提醒时间 strictly within 30 seconds
+// of now); it is marked as given before its number is returned, so it is shown once.
+std::optional<qint64> TakeDueReminder(Db& db, const QDateTime& now);
