@@ -14,42 +14,36 @@
 #include "trade/TForm_reg.h"
 
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-void createPermanentWindows()
+void CreatePermanentWindows()
 {
     Form_main = new TForm_main;
     Form_main->setAttribute(Qt::WA_DeleteOnClose);
     Form_waiting = new TForm_waiting(Form_main);
     Form_welcome = new TForm_welcome;
-    QMdiSubWindow* home = Form_main->mdiArea()->addSubWindow(Form_welcome);
-    home->showMaximized();
+    Form_main->showHomePage(Form_welcome);
     Form_reg = new TForm_reg(Form_main);
     Form_AD = new TForm_AD(Form_main);
 }
 
-void deletePermanentWindows()
+void DeletePermanentWindows()
 {
     delete Form_main; // owns the others
 }
 
-} // namespace
-
 int RunProgram(QApplication& app)
 {
     int code = 0;
+    SetEndHandler([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
     try {
         const AppDirChoice choice = ResolveAppDir(app.arguments(), QCoreApplication::applicationDirPath());
         if (choice.layOut)
             LayOutAppDir(choice.dir);
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
-        createPermanentWindows();
+        CreatePermanentWindows();
         if (!EndRequested()) {
             Form_main->show();
             code = app.exec();
@@ -59,7 +53,9 @@ int RunProgram(QApplication& app)
     } catch (const std::exception& e) {
         Msg::info(QString::fromUtf8(e.what()));
     }
-    deletePermanentWindows();
+    DeletePermanentWindows();
     CloseDataConnections();
+    SetEndHandler(nullptr);
+    QCoreApplication::removePostedEvents(&app, QEvent::MetaCall);
     return code;
 }

@@ -6,3 +6,8 @@ class QApplication;
 // Resolves and, when new, lays out the app dir, loads the start-up configuration, creates the five
 // windows that live for the whole run and runs the message loop. Returns the program's exit code.
 int RunProgram(QApplication& app);
+
+// The five windows that live for the whole run, in their order: the main window, the please-wait box,
+// the home page (which reads the main data file at once), the registration window and the news window.
+void CreatePermanentWindows();
+void DeletePermanentWindows();

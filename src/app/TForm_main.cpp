@@ -1,11 +1,60 @@
 #include "app/TForm_main.h"
 #include "ui_TForm_main.h"
 
+#include "admin/Rights.h"
+#include "admin/ShellService.h"
+#include "admin/TForm_AD.h"
+#include "admin/TForm_login.h"
+#include "app/FunctionTableUi.h"
+#include "common/Clock.h"
+#include "common/DialogWidget.h"
+#include "common/EndRequest.h"
+#include "common/Globals.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "common/Registry.h"
+#include "common/TForm_waiting.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "import/TakeOverUi.h"
+#include "trade/TForm_reg.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
 TForm_main* Form_main = nullptr;
 
-TForm_main::TForm_main(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_main)
+namespace {
+const QString WelcomeAfterStart = u" 欢迎您使用。"_s;
+const QString WelcomeAfterDialog = u" 欢迎使用"_s;
+} // namespace
+
+TForm_main::TForm_main(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_main), Timer1(new QTimer(this))
 {
     ui->setupUi(this);
+    for (int width : {160, 160, 180, 50}) {
+        auto* panel = new QLabel(this);
+        panel->setObjectName(u"StatusPanel%1"_s.arg(m_panels.size()));
+        panel->setMinimumWidth(width);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        ui->StatusBar1->addWidget(panel, width == 50 ? 1 : 0);
+        m_panels.append(panel);
+    }
+    buildMenu();
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm_main::Timer1Timer);
+    Timer1->start();
 }
 
 TForm_main::~TForm_main()
@@ -16,3 +65,284 @@ TForm_main::~TForm_main()
 }
 
 QMdiArea* TForm_main::mdiArea() const { return ui->MDIClient; }
+
+void TForm_main::showHomePage(QWidget* home)
+{
+    QMdiSubWindow* sub = ui->MDIClient->addSubWindow(home);
+    sub->installEventFilter(this);
+    sub->showMaximized();
+}
+
+void TForm_main::buildMenu()
+{
+    QHash<QString, QMenu*> menus;
+    for (const MainFunction& f : MainFunctions()) {
+        auto run = [this, &f] { openFunction(f); };
+        if (!f.objectName.isEmpty()) {
+            auto* button = findChild<QToolButton*>(f.objectName);
+            Q_ASSERT(button);
+            connect(button, &QToolButton::clicked, this, run);
+            continue;
+        }
+        QAction* action = nullptr;
+        if (f.menu == f.item) {
+            // An entry of the menu bar itself ("商情速递").
+            action = ui->suiMainMenu1->addAction(f.item);
+        } else {
+            QMenu*& menu = menus[f.menu];
+            if (!menu)
+                menu = ui->suiMainMenu1->addMenu(f.menu);
+            action = menu->addAction(f.item);
+        }
+        action->setObjectName(f.item);
+        action->setShortcut(f.key);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        if (f.item == u"货品分类"_s || f.item == u"货品目录"_s || f.item == u"现款销售"_s || f.item == u"客户分类"_s) {
+            // A fixed check mark, as these items have always shown.
+            action->setCheckable(true);
+            action->setChecked(true);
+            connect(action, &QAction::toggled, action, [action] { action->setChecked(true); });
+        }
+        connect(action, &QAction::triggered, this, run);
+    }
+}
+
+QString TForm_main::statusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
+
+void TForm_main::setStatusText(int panel, const QString& text)
+{
+    if (QLabel* p = m_panels.value(panel))
+        p->setText(text);
+}
+
+int TForm_main::execDialog(QDialog& dialog) { return ExecDialog(dialog); }
+
+void TForm_main::freeCurrentChild()
+{
+    if (m_currentSub)
+        delete m_currentSub.data(); // deletes the function window with it
+    else if (CurrentChild)
+        delete CurrentChild.data();
+    CurrentChild = nullptr;
+    m_currentSub = nullptr;
+}
+
+void TForm_main::showInMdi(QWidget* w, bool maximised)
+{
+    QMdiSubWindow* sub = ui->MDIClient->addSubWindow(w);
+    sub->installEventFilter(this); // its close command minimises it
+    if (maximised)
+        sub->showMaximized();
+    else
+        sub->show();
+    m_currentSub = sub;
+}
+
+bool TForm_main::eventFilter(QObject* watched, QEvent* event)
+{
+    // A function window never frees itself: closing minimises it (hides a top-level one); the main
+    // window frees it when the next function opens or when it closes itself.
+    if (event->type() == QEvent::Close) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+            event->ignore();
+            sub->showMinimized();
+            return true;
+        }
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w == CurrentChild) {
+            event->ignore();
+            w->hide();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm_main::openFunction(const MainFunction& f)
+{
+    if (!Granted(f.right)) {
+        Msg::info(RightDenied().message());
+        return;
+    }
+    switch (f.as) {
+    case OpenAs::Child:
+    case OpenAs::ChildNormal:
+    case OpenAs::TopLevel:
+        freeCurrentChild();
+        setStatusText(2, f.status);
+        guarded([&] {
+            QWidget* w = f.create ? f.create(this) : MakePlaceholder(f, this, false);
+            if (f.as == OpenAs::TopLevel) {
+                w->setParent(this, Qt::Window);
+                w->installEventFilter(this);
+                w->show();
+            } else {
+                showInMdi(w, f.as == OpenAs::Child);
+            }
+            CurrentChild = w;
+        });
+        break;
+    case OpenAs::Dialog:
+    case OpenAs::DialogNoStatus:
+    case OpenAs::DialogFreesCurrent:
+        if (f.as == OpenAs::DialogFreesCurrent)
+            freeCurrentChild();
+        if (!f.status.isEmpty())
+            setStatusText(2, f.status);
+        guarded([&] {
+            std::unique_ptr<QWidget> w(f.create ? f.create(this) : MakePlaceholder(f, this, true));
+            if (auto* dialog = qobject_cast<QDialog*>(w.get()))
+                execDialog(*dialog);
+        });
+        if (f.as != OpenAs::DialogNoStatus)
+            setStatusText(2, WelcomeAfterDialog);
+        break;
+    case OpenAs::Special:
+        if (!f.status.isEmpty())
+            setStatusText(2, f.status);
+        guarded([&] { f.action(this); });
+        break;
+    }
+}
+
+void TForm_main::pressButton(const QString& objectName)
+{
+    if (auto* button = findChild<QToolButton*>(objectName))
+        button->click();
+}
+
+void TForm_main::showRegistration()
+{
+    freeCurrentChild();
+    if (Form_reg) {
+        Form_reg->show();
+        Form_reg->raise();
+        Form_reg->activateWindow();
+    }
+}
+
+void TForm_main::showNews()
+{
+    if (Form_AD) {
+        Form_AD->show();
+        Form_AD->raise();
+    }
+}
+
+void TForm_main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_startRequested) {
+        m_startRequested = true;
+        // After the window is on screen, so that the login shows in front of it.
+        QTimer::singleShot(0, this, &TForm_main::FormShow);
+    }
+}
+
+void TForm_main::FormShow()
+{
+    m_startRequested = true;
+    bool tips = false;
+    bool failed = false;
+    try {
+        LoginAtStart(this);
+        setWindowTitle(u"Quorvel1.7（标准版）"_s);
+        // Once the end is requested nobody works in this run: nothing is written.
+        if (!EndRequested()) {
+            Db& db = MainDb();
+            const StartSettings settings = ReadStartSettings(db);
+            if (settings.rowWasMissing)
+                Msg::info(u"基本信息获取失败"_s);
+            tips = settings.showTip;
+            WarnDays = settings.warnDays;
+            RefreshTradeWarnings(db, WarnDays, Now());
+            // The registry learns at every start that the old version was seen, whatever is answered.
+            if (DetectOldVersion(CurrentRegistry()) && !settings.upgrade && HasAllRights())
+                OfferOldVersionTakeOver(this);
+            if (QFileInfo::exists(DbPath)) {
+                PleaseWait wait;
+                if (!MakeStartCopy(db, AppDir))
+                    Msg::info(u"备份失败！"_s);
+            }
+        }
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed && !EndRequested()) {
+        Msg::info(u"出现异常，请备份好数据！"_s);
+        close();
+    }
+    setStatusText(0, u" 业务日期:"_s + DateText(Today()));
+    setStatusText(1, u" 操作员:"_s + OperatorName);
+    setStatusText(2, WelcomeAfterStart);
+    CurrentChild = nullptr;
+    ShowTips = tips;
+    StartupDone = true;
+}
+
+void TForm_main::closeEvent(QCloseEvent* event)
+{
+    // After an end request the run ends without the question and without the exit backup.
+    if (EndRequested()) {
+        freeCurrentChild();
+        event->accept();
+        return;
+    }
+    if (!Msg::askOkCancel(u"确定退出吗？"_s)) {
+        event->ignore();
+        return;
+    }
+    {
+        PleaseWait wait(u"退出中，请稍候..."_s);
+        // A failure here is shown, but never keeps the operator from leaving.
+        guarded([] { CancelOverdueWarnings(MainDb(), WarnDays, Now()); });
+        try {
+            freeCurrentChild();
+            if (!BackupOnExit(MainDb(), AppDir, Today()))
+                Msg::info(u"数据备份失败，请检查您设置的备份路径是否有效!"_s);
+        } catch (const std::exception&) {
+            // The backup file is written; its log entry is not worth keeping the program open.
+        }
+    }
+    event->accept();
+}
+
+void TForm_main::Timer1Timer()
+{
+    if (!StartupDone || EndRequested())
+        return;
+    if (ShowTips) {
+        ShowTips = false;
+        showTips();
+    }
+    std::optional<qint64> due;
+    try {
+        due = TakeDueReminder(MainDb(), Now());
+    } catch (const std::exception&) {
+        // Asked again on the next tick; an error box every second would help nobody.
+        return;
+    }
+    if (due)
+        showReminder(*due);
+}
+
+void TForm_main::showTips()
+{
+    if (const MainFunction* f = FindMainFunction(u"日积月累"_s)) {
+        std::unique_ptr<QWidget> w(f->create ? f->create(this) : MakePlaceholder(*f, this, true));
+        if (auto* dialog = qobject_cast<QDialog*>(w.get()))
+            execDialog(*dialog);
+    }
+}
+
+void TForm_main::showReminder(qint64 noteId)
+{
+    // The reminder window of the notebook; it stands in with the note's number until the notebook's
+    // own windows are built.
+    MainFunction f;
+    f.windowClass = u"TForm_ShowNotes"_s;
+    f.caption = u"记事提示"_s;
+    std::unique_ptr<QWidget> w(MakePlaceholder(f, this, true));
+    w->setProperty("NoteId", noteId);
+    if (auto* dialog = qobject_cast<QDialog*>(w.get()))
+        execDialog(*dialog);
+}

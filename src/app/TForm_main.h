@@ -1,9 +1,17 @@
 #pragma once
-// The main window: the MDI frame every function window opens in.
+// The main window: the MDI frame with the menu and button row through which every function opens, the
+// status bar, the start (login, overdue marks, start copy) and the end (exit backup), and the timer.
 
 #include <QMainWindow>
+#include <QPointer>
 
+class QCloseEvent;
+class QDialog;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+struct MainFunction;
 
 namespace Ui {
 class TForm_main;
@@ -17,9 +25,48 @@ public:
     ~TForm_main() override;
 
     QMdiArea* mdiArea() const;
+    // The home page: a maximised child behind every function window, never freed before the end.
+    void showHomePage(QWidget* home);
+
+    // The start, run once when the window is first shown.
+    void FormShow();
+    // Opens a function of the menu or the button row: right test, then window, dialog or action.
+    void openFunction(const MainFunction& f);
+    void pressButton(const QString& objectName);
+    // "一.订单登记": the registration window, which lives for the whole run, in front.
+    void showRegistration();
+    // "商情速递": the news window.
+    void showNews();
+    int execDialog(QDialog& dialog);
+
+    QString statusText(int panel) const;
+    void setStatusText(int panel, const QString& text);
+    QWidget* currentChild() const { return CurrentChild; }
+    bool startupDone() const { return StartupDone; }
+
+    // The timer's work, once a second.
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildMenu();
+    void freeCurrentChild();
+    void showInMdi(QWidget* w, bool maximised);
+    void showTips();
+    void showReminder(qint64 noteId);
+
     Ui::TForm_main* ui;
+    QList<QLabel*> m_panels;
+    QTimer* Timer1;
+    QPointer<QWidget> CurrentChild;
+    QPointer<QMdiSubWindow> m_currentSub;
+    bool ShowTips = false;
+    bool StartupDone = false;
+    bool m_startRequested = false;
 };
 
 extern TForm_main* Form_main;

@@ -1,16 +1,26 @@
 #include "app/TForm_welcome.h"
 #include "ui_TForm_welcome.h"
 
+#include "admin/ShellService.h"
+#include "common/Clock.h"
+#include "common/ShellWidget.h"
+#include "common/WebAddresses.h"
 #include "data/Db.h"
+
+#include <QResizeEvent>
+
+using namespace Qt::Literals::StringLiterals;
 
 TForm_welcome* Form_welcome = nullptr;
 
 TForm_welcome::TForm_welcome(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_welcome)
 {
     ui->setupUi(this);
-    // The home page is the first window to read the main data file: a missing or foreign file
-    // fails here, before anybody logs in.
-    MainDb();
+    connect(ui->Label15, &QLabel::linkActivated, ui->Panel1, &QWidget::hide);
+    connect(ui->str8, &QLabel::linkActivated, this, [] { OpenMakerPage(MakerSiteAddress()); });
+    // Counted as the window is created, before anybody logs in; a missing or foreign data file fails
+    // here and ends the start.
+    FormShow();
 }
 
 TForm_welcome::~TForm_welcome()
@@ -18,4 +28,24 @@ TForm_welcome::~TForm_welcome()
     if (Form_welcome == this)
         Form_welcome = nullptr;
     delete ui;
+}
+
+void TForm_welcome::FormShow() { showFigures(CountHomeFigures(MainDb(), Today())); }
+
+void TForm_welcome::showFigures(const HomeFigures& n)
+{
+    ui->str1->setText(u"今天登记交易%1笔，其中直接"_s.arg(n.todayTrades));
+    ui->str2->setText(u"销售%1笔；"_s.arg(n.todayDirectSales));
+    ui->str3->setText(u"处于“联系客户”的交易%1笔；"_s.arg(n.contact));
+    ui->str4->setText(u"处于“收款发货”的交易%1笔；"_s.arg(n.paymentShipping));
+    ui->str5->setText(u"处于“等待完成”的交易%1笔；"_s.arg(n.waiting));
+    ui->str6->setText(u"您有%1个商品处于库存警戒线下；"_s.arg(n.belowWarning));
+    ui->str7->setText(u"当前有%1笔交易等待警告处理；"_s.arg(n.overdue));
+}
+
+void TForm_welcome::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The panel keeps to the top right corner.
+    ui->Panel1->move(qMax(0, width() - ui->Panel1->width() - 30), 20);
 }

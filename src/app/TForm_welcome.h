@@ -1,7 +1,10 @@
 #pragma once
-// The home page: a maximised child of the main window, behind every function window.
+// The home page: a maximised child of the main window, behind every function window, with today's
+// figures counted once, when the program starts.
 
 #include <QWidget>
+
+struct HomeFigures;
 
 namespace Ui {
 class TForm_welcome;
@@ -14,7 +17,14 @@ public:
     explicit TForm_welcome(QWidget* parent = nullptr);
     ~TForm_welcome() override;
 
+    void FormShow();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showFigures(const HomeFigures& figures);
+
     Ui::TForm_welcome* ui;
 };
 

@@ -1,23 +1,21 @@
 #include "common/EndRequest.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 namespace {
 bool requested = false;
-}
+std::function<void()> endHandler;
+} // namespace
 
 void RequestEnd()
 {
     if (requested)
         return;
     requested = true;
-    // Posted, not called: the running handler goes on to its end, and the loop ends when it takes
-    // the request (also when it has not started yet).
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (endHandler)
+        endHandler();
 }
 
 bool EndRequested() { return requested; }
+
+void SetEndHandler(std::function<void()> handler) { endHandler = std::move(handler); }
 
 void ResetEndRequest() { requested = false; }

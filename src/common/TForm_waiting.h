@@ -14,8 +14,22 @@ public:
     explicit TForm_waiting(QWidget* parent = nullptr);
     ~TForm_waiting() override;
 
+    // The text below the picture; "处理中，请等待..." until a caller changes it.
+    void setText(const QString& text);
+    QString text() const;
+
 private:
     Ui::TForm_waiting* ui;
 };
 
 extern TForm_waiting* Form_waiting;
+
+// Shows the please-wait box around a piece of blocking work: shown and drawn at once when created,
+// hidden when it goes out of scope (also when the work fails).
+class PleaseWait {
+public:
+    explicit PleaseWait(const QString& text = {});
+    ~PleaseWait();
+    PleaseWait(const PleaseWait&) = delete;
+    PleaseWait& operator=(const PleaseWait&) = delete;
+};

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstdio>
 #include <memory>
 #include <sqlite3.h>
 
@@ -257,6 +258,66 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
         QFile::remove(temp);
         throw;
     }
+}
+
+// Checks a finished copy on a connection of its own, read-only, so that nothing is written into it.
+static bool CopyIsSound(const QString& file)
+{
+    const QString name = u"check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool sound = false;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        check.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        check.setDatabaseName(file);
+        if (check.open()) {
+            QSqlQuery q(check);
+            sound = q.exec(u"PRAGMA quick_check"_s) && q.next() && q.value(0).toString() == u"ok"_s;
+            q.finish();
+            check.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return sound;
+}
+
+// Copies the open data file to target. The copy is written beside the target and renamed over it only
+// once it is complete and checked, so a failed copy never destroys the previous one.
+bool CopyDataFile(Db& db, const QString& target)
+{
+    // VACUUM cannot run inside a transaction.
+    if (db.inTransaction())
+        return false;
+    const QString temp = target + u".new"_s;
+    const auto fail = [&temp] {
+        if (QFileInfo(temp).isFile())
+            QFile::remove(temp);
+        return false;
+    };
+
+    // A leftover of an interrupted copy goes first. The empty file is made owner-only before any data
+    // goes into it; VACUUM INTO accepts an existing empty file.
+    if (QFileInfo(temp).isFile())
+        QFile::remove(temp);
+    {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fail();
+        if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return fail();
+    }
+    try {
+        db.exec(u"VACUUM INTO ?"_s, {temp});
+    } catch (const DbError&) {
+        return fail();
+    }
+    if (!CopyIsSound(temp))
+        return fail();
+    if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail();
+    // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail();
+    return true;
 }
 
 QString EscapeLike(const QString& text)

@@ -65,6 +65,11 @@ void CloseDataConnections();
 // readable and writable by its owner only. Nothing is left behind when it fails.
 void CreateDataFile(const QString& path, schema::DbFile kind);
 
+// Copies the open data file to target (a backup): written beside the target, checked, and renamed
+// over it only when complete, so a failed copy never destroys the previous one. The copy is
+// readable and writable by its owner only. False when it failed; not inside a transaction.
+bool CopyDataFile(Db& db, const QString& target);
+
 // The value to bind for "LIKE ? ESCAPE '\'" that finds the text anywhere, a typed % or _ literally.
 QString LikeContains(const QString& text);
 QString EscapeLike(const QString& text);

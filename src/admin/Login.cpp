@@ -1,0 +1,155 @@
+#include "admin/Login.h"
+
+#include "admin/Rights.h"
+#include "common/Globals.h"
+#include "common/IniFile.h"
+#include "data/Db.h"
+#include "data/DbError.h"
+#include "data/Gbk.h"
+
+#include <sodium.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString SuperUserText = u"超级用户"_s;
+constexpr qsizetype MaxNameBytes = 8;
+constexpr qsizetype MaxPasswordBytes = 8;
+
+// Blanks and control characters at either end go, as they always did for typed names and passwords;
+// other white space (the ideographic space, for one) is part of the text.
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
+}
+
+QString TrimTyped(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && IsTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void InitSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw AppError(u"无法初始化密码库！"_s);
+}
+
+QString ConfigPath()
+{
+    return AppPath(u"config.ini"_s);
+}
+
+} // namespace
+
+QString HashPassword(const QString& password)
+{
+    InitSodium();
+    const QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw AppError(u"内存不足，无法保存密码！"_s);
+    return QString::fromLatin1(out);
+}
+
+bool VerifyPassword(const QString& hash, const QString& password)
+{
+    // Anything that is not one of our hashes (an empty value, a password of the old plain-text data)
+    // never opens an account.
+    if (!hash.startsWith(u"$argon2"_s) || hash.size() >= qsizetype(crypto_pwhash_STRBYTES))
+        return false;
+    InitSodium();
+    const QByteArray stored = hash.toLatin1();
+    const QByteArray utf8 = password.toUtf8();
+    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+}
+
+bool SuperUserExists(Db& db)
+{
+    return db.exists(u"SELECT 1 FROM 用户管理 WHERE 权限=?"_s, { SuperUserText });
+}
+
+QStringList LoginNames(Db& db)
+{
+    QStringList names;
+    QSqlQuery q = db.exec(u"SELECT 用户名 FROM 用户管理 ORDER BY id"_s);
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QString& password)
+{
+    const QStringList& columns = RightColumns();
+    // Column names come from our own list, never from input; the name is bound. The unique index on
+    // 用户名 (compared without regard to case) gives at most one row.
+    QSqlQuery q = db.exec(u"SELECT 密码, 姓名, 权限, "_s + columns.join(u", "_s) + u" FROM 用户管理 WHERE 用户名=?"_s,
+        { TrimTyped(name) });
+    if (!q.next())
+        return std::nullopt;
+    if (!VerifyPassword(q.value(0).toString(), TrimTyped(password)))
+        return std::nullopt;
+
+    LoginOutcome outcome;
+    outcome.operatorName = q.value(1).toString();
+    if (q.value(2).toString() == SuperUserText) {
+        outcome.rights = AllRights;
+    } else {
+        for (qsizetype bit = 0; bit < columns.size(); ++bit)
+            if (q.value(int(3 + bit)).toInt() == 1)
+                outcome.rights |= quint32(1) << bit;
+    }
+    return outcome;
+}
+
+void CreateSuperUser(Db& db, const QString& loginName, const QString& password)
+{
+    const QString name = TrimTyped(loginName);
+    const QString pass = TrimTyped(password);
+    if (name.isEmpty())
+        throw AppError(u"用户名不能为空！"_s);
+    if (GbkByteLength(name) > MaxNameBytes)
+        throw AppError(u"用户名不能超过8个字节！"_s);
+    if (pass.isEmpty())
+        throw AppError(u"密码不能为空！"_s);
+    if (GbkByteLength(pass) > MaxPasswordBytes)
+        throw AppError(u"密码不能超过8个字节！"_s);
+    // Checked before hashing, which takes a while; the unique index still guards a name another
+    // station writes meanwhile.
+    if (db.exists(u"SELECT 1 FROM 用户管理 WHERE 用户名=?"_s, { name }))
+        throw AppError(u"用户名已存在！"_s);
+
+    const QString hash = HashPassword(pass);
+    Transaction tx(db);
+    db.exec(
+        u"INSERT INTO 用户管理 (用户名, 姓名, 密码, 权限) VALUES (?, ?, ?, ?)"_s, { name, name, hash, SuperUserText });
+    tx.commit();
+}
+
+QString RememberedLoginName()
+{
+    IniFile config(ConfigPath());
+    config.load();
+    return config.value(u"Other"_s, u"user"_s);
+}
+
+void RememberLoginName(const QString& nameOrEmpty)
+{
+    IniFile config(ConfigPath());
+    config.load();
+    config.setValue(u"Other"_s, u"user"_s, TrimTyped(nameOrEmpty));
+    // A name that cannot be remembered is no reason to keep the operator out.
+    config.save();
+}

@@ -1,0 +1,245 @@
+#include "admin/ShellService.h"
+
+#include "common/Registry.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "data/DbError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <utility>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 MsecsPerDay = 24LL * 60 * 60 * 1000;
+
+// The states of a trade that is still being worked on; the refreshes look at these only, through the
+// index on 交易状态, so the start does not slow down as completed trades pile up.
+const QString OpenTradesSql = u"SELECT 流水号, 网上成交时间, 交易方式, 警告处理, 撤销警告提示, 处理天 FROM 交易 "
+                              "WHERE 交易状态 IN (?, ?, ?)"_s;
+const QVariantList OpenStates{u"收款发货"_s, u"联系客户"_s, u"等待完成"_s};
+
+// Trades paid through these services carry their own reminders; an overdue one keeps the mark the
+// operator gave it.
+bool KeepsOwnMark(const QString& method) { return method == u"支付宝交易"_s || method == u"安付通交易"_s; }
+
+struct OpenTrade {
+    qint64 id = 0;
+    int age = 0;
+    QString method;
+    bool flagged = false;
+    bool cancelled = false;
+    QString days;
+};
+
+std::vector<OpenTrade> ReadOpenTrades(Db& db, const QDateTime& now)
+{
+    std::vector<OpenTrade> trades;
+    QSqlQuery q = db.exec(OpenTradesSql, OpenStates);
+    while (q.next()) {
+        OpenTrade t;
+        t.id = q.value(0).toLongLong();
+        t.age = TradeAgeDays(q.value(1).toString(), now);
+        t.method = q.value(2).toString();
+        t.flagged = q.value(3).toInt() != 0;
+        t.cancelled = q.value(4).toInt() != 0;
+        t.days = q.value(5).toString();
+        trades.push_back(std::move(t));
+    }
+    return trades;
+}
+
+QString CleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// Only files that look like our own exit backups, lying in a backup folder, are deleted: a log row can
+// be edited by anyone who opens the data file, and it must not become a way to delete other files.
+bool IsOwnBackupFile(const QString& file, const QString& folder, const QString& appDir)
+{
+    static const QRegularExpression name(u"^[0-9]{8}_qvrl\\.bak$"_s);
+    const QFileInfo info(file);
+    if (!name.match(info.fileName()).hasMatch())
+        return false;
+    const QString dir = QDir::cleanPath(info.absolutePath());
+    return dir == CleanAbsolute(folder) || dir == CleanAbsolute(appDir);
+}
+
+} // namespace
+
+StartSettings ReadStartSettings(Db& db)
+{
+    StartSettings s;
+    QSqlQuery q = db.exec(u"SELECT upgrade, ShowTip, 警告天 FROM 基本信息 ORDER BY id LIMIT 1"_s);
+    if (q.next()) {
+        s.upgrade = q.value(0).toInt() != 0;
+        s.showTip = q.value(1).toInt() != 0;
+        s.warnDays = q.value(2).toInt();
+        return s;
+    }
+    q.finish();
+    Transaction tx(db);
+    db.exec(u"INSERT INTO 基本信息 (标志) VALUES (?)"_s, {u"OK"_s});
+    tx.commit();
+    s.rowWasMissing = true;
+    return s;
+}
+
+int TradeAgeDays(const QString& dealDate, const QDateTime& now)
+{
+    QDate day = ParseDateText(dealDate);
+    if (!day.isValid())
+        day = QDate(1899, 12, 30);
+    // Counted on the wall clock, as the deal day was entered, so a change of summer time moves nothing.
+    const qint64 msecs = day.daysTo(now.date()) * MsecsPerDay + now.time().msecsSinceStartOfDay();
+    return int(msecs / MsecsPerDay); // truncates toward zero, also for a deal day in the future
+}
+
+void RefreshTradeWarnings(Db& db, int warnDays, const QDateTime& now)
+{
+    Transaction tx(db);
+    for (const OpenTrade& t : ReadOpenTrades(db, now)) {
+        bool flagged = t.flagged;
+        if (t.age < warnDays || t.cancelled)
+            flagged = false;
+        else if (!KeepsOwnMark(t.method))
+            flagged = true;
+        const QString days = QString::number(t.age) + u"天"_s;
+        if (flagged == t.flagged && days == t.days)
+            continue;
+        db.exec(u"UPDATE 交易 SET 警告处理=?, 处理天=? WHERE 流水号=?"_s, {flagged ? 1 : 0, days, t.id});
+    }
+    tx.commit();
+}
+
+void CancelOverdueWarnings(Db& db, int warnDays, const QDateTime& now)
+{
+    Transaction tx(db);
+    for (const OpenTrade& t : ReadOpenTrades(db, now)) {
+        if (t.age >= warnDays && !t.flagged && !t.cancelled)
+            db.exec(u"UPDATE 交易 SET 撤销警告提示=1 WHERE 流水号=?"_s, {t.id});
+    }
+    tx.commit();
+}
+
+bool DetectOldVersion(Registry& registry)
+{
+    const QString& key = RegistryKeyPreviousVersion;
+    if (!registry.keyExists(key))
+        return false;
+    if (registry.readString(key, u"Ver"_s).value_or(QString()) != u"1.6"_s)
+        return false;
+    // Tells the previous version that its data has been found by this one.
+    registry.writeString(key, u"upgrade"_s, u"Yes"_s);
+    return true;
+}
+
+void SetUpgradeDone(Db& db)
+{
+    Transaction tx(db);
+    db.exec(u"UPDATE 基本信息 SET upgrade=1 WHERE id=(SELECT id FROM 基本信息 ORDER BY id LIMIT 1)"_s);
+    tx.commit();
+}
+
+bool MakeStartCopy(Db& db, const QString& appDir) { return CopyDataFile(db, appDir + u"/_qvrl.bak"_s); }
+
+bool BackupOnExit(Db& db, const QString& appDir, const QDate& today)
+{
+    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
+    const QString folder = stored.trimmed().isEmpty() ? appDir : stored;
+    const QString file = folder + u'/' + today.toString(u"yyyyMMdd"_s) + u"_qvrl.bak"_s;
+    if (!CopyDataFile(db, file))
+        return false;
+
+    const QString todayText = DateText(today);
+    QStringList doomedFiles;
+    {
+        Transaction tx(db);
+        const QVariant todayRow =
+            db.scalar(u"SELECT id FROM 备份日志 WHERE 日期=? ORDER BY id LIMIT 1"_s, {todayText});
+        const QString logged = CleanAbsolute(file);
+        if (todayRow.isValid())
+            db.exec(u"UPDATE 备份日志 SET 日期=?, 文件=? WHERE id=?"_s, {todayText, logged, todayRow});
+        else
+            db.exec(u"INSERT INTO 备份日志 (日期, 文件) VALUES (?, ?)"_s, {todayText, logged});
+
+        // Zero-padded dates sort as text, so the index finds the old rows; the strict reading below
+        // leaves rows with an unreadable date alone.
+        std::vector<qint64> doomedRows;
+        QSqlQuery q = db.exec(u"SELECT id, 日期, 文件 FROM 备份日志 WHERE 日期 < ?"_s, {DateText(today.addDays(-10))});
+        while (q.next()) {
+            const QDate day = ParseDateText(q.value(1).toString());
+            if (!day.isValid() || day.daysTo(today) <= 10)
+                continue;
+            doomedRows.push_back(q.value(0).toLongLong());
+            const QString old = q.value(2).toString();
+            if (!old.isEmpty() && IsOwnBackupFile(old, folder, appDir))
+                doomedFiles.append(old);
+        }
+        q.finish();
+        for (qint64 id : doomedRows)
+            db.exec(u"DELETE FROM 备份日志 WHERE id=?"_s, {id});
+        tx.commit();
+    }
+    // Files go only once their rows are gone for good; one that is already missing is no matter.
+    for (const QString& old : std::as_const(doomedFiles))
+        if (QFileInfo(old).isFile())
+            QFile::remove(old);
+    return true;
+}
+
+HomeFigures CountHomeFigures(Db& db, const QDate& today)
+{
+    const auto count = [&db](const QString& sql, const QVariantList& params = {}) {
+        return db.scalar(sql, params).toInt();
+    };
+    const QString day = DateText(today);
+    const QString byState = u"SELECT COUNT(*) FROM 交易 WHERE 交易状态=?"_s;
+    HomeFigures f;
+    f.todayTrades = count(u"SELECT COUNT(*) FROM 交易 WHERE 网上成交时间=?"_s, {day});
+    f.todayDirectSales =
+        count(u"SELECT COUNT(*) FROM 交易 WHERE 网上成交时间=? AND 交易方式=?"_s, {day, u"直接销售"_s});
+    f.contact = count(byState, {u"联系客户"_s});
+    f.paymentShipping = count(byState, {u"收款发货"_s});
+    f.waiting = count(byState, {u"等待完成"_s});
+    f.belowWarning = count(u"SELECT COUNT(*) FROM 库存 WHERE 库存 <= 警戒库存"_s);
+    f.overdue = count(u"SELECT COUNT(*) FROM 交易 WHERE 警告处理=1 AND 撤销警告提示=0"_s);
+    return f;
+}
+
+std::optional<qint64> TakeDueReminder(Db& db, const QDateTime& now)
+{
+    constexpr qint64 Window = 30 * 1000;
+    // The text range is a little wider than the window; the exact test is done on the parsed time.
+    // A stale, empty or unreadable time falls outside or fails to parse, and never hides a due note.
+    std::vector<qint64> due;
+    {
+        QSqlQuery q = db.exec(u"SELECT 流水号, 提醒时间 FROM 记事本 WHERE 设置提醒=1 AND 已经提醒=0 "
+                              "AND 提醒时间 >= ? AND 提醒时间 <= ? ORDER BY 提醒时间, 流水号"_s,
+                              {DateTimeText(now.addSecs(-60)), DateTimeText(now.addSecs(60))});
+        while (q.next()) {
+            const QDateTime at = ParseDateTimeText(q.value(1).toString());
+            if (!at.isValid())
+                continue;
+            const qint64 msecs = now.msecsTo(at);
+            if (msecs > -Window && msecs < Window)
+                due.push_back(q.value(0).toLongLong());
+        }
+    }
+    // Marked before it is shown, and only by the one who changes the row: another station, or a tick
+    // inside a modal loop, then no longer finds it.
+    for (qint64 id : due) {
+        Transaction tx(db);
+        const int changed =
+            db.exec(u"UPDATE 记事本 SET 已经提醒=1 WHERE 流水号=? AND 已经提醒=0"_s, {id}).numRowsAffected();
+        tx.commit();
+        if (changed > 0)
+            return id;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,34 @@
+#include "admin/TForm_firstrun.h"
+#include "ui_TForm_firstrun.h"
+
+#include "admin/Login.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "data/Db.h"
+
+TForm_firstrun::TForm_firstrun(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::TForm_firstrun)
+{
+    ui->setupUi(this);
+    connect(ui->BitBtnOK, &QPushButton::clicked, this, &TForm_firstrun::BitBtnOKClick);
+    connect(ui->BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm_firstrun::~TForm_firstrun()
+{
+    delete ui;
+}
+
+void TForm_firstrun::BitBtnOKClick()
+{
+    if (ui->EditPassword->text() != ui->EditPassword2->text()) {
+        Msg::info(tr("两次输入的密码不一致！"));
+        ui->EditPassword->clear();
+        ui->EditPassword2->clear();
+        ui->EditPassword->setFocus();
+        return;
+    }
+    if (guarded([this] { CreateSuperUser(MainDb(), ui->EditName->text(), ui->EditPassword->text()); }))
+        accept();
+}

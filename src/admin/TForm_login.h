@@ -1,0 +1,40 @@
+#pragma once
+// The login dialog: nobody works without logging in, so closing it in any way but a login ends the
+// program.
+
+#include <QDialog>
+
+namespace Ui {
+class TForm_login;
+}
+
+class TForm_login : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_login(QWidget* parent = nullptr);
+    ~TForm_login() override;
+
+    // Fills the name list and the remembered name; runs once, when the dialog is first shown.
+    void FormShow();
+    void suitempBitBtn1Click();
+    void suitempBitBtn2Click();
+
+    // Every way of closing without a login (退出, Esc, the title bar) requests the end of the program.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showSiteLink();
+    void trackPointer(const QPoint& posInDialog);
+
+    Ui::TForm_login* ui;
+    bool m_formShown = false;
+};
+
+// The login of a run: the first super user of a fresh data file, then the login dialog. True only when
+// an operator logged in; otherwise the end of the program has been requested.
+bool LoginAtStart(QWidget* owner);

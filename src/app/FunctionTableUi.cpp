@@ -1,0 +1,266 @@
+#include "app/FunctionTableUi.h"
+
+#include "admin/Rights.h"
+#include "app/TForm_main.h"
+#include "common/Globals.h"
+#include "common/Msg.h"
+#include "common/ShellWidget.h"
+#include "common/WebAddresses.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace rights;
+
+namespace {
+
+// A function opened through a window of its own.
+MainFunction win(const QString& menu, const QString& item, const QString& key, quint32 right, OpenAs as,
+                 const QString& status, const QString& windowClass, const QString& caption)
+{
+    MainFunction f;
+    f.menu = menu;
+    f.item = item;
+    f.key = QKeySequence(key);
+    f.right = right;
+    f.as = as;
+    f.status = status;
+    f.windowClass = windowClass;
+    f.caption = caption;
+    return f;
+}
+
+// A function that runs an action of its own.
+MainFunction special(const QString& menu, const QString& item, const QString& key, quint32 right,
+                     const QString& status, std::function<void(TForm_main*)> action)
+{
+    MainFunction f;
+    f.menu = menu;
+    f.item = item;
+    f.key = QKeySequence(key);
+    f.right = right;
+    f.as = OpenAs::Special;
+    f.status = status;
+    f.action = std::move(action);
+    return f;
+}
+
+// A special function whose work comes later: it shows a placeholder dialog with its caption.
+MainFunction later(const QString& menu, const QString& item, const QString& key, quint32 right,
+                   const QString& status, const QString& windowClass, const QString& caption)
+{
+    MainFunction f = special(menu, item, key, right, status, nullptr);
+    f.windowClass = windowClass;
+    f.caption = caption;
+    f.action = [f](TForm_main* main) mutable {
+        std::unique_ptr<QWidget> dialog(MakePlaceholder(f, main, true));
+        main->execDialog(static_cast<QDialog&>(*dialog));
+    };
+    return f;
+}
+
+MainFunction button(const QString& objectName, const QString& item, quint32 right, OpenAs as, const QString& status,
+                    const QString& windowClass, const QString& caption)
+{
+    MainFunction f = win(QString(), item, QString(), right, as, status, windowClass, caption);
+    f.objectName = objectName;
+    return f;
+}
+
+MainFunction pressButton(const QString& item, const QString& key, const QString& buttonName)
+{
+    MainFunction f = special(u"交易[&B]"_s, item, key, None, QString(),
+                             [buttonName](TForm_main* main) { main->pressButton(buttonName); });
+    return f;
+}
+
+QList<MainFunction> buildTable()
+{
+    const QString sys = u"系统[&S]"_s, dir = u"目录[&L]"_s, goods = u"货品[&G]"_s, trade = u"交易[&B]"_s,
+                  cust = u"客户[&C]"_s, acct = u"帐务[&U]"_s, stat = u"统计[&A]"_s, mail = u"邮件[&E]"_s,
+                  tmpl = u"模板[&M]"_s, tools = u"工具[&T]"_s, news = u"商情速递[&D]"_s, help = u"帮助[&H]"_s;
+    const auto C = OpenAs::Child;
+    const auto D = OpenAs::Dialog;
+
+    QList<MainFunction> t{
+        win(sys, u"系统初始化"_s, {}, SuperUser, D, u" 系统初始化"_s, u"TForm_init"_s, u"数据初始化"_s),
+        win(sys, u"系统设置"_s, {}, SuperUser, D, u" 系统设置"_s, u"TForm_memolist"_s, u"系统设置"_s),
+        later(sys, u"数据备份"_s, u"Ctrl+B"_s, None, u" 数据备份"_s, u"DataBackup"_s, u"数据备份"_s),
+        later(sys, u"数据恢复"_s, {}, SuperUser, u" 数据恢复"_s, u"DataRestore"_s, u"数据恢复"_s),
+        later(sys, u"数据导入"_s, {}, SuperUser, {}, u"TForm_dataInput"_s, u"数据导入"_s),
+        win(sys, u"后台数据库"_s, u"Ctrl+D"_s, SuperUser, C, u" 后台数据库"_s, u"TForm_database"_s, u"后台数据库"_s),
+        win(sys, u"用户管理"_s, {}, SuperUser, D, u" 用户管理"_s, u"TForm_storeroomList"_s, u"用户管理"_s),
+        later(sys, u"升级1.6版本数据"_s, {}, SuperUser, {}, u"TForm_upgrade"_s, u"升级1.6版本数据"_s),
+        special(sys, u"退出"_s, u"Ctrl+E"_s, None, {}, [](TForm_main* main) { main->close(); }),
+
+        win(dir, u"店铺目录"_s, {}, DirectoryQuery, C, u" 店铺目录"_s, u"TForm_ShopList"_s, u"店铺目录"_s),
+        win(dir, u"供应商目录"_s, {}, DirectoryQuery, C, u" 供应商目录"_s, u"TForm_provide"_s, u"供应商目录"_s),
+        win(dir, u"收支项目目录"_s, {}, DirectoryQuery, C, u" 收支项目目录"_s, u"TForm_IncomingAndExpenses_Item"_s,
+            u"收支项目"_s),
+        win(dir, u"计量单位目录"_s, {}, DirectoryQuery, C, u" 计量单位目录"_s, u"TForm_UnitList"_s, u"计量单位目录"_s),
+        win(dir, u"收款方式目录"_s, {}, DirectoryQuery, C, u" 收款方式目录"_s, u"TForm_RcvMoneyStyle"_s, u"收款方式"_s),
+        win(dir, u"发货方式目录"_s, {}, DirectoryQuery, C, u" 发货方式目录"_s, u"TForm_sndgoods_style"_s, u"发货方式"_s),
+        win(dir, u"交易方式目录"_s, {}, DirectoryQuery, C, u" 交易方式目录"_s, u"TForm_tradestyle_list"_s,
+            u"交易方式目录"_s),
+
+        win(goods, u"货品分类"_s, {}, DirectoryQuery, C, u" 商品分类目录"_s, u"TForm_GoodsClass"_s, u"商品分类目录"_s),
+        win(goods, u"货品目录"_s, {}, DirectoryQuery, C, u" 商品目录"_s, u"TForm_goodsList"_s, u"商品目录"_s),
+        win(goods, u"当前库存"_s, u"F9"_s, StockQuery, C, u" 当前库存"_s, u"TForm_viewstock"_s, u"当前库存"_s),
+        win(goods, u"货品入库"_s, u"F10"_s, StockInOut, C, u" 货品入库"_s, u"TForm_StockIN"_s, u"商品入库"_s),
+        win(goods, u"货品出库"_s, u"F11"_s, StockInOut, C, u" 货品出库"_s, u"TForm_StockOUT"_s, u"商品出库"_s),
+        win(goods, u"货品采购单"_s, {}, PurchaseOrders, C, u" 货品采购单"_s, u"TForm_order"_s, u"采购单"_s),
+        win(goods, u"库存盘点"_s, {}, Stocktaking, C, u" 库存盘点"_s, u"TForm_PD"_s, u"库存盘点"_s),
+        win(goods, u"入库单据"_s, u"Ctrl+I"_s, StockQuery, C, u" 入库单据查询"_s, u"TForm_bill_IN"_s, u"入库单"_s),
+        win(goods, u"出库单据"_s, u"Ctrl+O"_s, StockQuery, C, u" 出库单据查询"_s, u"TForm_billSh"_s, u"出库单"_s),
+        win(goods, u"历史盘点"_s, {}, PaymentShipping, C, u" 历史盘点"_s, u"TForm_PDHistory"_s, u"历史盘点"_s),
+
+        pressButton(u"第一步.订单登记"_s, u"F1"_s, u"SpeedButton2"_s),
+        pressButton(u"第二步.联系客户"_s, u"F2"_s, u"SpeedButton3"_s),
+        pressButton(u"第三步.收款发货"_s, u"F3"_s, u"SpeedButton4"_s),
+        pressButton(u"第四步.等待完成"_s, u"F4"_s, u"SpeedButton5"_s),
+        win(trade, u"现款销售"_s, u"F7"_s, DirectSale, C, u" 直接销售"_s, u"TForm_sell"_s, u"商品出售"_s),
+        win(trade, u"业务回访"_s, {}, ReturnVisit, OpenAs::ChildNormal, u" 业务回访"_s, u"TForm_backsee"_s,
+            u"客户回访"_s),
+        win(trade, u"交易查询"_s, u"F6"_s, TradeSearch, C, u" 交易查询"_s, u"TForm_TradeSearch"_s, u"交易查询"_s),
+        win(trade, u"历史回访"_s, {}, VisitHistory, C, u" 回访查询"_s, u"TForm_BackSeeSh"_s, u"历史回访"_s),
+
+        win(cust, u"客户管理"_s, u"F5"_s, CustomerQuery, C, u" 客户查询"_s, u"TForm_Customer"_s, u"客户信息"_s),
+        win(cust, u"客户分类"_s, {}, DirectoryQuery, C, u" 客户分类目录"_s, u"TForm_customerclassList"_s,
+            u"客户分类目录"_s),
+        win(cust, u"会员分级"_s, {}, DirectoryQuery, C, u" 会员等级目录"_s, u"TForm_HYDJ"_s, u"会员等级"_s),
+        win(cust, u"新建客户"_s, {}, EditCustomer, D, u" 新建客户"_s, u"TForm_addcustomer"_s, u"新增客户"_s),
+
+        win(acct, u"日常收支"_s, {}, CashBook, C, u" 日常收支"_s, u"TForm_IncomeAndExpenses"_s, u"日常收支"_s),
+        win(acct, u"银行帐"_s, {}, BankLedger, C, u" 银行帐"_s, u"TForm_bank"_s, u"银行帐"_s),
+
+        win(stat, u"当前情况"_s, {}, ViewStatistics, OpenAs::DialogFreesCurrent, u" 当前情况"_s, u"TForm_sta"_s,
+            u"统计分析"_s),
+        win(stat, u"日经营历程"_s, {}, ViewStatistics, C, u" 日经营情况"_s, u"TForm_staDay"_s, u"日经营历程"_s),
+        win(stat, u"月经营历程"_s, u"Ctrl+M"_s, ViewStatistics, C, u" 月度情况"_s, u"TForm_staMonth"_s, u"月经营历程"_s),
+        win(stat, u"业务排行"_s, {}, ViewStatistics, C, u" 业务排行"_s, u"TForm_tradeorder"_s, u"业务排行"_s),
+        win(stat, u"商品销售排行"_s, {}, ViewStatistics, C, u" 商品排行"_s, u"TForm_GoodsOrder"_s, u"商品排行"_s),
+        win(stat, u"货品进价波动曲线"_s, {}, StockInOut, C, u" 货品进价统计"_s, u"TForm_stastockin"_s,
+            u"货品进价统计"_s),
+        win(stat, u"售出商品分布统计"_s, {}, ViewStatistics, C, u" 售出商品统计"_s, u"TForm_staGoods"_s,
+            u"售出商品分布"_s),
+        win(stat, u"在库货品分布统计"_s, {}, ViewStatistics, C, u" 在库商品统计"_s, u"TForm_staStock"_s,
+            u"库存分布统计"_s),
+        win(stat, u"客户排行"_s, {}, ViewStatistics, C, u" 客户排行"_s, u"TForm_customerorder"_s, u"月度客户排行"_s),
+        win(stat, u"客户分布统计"_s, {}, ViewStatistics, C, u" 客户分布统计"_s, u"TForm_staCustomer"_s,
+            u"客户分布统计"_s),
+        win(stat, u"客户增长情况"_s, {}, ViewStatistics, C, u" 客户增长（月度）"_s, u"TForm_staCustomerIncrease"_s,
+            u"新增客户情况"_s),
+        win(stat, u"客户贡献分析"_s, {}, ViewStatistics, C, u" 客户贡献分析"_s, u"TForm_staCustomer_contribute"_s,
+            u"客户贡献统计"_s),
+        win(stat, u"客户重复购买统计"_s, {}, ViewStatistics, C, u" 客户重复购买统计"_s, u"TForm_Stacustomer_times"_s,
+            u"客户重复购买统计"_s),
+        // The four pie charts are one window told its kind (ChartKind) before it shows the current month.
+        win(stat, u"发货方式统计"_s, {}, ViewStatistics, C, u" 发货方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
+        win(stat, u"按交易方式统计"_s, {}, ViewStatistics, C, u" 交易方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
+        win(stat, u"付款方式统计"_s, {}, ViewStatistics, C, u" 付款方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
+        win(stat, u"店铺情况统计"_s, {}, ViewStatistics, C, u" 店铺情况统计"_s, u"TForm_staChart"_s, u"统计"_s),
+
+        win(mail, u"邮件设置"_s, {}, None, D, u" 邮件账号设置"_s, u"TForm_mailset"_s, u"邮件设置"_s),
+        win(mail, u"历史邮件"_s, {}, MailHistory, C, u" 历史邮件"_s, u"TForm_mailHistory"_s, u"历史邮件"_s),
+        win(mail, u"新建"_s, {}, None, D, u" 新建邮件"_s, u"TForm_mailGroup"_s, u"新建邮件"_s),
+
+        win(tmpl, u"邮件模板"_s, {}, EditTemplates, C, u" 邮件模板"_s, u"TForm_DefineModel"_s, u"自定义模板"_s),
+        win(tmpl, u"商品描述模板"_s, {}, EditTemplates, C, u" HTML商品描述模板"_s, u"TForm_HTML_template"_s,
+            u"商品HTML描述模板"_s),
+        win(tmpl, u"快递单模板"_s, {}, EditTemplates, OpenAs::TopLevel, u" 快递单模板"_s, u"TForm_PrintTemplate"_s,
+            u"邮单模板"_s),
+        win(tmpl, u"手机短信息"_s, {}, EditTemplates, C, u" 手机短信模板"_s, u"TForm_smTemplate"_s, u"手机短信模板"_s),
+
+        win(tools, u"报表中心"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_reportEdit"_s, u"报表中心"_s),
+        later(tools, u"优化数据库"_s, {}, None, u" 优化数据库"_s, u"Compaction"_s, u"优化数据库"_s),
+        later(tools, u"初始化首拼码"_s, {}, None, {}, u"MnemonicRefresh"_s, u"初始化首拼码"_s),
+        win(tools, u"发送短信"_s, u"Ctrl+S"_s, None, D, u" 发送短信"_s, u"TForm_SM"_s, u"手机短信"_s),
+        win(tools, u"邮编区号对照"_s, u"Ctrl+Z"_s, None, D, u" 邮编查对"_s, u"TForm_Code"_s, u"邮编/区号/地区—对照"_s),
+        win(tools, u"邮票贴法"_s, {}, None, D, u"邮票贴法"_s, u"TForm_mailsend"_s, u"邮票贴法"_s),
+        win(tools, u"记事本"_s, u"Ctrl+N"_s, None, D, u" 记事"_s, u"TForm_notes"_s, u"记事本"_s),
+        special(tools, u"计算器"_s, u"F12"_s, None, {}, [](TForm_main*) {
+            if (!StartFirstProgram({u"gnome-calculator"_s, u"kcalc"_s, u"mate-calc"_s, u"galculator"_s,
+                                    u"qalculate-gtk"_s, u"xcalc"_s}))
+                Msg::info(u"没有找到计算器程序。"_s);
+        }),
+        win(tools, u"我的链接"_s, u"Ctrl+U"_s, None, D, u" 我的链接"_s, u"TForm_MyURL"_s, u"我的链接"_s),
+
+        special(news, news, {}, None, {}, [](TForm_main* main) { main->showNews(); }),
+
+        special(help, u"主题"_s, u"F8"_s, None, {}, [](TForm_main*) {
+            OpenInShell(QUrl::fromLocalFile(AppPath(u"《Quorvel》用户手册.HLP"_s)));
+        }),
+        win(help, u"日积月累"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_study"_s, u"日积月累"_s),
+        win(help, u"意见反馈"_s, {}, None, D, u" 意见反馈"_s, u"TForm_feedback"_s, u"用户反馈"_s),
+        special(help, u"发布网站"_s, {}, None, {}, [](TForm_main*) { OpenMakerPage(MakerSiteAddress()); }),
+        special(help, u"HTML教程"_s, {}, None, {}, [](TForm_main*) { OpenMakerPage(MakerPage(u"/html"_s)); }),
+        special(help, u"what's new"_s, {}, None, {},
+                [](TForm_main*) { OpenMakerPage(MakerPage(u"/index.asp?Page=News"_s)); }),
+        win(help, u"关于"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_About"_s, u"关于"_s),
+
+        // The button row.
+        button(u"SpeedButton1"_s, u"记事"_s, None, D, u" 记事"_s, u"TForm_notes"_s, u"记事本"_s),
+        special({}, u"一.订单登记"_s, {}, OrderEntry, u" 交易登记"_s, [](TForm_main* main) { main->showRegistration(); }),
+        button(u"SpeedButton3"_s, u"二.联系客户"_s, ContactCustomer, C, u" 联系客户"_s, u"TForm_contact"_s,
+               u"联系客户"_s),
+        button(u"SpeedButton4"_s, u"三.收款发货"_s, PaymentShipping, C, u" 收款发货"_s, u"TForm_gatheringconsigment"_s,
+               u"收款发货"_s),
+        button(u"SpeedButton5"_s, u"四.等待完成"_s, ConfirmCompletion, C, u" 结束交易"_s, u"TForm_TradeOver"_s,
+               u"等待完成"_s),
+        special({}, u"退出"_s, {}, None, {}, [](TForm_main* main) { main->close(); }),
+    };
+    t[t.size() - 5].objectName = u"SpeedButton2"_s;
+    t[t.size() - 1].objectName = u"SpeedButton6"_s;
+    return t;
+}
+
+} // namespace
+
+const QList<MainFunction>& MainFunctions()
+{
+    static const QList<MainFunction> table = buildTable();
+    return table;
+}
+
+const MainFunction* FindMainFunction(const QString& item)
+{
+    for (const MainFunction& f : MainFunctions())
+        if (f.item == item)
+            return &f;
+    return nullptr;
+}
+
+QStringList Pending()
+{
+    QStringList pending;
+    for (const MainFunction& f : MainFunctions())
+        if (!f.windowClass.isEmpty() && !f.create)
+            pending.append(f.item);
+    pending.append(u"记事提示"_s); // the reminder window the timer opens
+    return pending;
+}
+
+QWidget* MakePlaceholder(const MainFunction& f, QWidget* owner, bool dialog)
+{
+    // A window is parented by the main window as it shows it (MDI child or top-level).
+    QWidget* w = dialog ? static_cast<QWidget*>(new QDialog(owner)) : new QWidget;
+    w->setObjectName(f.windowClass);
+    w->setWindowTitle(f.caption);
+    auto* layout = new QVBoxLayout(w);
+    auto* text = new QLabel(u"“%1”的功能尚未完成，将在以后的版本中提供。"_s.arg(f.caption), w);
+    text->setObjectName(u"PlaceholderText"_s);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, d);
+        buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+        layout->addWidget(buttons);
+    }
+    w->resize(480, 240);
+    return w;
+}

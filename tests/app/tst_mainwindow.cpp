@@ -1,0 +1,354 @@
+// The main window: every menu item and button through the right test, the opening protocol, the start
+// and the close, and the timer.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "admin/Login.h"
+#include "admin/Rights.h"
+#include "admin/TForm_AD.h"
+#include "app/FunctionTableUi.h"
+#include "app/ProgramUi.h"
+#include "app/TForm_main.h"
+#include "common/EndRequest.h"
+#include "common/Globals.h"
+#include "common/ShellWidget.h"
+#include "common/TForm_waiting.h"
+#include "data/DateText.h"
+#include "trade/TForm_reg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime FixedNow(QDate(2026, 3, 17), QTime(10, 0, 0));
+
+// Triggers a function the way the operator does: its menu item or its button.
+void trigger(const MainFunction& f)
+{
+    if (!f.objectName.isEmpty()) {
+        auto* button = Form_main->findChild<QToolButton*>(f.objectName);
+        QVERIFY2(button, qPrintable(f.objectName));
+        button->click();
+        return;
+    }
+    QAction* action = nullptr;
+    for (QAction* a : Form_main->findChildren<QAction*>(f.item))
+        if (a->text() == f.item)
+            action = a;
+    QVERIFY2(action, qPrintable(f.item));
+    action->trigger();
+}
+
+// The function a row stands for: a menu step item stands for its button.
+const MainFunction& target(const MainFunction& f)
+{
+    static const QHash<QString, QString> steps{{u"第一步.订单登记"_s, u"一.订单登记"_s},
+                                               {u"第二步.联系客户"_s, u"二.联系客户"_s},
+                                               {u"第三步.收款发货"_s, u"三.收款发货"_s},
+                                               {u"第四步.等待完成"_s, u"四.等待完成"_s}};
+    if (const auto it = steps.find(f.item); it != steps.end())
+        return *FindMainFunction(*it);
+    return f;
+}
+
+void logIn(QWidget* dialog, const QString& name, const QString& password)
+{
+    Child<QComboBox>(dialog, "Edit1")->setCurrentText(name);
+    Child<QLineEdit>(dialog, "MaskEdit1")->setText(password);
+    Child<QPushButton>(dialog, "BitBtn1")->click();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ScriptedMsg> msg;
+    std::unique_ptr<FixedClock> clock;
+    QStringList shell;
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<TestAppDir>();
+        msg = std::make_unique<ScriptedMsg>();
+        clock = std::make_unique<FixedClock>(FixedNow);
+        shell.clear();
+        SetShellHook([this](const QString& s) { shell << s; });
+        CreatePermanentWindows();
+    }
+
+    void cleanup()
+    {
+        DeletePermanentWindows();
+        QVERIFY(AllModalsHandled());
+        ResetModalDriver();
+        SetShellHook(nullptr);
+        clock.reset();
+        msg.reset();
+        dir.reset(); // also forgets the process state and an end request
+    }
+
+    void everyFunctionTestsItsRight_data()
+    {
+        QTest::addColumn<int>("row");
+        const QList<MainFunction>& all = MainFunctions();
+        for (int i = 0; i < all.size(); ++i) {
+            const MainFunction& f = target(all[i]);
+            if (f.right != rights::None)
+                QTest::newRow(qPrintable(all[i].item + u'#' + QString::number(i))) << i;
+        }
+    }
+
+    // Without its right a function answers the refusal and nothing else changes.
+    void everyFunctionTestsItsRight()
+    {
+        QFETCH(int, row);
+        const MainFunction& f = MainFunctions()[row];
+        const MainFunction& t = target(f);
+        UserRights = AllRights;
+        trigger(*FindMainFunction(u"后台数据库"_s));
+        QPointer<QWidget> before = Form_main->currentChild();
+        QVERIFY(before);
+        const QString status = Form_main->statusText(2);
+        msg->clear();
+
+        // Every other right, or all 24 columns when the super user is required.
+        UserRights = t.right == rights::SuperUser ? 0x00FFFFFFu : (0x00FFFFFFu & ~t.right);
+        trigger(f);
+        QCOMPARE(msg->infoTexts(), QStringList{u"您没有此项操作权限！"_s});
+        QCOMPARE(Form_main->currentChild(), before.data());
+        QCOMPARE(Form_main->statusText(2), status);
+        QVERIFY(!Form_reg->isVisible());
+    }
+
+    void everyFunctionOpensItsWindow_data()
+    {
+        QTest::addColumn<int>("row");
+        const QList<MainFunction>& all = MainFunctions();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].item != u"退出"_s)
+                QTest::newRow(qPrintable(all[i].item + u'#' + QString::number(i))) << i;
+    }
+
+    // With the right: the window or dialog, the status title and CurrentChild.
+    void everyFunctionOpensItsWindow()
+    {
+        QFETCH(int, row);
+        const MainFunction& f = MainFunctions()[row];
+        const MainFunction& t = target(f);
+        UserRights = AllRights;
+        Form_main->openFunction(*FindMainFunction(u"店铺目录"_s)); // a function window to be replaced
+        QPointer<QWidget> previous = Form_main->currentChild();
+        QVERIFY(previous);
+        // Its own right is enough.
+        UserRights = t.right == rights::SuperUser || t.right == rights::None ? AllRights : t.right;
+        Form_main->setStatusText(2, u"before"_s);
+
+        QString modal;
+        const bool dialog = t.as == OpenAs::Dialog || t.as == OpenAs::DialogNoStatus
+            || t.as == OpenAs::DialogFreesCurrent || (t.as == OpenAs::Special && !t.windowClass.isEmpty());
+        if (dialog)
+            OnNextModal([&](QWidget* w) {
+                modal = w->objectName() + u'|' + w->windowTitle();
+            });
+        trigger(f);
+        QVERIFY(msg->infoTexts().isEmpty() || t.as == OpenAs::Special);
+
+        switch (t.as) {
+        case OpenAs::Child:
+        case OpenAs::ChildNormal:
+        case OpenAs::TopLevel: {
+            QVERIFY(!previous); // freed
+            QWidget* child = Form_main->currentChild();
+            QVERIFY(child);
+            QCOMPARE(child->objectName(), t.windowClass);
+            QCOMPARE(child->windowTitle(), t.caption);
+            QCOMPARE(Form_main->statusText(2), t.status);
+            auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+            QCOMPARE(sub != nullptr, t.as != OpenAs::TopLevel);
+            if (sub)
+                QCOMPARE(sub->isMaximized(), t.as == OpenAs::Child);
+            break;
+        }
+        case OpenAs::Dialog:
+        case OpenAs::DialogNoStatus:
+        case OpenAs::DialogFreesCurrent:
+            QCOMPARE(modal, t.windowClass + u'|' + t.caption);
+            QCOMPARE(Form_main->statusText(2), t.as == OpenAs::DialogNoStatus ? u"before"_s : u" 欢迎使用"_s);
+            QCOMPARE(previous.isNull(), t.as == OpenAs::DialogFreesCurrent);
+            break;
+        case OpenAs::Special:
+            if (!t.windowClass.isEmpty())
+                QCOMPARE(modal, t.windowClass + u'|' + t.caption);
+            QCOMPARE(Form_main->statusText(2), t.status.isEmpty() ? u"before"_s : t.status);
+            if (t.item == u"一.订单登记"_s) {
+                QVERIFY(previous.isNull());
+                QVERIFY(Form_reg->isVisible());
+            } else {
+                QVERIFY(previous);
+            }
+            if (t.item == u"商情速递[&D]"_s)
+                QVERIFY(Form_AD->isVisible());
+            break;
+        }
+    }
+
+    void shellFunctions()
+    {
+        UserRights = AllRights;
+        trigger(*FindMainFunction(u"主题"_s));
+        QCOMPARE(shell.size(), 1);
+        QVERIFY(shell[0].startsWith(u"open file://"_s) && shell[0].endsWith(u".HLP"_s));
+        // The maker's pages are a setting, empty on a fresh installation: said, not opened.
+        trigger(*FindMainFunction(u"发布网站"_s));
+        trigger(*FindMainFunction(u"HTML教程"_s));
+        QCOMPARE(shell.size(), 1);
+        QCOMPARE(msg->infoTexts().size(), 2);
+    }
+
+    void registrationWindowIsBroughtBackNotRecreated()
+    {
+        UserRights = rights::OrderEntry | rights::DirectoryQuery;
+        trigger(*FindMainFunction(u"店铺目录"_s));
+        QVERIFY(Form_main->currentChild());
+        TForm_reg* reg = Form_reg;
+        trigger(*FindMainFunction(u"一.订单登记"_s));
+        QVERIFY(!Form_main->currentChild());
+        QVERIFY(Form_reg->isVisible());
+        QCOMPARE(Form_main->statusText(2), u" 交易登记"_s);
+        Form_reg->close(); // hides
+        QVERIFY(!Form_reg->isVisible());
+        trigger(*FindMainFunction(u"第一步.订单登记"_s));
+        QCOMPARE(Form_reg, reg);
+        QVERIFY(Form_reg->isVisible());
+    }
+
+    void closingAFunctionWindowMinimisesIt()
+    {
+        UserRights = AllRights;
+        trigger(*FindMainFunction(u"交易查询"_s));
+        QPointer<QWidget> child = Form_main->currentChild();
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        QVERIFY(sub);
+        sub->close();
+        QVERIFY(child);
+        QVERIFY(sub->isMinimized());
+        // A later return opens a fresh window.
+        trigger(*FindMainFunction(u"当前库存"_s));
+        QVERIFY(!child);
+        trigger(*FindMainFunction(u"交易查询"_s));
+        QVERIFY(Form_main->currentChild() && Form_main->currentChild() != child.data());
+    }
+
+    void startLogsInCopiesAndSetsTheStatusBar()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { logIn(w, u"ADMIN"_s, u"pw"_s); });
+        QVERIFY(!Form_main->startupDone());
+        Form_main->FormShow();
+        QCOMPARE(UserRights, AllRights);
+        QCOMPARE(Form_main->windowTitle(), u"Quorvel1.7（标准版）"_s);
+        QCOMPARE(Form_main->statusText(0), u" 业务日期:2026-03-17"_s);
+        QCOMPARE(Form_main->statusText(1), u" 操作员:admin"_s);
+        QCOMPARE(Form_main->statusText(2), u" 欢迎您使用。"_s);
+        QVERIFY(Form_main->startupDone());
+        QVERIFY(QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
+        QVERIFY(!Form_waiting->isVisible());
+        QVERIFY(msg->infoTexts().isEmpty());
+    }
+
+    void startWithoutSettingsRowAppendsIt()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        dir->db().exec(u"DELETE FROM 基本信息"_s);
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QCOMPARE(msg->infoTexts(), QStringList{u"基本信息获取失败"_s});
+        QCOMPARE(dir->db().scalar(u"SELECT count(*) FROM 基本信息 WHERE 标志='OK'"_s).toInt(), 1);
+        QCOMPARE(WarnDays, 0);
+    }
+
+    void leavingAtLoginWritesNothing()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        dir->db().exec(u"INSERT INTO 交易 (交易编号, 交易状态, 网上成交时间) VALUES ('JY-1', '联系客户', '2020-01-01')"_s);
+        OnNextModal([](QWidget* w) { Child<QPushButton>(w, "BitBtn2")->click(); });
+        Form_main->FormShow();
+        QVERIFY(EndRequested());
+        QVERIFY(!QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
+        QCOMPARE(dir->db().scalar(u"SELECT 警告处理 FROM 交易"_s).toInt(), 0);
+        QVERIFY(msg->shown().isEmpty());
+        // The run ends without the question and without the exit backup.
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        QVERIFY(msg->shown().isEmpty());
+        QVERIFY(dir->db().scalar(u"SELECT count(*) FROM 备份日志"_s).toInt() == 0);
+    }
+
+    void closeAsksFirstThenBacksUp()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        UserRights = AllRights;
+        trigger(*FindMainFunction(u"交易查询"_s));
+        QPointer<QWidget> child = Form_main->currentChild();
+
+        msg->answer(false);
+        QVERIFY(!Form_main->close());
+        QCOMPARE(msg->shown().last().text, u"确定退出吗？"_s);
+        QCOMPARE(msg->shown().last().caption, u"请确认"_s);
+        QVERIFY(child); // everything as it was
+        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+
+        msg->answer(true);
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        QVERIFY(!child);
+        QVERIFY(QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+        QCOMPARE(dir->db().scalar(u"SELECT 文件 FROM 备份日志 WHERE 日期='2026-03-17'"_s).toString(),
+                 dir->file(u"20260317_qvrl.bak"_s));
+        QCOMPARE(Form_waiting->text(), u"退出中，请稍候..."_s);
+        QVERIFY(!Form_waiting->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!main);
+    }
+
+    void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
+    {
+        dir->db().exec(u"UPDATE 基本信息 SET ShowTip=1"_s);
+        dir->db().exec(u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒, 提醒时间) VALUES ('call', 1, 0, ?)"_s,
+                       {DateTimeText(FixedNow.addSecs(10))});
+        Form_main->Timer1Timer(); // before the start: nothing
+        QCOMPARE(dir->db().scalar(u"SELECT 已经提醒 FROM 记事本"_s).toInt(), 0);
+
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QStringList opened;
+        OnNextModal([&](QWidget* w) { opened << w->objectName(); });
+        OnNextModal([&](QWidget* w) { opened << w->objectName() + u':' + w->property("NoteId").toString(); });
+        Form_main->Timer1Timer();
+        QCOMPARE(opened, (QStringList{u"TForm_study"_s, u"TForm_ShowNotes:1"_s}));
+        Form_main->Timer1Timer(); // the tips once per run, the note once
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(dir->db().scalar(u"SELECT 已经提醒 FROM 记事本"_s).toInt(), 1);
+    }
+};
+
+QUORVEL_TEST(mainwindow, TestMainWindow)
+#include "tst_mainwindow.moc"
