@@ -45,7 +45,7 @@ int RunProgram(QApplication& app)
         Msg::SetTitle(QString::fromUtf16(AppTitle));
         CreatePermanentWindows();
         if (!EndRequested()) {
-            Form_main->show();
+            Form_main->showMaximized();
             code = app.exec();
         }
     } catch (const AppError& e) {
