@@ -105,7 +105,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         StartSettings s = ReadStartSettings(dir.db());
-        QVERIFY(!s.upgrade && s.showTip && !s.rowWasMissing);
+        QVERIFY(!s.upgrade && !s.showTip && !s.rowWasMissing);
         QCOMPARE(s.warnDays, 7);
 
         // Only the first row is the settings row.
