@@ -9,6 +9,8 @@ packages=(
     # Qt 6 (Widgets, SQL with SQLite, tools for moc/uic/rcc)
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     libsqlite3-dev libsodium-dev
+    # reports: bar codes, spreadsheet export
+    libzint-dev libxlsxwriter-dev
     # fonts for Chinese text in tests and screenshots, a display for headless screenshots
     fonts-wqy-microhei xvfb xauth
 )
