@@ -7,6 +7,9 @@
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 
+#include "stock/TForm_GoodsClass.h"
+#include "stock/TForm_UnitList.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -218,11 +221,38 @@ QList<MainFunction> buildTable()
     return t;
 }
 
+template <typename Window>
+std::function<QWidget*(TForm_main*)> make()
+{
+    return [](TForm_main* main) -> QWidget* {
+        if constexpr (std::is_base_of_v<QDialog, Window>)
+            return new Window(main); // a dialog, owned by the main window
+        else
+            return new Window;       // a function window, parented as it is shown
+    };
+}
+
+// The windows that exist, by class. A function whose class is missing here opens a placeholder.
+const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
+{
+    static const QHash<QString, std::function<QWidget*(TForm_main*)>> factories{
+        {u"TForm_GoodsClass"_s, make<TForm_GoodsClass>()},
+        {u"TForm_UnitList"_s, make<TForm_UnitList>()},
+    };
+    return factories;
+}
+
 } // namespace
 
 const QList<MainFunction>& MainFunctions()
 {
-    static const QList<MainFunction> table = buildTable();
+    static const QList<MainFunction> table = [] {
+        QList<MainFunction> t = buildTable();
+        for (MainFunction& f : t)
+            if (!f.create && f.as != OpenAs::Special)
+                f.create = windowFactories().value(f.windowClass);
+        return t;
+    }();
     return table;
 }
 

@@ -1,0 +1,248 @@
+#pragma once
+// The stock ledger: the one way anything moves stock. Every count in 库存 changes here, by
+// increments (库存 = 库存 + ?), never by writing back a count read earlier; the only assignments are
+// the stocktaking's counted quantity and the stock detail written by hand.
+//
+// Each operation is one command: its checks and look-ups that can refuse come first, then the writes,
+// all inside one Transaction. When a transaction is already open (a trade service calling a movement)
+// the command runs as a savepoint of it, so a refusal or an error undoes the command and nothing else.
+// Errors are AppError (refusals, with the operator's text), RightDenied and DbError.
+
+#include "data/DbError.h"
+#include "data/Money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class Db;
+
+namespace stock {
+
+// The moving-average purchase price of an existing stock row: (q × p + n × c) / (q + n) from the
+// row's price p and quantity q (read before the quantity rises) and the line's quantity n and price c,
+// when p > 0 and q + n ≠ 0; otherwise c. Exact decimal arithmetic, rounded halves to even to four
+// places; with twoDecimalStep (the stock-in bill) an averaged price is rounded to two places, halves
+// away from zero, as the old "0.00" formatting did. A price taken as c is never rounded.
+Money AveragePurchasePrice(Money p, qint64 q, qint64 n, Money c, bool twoDecimalStep);
+
+// Books a stock-in's total as an expense in the cash book ("入库单号:" + number). The money book
+// supplies it; it runs inside the stock-in's transaction, after the stock has moved, so a failure there
+// undoes the whole stock-in.
+using ExpenseBooking = std::function<void(Db& db, const QString& billNumber, Money total)>;
+
+// ---- Stock-in bill (入库单), right 出库入库 -----------------------------------------------------
+
+struct StockInLine {
+    int row = 0;           // the bill's line number, for messages; 0: the position in the list
+    QString code;          // 商品编号; a line with an empty code takes no part
+    QString name;          // 商品名称
+    QString goodsClass;    // 所属类别
+    QString spec;          // 规格
+    QString unit;          // 单位
+    qint64 quantity = 0;
+    Money unitPrice;       // 进货单价
+    Money amount;          // 总金额 as the bill shows it (not recomputed)
+    QString remark;        // 备注
+    qint64 warnLevel = 0;  // 警戒库存 the goods brought from the catalogue
+    bool addToCatalogue = false; // the operator agreed to add goods the catalogue lacks
+};
+
+struct StockInBill {
+    QString number;        // empty: the next free "rk-" number, drawn inside the transaction
+    QDate date;            // 填单时间; null: today
+    QString handledBy;     // 经办人
+    QString supplier;      // 供应商, may be empty
+    QString reason;        // 入库原因
+    QList<StockInLine> lines;
+};
+
+struct SavedBill {
+    QString number;
+    Money total;           // stock-in: Σ 总金额; stock-out: Σ 合计
+    int lines = 0;         // rows written
+};
+
+// Writes the bill's 入库单 rows, then moves each line into 库存 in line order (a new row for goods
+// without one; AveragePurchasePrice with the two-decimal step otherwise, so two lines of one goods
+// average twice), then calls bookExpense, when given, with the bill's number and total. Goods marked
+// addToCatalogue and missing from 商品目录 get their catalogue row first. A number passed in must not
+// be held by another bill yet.
+SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking& bookExpense = {});
+
+// ---- Stock-out bill (出库单), right 出库入库 ----------------------------------------------------
+
+struct StockOutLine {
+    int row = 0;           // the bill's line number, for messages; 0: the position in the list
+    QString code;          // a line with an empty code takes no part
+    QString name;
+    QString goodsClass;
+    QString spec;
+    QString unit;
+    qint64 quantity = 0;
+    Money unitPrice;       // 单价; 合计 = 数量 × 单价
+    QString remark;
+};
+
+struct StockOutBill {
+    QString number;        // empty: the next free "ck-" number, drawn inside the transaction
+    QDate date;            // null: today
+    QString handledBy;
+    QString reason;        // 出库原因
+    QList<StockOutLine> lines;
+};
+
+// Writes the bill's 出库单 rows and takes each line's quantity out of 库存. The stock level is not
+// tested (a stock-out bill may take 库存 below zero), but a goods code without a 库存 row refuses the
+// whole bill, naming the code, before anything is written.
+SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill);
+
+// ---- Bill deletion, right 出库入库 --------------------------------------------------------------
+
+// Deletes every row of the bill and reverses its lines in row order: a stock-in bill takes 数量 out
+// of 库存, a stock-out bill (a "ck-" bill or a shipped trade's rows) puts it back. Lines of goods
+// without a 库存 row are skipped; 订货量 and 进货单价 stay. Returns the rows deleted (0: no such bill).
+int DeleteStockInBill(Db& db, const QString& number);
+int DeleteStockOutBill(Db& db, const QString& number);
+
+// ---- Purchase-order receipt, right 查看货品采购单 ----------------------------------------------
+
+struct ReceiptResult {
+    QString number;        // the "RK" stock-in number; empty when the order had no line
+    Money total;           // Σ 总金额 of the order's lines, as stored
+    int lines = 0;
+    bool expenseBooked = false;
+};
+
+// Receives every line of the order (in row order) under one new "RK" number: 采购单.入库 := "是",
+// an 入库单 row "采购入库" of class "未分类" with OperatorName and today, and the stock movement
+// with AveragePurchasePrice without the two-decimal step (a new 库存 row: class "未分类", 警戒库存 0).
+// Codes listed in addToCatalogue that 商品目录 lacks get a catalogue row (class "未分类", 进货价 the
+// line's price). When 基本信息.入库记帐 is set, bookExpense (when given) books the total.
+ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QStringList& addToCatalogue = {},
+                                   const ExpenseBooking& bookExpense = {});
+
+// ---- Stocktaking, right 库存盘点 ----------------------------------------------------------------
+
+struct StocktakingInfo {
+    QString handledBy;     // 盘点单.经办人
+    QString remark;        // 盘点单.备注
+    QDate countDate;       // 盘点单.日期; null: today
+};
+
+struct StocktakingResult {
+    QString number;        // the "pd-" number
+    qint64 quantityDiff = 0; // Σ (count − book quantity)
+    Money valueDiff;       // Σ exact line values
+    int lines = 0;         // 盘点 rows written
+};
+
+// A count in 库存.盘点库存 that is no whole number; nothing has been written.
+class BadCount : public AppError {
+public:
+    explicit BadCount(const QString& goodsCode);
+    const QString& goodsCode() const { return m_code; }
+
+private:
+    QString m_code;
+};
+
+// Applies the counts typed into 库存.盘点库存: every row taking part whose count is not blank gets a
+// 盘点 line and 库存 := the count; then one 盘点单 header under a new "pd-" number, then 盘点库存 := ''
+// on every row. The rows taking part are the codes shown (in their order), or every row by 商品编号
+// when shownCodes is empty. All counts are checked first (BadCount for the first bad one).
+StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info,
+                                   const std::optional<QStringList>& shownCodes = std::nullopt);
+
+// 盘点库存 := '' on every row.
+void ResetStocktaking(Db& db);
+
+// ---- The stock detail, by hand, AllRights -------------------------------------------------------
+
+struct StockRow {
+    qint64 id = 0;         // 流水号
+    QString code;
+    QString name;
+    QString goodsClass;
+    QString spec;
+    QString unit;
+    qint64 onHand = 0;     // 库存
+    qint64 reserved = 0;   // 订货量
+    qint64 warnLevel = 0;  // 警戒库存
+    Money purchasePrice;   // 进货单价
+    QString supplier;
+    QString description;   // 商品说明
+    QString remark;        // 备注
+
+    bool operator==(const StockRow&) const = default;
+};
+
+std::optional<StockRow> FindStockRow(Db& db, const QString& code);
+
+// Writes the columns the operator changed (after differs from before) into the row before.id, each
+// only while it still holds the value the window read; otherwise the row was changed or deleted
+// elsewhere and nothing is written. A changed code must be non-empty and held by no other row.
+void WriteStockRow(Db& db, const StockRow& before, const StockRow& after);
+
+// ---- Movements of trades and direct sales (the callers check the rights) ------------------------
+
+// One goods line of a trade or a sale. Quantities are summed per goods item.
+struct TradeLine {
+    QString code;          // 商品编号
+    QString name;          // 名称: names the goods in messages and a 库存 row Reserve creates
+    QString spec;
+    QString unit;
+    qint64 quantity = 0;
+    Money unitPrice;       // 单价 of the line (sale value)
+    Money total;           // 合计 of the line (sale value, after discount)
+};
+
+// 订货量 rises. Goods without a 库存 row get one: 库存 0, the line's name (else the catalogue's),
+// class, specification and unit from the catalogue when it has the goods.
+void Reserve(Db& db, const QList<TradeLine>& lines);
+// 订货量 falls by the summed quantity, never below 0 and never by more than asked. Goods without a
+// 库存 row are skipped.
+void Release(Db& db, const QList<TradeLine>& lines);
+// 库存 rises again (a shipped trade cancelled). Goods without a 库存 row are skipped.
+void PutBack(Db& db, const QList<TradeLine>& lines);
+
+enum class StockTest {
+    BySetting, // refuse a shortage unless 基本信息.允许负库存 is set
+    None,      // no test (the forced completion of a trade)
+};
+
+struct IssueResult {
+    bool issued = false;   // false: the trade's stock-out rows exist already; nothing written
+    Money cost;            // Σ 进货单价 × 数量 at the moment of the stock-out
+};
+
+// A shipped trade: 库存 and 订货量 (never below 0) fall per goods item, and one 出库单 row per line
+// under the trade number, reason "出售", OperatorName, today, the item's class from 库存 and the line's
+// sale price and total. A trade is issued once: when 出库单 holds its number already, nothing happens.
+// Goods without a 库存 row count as 0 on hand; their rows are written, their stock is not touched.
+IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines,
+                  StockTest test = StockTest::BySetting);
+
+struct DirectSaleStockOut {
+    QDate date;            // 填单时间; null: today
+    QString handledBy;     // 经办人
+    QList<TradeLine> lines;
+};
+
+struct DirectSaleResult {
+    QString number;        // the "ck-" number of the 出库单 rows
+    Money cost;            // Σ 进货单价 × 数量
+};
+
+// A direct sale: one 出库单 row "售出" per line under a new "ck-" number and 库存 falls per goods item.
+// A shortage is refused unless 基本信息.允许负库存 is set (then the window has asked the operator).
+DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale);
+
+// The codes of the goods items whose 库存 would fall below 0 by these lines (a missing row counts 0),
+// for the question the direct sale asks when negative stock is allowed.
+QStringList ShortGoods(Db& db, const QList<TradeLine>& lines);
+
+} // namespace stock
