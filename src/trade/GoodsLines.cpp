@@ -1,0 +1,196 @@
+#include "trade/GoodsLines.h"
+
+#include "common/NumberText.h"
+#include "data/Db.h"
+
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace trade {
+
+std::optional<double> ParseNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> ParseWholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = QLocale::c().toInt(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<LineFailure> CheckLine(const LineTexts& t, GoodsLine* line)
+{
+    if (t.code.isEmpty())
+        return LineFailure{u"商品编号不能为空!"_s, u"code"_s};
+    if (t.name.isEmpty())
+        return LineFailure{u"商品名称不能为空!"_s, u"name"_s};
+    const auto quantity = ParseWholeNumber(t.quantity);
+    if (!quantity)
+        return LineFailure{u"数量应该为整数！"_s, u"quantity"_s};
+    const auto price = Money::parse(t.price);
+    if (!price)
+        return LineFailure{u"成交单价应该为数字！"_s, u"price"_s};
+    const auto discount = Money::parse(t.discount);
+    if (!discount)
+        return LineFailure{u"折扣应该为数字！"_s, u"discount"_s};
+    const auto total = Money::parse(t.total);
+    if (!total)
+        return LineFailure{u"合计金额应该为数字！"_s, u"total"_s};
+    if (line) {
+        line->code = t.code;
+        line->name = t.name;
+        line->spec = t.spec;
+        line->unit = t.unit;
+        line->quantity = *quantity;
+        line->price = *price;
+        line->discount = *discount;
+        line->total = *total; // the typed total is stored, not recomputed
+    }
+    return std::nullopt;
+}
+
+std::optional<LineFailure> ComputeLineTotal(const QString& quantity, const QString& price, const QString& discount,
+                                            QString* total)
+{
+    const QString q = quantity.trimmed().isEmpty() ? u"0"_s : quantity.trimmed();
+    const QString p = price.trimmed().isEmpty() ? u"0"_s : price.trimmed();
+    const QString d = discount.trimmed().isEmpty() ? u"1"_s : discount.trimmed();
+    const auto qn = ParseWholeNumber(q);
+    if (!qn)
+        return LineFailure{u"数量应该为整数！"_s, u"quantity"_s};
+    const auto pn = ParseNumber(p);
+    if (!pn)
+        return LineFailure{u"成交单价应该为数字！"_s, u"price"_s};
+    const auto dn = ParseNumber(d);
+    if (!dn)
+        return LineFailure{u"折扣应该为数字！"_s, u"discount"_s};
+    if (total)
+        *total = FormatGeneral(*qn * *pn * *dn);
+    return std::nullopt;
+}
+
+std::optional<QString> DiscountFromTotal(const QString& total, const QString& quantity, const QString& price)
+{
+    const auto t = ParseNumber(total);
+    const auto q = ParseWholeNumber(quantity);
+    const auto p = ParseNumber(price);
+    if (!t || !q || !p || *q * *p == 0)
+        return std::nullopt;
+    return FormatGeneral(*t / (*q * *p));
+}
+
+std::optional<CatalogueGoods> LookUpGoods(Db& db, const QString& code)
+{
+    QSqlQuery q = db.exec(u"SELECT 商品编号, 商品名称, 规格, 单位, 类别, 零售价, 会员价, 批发价, 进货价, 警戒库存 "
+                          "FROM 商品目录 WHERE 商品编号 = ? LIMIT 1"_s,
+                          {code.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    CatalogueGoods g;
+    g.code = q.value(0).toString();
+    g.name = q.value(1).toString();
+    g.spec = q.value(2).toString();
+    g.unit = q.value(3).toString();
+    g.goodsClass = q.value(4).toString();
+    g.retailPrice = Money::fromDb(q.value(5));
+    g.memberPrice = Money::fromDb(q.value(6));
+    g.wholesalePrice = Money::fromDb(q.value(7));
+    g.purchasePrice = Money::fromDb(q.value(8));
+    g.warnStock = q.value(9).toInt();
+    return g;
+}
+
+GoodsLineModel::GoodsLineModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int GoodsLineModel::add(GoodsLine line)
+{
+    line.serial = int(m_lines.size()) + 1;
+    const int row = int(m_lines.size());
+    beginInsertRows({}, row, row);
+    m_lines.append(line);
+    endInsertRows();
+    return row;
+}
+
+void GoodsLineModel::replace(int row, GoodsLine line)
+{
+    if (row < 0 || row >= m_lines.size())
+        return;
+    line.serial = m_lines[row].serial;
+    m_lines[row] = line;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void GoodsLineModel::remove(int row)
+{
+    if (row < 0 || row >= m_lines.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_lines.removeAt(row);
+    endRemoveRows();
+}
+
+void GoodsLineModel::setLines(const QList<GoodsLine>& lines)
+{
+    beginResetModel();
+    m_lines = lines;
+    endResetModel();
+}
+
+void GoodsLineModel::clear() { setLines({}); }
+
+Money GoodsLineModel::total() const
+{
+    Money sum;
+    for (const GoodsLine& l : m_lines)
+        sum += l.total;
+    return sum;
+}
+
+int GoodsLineModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+
+int GoodsLineModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 9; }
+
+QVariant GoodsLineModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const GoodsLine& l = m_lines[index.row()];
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == 0 || index.column() >= 5 ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                            : int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0: return l.serial;
+    case 1: return l.code;
+    case 2: return l.name;
+    case 3: return l.spec;
+    case 4: return l.unit;
+    case 5: return l.price.toString();
+    case 6: return l.quantity;
+    case 7: return l.discount.toString();
+    case 8: return l.total.toString();
+    }
+    return {};
+}
+
+QVariant GoodsLineModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList titles{u"序号"_s, u"商品编号"_s, u"名称"_s, u"规格"_s, u"单位"_s,
+                                    u"单价"_s, u"数量"_s,     u"折扣"_s, u"合计"_s};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles.size())
+        return titles[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+} // namespace trade

@@ -1,0 +1,159 @@
+// The goods-line editor: its checks in their order, the line total and the discount from a typed
+// total, serial numbers, member pricing, and the read-only state.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "trade/GoodsLineEditorWidget.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace trade;
+
+namespace {
+QLineEdit* edit(QWidget& w, const char* name) { return Child<QLineEdit>(&w, name); }
+void click(QWidget& w, const char* name) { Child<QPushButton>(&w, name)->click(); }
+void enter(QWidget& w, const char* name) { QTest::keyClick(edit(w, name), Qt::Key_Return); }
+
+void typeLine(GoodsLineEditorWidget& w, const QString& code, const QString& name, const QString& qty,
+              const QString& price)
+{
+    click(w, "SpeedButton12");
+    edit(w, "Edit1")->setText(code);
+    edit(w, "Edit2")->setText(name);
+    edit(w, "Edit5")->setText(qty);
+    edit(w, "Edit4")->setText(price);
+    edit(w, "Edit16")->setText(u"1"_s);
+    QString total;
+    QVERIFY(!ComputeLineTotal(qty, price, u"1"_s, &total));
+    edit(w, "Edit17")->setText(total);
+    click(w, "SpeedButton12");
+}
+} // namespace
+
+class TestGoodsLines : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lineChecksInOrder_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // code, name, quantity, price, discount, total
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all empty") << QStringList{{}, {}, {}, {}, {}, {}} << u"商品编号不能为空!"_s;
+        QTest::newRow("no name") << QStringList{u"A"_s, {}, u"x"_s, {}, {}, {}} << u"商品名称不能为空!"_s;
+        QTest::newRow("quantity 1.5") << QStringList{u"A"_s, u"a"_s, u"1.5"_s, u"x"_s, {}, {}} << u"数量应该为整数！"_s;
+        QTest::newRow("price letters") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"x"_s, u"x"_s, {}} << u"成交单价应该为数字！"_s;
+        QTest::newRow("discount empty") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, {}, u"x"_s} << u"折扣应该为数字！"_s;
+        QTest::newRow("total letters") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, u"1"_s, u"x"_s} << u"合计金额应该为数字！"_s;
+        QTest::newRow("all good") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, u"1"_s, u"6"_s} << QString();
+    }
+
+    void lineChecksInOrder()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, message);
+        const auto failure = CheckLine({texts[0], texts[1], {}, {}, texts[2], texts[3], texts[4], texts[5]});
+        QCOMPARE(failure ? failure->message : QString(), message);
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("empty discount counts 1") << u"2"_s << u"10.5"_s << QString() << u"21"_s;
+        QTest::newRow("empty quantity counts 0") << QString() << u"10.5"_s << u"1"_s << u"0"_s;
+        QTest::newRow("discount") << u"3"_s << u"12"_s << u"0.85"_s << u"30.6"_s;
+        QTest::newRow("quantity not whole") << u"2.5"_s << u"1"_s << u"1"_s << u"数量应该为整数！"_s;
+        QTest::newRow("price not a number") << u"2"_s << u"1,5"_s << u"1"_s << u"成交单价应该为数字！"_s;
+    }
+
+    void totals()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, discount);
+        QFETCH(QString, total);
+        QString computed;
+        const auto failure = ComputeLineTotal(quantity, price, discount, &computed);
+        QCOMPARE(failure ? failure->message : computed, total);
+        QCOMPARE(DiscountFromTotal(u"30"_s, u"3"_s, u"12"_s).value_or(QString()), u"0.833333333333333"_s);
+        QVERIFY(!DiscountFromTotal(u"30"_s, u"0"_s, u"12"_s));
+    }
+
+    void serialsAndTypedTotal()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        GoodsLineEditorWidget w;
+        typeLine(w, u"A"_s, u"甲"_s, u"1"_s, u"1"_s);
+        typeLine(w, u"B"_s, u"乙"_s, u"1"_s, u"1"_s);
+        typeLine(w, u"C"_s, u"丙"_s, u"1"_s, u"1"_s);
+        Child<QTableView>(&w, "DBGrid1")->setCurrentIndex(w.model()->index(1, 0));
+        msg.answer(true);
+        click(w, "SpeedButton10");
+        // The new line counts the lines before it: serial 3, like the third line.
+        click(w, "SpeedButton12");
+        edit(w, "Edit1")->setText(u"D"_s);
+        edit(w, "Edit2")->setText(u"丁"_s);
+        edit(w, "Edit5")->setText(u"3"_s);
+        edit(w, "Edit4")->setText(u"12"_s);
+        edit(w, "Edit16")->setText(u"1"_s);
+        edit(w, "Edit17")->setText(u"30"_s);
+        enter(w, "Edit17"); // a typed total sets the discount and saves the line
+        QCOMPARE(w.model()->rowCount(), 3);
+        const GoodsLine& d = w.model()->line(2);
+        QCOMPARE(d.serial, 3);
+        QCOMPARE(w.model()->line(1).serial, 3);
+        QCOMPARE(d.total.toString(), u"30"_s);
+        QCOMPARE(d.discount.toString(), u"0.8333"_s);
+        QCOMPARE(w.mode(), GoodsLineEditorWidget::Mode::ReadOnly);
+    }
+
+    void memberPricingAndReadOnly()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        dir.db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 规格, 单位, 零售价, 会员价) VALUES ('G1', '手机', '黑', '台', ?, ?)"_s,
+                      {Money::fromUnits(100).toDb(), Money::fromUnits(90).toDb()});
+        GoodsLineEditorWidget w;
+        QTest::keyClicks(edit(w, "Edit2"), u"x"_s);
+        QCOMPARE(msg.infoTexts(), QStringList{u"当前状态为只读状态，请点击“修改”或者“添加”进行编辑！"_s});
+        QCOMPARE(edit(w, "Edit2")->text(), QString());
+
+        w.setPricing(false, *Money::parse(u"0.85"));
+        click(w, "SpeedButton12");
+        edit(w, "Edit1")->setText(u"G1"_s);
+        QCOMPARE(edit(w, "Edit2")->text(), u"手机"_s);
+        QCOMPARE(edit(w, "Edit4")->text(), u"100"_s);
+        QCOMPARE(edit(w, "Edit16")->text(), u"0.85"_s);
+        QCOMPARE(edit(w, "Edit5")->text(), u"1"_s);
+        QCOMPARE(edit(w, "Edit17")->text(), u"85"_s);
+
+        w.reset();
+        w.setPricing(true, Money::fromUnits(1));
+        click(w, "SpeedButton12");
+        edit(w, "Edit4")->setText(u"95"_s); // a price already typed stays
+        edit(w, "Edit1")->setText(u"G1"_s);
+        QCOMPARE(edit(w, "Edit4")->text(), u"95"_s);
+        edit(w, "Edit4")->clear();
+        edit(w, "Edit1")->setText(u"G1 "_s);
+        QCOMPARE(edit(w, "Edit4")->text(), u"90"_s);
+
+        // Enter in the code edit refuses a code the catalogue does not know.
+        msg.clear();
+        edit(w, "Edit1")->setText(u"NOPE"_s);
+        enter(w, "Edit1");
+        QCOMPARE(msg.infoTexts(), QStringList{u"商品目录中不存在该商品，请先建立目录！"_s});
+    }
+};
+
+QUORVEL_TEST(goodslines, TestGoodsLines)
+#include "tst_goodslines.moc"
