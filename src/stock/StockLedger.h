@@ -152,8 +152,8 @@ private:
 
 // Applies the counts typed into 库存.盘点库存: every row taking part whose count is not blank gets a
 // 盘点 line and 库存 := the count; then one 盘点单 header under a new "pd-" number, then 盘点库存 := ''
-// on every row. The rows taking part are the codes shown (in their order), or every row by 商品编号
-// when shownCodes is empty. All counts are checked first (BadCount for the first bad one).
+// on every row. The rows taking part are those of the codes shown (in their order), or, without
+// shownCodes, every row by 商品编号. All their counts are checked first (BadCount for the first bad one).
 StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info,
                                    const std::optional<QStringList>& shownCodes = std::nullopt);
 
