@@ -7,6 +7,7 @@
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 
+#include "customers/TForm_HYDJ.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 
@@ -238,6 +239,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
     static const QHash<QString, std::function<QWidget*(TForm_main*)>> factories{
         {u"TForm_GoodsClass"_s, make<TForm_GoodsClass>()},
         {u"TForm_UnitList"_s, make<TForm_UnitList>()},
+        {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
     };
     return factories;
 }
