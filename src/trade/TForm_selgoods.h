@@ -1,0 +1,53 @@
+#pragma once
+// The goods picker "选择商品": the windows that enter goods lines open it modally and read the chosen
+// item from its members afterwards. A non-empty GoodsCode means an item was chosen.
+
+#include <QDialog>
+
+class SqlListModel;
+
+namespace Ui {
+class TForm_selgoods;
+}
+
+class TForm_selgoods : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_selgoods(QWidget* parent = nullptr);
+    ~TForm_selgoods() override;
+
+    // The chosen item of 商品目录; all empty (WarnStock 0) until a row is chosen. The prices are
+    // currency texts in their shortest form ("12.5", "10", "0").
+    QString GoodsCode;
+    QString GoodsName;
+    QString Spec;
+    QString GoodsClass;
+    QString MeasureUnit;
+    QString RetailPrice;
+    QString WholesalePrice;
+    QString MemberPrice;
+    QString PurchasePrice;
+    int WarnStock = 0;
+
+    // Fills the class box and loads the list; runs once, when the dialog is first shown.
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void suitempComboBox1Change();
+    void Edit1Change();
+    void DBGrid1DblClick();
+    void DBGrid1TitleClick(int column);
+    void loadByClass();
+    void fitColumns();
+    void showFirstRow();
+    void showStock();
+
+    Ui::TForm_selgoods* ui;
+    SqlListModel* m_list;
+    bool m_formShown = false;
+};
