@@ -10,6 +10,7 @@
 #include "customers/TForm_HYDJ.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
+#include "stock/TForm_goodsList.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -240,6 +241,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_GoodsClass"_s, make<TForm_GoodsClass>()},
         {u"TForm_UnitList"_s, make<TForm_UnitList>()},
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
+        {u"TForm_goodsList"_s, make<TForm_goodsList>()},
     };
     return factories;
 }
