@@ -4,6 +4,7 @@
 #include "app/TForm_main.h"
 #include "common/Globals.h"
 #include "common/Msg.h"
+#include "common/PlaceholderWidget.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 
@@ -13,10 +14,6 @@
 #include "stock/TForm_goodsList.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace rights;
@@ -58,13 +55,11 @@ MainFunction special(const QString& menu, const QString& item, const QString& ke
 MainFunction later(const QString& menu, const QString& item, const QString& key, quint32 right,
                    const QString& status, const QString& windowClass, const QString& caption)
 {
-    MainFunction f = special(menu, item, key, right, status, nullptr);
+    MainFunction f = special(menu, item, key, right, status, [windowClass, caption](TForm_main* main) {
+        ShowPlaceholderDialog(windowClass, caption, main);
+    });
     f.windowClass = windowClass;
     f.caption = caption;
-    f.action = [f](TForm_main* main) mutable {
-        std::unique_ptr<QWidget> dialog(MakePlaceholder(f, main, true));
-        main->execDialog(static_cast<QDialog&>(*dialog));
-    };
     return f;
 }
 
@@ -280,21 +275,5 @@ QStringList Pending()
 
 QWidget* MakePlaceholder(const MainFunction& f, QWidget* owner, bool dialog)
 {
-    // A window is parented by the main window as it shows it (MDI child or top-level).
-    QWidget* w = dialog ? static_cast<QWidget*>(new QDialog(owner)) : new QWidget;
-    w->setObjectName(f.windowClass);
-    w->setWindowTitle(f.caption);
-    auto* layout = new QVBoxLayout(w);
-    auto* text = new QLabel(u"“%1”的功能尚未完成，将在以后的版本中提供。"_s.arg(f.caption), w);
-    text->setObjectName(u"PlaceholderText"_s);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
-    if (auto* d = qobject_cast<QDialog*>(w)) {
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, d);
-        buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-    w->resize(480, 240);
-    return w;
+    return MakePlaceholderWindow(f.windowClass, f.caption, owner, dialog);
 }

@@ -12,6 +12,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/PlaceholderWidget.h"
 #include "common/Registry.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
@@ -338,10 +339,7 @@ void TForm_main::showReminder(qint64 noteId)
 {
     // The reminder window of the notebook; it stands in with the note's number until the notebook's
     // own windows are built.
-    MainFunction f;
-    f.windowClass = u"TForm_ShowNotes"_s;
-    f.caption = u"记事提示"_s;
-    std::unique_ptr<QWidget> w(MakePlaceholder(f, this, true));
+    std::unique_ptr<QWidget> w(MakePlaceholderWindow(u"TForm_ShowNotes"_s, u"记事提示"_s, this, true));
     w->setProperty("NoteId", noteId);
     if (auto* dialog = qobject_cast<QDialog*>(w.get()))
         execDialog(*dialog);

@@ -2,7 +2,7 @@
 #include "ui_TForm_goodsList.h"
 
 #include "admin/Rights.h"
-#include "app/FunctionTableUi.h"
+#include "common/PlaceholderWidget.h"
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -529,11 +529,7 @@ void TForm_goodsList::classEntered()
 
 void TForm_goodsList::showLater(const QString& feature)
 {
-    MainFunction f;
-    f.windowClass = u"TForm_goodsList"_s;
-    f.caption = feature;
-    std::unique_ptr<QWidget> dialog(MakePlaceholder(f, this, true));
-    ExecDialog(static_cast<QDialog&>(*dialog));
+    ShowPlaceholderDialog(u"TForm_goodsList"_s, feature, this);
 }
 
 void TForm_goodsList::printListLabels() { showLater(u"打印条码（商品标签）"_s); }

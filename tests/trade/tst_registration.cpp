@@ -1,0 +1,165 @@
+// Registering a trade: every row the operation adds or changes, its number, and nothing half written.
+
+#include "TestAppDir.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "admin/Rights.h"
+#include "common/Globals.h"
+#include "trade/Registration.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace trade;
+
+namespace {
+
+GoodsLine line(const QString& code, int quantity, const QString& total)
+{
+    GoodsLine l;
+    l.code = code;
+    l.name = u"货品"_s + code;
+    l.quantity = quantity;
+    l.price = *Money::parse(total);
+    l.total = *Money::parse(total);
+    return l;
+}
+
+RegistrationInput order(QList<GoodsLine> lines)
+{
+    RegistrationInput in;
+    in.buyer.netName = u"buyer1"_s;
+    in.buyer.name = u"张三"_s;
+    in.buyer.city = u"杭州"_s;
+    in.shop = u"小店"_s;
+    in.tradeMethod = u"款到发货"_s;
+    in.dealDate = u"2005-03-17"_s;
+    in.postage = Money::fromUnits(8);
+    in.lines = std::move(lines);
+    return in;
+}
+
+} // namespace
+
+class TestRegistration : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<FixedClock> clock;
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<TestAppDir>();
+        clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 11, 12)));
+        UserRights = rights::OrderEntry;
+    }
+
+    void cleanup()
+    {
+        clock.reset();
+        dir.reset();
+    }
+
+    void newCustomerTwoLinesOfOneGoods()
+    {
+        Db& db = dir->db();
+        db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('B', '乙', 5, 1)"_s);
+        const QString no = RegisterTrade(db, order({line(u"A"_s, 2, u"10.5"_s), line(u"A"_s, 3, u"4.25"_s),
+                                                    line(u"B"_s, 1, u"0"_s)}));
+        QCOMPARE(no, u"JY-050317-1"_s);
+
+        QSqlQuery t = db.exec(u"SELECT 客户编码, 客户姓名, 收货人, 网上成交时间, 货款合计, 应收邮资, 最后成交价, 交易费用, "
+                              "交易状态, 所在店铺, 交易方式, 登记时间, 处理天, 收到货款, 已经发货 FROM 交易"_s);
+        QVERIFY(t.next());
+        QCOMPARE(t.value(0).toString(), u"buyer1"_s);
+        QCOMPARE(t.value(1).toString(), u"张三"_s);
+        QCOMPARE(t.value(2).toString(), u"张三"_s);
+        QCOMPARE(t.value(3).toString(), u"2005-03-17"_s);
+        QCOMPARE(Money::fromDb(t.value(4)).toString(), u"14.75"_s);
+        QCOMPARE(Money::fromDb(t.value(5)).toString(), u"8"_s);
+        QCOMPARE(Money::fromDb(t.value(6)).toString(), u"22.75"_s);
+        QCOMPARE(Money::fromDb(t.value(7)).toString(), u"0"_s);
+        QCOMPARE(t.value(8).toString(), u"联系客户"_s);
+        QCOMPARE(t.value(9).toString(), u"小店"_s);
+        QCOMPARE(t.value(10).toString(), u"款到发货"_s);
+        QCOMPARE(t.value(11).toString(), u"2005-03-17 10:11:12"_s);
+        QCOMPARE(t.value(12).toString(), u"0"_s);
+        QCOMPARE(t.value(13).toInt() + t.value(14).toInt(), 0);
+        QVERIFY(!t.next());
+
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 货品列表 WHERE 交易编号='JY-050317-1'"_s).toInt(), 3);
+        // One reservation of both lines; the stock row created with nothing on hand.
+        QCOMPARE(db.scalar(u"SELECT 订货量 || '/' || 库存 FROM 库存 WHERE 商品编号='A'"_s).toString(), u"5/0"_s);
+        QCOMPARE(db.scalar(u"SELECT 订货量 || '/' || 库存 FROM 库存 WHERE 商品编号='B'"_s).toString(), u"2/5"_s);
+
+        QSqlQuery c = db.exec(u"SELECT 网名, 姓名, 助记码, 城市, 登记时间 FROM 客户"_s);
+        QVERIFY(c.next());
+        QCOMPARE(c.value(2).toString(), u"ZS"_s);
+        QCOMPARE(c.value(4).toString(), u"2005-03-17"_s);
+        QVERIFY(!c.next());
+
+        // The same buyer again: no second customer row, the next number.
+        QCOMPARE(RegisterTrade(db, order({line(u"A"_s, 1, u"1"_s)})), u"JY-050317-2"_s);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 1);
+    }
+
+    void numberDrawnWhenWriting()
+    {
+        Db& db = dir->db();
+        const QString shown = NewTradeNumber(db);
+        QCOMPARE(shown, u"JY-050317-1"_s);
+        db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('JY-050317-1'), ('JY-050317-2')"_s);
+        QCOMPARE(RegisterTrade(db, order({line(u"A"_s, 1, u"1"_s)})), u"JY-050317-3"_s);
+    }
+
+    void checksBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no lines") << 0 << u"商品信息列表不能为空，操作失败！"_s;
+        QTest::newRow("no net name") << 1 << u"客户网名/编号不能为空，请重新输入！"_s;
+        QTest::newRow("no real date") << 2 << u"成交日期应该为“年-月-日”形式的日期，例如2005-03-17！"_s;
+        QTest::newRow("name over 20 bytes") << 3 << u"姓名太长，请简写！"_s;
+    }
+
+    void checksBeforeAnythingIsWritten()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, message);
+        RegistrationInput in = order({line(u"A"_s, 1, u"1"_s)});
+        if (which == 0)
+            in.lines.clear();
+        if (which == 1)
+            in.buyer.netName.clear();
+        if (which == 2)
+            in.dealDate = u"2005-2-30"_s;
+        if (which == 3)
+            in.buyer.name = u"一二三四五六七八九十一"_s;
+        const auto failure = CheckRegistration(dir->db(), in);
+        QVERIFY(failure);
+        QCOMPARE(failure->message, message);
+        QVERIFY_THROWS_EXCEPTION(AppError, RegisterTrade(dir->db(), in));
+        QCOMPARE(dir->db().scalar(u"SELECT (SELECT count(*) FROM 交易) + (SELECT count(*) FROM 客户) "
+                                  "+ (SELECT count(*) FROM 货品列表) + (SELECT count(*) FROM 库存)"_s).toInt(), 0);
+    }
+
+    void failureOnTheTradeRowLeavesNothing()
+    {
+        Db& db = dir->db();
+        db.exec(u"CREATE TRIGGER fail BEFORE INSERT ON 交易 BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, RegisterTrade(db, order({line(u"A"_s, 2, u"1"_s)})));
+        QCOMPARE(db.scalar(u"SELECT (SELECT count(*) FROM 客户) + (SELECT count(*) FROM 货品列表) "
+                           "+ (SELECT count(*) FROM 库存)"_s).toInt(), 0);
+    }
+
+    void needsTheRight()
+    {
+        UserRights = rights::ContactCustomer;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, RegisterTrade(dir->db(), order({line(u"A"_s, 1, u"1"_s)})));
+    }
+};
+
+QUORVEL_TEST(registration, TestRegistration)
+#include "tst_registration.moc"
