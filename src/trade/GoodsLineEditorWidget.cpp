@@ -1,9 +1,11 @@
 #include "trade/GoodsLineEditorWidget.h"
 #include "ui_GoodsLineEditorWidget.h"
 
+#include "common/DialogWidget.h"
 #include "common/Msg.h"
 #include "common/NumberText.h"
 #include "data/Db.h"
+#include "trade/TForm_selgoods.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,7 +35,10 @@ GoodsLineEditorWidget::GoodsLineEditorWidget(QWidget* parent)
         e->installEventFilter(this);
     connect(ui->Edit1, &QLineEdit::textChanged, this, &GoodsLineEditorWidget::codeChanged);
     for (QLineEdit* e : {ui->Edit5, ui->Edit4, ui->Edit16})
-        connect(e, &QLineEdit::textEdited, this, [this] { recomputeTotal(false); });
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (m_mode != Mode::ReadOnly)
+                recomputeTotal(false);
+        });
     connect(ui->SpeedButton12, &QPushButton::clicked, this, &GoodsLineEditorWidget::SpeedButton12Click);
     connect(ui->SpeedButton11, &QPushButton::clicked, this, &GoodsLineEditorWidget::SpeedButton11Click);
     connect(ui->SpeedButton10, &QPushButton::clicked, this, &GoodsLineEditorWidget::SpeedButton10Click);
@@ -44,6 +49,18 @@ GoodsLineEditorWidget::GoodsLineEditorWidget(QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &GoodsLineEditorWidget::showCurrentLine);
     connect(m_model, &QAbstractItemModel::modelReset, this, &GoodsLineEditorWidget::showCurrentLine);
     SetEditMode(u"ReadOnly"_s);
+    pickGoods = [](QWidget* owner, CatalogueGoods* chosen) {
+        TForm_selgoods picker(owner);
+        ExecDialog(picker);
+        if (picker.GoodsCode.isEmpty())
+            return false;
+        chosen->code = picker.GoodsCode;
+        chosen->name = picker.GoodsName;
+        chosen->spec = picker.Spec;
+        chosen->unit = picker.MeasureUnit;
+        chosen->retailPrice = Money::parse(picker.RetailPrice).value_or(Money());
+        return true;
+    };
 }
 
 GoodsLineEditorWidget::~GoodsLineEditorWidget() { delete ui; }
@@ -142,6 +159,25 @@ bool GoodsLineEditorWidget::saveLine(bool adding)
     ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
     showCurrentLine();
     return true;
+}
+
+void GoodsLineEditorWidget::startLine(const QString& name, const QString& quantity, const QString& price,
+                                      const QString& code)
+{
+    // A line still being added is saved first; when it does not pass, it stays for the operator.
+    if (m_mode == Mode::Adding && !saveLine(true))
+        return;
+    if (m_mode == Mode::Modifying)
+        return;
+    SpeedButton12Click();
+    ui->Edit2->setText(name);
+    ui->Edit5->setText(quantity);
+    ui->Edit4->setText(price);
+    if (!code.isEmpty()) {
+        ui->Edit1->setText(code);
+        ui->Edit2->setText(name);
+    }
+    recomputeTotal(false);
 }
 
 void GoodsLineEditorWidget::SpeedButton12Click()

@@ -39,6 +39,10 @@ public:
     void reset();
     void SetEditMode(const QString& mode); // "ReadOnly" or anything else (writable)
 
+    // A new line filled from an analysed order: the add button's work, then the name, quantity and
+    // price, and the code (which looks the goods up) when the catalogue knows the name.
+    void startLine(const QString& name, const QString& quantity, const QString& price, const QString& code);
+
     // The buttons' work, as the operator's clicks run it.
     void SpeedButton12Click(); // 添加 / 保存
     void SpeedButton11Click(); // 修改 / 保存

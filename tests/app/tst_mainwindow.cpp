@@ -230,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(!Form_main->currentChild());
         QVERIFY(Form_reg->isVisible());
         QCOMPARE(Form_main->statusText(2), u" 交易登记"_s);
-        Form_reg->close(); // hides
+        msg->answer(true);
+        Form_reg->close(); // asks, then hides
         QVERIFY(!Form_reg->isVisible());
         trigger(*FindMainFunction(u"第一步.订单登记"_s));
         QCOMPARE(Form_reg, reg);
