@@ -9,6 +9,7 @@
 #include "common/WebAddresses.h"
 
 #include "customers/TForm_HYDJ.h"
+#include "reports/TForm_reportEdit.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
@@ -237,6 +238,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_UnitList"_s, make<TForm_UnitList>()},
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
         {u"TForm_goodsList"_s, make<TForm_goodsList>()},
+        {u"TForm_reportEdit"_s, make<TForm_reportEdit>()},
     };
     return factories;
 }

@@ -2,6 +2,21 @@
 // A report template: the page, the bands and the objects on them, in millimetres. Templates are JSON
 // documents of ours, saved under the system's template file names (billout1.frf and the like) in the
 // report folder; fixed band reports build the same structure in C++ (ReportBuilder.h).
+//
+// The file, UTF-8 JSON:
+//   {"format": "quorvel-report", "version": 1, "title": "出库单",
+//    "page": {"size": "A4", "width": 210, "height": 297, "orientation": "portrait",
+//             "margins": {"left": 15, "top": 12, "right": 15, "bottom": 12}},
+//    "bands": [{"kind": "masterData", "height": 7, "dataSource": "frDBDataSet3",
+//               "objects": [{"type": "text", "name": "Memo_ID", "x": 0, "y": 0, "w": 90, "h": 6,
+//                            "text": "[名称]", "font": {"family": "宋体", "size": 10, "bold": true},
+//                            "align": "right", "valign": "center", "frame": "all", "format": "0.00"}]}]}
+// Band kinds: title, pageHeader, columnHeader, masterData, detailHeader, detailData (with keyField and
+// masterField), footer, summary, pageFooter; a band may say printWhenEmpty, keepTogether and, for
+// label sheets, "labels": {"columns", "rows", "width", "columnGap", "rowGap"}. Object types: text,
+// line (from x,y by w,h), rect, picture ("file" inside the report folder, or "data" in base64 PNG),
+// barcode ("symbology": code128 or ean13, "showText"). Text objects may also carry wrap, stretch,
+// color, fill, lineWidth and lineStyle (solid, dash, dot). Lengths are millimetres, font sizes points.
 
 #include <QColor>
 #include <QImage>
@@ -23,8 +38,8 @@ struct Margins {
 
 struct PageSetup {
     QString size = QStringLiteral("A4"); // A3, A4, A5, B5, Letter, or "Custom" with width and height
-    double width = 210;                  // portrait width, mm
-    double height = 297;                 // portrait height, mm
+    double width = 210; // portrait width, mm
+    double height = 297; // portrait height, mm
     bool landscape = false;
     Margins margins;
 
@@ -51,7 +66,14 @@ enum class LineStyle { Solid, Dash, Dot };
 enum class Symbology { Code128, Ean13 };
 
 // Frame sides of a text object.
-enum FrameSide : unsigned { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
+enum FrameSide : unsigned {
+    FrameNone = 0,
+    FrameLeft = 1,
+    FrameTop = 2,
+    FrameRight = 4,
+    FrameBottom = 8,
+    FrameAll = 15
+};
 
 enum class ObjectType { Text, Line, Rect, Picture, Barcode };
 
@@ -94,22 +116,22 @@ struct ReportObject {
 };
 
 enum class BandKind {
-    Title,        // once, on the first page below the page header
-    PageHeader,   // at the top of every page
+    Title, // once, on the first page below the page header
+    PageHeader, // at the top of every page
     ColumnHeader, // below the page header (and the title) on every page
-    MasterData,   // once per row of its data source (or a label sheet, see labels)
+    MasterData, // once per row of its data source (or a label sheet, see labels)
     DetailHeader, // before the detail rows of each master row
-    DetailData,   // once per detail row of the current master row
-    Footer,       // after the detail rows of each master row
-    Summary,      // once, after the last master row
-    PageFooter,   // at the bottom of every page
+    DetailData, // once per detail row of the current master row
+    Footer, // after the detail rows of each master row
+    Summary, // once, after the last master row
+    PageFooter, // at the bottom of every page
 };
 
 // A master band repeated across and down the page: label sheets.
 struct LabelLayout {
     int columns = 1;
-    int rows = 0;      // per page; 0: as many as fit
-    double width = 0;  // of one label, mm; 0: the band's width (the page body)
+    int rows = 0; // per page; 0: as many as fit
+    double width = 0; // of one label, mm; 0: the page body shared out among the columns
     double columnGap = 0;
     double rowGap = 0;
     bool active() const { return columns > 1 || rows > 0 || width > 0; }
@@ -117,17 +139,17 @@ struct LabelLayout {
 
 struct Band {
     BandKind kind = BandKind::MasterData;
-    double height = 10;   // mm
-    QString dataSource;   // MasterData, DetailData: the name of the bound source (frDBDataSet1 …)
-    QString keyField;     // DetailData: the detail's field that links it to the master row
-    QString masterField;  // DetailData: the master's field; empty: the same name as keyField
+    double height = 10; // mm
+    QString dataSource; // MasterData, DetailData: the name of the bound source (frDBDataSet1 …)
+    QString keyField; // DetailData: the detail's field that links it to the master row
+    QString masterField; // DetailData: the master's field; empty: the same name as keyField
     // MasterData: printed once with empty fields when the source has no rows. DetailData: one empty
     // line for a master row without detail rows.
     bool printWhenEmpty = false;
     // MasterData: a master row with its details and footer starts on a new page rather than being
     // split, when it fits on one page.
     bool keepTogether = false;
-    LabelLayout labels;   // MasterData only
+    LabelLayout labels; // MasterData only
     QList<ReportObject> objects;
 };
 

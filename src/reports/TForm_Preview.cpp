@@ -1,0 +1,393 @@
+#include "reports/TForm_Preview.h"
+#include "ui_TForm_Preview.h"
+
+#include "common/DialogWidget.h"
+#include "common/EndRequest.h"
+#include "common/Globals.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/ReportRender.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString PrinterFailed = u"默认打印机不存在或者出现其它未知故障！"_s;
+constexpr int PageMargin = 12; // grey border around the page, pixels
+
+class PageView : public QWidget {
+public:
+    PageView(report::Report& report, QRPreviewArea* area)
+        : QWidget(area)
+        , m_report(report)
+        , m_area(area)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+        const int index = m_area->pageNumber() - 1;
+        if (index < 0 || index >= m_report.pageCount())
+            return;
+        const QSize size = m_area->pageSizeOnScreen();
+        const QRect page(PageMargin, PageMargin, size.width(), size.height());
+        p.fillRect(page.translated(3, 3), QColor(0x40, 0x40, 0x40));
+        p.fillRect(page, Qt::white);
+        p.translate(page.topLeft());
+        p.setClipRect(QRect(QPoint(0, 0), size));
+        const double pixelsPerMm = size.width() / m_report.pages()[index].size.width();
+        report::RenderPage(m_report.pages()[index], p, pixelsPerMm);
+    }
+
+private:
+    report::Report& m_report;
+    QRPreviewArea* m_area;
+};
+
+QPageLayout LayoutFor(const report::PreparedPage& page)
+{
+    const bool landscape = page.size.width() > page.size.height();
+    const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+QRPreviewArea::QRPreviewArea(report::Report& report, QWidget* parent)
+    : QScrollArea(parent)
+    , m_report(report)
+{
+    setObjectName(u"QRPreview1"_s);
+    setAlignment(Qt::AlignCenter);
+    setBackgroundRole(QPalette::Dark);
+    setWidgetResizable(false);
+    setWidget(new PageView(report, this));
+    refresh();
+}
+
+double QRPreviewArea::pixelsPerMmAt100() const
+{
+    return logicalDpiX() / 25.4;
+}
+
+QSizeF QRPreviewArea::pageSizeMm() const
+{
+    const int index = m_page - 1;
+    if (index >= 0 && index < m_report.pageCount())
+        return m_report.pages()[index].size;
+    return m_report.reportTemplate().page.paperSize();
+}
+
+QSize QRPreviewArea::pageSizeOnScreen() const
+{
+    const QSizeF mm = pageSizeMm();
+    const double scale = pixelsPerMmAt100() * m_zoom / 100.0;
+    return QSize(std::max(1, int(std::lround(mm.width() * scale))), std::max(1, int(std::lround(mm.height() * scale))));
+}
+
+void QRPreviewArea::setPageNumber(int page)
+{
+    if (page < 1 || page > m_report.pageCount())
+        return;
+    m_page = page;
+    refresh();
+}
+
+void QRPreviewArea::setZoom(int percent)
+{
+    m_zoom = std::clamp(percent, 2, 2000);
+    refresh();
+}
+
+int QRPreviewArea::fittingZoom(bool wholePage) const
+{
+    // Measured without scroll bars: a whole page needs none, a page fitted to the width only the
+    // vertical one.
+    const QSizeF mm = pageSizeMm();
+    const double at100 = pixelsPerMmAt100();
+    const QSize room = maximumViewportSize() - QSize(2 * PageMargin, 2 * PageMargin);
+    if (!wholePage)
+        return int(std::floor(
+            100.0 * std::max(1, room.width() - verticalScrollBar()->sizeHint().width()) / (mm.width() * at100)));
+    return int(std::floor(std::min(100.0 * std::max(1, room.width()) / (mm.width() * at100),
+        100.0 * std::max(1, room.height()) / (mm.height() * at100))));
+}
+
+void QRPreviewArea::zoomToFitWidth()
+{
+    setZoom(fittingZoom(false));
+}
+
+void QRPreviewArea::zoomToFitPage()
+{
+    setZoom(fittingZoom(true));
+}
+
+void QRPreviewArea::refresh()
+{
+    const QSize size = pageSizeOnScreen();
+    widget()->resize(size.width() + 2 * PageMargin, size.height() + 2 * PageMargin);
+    widget()->update();
+}
+
+TForm_Preview::TForm_Preview(report::Report& report, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::TForm_Preview)
+    , m_report(report)
+    , m_printer(std::make_unique<QPrinter>())
+{
+    ui->setupUi(this);
+    m_printer->setFullPage(true);
+    m_preview = new QRPreviewArea(report, this);
+    ui->MainLayout->addWidget(m_preview, 1);
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(u"StatusBar1"_s);
+    m_status->setSizeGripEnabled(false);
+    m_missing = new QLabel(m_status);
+    m_missing->setObjectName(u"MissingLabel"_s);
+    m_status->addPermanentWidget(m_missing);
+    ui->MainLayout->addWidget(m_status);
+
+    const auto bind = [this](QToolButton* button, void (TForm_Preview::*handler)()) {
+        connect(button, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    bind(ui->SpeedButton8, &TForm_Preview::SpeedButton8Click);
+    bind(ui->SpeedButton9, &TForm_Preview::SpeedButton9Click);
+    bind(ui->SpeedButton10, &TForm_Preview::SpeedButton10Click);
+    bind(ui->SpeedButton1, &TForm_Preview::SpeedButton1Click);
+    bind(ui->SpeedButton2, &TForm_Preview::SpeedButton2Click);
+    bind(ui->SpeedButton3, &TForm_Preview::SpeedButton3Click);
+    bind(ui->SpeedButton4, &TForm_Preview::SpeedButton4Click);
+    bind(ui->SpeedButton5, &TForm_Preview::SpeedButton5Click);
+    bind(ui->SpeedButton6, &TForm_Preview::SpeedButton6Click);
+    bind(ui->SpeedButton7, &TForm_Preview::SpeedButton7Click);
+
+    auto* menu = new QMenu(ui->ExportButton);
+    for (const report::ExportFormatInfo& info : report::ExportFormats()) {
+        QAction* action = menu->addAction(info.caption);
+        action->setObjectName(u"Export"_s + info.suffix.toUpper());
+        const report::ExportFormat format = info.format;
+        connect(action, &QAction::triggered, this, [this, format] { guarded([&] { exportAs(format); }); });
+    }
+    ui->ExportButton->setMenu(menu);
+    ui->ExportButton->setPopupMode(QToolButton::InstantPopup);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &TForm_Preview::prepareSome);
+    if (!m_report.isPrepared() && !m_report.isPreparing())
+        m_report.startPrepare();
+    if (m_report.isPreparing())
+        m_timer->start();
+
+    showNotes();
+    refreshPageText();
+}
+
+TForm_Preview::~TForm_Preview()
+{
+    delete ui;
+}
+
+bool TForm_Preview::preparing() const
+{
+    return m_report.isPreparing();
+}
+
+void TForm_Preview::prepareSome()
+{
+    const int before = m_report.pageCount();
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    do {
+        done = m_report.prepareStep(25);
+    } while (!done && clock.elapsed() < 40);
+    if (done) {
+        m_timer->stop();
+        showNotes();
+    }
+    // The page shown may still be growing, or may be the first one ready.
+    if (done || m_preview->pageNumber() >= before)
+        m_preview->refresh();
+    refreshPageText();
+}
+
+// What the template lacked or could not print, beside the page text.
+void TForm_Preview::showNotes()
+{
+    QStringList notes;
+    if (!m_report.missingObjects().isEmpty())
+        notes << u"模板中缺少对象：%1"_s.arg(m_report.missingObjects().join(u"、"_s));
+    if (m_report.isPrepared())
+        notes += m_report.warnings();
+    m_missing->setText(notes.join(u"；"_s));
+    m_missing->setVisible(!notes.isEmpty());
+}
+
+QString TForm_Preview::pageText() const
+{
+    return u"总%1页，第%2页"_s.arg(m_report.pageCount()).arg(m_preview->pageNumber());
+}
+
+void TForm_Preview::refreshPageText()
+{
+    m_status->showMessage(pageText());
+}
+
+void TForm_Preview::SpeedButton8Click()
+{
+    m_preview->setZoom(100);
+}
+
+void TForm_Preview::SpeedButton9Click()
+{
+    m_preview->zoomToFitWidth();
+}
+
+void TForm_Preview::SpeedButton10Click()
+{
+    m_preview->zoomToFitPage();
+}
+
+void TForm_Preview::SpeedButton1Click()
+{
+    m_preview->setPageNumber(1);
+    refreshPageText();
+}
+
+void TForm_Preview::SpeedButton2Click()
+{
+    m_preview->setPageNumber(m_preview->pageNumber() - 1);
+    refreshPageText();
+}
+
+void TForm_Preview::SpeedButton3Click()
+{
+    m_preview->setPageNumber(m_preview->pageNumber() + 1);
+    refreshPageText();
+}
+
+void TForm_Preview::SpeedButton4Click()
+{
+    m_preview->setPageNumber(m_report.pageCount());
+    refreshPageText();
+}
+
+void TForm_Preview::SpeedButton5Click()
+{
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        Msg::info(PrinterFailed);
+        return;
+    }
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    ExecDialog(dialog);
+}
+
+void TForm_Preview::SpeedButton6Click()
+{
+    if (preparing()) {
+        Msg::info(u"请稍后打印，预览进行中..."_s);
+        return;
+    }
+    if (m_printer->outputFormat() == QPrinter::NativeFormat && QPrinterInfo::availablePrinters().isEmpty()) {
+        Msg::info(PrinterFailed);
+        return;
+    }
+    if (!printTo(*m_printer))
+        Msg::info(PrinterFailed);
+}
+
+void TForm_Preview::SpeedButton7Click()
+{
+    if (preparing()) {
+        Msg::info(u"请稍后退出，预览进行中..."_s);
+        return;
+    }
+    accept();
+}
+
+bool TForm_Preview::printTo(QPagedPaintDevice& device)
+{
+    const QList<report::PreparedPage>& pages = m_report.pages();
+    if (pages.isEmpty())
+        return true;
+    device.setPageLayout(LayoutFor(pages.first()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double pixelsPerMm = device.logicalDpiX() / 25.4;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            device.setPageLayout(LayoutFor(pages[i]));
+            if (!device.newPage())
+                return false;
+        }
+        report::RenderPage(pages[i], painter, pixelsPerMm);
+    }
+    return painter.end();
+}
+
+void TForm_Preview::exportAs(report::ExportFormat format)
+{
+    if (preparing()) {
+        Msg::info(u"请稍后导出，预览进行中..."_s);
+        return;
+    }
+    const report::ExportFormatInfo& info = report::FormatInfo(format);
+    QString path = Msg::saveFileName(u"导出"_s, AppDir, info.filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u'.' + info.suffix;
+    report::ExportPages(m_report.pages(), format, path, m_report.reportTemplate().title);
+}
+
+void TForm_Preview::closeEvent(QCloseEvent* event)
+{
+    if (preparing() && !EndRequested()) {
+        Msg::info(u"请稍后退出，预览进行中..."_s);
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TForm_Preview::reject()
+{
+    if (preparing() && !EndRequested()) {
+        Msg::info(u"请稍后退出，预览进行中..."_s);
+        return;
+    }
+    QDialog::reject();
+}
+
+void ShowPreview(report::Report& report, QWidget* owner)
+{
+    TForm_Preview preview(report, owner);
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    ExecDialog(preview);
+}
