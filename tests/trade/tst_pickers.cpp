@@ -238,6 +238,9 @@ private Q_SLOTS:
         QCOMPARE(picker.GoodsCode, QString());
         QCOMPARE(picker.WarnStock, 0);
         OnNextModal([&](QWidget* w) {
+            // Focus follows the active window; other tests running at the same time must not steal it.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
             auto* stock = Child<QLabel>(w, "Label3");
             QCOMPARE(stock->text(), u"该商品当前库存：0"_s); // A01 has no stock row
             // The search box has the focus; Enter there moves it to the list.
