@@ -1,0 +1,199 @@
+// Fills an app dir with a realistic shop for trying out and measuring: customers, goods with their stock,
+// and trades spread over five years in every state with their goods lines, stock-out rows and money rows.
+//
+//   quorvel-gendata DIR TRADES [SEED]
+//
+// DIR is laid out when it does not hold a shop yet; the rows are added to what is there.
+
+#include "app/AppDir.h"
+#include "common/Globals.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "data/DbError.h"
+#include "data/Money.h"
+#include "sales/MoneyBook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList Surnames{u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"黄"_s, u"赵"_s, u"吴"_s, u"周"_s,
+                           u"徐"_s, u"孙"_s, u"马"_s, u"朱"_s, u"胡"_s, u"郭"_s, u"何"_s, u"高"_s, u"林"_s, u"罗"_s};
+const QStringList GivenNames{u"伟"_s, u"芳"_s, u"娜"_s, u"敏"_s, u"静"_s, u"丽"_s, u"强"_s, u"磊"_s, u"军"_s, u"洋"_s,
+                             u"勇"_s, u"艳"_s, u"杰"_s, u"娟"_s, u"涛"_s, u"明"_s, u"超"_s, u"秀英"_s, u"霞"_s, u"平"_s};
+const QStringList Cities{u"北京"_s, u"上海"_s, u"杭州"_s, u"广州"_s, u"深圳"_s, u"成都"_s, u"武汉"_s, u"南京"_s,
+                         u"西安"_s, u"重庆"_s};
+const QStringList Classes{u"服装"_s, u"鞋帽"_s, u"茶叶"_s, u"数码"_s, u"家居"_s, u"饰品"_s, u"书籍"_s, u"玩具"_s};
+const QStringList GoodsWords{u"纯棉T恤"_s, u"运动鞋"_s, u"普洱茶饼"_s, u"蓝牙耳机"_s, u"抱枕"_s, u"银手链"_s,
+                             u"小说"_s, u"积木"_s, u"围巾"_s, u"保温杯"_s};
+const QStringList Shops{u"淘宝小店"_s, u"拍拍店"_s};
+const QStringList Methods{u"款到发货"_s, u"支付宝交易"_s, u"先货后款"_s};
+const QStringList Accounts{u"工商银行"_s, u"建设银行"_s};
+
+struct Goods {
+    QString code, name, goodsClass;
+    Money price, cost;
+};
+
+QSqlQuery prepared(Db& db, const QString& sql)
+{
+    QSqlQuery q(db.database());
+    if (!q.prepare(sql))
+        throw DbError(u"无法准备语句"_s, sql);
+    return q;
+}
+
+void run(QSqlQuery& q, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DbError(u"写入失败"_s, q.lastQuery());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: quorvel-gendata DIR TRADES [SEED]\n");
+        return 2;
+    }
+    const QString dir = QDir(args[1]).absolutePath();
+    const int trades = args[2].toInt();
+    QRandomGenerator rnd(args.size() > 3 ? args[3].toUInt() : 17u);
+    auto pick = [&](const QStringList& list) { return list[int(rnd.bounded(qsizetype(list.size())))]; };
+
+    try {
+        LayOutAppDir(dir);
+        AppDir = dir;
+        ConnStr = {QDir(dir).filePath(u"db17.mdb"_s), false};
+        Db& db = MainDb();
+        Transaction tx(db);
+
+        for (const QString& m : Accounts)
+            db.exec(u"INSERT INTO 汇款方式 (汇款方式, 银行帐) VALUES (?, 1)"_s, {m});
+        for (const QString& s : Shops)
+            db.exec(u"INSERT INTO 商店目录 (商店名称) VALUES (?)"_s, {s});
+        for (const QString& c : Classes)
+            db.exec(u"INSERT INTO 商品分类目录 (类别) VALUES (?)"_s, {c});
+
+        // Goods and their stock.
+        QList<Goods> goods;
+        const int goodsCount = 400;
+        for (int i = 1; i <= goodsCount; ++i) {
+            Goods g;
+            g.code = u"SP%1"_s.arg(i, 5, 10, QChar(u'0'));
+            g.goodsClass = Classes[i % Classes.size()];
+            g.name = pick(GoodsWords) + u' ' + QString::number(i);
+            g.price = Money::fromUnits(10 + rnd.bounded(490));
+            g.cost = Money::fromRaw(g.price.raw() * 6 / 10);
+            db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 单位, 零售价, 进货价, 会员价) VALUES (?, ?, ?, '件', ?, ?, ?)"_s,
+                    {g.code, g.name, g.goodsClass, g.price.toDb(), g.cost.toDb(), g.price.toDb()});
+            db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 所属类别, 单位, 库存, 警戒库存, 进货单价) VALUES (?, ?, ?, '件', ?, 5, ?)"_s,
+                    {g.code, g.name, g.goodsClass, 100000, g.cost.toDb()});
+            goods.append(g);
+        }
+
+        // Customers.
+        const int customerCount = qMax(100, trades / 3);
+        QStringList netNames;
+        QSqlQuery addCustomer = prepared(db, u"INSERT INTO 客户 (网名, 姓名, 城市, 地址, 邮编, 电话号码, 登记时间) VALUES (?, ?, ?, ?, '310000', ?, ?)"_s);
+        for (int i = 1; i <= customerCount; ++i) {
+            const QString net = u"buyer%1"_s.arg(i);
+            const QString city = pick(Cities);
+            run(addCustomer, {net, pick(Surnames) + pick(GivenNames), city, city + u"市人民路"_s + QString::number(i) + u"号"_s,
+                              u"1380000%1"_s.arg(i % 10000, 4, 10, QChar(u'0')), DateText(QDate::currentDate().addDays(-int(rnd.bounded(1800))))});
+            netNames.append(net);
+        }
+
+        // Trades, oldest first, numbered per day.
+        QSqlQuery addTrade = prepared(db,
+            u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 收货人, 登记时间, 网上成交时间, 收到货款时间, 发货时间, 交易完成时间, "
+            "交易状态, 交易方式, 所在店铺, 接受汇款方式, 发货方式, 货款合计, 应收邮资, 最后成交价, 实际收费, 实际邮资, 交易费用, 毛利, "
+            "毛利计算, 收到货款, 已经发货, 处理天) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '快递', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0')"_s);
+        QSqlQuery addLine = prepared(db, u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 单位, 单价, 数量, 折扣, 合计) VALUES (?, ?, ?, '件', ?, ?, 10000, ?)"_s);
+        QSqlQuery addOut = prepared(db, u"INSERT INTO 出库单 (单据编号, 填单时间, 出库原因, 商品编号, 商品名称, 所属类别, 单位, 数量, 单价, 合计) "
+                                        "VALUES (?, ?, '出售', ?, ?, ?, '件', ?, ?, ?)"_s);
+        QSqlQuery addBank = prepared(db, u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 往来对象, 备注) VALUES (?, ?, '收', ?, ?, ?)"_s);
+        QSqlQuery addCash = prepared(db, u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 摘要, 项目) VALUES (?, ?, ?, ?, ?)"_s);
+
+        const QDate today = QDate::currentDate();
+        const QDate first = today.addDays(-5 * 365);
+        const qint64 span = first.daysTo(today);
+        QList<QDate> days;
+        for (int i = 0; i < trades; ++i)
+            days.append(first.addDays(qint64(double(i) / qMax(1, trades) * double(span))));
+        QHash<QDate, int> perDay;
+        for (int i = 0; i < trades; ++i) {
+            const QDate day = days[i];
+            const QString no = u"JY-"_s + day.toString(u"yyMMdd"_s) + u'-' + QString::number(++perDay[day]);
+            const qint64 age = day.daysTo(today);
+            QString state;
+            const quint32 r = rnd.bounded(100u);
+            if (age > 40)
+                state = r < 97 ? u"交易完成"_s : u"交易取消"_s;
+            else
+                state = r < 25 ? u"联系客户"_s : r < 50 ? u"收款发货"_s : r < 70 ? u"等待完成"_s : r < 95 ? u"交易完成"_s : u"交易取消"_s;
+            const bool paid = state == u"等待完成"_s || state == u"交易完成"_s || (state == u"收款发货"_s && r % 2 == 0);
+            const bool shipped = state == u"等待完成"_s || state == u"交易完成"_s;
+            const QString net = pick(netNames);
+            const QString name = pick(Surnames) + pick(GivenNames);
+            Money goodsTotal, cost;
+            const int lines = 1 + int(rnd.bounded(3));
+            for (int l = 0; l < lines; ++l) {
+                const Goods& g = goods[int(rnd.bounded(qsizetype(goods.size())))];
+                const int qty = 1 + int(rnd.bounded(3));
+                const Money total = g.price.times(qty);
+                goodsTotal += total;
+                cost += g.cost.times(qty);
+                run(addLine, {no, g.code, g.name, g.price.toDb(), qty, total.toDb()});
+                if (shipped)
+                    run(addOut, {no, DateText(day.addDays(1)), g.code, g.name, g.goodsClass, qty, g.price.toDb(), total.toDb()});
+            }
+            const Money postage = Money::fromUnits(10);
+            const Money due = goodsTotal + postage;
+            const Money shipping = Money::fromUnits(8);
+            const Money profit = due - cost - shipping;
+            const QString account = pick(Accounts);
+            run(addTrade, {no, net, name, name, DateTimeText(QDateTime(day, QTime(9 + int(rnd.bounded(10)), int(rnd.bounded(60)), 0))),
+                           DateText(day), paid ? QVariant(DateText(day)) : QVariant(), shipped ? QVariant(DateText(day.addDays(1))) : QVariant(),
+                           state == u"交易完成"_s ? QVariant(DateText(day.addDays(7))) : QVariant(), state, pick(Methods), pick(Shops),
+                           paid ? QVariant(account) : QVariant(), goodsTotal.toDb(), postage.toDb(), due.toDb(),
+                           (paid ? due : Money()).toDb(), (shipped ? shipping : Money()).toDb(), (shipped ? cost : Money()).toDb(),
+                           (shipped ? profit : Money()).toDb(),
+                           shipped ? QVariant(u"%1(毛利)=%2(实际收款)-%3(货品成本)-%4(实际邮资)-0(其它开销)"_s.arg(
+                                         profit.toString(), due.toString(), cost.toString(), shipping.toString()))
+                                   : QVariant(),
+                           paid ? 1 : 0, shipped ? 1 : 0});
+            if (paid) {
+                run(addBank, {DateText(day), account, due.toDb(), u"客户："_s + net, money::TradeRef(no)});
+                run(addCash, {DateText(day), u"收"_s, due.toDb(), money::TradeRef(no), u"商品售出"_s});
+            }
+            if (shipped)
+                run(addCash, {DateText(day.addDays(1)), u"支"_s, shipping.toDb(), money::ShippingRef(no), u"邮资/其它费用"_s});
+        }
+
+        // Stock: the reservations of open trades not yet issued, the issued quantities gone.
+        db.exec(u"UPDATE 库存 SET 订货量 = coalesce((SELECT sum(g.数量) FROM 货品列表 g JOIN 交易 t ON t.交易编号 = g.交易编号 "
+                "WHERE g.商品编号 = 库存.商品编号 AND t.交易状态 IN ('联系客户', '收款发货', '等待完成') "
+                "AND NOT EXISTS (SELECT 1 FROM 出库单 o WHERE o.单据编号 = t.交易编号)), 0)"_s);
+        db.exec(u"UPDATE 库存 SET 库存 = 库存 - coalesce((SELECT sum(数量) FROM 出库单 o WHERE o.商品编号 = 库存.商品编号), 0)"_s);
+        money::RecomputeBalances(db);
+        tx.commit();
+        std::printf("%s: %d trades, %d customers, %d goods\n", qUtf8Printable(dir), trades, customerCount, goodsCount);
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    CloseDataConnections();
+    return 0;
+}
