@@ -13,6 +13,8 @@
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
+#include "trade/TForm_RcvMoneyStyle.h"
+#include "trade/TForm_sndgoods_style.h"
 
 #include <QDialog>
 
@@ -239,6 +241,8 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
         {u"TForm_goodsList"_s, make<TForm_goodsList>()},
         {u"TForm_reportEdit"_s, make<TForm_reportEdit>()},
+        {u"TForm_RcvMoneyStyle"_s, make<TForm_RcvMoneyStyle>()},
+        {u"TForm_sndgoods_style"_s, make<TForm_sndgoods_style>()},
     };
     return factories;
 }

@@ -1,0 +1,359 @@
+// The completion step: finishing a trade with its visit and points, sending it back, cancelling it.
+
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "admin/Rights.h"
+#include "common/Globals.h"
+#include "data/Money.h"
+#include "data/Schema.h"
+#include "trade/Completion.h"
+#include "trade/TradeLifecycle.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace trade;
+
+namespace {
+
+using Rows = QMap<QString, QMap<QString, QString>>; // "table#rowid" → column → value
+
+QString cellText(const schema::Column& c, const QVariant& v)
+{
+    if (v.isNull())
+        return u"NULL"_s;
+    return c.type == schema::ColType::Currency ? Money::fromDb(v).toString() : v.toString();
+}
+
+// Every row of the main data file.
+Rows Snapshot(Db& db)
+{
+    Rows rows;
+    for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
+        QSqlQuery q = db.exec(u"SELECT rowid, * FROM %1"_s.arg(t->name));
+        while (q.next()) {
+            QMap<QString, QString>& row = rows[t->name + u'#' + q.value(0).toString()];
+            for (int i = 0; i < t->columns.size(); ++i)
+                row[t->columns[i].name] = cellText(t->columns[i], q.value(i + 1));
+        }
+    }
+    return rows;
+}
+
+// What changed between two snapshots, one line per changed cell, added row or deleted row, sorted.
+QStringList Diff(const Rows& before, const Rows& after)
+{
+    QStringList lines;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const QString table = it.key().section(u'#', 0, 0);
+        const schema::Table* t = schema::FindTable(table);
+        if (!before.contains(it.key())) {
+            QStringList cells;
+            for (const schema::Column& c : t->columns)
+                if (!c.hidden() && c.type != schema::ColType::AutoNumber && it->value(c.name) != u"NULL"_s)
+                    cells << c.name + u'=' + it->value(c.name);
+            lines << u"+%1: %2"_s.arg(table, cells.join(u", "_s));
+            continue;
+        }
+        const QMap<QString, QString>& old = before[it.key()];
+        for (const schema::Column& c : t->columns)
+            if (old.value(c.name) != it->value(c.name))
+                lines << u"%1.%2: %3 -> %4"_s.arg(table, c.name, old.value(c.name), it->value(c.name));
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            lines << u"-"_s + it.key();
+    lines.sort();
+    return lines;
+}
+
+QStringList Sorted(QStringList lines)
+{
+    lines.sort();
+    return lines;
+}
+
+template <typename F>
+QString ErrorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return u"(no error)"_s;
+}
+
+Money M(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
+
+// A shop on 2005-03-17 whose trade JY-1 of customer buyer1 (张三) waits for completion.
+struct Shop {
+    TestAppDir dir;
+    FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
+    ScriptedMsg msg;
+
+    Shop()
+    {
+        UserRights = AllRights;
+        OperatorName = u"李四"_s;
+        settings(false, false, "100");
+        trade(u"JY-1"_s, StateWaiting, "80");
+        db().exec(u"INSERT INTO 客户 (网名, 姓名, 积分, 交易额, 已换算金额) VALUES ('buyer1', '张三', 0, 0, 0)"_s);
+    }
+
+    Db& db() { return dir.db(); }
+
+    void settings(bool visits, bool points, const char* rate)
+    {
+        db().exec(u"UPDATE 基本信息 SET 开启回访功能 = ?, 开启积分功能 = ?, 购物金额 = ?"_s,
+                  {visits ? 1 : 0, points ? 1 : 0, M(rate).toDb()});
+    }
+
+    // Paid and shipped, as the payment and shipping step leaves a trade.
+    void trade(const QString& no, const QString& state, const char* charged)
+    {
+        db().exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态, 实际收费, 收到货款, 已经发货, "
+                  "收到货款时间, 发货时间, 交易费用, 毛利) VALUES (?, 'buyer1', '张三', ?, ?, 1, 1, "
+                  "'2005-03-10', '2005-03-11', 300000, 200000)"_s,
+                  {no, state, M(charged).toDb()});
+    }
+
+    void line(const QString& no, const QString& code, qint64 quantity)
+    {
+        db().exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 单价, 合计) VALUES (?, ?, ?, ?, 10000, ?)"_s,
+                  {no, code, u"品"_s + code, quantity, quantity * 10000});
+    }
+
+    void stock(const QString& code, qint64 onHand, qint64 reserved)
+    {
+        db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES (?, ?, ?, ?)"_s,
+                  {code, u"品"_s + code, onHand, reserved});
+    }
+
+    void issued(const QString& no, const QString& code, qint64 quantity)
+    {
+        db().exec(u"INSERT INTO 出库单 (单据编号, 填单时间, 出库原因, 商品编号, 数量) VALUES (?, '2005-03-11', '出售', ?, ?)"_s,
+                  {no, code, quantity});
+    }
+};
+
+const QString CompletedLines = u"交易.交易状态: 等待完成 -> 交易完成|交易.交易完成时间: NULL -> 2005-03-17"_s;
+
+} // namespace
+
+class TestCompletion : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void completeWithSwitchesOff()
+    {
+        Shop shop;
+        const Rows before = Snapshot(shop.db());
+        const CompletionResult result = CompleteTrade(shop.db(), u"JY-1"_s);
+        QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(CompletedLines.split(u'|')));
+        QVERIFY(!result.visitAdded);
+        QVERIFY(!result.points);
+        QCOMPARE(shop.msg.texts(), QStringList{});
+    }
+
+    void visitAddedOnce()
+    {
+        Shop shop;
+        shop.settings(true, true, "100");
+        Rows before = Snapshot(shop.db());
+        const CompletionResult result = CompleteTrade(shop.db(), u"JY-1"_s);
+        QVERIFY(result.visitAdded);
+        QVERIFY(result.points == customers::PointsResult::Converted);
+        QCOMPARE(Diff(before, Snapshot(shop.db())),
+                 Sorted(CompletedLines.split(u'|')
+                     + QStringList{u"客户.交易额: 0 -> 80"_s,
+                                   u"+回访: 网名=buyer1, 姓名=张三, 业务编号=JY-1, 业务名称=邮购销售, "
+                                   "业务发生时间=2005-03-17, 业务结束时间=2005-03-17, 当前状态=计划中"_s}));
+
+        // A second completion (a double click, another station) finds the trade moved on.
+        before = Snapshot(shop.db());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), u"JY-1"_s));
+        QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
+
+        // Set back to waiting by the search window and completed again a day later: the date moves,
+        // but no second visit and no second conversion of the same purchase.
+        ChangeTradeState(shop.db(), u"JY-1"_s, StateCompleted, StateWaiting);
+        shop.clock.set(QDateTime(QDate(2005, 3, 18), QTime(9, 0)));
+        before = Snapshot(shop.db());
+        const CompletionResult again = CompleteTrade(shop.db(), u"JY-1"_s);
+        QVERIFY(!again.visitAdded);
+        QVERIFY(!again.points);
+        QCOMPARE(Diff(before, Snapshot(shop.db())),
+                 Sorted({u"交易.交易状态: 等待完成 -> 交易完成"_s, u"交易.交易完成时间: 2005-03-17 -> 2005-03-18"_s}));
+    }
+
+    void points_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("netName"); // the trade's 客户编码
+        QTest::addColumn<QString>("charged");
+        QTest::addColumn<QStringList>("customerBefore"); // 积分, 交易额, 已换算金额
+        QTest::addColumn<QStringList>("customerAfter");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("one point, remainder kept") << u"100"_s << u"buyer1"_s << u"80"_s
+                                                   << QStringList{u"2"_s, u"250"_s, u"200"_s}
+                                                   << QStringList{u"3"_s, u"330"_s, u"300"_s} << none;
+        QTest::newRow("99.99 makes no point yet") << u"100"_s << u"buyer1"_s << u"99.99"_s
+                                                  << QStringList{u"0"_s, u"0"_s, u"0"_s}
+                                                  << QStringList{u"0"_s, u"99.99"_s, u"0"_s} << none;
+        QTest::newRow("carried remainder completes a point") << u"100"_s << u"buyer1"_s << u"0.01"_s
+                                                             << QStringList{u"0"_s, u"99.99"_s, u"0"_s}
+                                                             << QStringList{u"1"_s, u"100"_s, u"100"_s} << none;
+        QTest::newRow("several points at a fractional rate") << u"0.3"_s << u"buyer1"_s << u"1"_s
+                                                             << QStringList{u"0"_s, u"0"_s, u"0"_s}
+                                                             << QStringList{u"3"_s, u"1"_s, u"0.9"_s} << none;
+        QTest::newRow("a refund below zero takes points back") << u"100"_s << u"buyer1"_s << u"-150"_s
+                                                               << QStringList{u"0"_s, u"0"_s, u"0"_s}
+                                                               << QStringList{u"-1"_s, u"-150"_s, u"-100"_s} << none;
+        QTest::newRow("customer gone: nothing, no box") << u"100"_s << u"gone"_s << u"80"_s
+                                                        << QStringList{u"0"_s, u"0"_s, u"0"_s}
+                                                        << QStringList{u"0"_s, u"0"_s, u"0"_s} << none;
+        QTest::newRow("rate 0: the box, trade still completes") << u"0"_s << u"buyer1"_s << u"80"_s
+                                                                << QStringList{u"0"_s, u"0"_s, u"0"_s}
+                                                                << QStringList{u"0"_s, u"0"_s, u"0"_s}
+                                                                << customers::PointsRateMessage;
+    }
+
+    void points()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, netName);
+        QFETCH(QString, charged);
+        QFETCH(QStringList, customerBefore);
+        QFETCH(QStringList, customerAfter);
+        QFETCH(QString, message);
+        Shop shop;
+        shop.settings(false, true, rate.toUtf8().constData());
+        shop.db().exec(u"UPDATE 交易 SET 客户编码 = ?, 实际收费 = ?"_s, {netName, M(charged.toUtf8().constData()).toDb()});
+        shop.db().exec(u"UPDATE 客户 SET 积分 = ?, 交易额 = ?, 已换算金额 = ?"_s,
+                       {customerBefore[0].toLongLong(), M(customerBefore[1].toUtf8().constData()).toDb(),
+                        M(customerBefore[2].toUtf8().constData()).toDb()});
+        const Rows before = Snapshot(shop.db());
+        CompleteTrade(shop.db(), u"JY-1"_s);
+
+        QStringList expected = CompletedLines.split(u'|');
+        const QStringList columns{u"积分"_s, u"交易额"_s, u"已换算金额"_s};
+        for (int i = 0; i < columns.size(); ++i)
+            if (customerBefore[i] != customerAfter[i])
+                expected << u"客户.%1: %2 -> %3"_s.arg(columns[i], customerBefore[i], customerAfter[i]);
+        QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(expected));
+        QCOMPARE(shop.msg.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    }
+
+    void backToPaymentShipping()
+    {
+        Shop shop;
+        shop.line(u"JY-1"_s, u"A"_s, 2);
+        shop.stock(u"A"_s, 5, 0);
+        shop.issued(u"JY-1"_s, u"A"_s, 2);
+        const Rows before = Snapshot(shop.db());
+        ReturnToPaymentShipping(shop.db(), u"JY-1"_s);
+        // Payment, shipping, stock-out and profit stay as they are.
+        QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{u"交易.交易状态: 等待完成 -> 收款发货"_s});
+        QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), u"JY-1"_s));
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<QStringList>("changes");
+        // Lines: A 2 and A 1 (summed), B 4, C 1 whose stock row is gone.
+        QTest::newRow("shipped: quantities back on hand, reservations stay")
+            << true
+            << QStringList{u"交易.交易状态: 等待完成 -> 交易取消"_s, u"库存.库存: 7 -> 10"_s, u"库存.库存: 2 -> 6"_s};
+        QTest::newRow("never shipped: reservations released, nothing on hand")
+            << false
+            << QStringList{u"交易.交易状态: 等待完成 -> 交易取消"_s, u"库存.订货量: 3 -> 0"_s, u"库存.订货量: 5 -> 1"_s};
+    }
+
+    void cancel()
+    {
+        QFETCH(bool, shipped);
+        QFETCH(QStringList, changes);
+        Shop shop;
+        shop.line(u"JY-1"_s, u"A"_s, 2);
+        shop.line(u"JY-1"_s, u"B"_s, 4);
+        shop.line(u"JY-1"_s, u"A"_s, 1);
+        shop.line(u"JY-1"_s, u"C"_s, 1);
+        shop.stock(u"A"_s, 7, 3);
+        shop.stock(u"B"_s, 2, 5);
+        // Another trade's stock-out under a similar number does not count as this trade's.
+        shop.issued(u"JY-10"_s, u"A"_s, 1);
+        if (shipped)
+            for (const auto& [code, n] : {std::pair{u"A"_s, 3}, {u"B"_s, 4}, {u"C"_s, 1}})
+                shop.issued(u"JY-1"_s, code, n);
+        const Rows before = Snapshot(shop.db());
+        CancelWaitingTrade(shop.db(), u"JY-1"_s);
+        QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(changes));
+        QCOMPARE(shop.msg.texts(), QStringList{});
+
+        // Cancelled already: the state moved, the stock is not touched twice.
+        const Rows after = Snapshot(shop.db());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), u"JY-1"_s));
+        QCOMPARE(Diff(after, Snapshot(shop.db())), QStringList{});
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<int>("operation"); // 0 complete, 1 back, 2 cancel
+        QTest::addColumn<quint32>("rights");
+        QTest::addColumn<bool>("allowed");
+        const quint32 all24 = 0x00FFFFFFu; // every right column ticked, yet not the super user
+        QTest::newRow("cancel: super user") << 2 << AllRights << true;
+        QTest::newRow("cancel: all 24 rights refused") << 2 << all24 << false;
+        QTest::newRow("cancel: completion right refused") << 2 << quint32(rights::ConfirmCompletion) << false;
+        QTest::newRow("complete: completion right") << 0 << quint32(rights::ConfirmCompletion) << true;
+        QTest::newRow("complete: without it") << 0 << (all24 & ~rights::ConfirmCompletion) << false;
+        QTest::newRow("back: completion right") << 1 << quint32(rights::ConfirmCompletion) << true;
+        QTest::newRow("back: without it") << 1 << quint32(rights::PaymentShipping) << false;
+    }
+
+    void rights()
+    {
+        QFETCH(int, operation);
+        QFETCH(quint32, rights);
+        QFETCH(bool, allowed);
+        Shop shop;
+        shop.line(u"JY-1"_s, u"A"_s, 2);
+        shop.stock(u"A"_s, 5, 2);
+        UserRights = rights;
+        const Rows before = Snapshot(shop.db());
+        const QString error = ErrorOf([&] {
+            if (operation == 0)
+                CompleteTrade(shop.db(), u"JY-1"_s);
+            else if (operation == 1)
+                ReturnToPaymentShipping(shop.db(), u"JY-1"_s);
+            else
+                CancelWaitingTrade(shop.db(), u"JY-1"_s);
+        });
+        QCOMPARE(error, allowed ? u"(no error)"_s : u"您没有此项操作权限！"_s);
+        if (!allowed)
+            QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
+    }
+
+    void onlyFromWaiting()
+    {
+        Shop shop;
+        shop.trade(u"JY-2"_s, StatePaymentShipping, "50");
+        shop.line(u"JY-2"_s, u"A"_s, 2);
+        shop.stock(u"A"_s, 5, 2);
+        shop.settings(true, true, "100");
+        const Rows before = Snapshot(shop.db());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), u"JY-2"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), u"JY-2"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), u"JY-9"_s));
+        QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
+    }
+};
+
+QUORVEL_TEST(completion, TestCompletion)
+#include "tst_completion.moc"
