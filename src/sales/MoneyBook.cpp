@@ -141,18 +141,29 @@ void rewriteBankRow(Db& db, qint64 id, const BankValues& v)
     recomputeFrom(db, {v.account, v.date, id});
 }
 
-// The row of a document: its reference compared whole (never "contains": trade …-1 must not take the
-// row of …-10) and exactly, and its direction. The first such row when there are several.
-std::optional<qint64> findDocumentRow(Db& db, const QString& table, const QString& refColumn,
-                                      const QString& typeColumn, const QString& reference, Direction direction)
+// The rows of a document: its reference compared whole (never "contains": trade …-1 must not take the
+// row of …-10) and exactly, and its direction; in id order.
+QList<qint64> findDocumentRows(Db& db, const QString& table, const QString& refColumn, const QString& typeColumn,
+                               const QString& reference, Direction direction)
 {
     QSqlQuery q = db.exec(u"SELECT id, %2 FROM %1 WHERE %2 = ? AND %3 = ? ORDER BY id"_s.arg(table, refColumn, typeColumn),
                           {reference, DirectionText(direction)});
+    QList<qint64> ids;
     // The column compares without regard to case; the reference must match as written.
     while (q.next())
         if (q.value(1).toString() == reference)
-            return q.value(0).toLongLong();
-    return std::nullopt;
+            ids.append(q.value(0).toLongLong());
+    return ids;
+}
+
+// The first such row when there are several.
+std::optional<qint64> findDocumentRow(Db& db, const QString& table, const QString& refColumn,
+                                      const QString& typeColumn, const QString& reference, Direction direction)
+{
+    const QList<qint64> ids = findDocumentRows(db, table, refColumn, typeColumn, reference, direction);
+    if (ids.isEmpty())
+        return std::nullopt;
+    return ids.first();
 }
 
 void writeDocumentBankRow(Db& db, const BankValues& v)
@@ -331,6 +342,33 @@ void BookShippingCosts(Db& db, const QString& tradeNumber, const QDate& date, Mo
     const CashValues v{checkedDate(date), Direction::Out, costs, ShippingRef(checkedNumber(tradeNumber)), ItemShipping};
     Transaction tx(db);
     writeDocumentCashRow(db, v);
+    tx.commit();
+}
+
+void RemoveTradePayment(Db& db, const QString& tradeNumber, bool fromBank, bool fromCashBook)
+{
+    if (!fromBank && !fromCashBook)
+        return;
+    const QString reference = TradeRef(checkedNumber(tradeNumber));
+    Transaction tx(db);
+    if (fromBank)
+        for (const qint64 id : findDocumentRows(db, u"银行帐"_s, u"备注"_s, u"类型"_s, reference, Direction::In)) {
+            const std::optional<Place> old = placeOf(db, id);
+            db.exec(u"DELETE FROM 银行帐 WHERE id = ?"_s, {id});
+            recomputeFrom(db, *old);
+        }
+    if (fromCashBook)
+        for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, Direction::In))
+            db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
+    tx.commit();
+}
+
+void RemoveShippingCosts(Db& db, const QString& tradeNumber)
+{
+    const QString reference = ShippingRef(checkedNumber(tradeNumber));
+    Transaction tx(db);
+    for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, Direction::Out))
+        db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
     tx.commit();
 }
 

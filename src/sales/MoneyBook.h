@@ -82,6 +82,16 @@ void BookDirectSale(Db& db, const DocumentIncome& income);   // 项目 "直接�
 // 项目 "邮资/其它费用") rewritten or appended; nothing when costs is 0.
 void BookShippingCosts(Db& db, const QString& tradeNumber, const QDate& date, Money costs);
 
+// Take a document's earlier rows out of the books when it is confirmed again without them (an amount
+// of 0, or its box unticked), so the books keep no stale amount. Rows are found as the writers find
+// them: exact reference and direction; every such row goes, and the balances of a bank row's account
+// are recomputed from its place. Nothing happens for a book without such a row.
+// The trade's payment rows: the bank row ("收", 备注 TradeRef) and/or the cash-book row ("收", 摘要
+// TradeRef).
+void RemoveTradePayment(Db& db, const QString& tradeNumber, bool fromBank = true, bool fromCashBook = true);
+// The trade's shipping expense ("支", 摘要 ShippingRef).
+void RemoveShippingCosts(Db& db, const QString& tradeNumber);
+
 // A stock-in's total as an expense: always a new "支" row dated today (摘要 StockInRef of the trimmed
 // number, 项目 "入库/进货"), also for a total of 0. Fits stock::ExpenseBooking.
 void BookStockInExpense(Db& db, const QString& billNumber, Money total);

@@ -275,6 +275,49 @@ private Q_SLOTS:
                                             u"2|2024-03-02|收|2|业务编号:JY-1|商品售出"_s}));
     }
 
+    // A document confirmed again without its rows loses exactly its own rows (exact reference and
+    // direction, per book), and the account's later balances no longer count the bank row.
+    void documentRowsRemoved()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        addMethods(db);
+        runScript(db, {u"add 工行 1 收 500"_s});
+        money::BookTradePayment(db, payment(u"JY-1"_s, 100, u"工行"_s));
+        runScript(db, {u"add 工行 3 支 50"_s});
+        money::BookTradePayment(db, payment(u"JY-10"_s, 10, u"工行"_s));
+        money::BankEntry typed = entry(u"工行"_s, 4, u"收"_s, 7);
+        typed.note = u"业务编号:jy-1"_s;
+        money::AddBankEntry(db, typed);
+        money::BookShippingCosts(db, u"JY-1"_s, march(2), Money::fromUnits(15));
+        QCOMPARE(bankRows(db), (QStringList{u"1|工行|2024-03-01|收|500|500|||0"_s,
+                                            u"2|工行|2024-03-02|收|100|600|客户：小王|业务编号:JY-1|0"_s,
+                                            u"3|工行|2024-03-03|支|50|560|||0"_s,
+                                            u"4|工行|2024-03-02|收|10|610|客户：小王|业务编号:JY-10|0"_s,
+                                            u"5|工行|2024-03-04|收|7|567||业务编号:jy-1|0"_s}));
+
+        money::RemoveTradePayment(db, u"JY-1"_s, true, false);
+        QCOMPARE(bankRows(db), (QStringList{u"1|工行|2024-03-01|收|500|500|||0"_s,
+                                            u"3|工行|2024-03-03|支|50|460|||0"_s,
+                                            u"4|工行|2024-03-02|收|10|510|客户：小王|业务编号:JY-10|0"_s,
+                                            u"5|工行|2024-03-04|收|7|467||业务编号:jy-1|0"_s}));
+        const QStringList cash{u"1|2024-03-02|收|100|业务编号:JY-1|商品售出"_s,
+                               u"2|2024-03-02|收|10|业务编号:JY-10|商品售出"_s,
+                               u"3|2024-03-02|支|15|业务编号:JY-1邮资和其它费用支出|邮资/其它费用"_s};
+        QCOMPARE(cashRows(db), cash);
+
+        money::RemoveTradePayment(db, u"JY-1"_s, false, true);
+        QCOMPARE(cashRows(db), (QStringList{cash[1], cash[2]}));
+        money::RemoveShippingCosts(db, u"JY-1"_s);
+        QCOMPARE(cashRows(db), QStringList{cash[1]});
+        // Nothing left to remove: nothing changes.
+        const QStringList bankAfter = bankRows(db);
+        money::RemoveTradePayment(db, u"JY-1"_s);
+        money::RemoveShippingCosts(db, u"JY-10"_s);
+        QCOMPARE(bankRows(db), bankAfter);
+        QCOMPARE(cashRows(db), QStringList{cash[1]});
+    }
+
     // One trade's payment (收) and shipping (支) rows never find each other; stock-ins always append.
     void paymentShippingAndStockInApart()
     {

@@ -1,0 +1,183 @@
+#include "trade/TForm_SndGoods.h"
+#include "ui_TForm_SndGoods.h"
+
+#include "common/Clock.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "common/PlaceholderWidget.h"
+#include "customers/MessagingUi.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "trade/PaymentMethods.h"
+#include "trade/PaymentShipping.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+
+using namespace Qt::Literals::StringLiterals;
+
+TForm_SndGoods::TForm_SndGoods(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_SndGoods)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    setFixedSize(sizeHint()); // a fixed border, as the dialog always had
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_SndGoods::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm_SndGoods::suitempBitBtn2Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm_SndGoods::suitempBitBtn3Click);
+
+    // Enter walks the fields in the order the operator fills them; only on a button does it press it.
+    const QList<std::pair<QWidget*, QWidget*>> order{
+        {ui->suiNumberEdit1, ui->suiNumberEdit2}, {ui->suiNumberEdit2, ui->suiEdit1},
+        {ui->suiEdit1, ui->suiComboBox1},         {ui->suiComboBox1, ui->BitBtn1},
+        {ui->DateTimePicker1, ui->BitBtn1},       {ui->suiCheckBox2, ui->BitBtn1}};
+    for (const auto& [from, to] : order) {
+        QList<QObject*> targets{from};
+        for (QLineEdit* inner : from->findChildren<QLineEdit*>())
+            targets << inner;
+        for (QObject* t : targets) {
+            t->installEventFilter(this);
+            m_enterMovesTo.insert(t, to);
+        }
+    }
+}
+
+TForm_SndGoods::~TForm_SndGoods() { delete ui; }
+
+bool TForm_SndGoods::loadTrade(const QString& tradeNo)
+{
+    const auto v = trade::ReadPaymentShipping(MainDb(), tradeNo);
+    if (!v)
+        return false;
+    TradeNo = v->tradeNo;
+    CustomerNetName = v->customerNetName;
+    PostagePaid = v->postagePaid.toString();
+    OtherCosts = v->otherCosts.toString();
+    ShipDate = v->shipDate;
+    Remarks = v->remarks;
+    ShippingMethod = v->shippingMethod;
+    ParcelNo = v->parcelNo;
+    return true;
+}
+
+void TForm_SndGoods::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        guarded([this] { FormShow(); });
+}
+
+bool TForm_SndGoods::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (QWidget* next = m_enterMovesTo.value(watched)) {
+                next->setFocus();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm_SndGoods::FormShow()
+{
+    const QStringList methods = DirectoryNames(MainDb(), trade::ShippingMethodDirectory());
+    if (!methods.isEmpty()) {
+        ui->suiComboBox1->clear();
+        ui->suiComboBox1->addItems(methods);
+    }
+    ui->DateTimePicker1->setDate(Today());
+    ui->suiNumberEdit1->setText(PostagePaid);
+    ui->suiNumberEdit2->setText(OtherCosts);
+    ui->suiEdit1->setText(ParcelNo);
+    ui->suiComboBox1->setCurrentText(ShippingMethod);
+    ui->suiMemo1->setPlainText(Remarks);
+    ui->suiNumberEdit1->setFocus();
+}
+
+std::optional<trade::Shipping> TForm_SndGoods::collect()
+{
+    trade::Shipping s;
+    s.tradeNo = TradeNo;
+    const QList<std::tuple<QLineEdit*, QString, Money*>> amounts{
+        {ui->suiNumberEdit1, u"实际邮资"_s, &s.postagePaid}, {ui->suiNumberEdit2, u"其他费用"_s, &s.otherCosts}};
+    for (const auto& [edit, field, target] : amounts) {
+        const std::optional<Money> amount = trade::ParseAmount(edit->text());
+        if (!amount) {
+            Msg::info(trade::BadAmountText(field));
+            edit->setFocus();
+            edit->selectAll();
+            return std::nullopt;
+        }
+        *target = *amount;
+    }
+    s.shipDate = ui->DateTimePicker1->date();
+    s.remarks = ui->suiMemo1->toPlainText();
+    s.shippingMethod = ui->suiComboBox1->currentText();
+    s.parcelNo = ui->suiEdit1->text();
+    s.toCashBook = ui->suiCheckBox2->isChecked();
+    return s;
+}
+
+void TForm_SndGoods::takeMembers()
+{
+    PostagePaid = ui->suiNumberEdit1->text();
+    OtherCosts = ui->suiNumberEdit2->text();
+    ShipDate = DateText(ui->DateTimePicker1->date());
+    Remarks = ui->suiMemo1->toPlainText();
+    ShippingMethod = ui->suiComboBox1->currentText();
+    ParcelNo = ui->suiEdit1->text();
+}
+
+void TForm_SndGoods::BitBtn1Click()
+{
+    guarded([this] {
+        const std::optional<trade::Shipping> shipping = collect();
+        if (!shipping)
+            return;
+        takeMembers();
+        for (QLineEdit* edit : {ui->suiNumberEdit1, ui->suiNumberEdit2})
+            if (edit->text().trimmed().isEmpty())
+                edit->setText(u"0"_s);
+        if (!Msg::askYesNo(u"“已经发货”将做出库操作，计算利润相关的关键数据，确定继续吗？"_s))
+            return;
+        const trade::StockOutResult result = trade::RecordShipping(MainDb(), *shipping);
+        TradeChanged = true;
+        StockIssued = result.issued;
+        Accepted = 1;
+        if (result.issued)
+            Msg::info(trade::StockIssuedText);
+        accept();
+    });
+}
+
+void TForm_SndGoods::suitempBitBtn2Click()
+{
+    Accepted = 0;
+    reject();
+}
+
+void TForm_SndGoods::suitempBitBtn3Click()
+{
+    guarded([this] {
+        const std::optional<trade::Shipping> shipping = collect();
+        if (!shipping)
+            return;
+        const trade::NoticeMail mail = trade::RecordShippingNotice(MainDb(), *shipping);
+        takeMembers();
+        TradeChanged = true;
+        OpenMailComposer(this, {mail.kind, mail.subject, mail.recipient, mail.tradeNo});
+    });
+}
+
+void PrintStockOutBill(QWidget* owner, const QString& tradeNo)
+{
+    // The report engine fills this in: billout1.frf over the trade's goods lines.
+    Q_UNUSED(tradeNo);
+    ShowPlaceholderDialog(u"TForm_PackageBill"_s, u"打印出库单"_s, owner);
+}
