@@ -1,0 +1,134 @@
+#include "reports/PrintScope.h"
+
+#include "trade/TradeLifecycle.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace reports {
+
+QString StepState(int step)
+{
+    switch (step) {
+    case 2:
+        return trade::StateContact;
+    case 3:
+        return trade::StatePaymentShipping;
+    case 4:
+        return trade::StateWaiting;
+    default:
+        return {};
+    }
+}
+
+QString PrintSelection::sql() const
+{
+    QString text = select;
+    if (!conditions.isEmpty())
+        text += u" WHERE "_s + conditions.join(u" AND "_s);
+    if (!orderBy.isEmpty())
+        text += u" ORDER BY "_s + orderBy;
+    return text;
+}
+
+namespace {
+
+constexpr int Marked = 1;
+constexpr int NotMarked = 0;
+
+// Print kind 1: the customers of the trades, each once however many trades they have.
+PrintSelection Customers(const QString& state, PrintScope scope, const QString& customerNetName)
+{
+    PrintSelection s { u"SELECT * FROM 客户"_s, {}, {}, u"流水号"_s, { u"客户"_s } };
+    switch (scope) {
+    case PrintScope::Current:
+        s.conditions << u"网名 = ?"_s;
+        s.values << customerNetName;
+        break;
+    case PrintScope::All:
+        s.conditions << u"网名 IN (SELECT 客户编码 FROM 交易 WHERE 交易状态 = ?)"_s;
+        s.values << state;
+        break;
+    case PrintScope::Marked:
+    case PrintScope::Unmarked:
+        s.conditions << u"网名 IN (SELECT 客户编码 FROM 交易 WHERE flag = ? AND 交易状态 = ?)"_s;
+        s.values << (scope == PrintScope::Marked ? Marked : NotMarked) << state;
+        break;
+    }
+    return s;
+}
+
+// Print kind 2: the trades themselves.
+PrintSelection Trades(const QString& state, PrintScope scope, qint32 tradeSerial)
+{
+    PrintSelection s { u"SELECT * FROM 交易"_s, {}, {}, u"流水号"_s, { u"交易"_s } };
+    switch (scope) {
+    case PrintScope::Current:
+        s.conditions << u"流水号 = ?"_s;
+        s.values << tradeSerial;
+        break;
+    case PrintScope::All:
+        s.conditions << u"交易状态 = ?"_s;
+        s.values << state;
+        break;
+    case PrintScope::Marked:
+    case PrintScope::Unmarked:
+        s.conditions << u"flag = ?"_s << u"交易状态 = ?"_s;
+        s.values << (scope == PrintScope::Marked ? Marked : NotMarked) << state;
+        break;
+    }
+    return s;
+}
+
+// Print kind 3: the send-goods sheets are for trades waiting for shipment, whichever list asks;
+// only the current trade and, from the trade search, the marked trades of every state are not.
+PrintSelection SendGoods(int step, PrintScope scope, qint32 tradeSerial)
+{
+    PrintSelection s {
+        u"SELECT 交易.交易编号, 交易.交易状态, 交易.货款合计, 交易.应收邮资, 交易.实际收费, 交易.客户要求, "
+        "交易.客户编码, 交易.所在店铺, 客户.地址, 客户.电话号码, 客户.邮编, 客户.姓名 "
+        "FROM 交易 JOIN 客户 ON 客户.网名 = 交易.客户编码"_s,
+        {}, {}, u"交易.流水号"_s, { u"交易"_s, u"客户"_s }
+    };
+    switch (scope) {
+    case PrintScope::Current:
+        s.conditions << u"交易.流水号 = ?"_s;
+        s.values << tradeSerial;
+        break;
+    case PrintScope::All:
+        s.conditions << u"交易.交易状态 = ?"_s;
+        s.values << trade::StatePaymentShipping;
+        break;
+    case PrintScope::Marked:
+        if (step != 5) {
+            s.conditions << u"交易.交易状态 = ?"_s;
+            s.values << trade::StatePaymentShipping;
+        }
+        s.conditions << u"交易.flag = ?"_s;
+        s.values << Marked;
+        break;
+    case PrintScope::Unmarked:
+        s.conditions << u"交易.交易状态 = ?"_s << u"交易.flag = ?"_s;
+        s.values << trade::StatePaymentShipping << NotMarked;
+        break;
+    }
+    return s;
+}
+
+} // namespace
+
+std::optional<PrintSelection> SelectForPrint(
+    int step, int printKind, PrintScope scope, const QString& customerNetName, qint32 tradeSerial)
+{
+    switch (printKind) {
+    case 1:
+        return Customers(StepState(step), scope, customerNetName);
+    case 2:
+        return Trades(StepState(step), scope, tradeSerial);
+    case 3:
+        return SendGoods(step, scope, tradeSerial);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace reports
