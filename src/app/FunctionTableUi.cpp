@@ -14,6 +14,9 @@
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
 #include "trade/TForm_RcvMoneyStyle.h"
+#include "trade/TForm_TradeOver.h"
+#include "trade/TForm_contact.h"
+#include "trade/TForm_gatheringconsigment.h"
 #include "trade/TForm_sndgoods_style.h"
 
 #include <QDialog>
@@ -243,6 +246,9 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_reportEdit"_s, make<TForm_reportEdit>()},
         {u"TForm_RcvMoneyStyle"_s, make<TForm_RcvMoneyStyle>()},
         {u"TForm_sndgoods_style"_s, make<TForm_sndgoods_style>()},
+        {u"TForm_contact"_s, make<TForm_contact>()},
+        {u"TForm_gatheringconsigment"_s, make<TForm_gatheringconsigment>()},
+        {u"TForm_TradeOver"_s, make<TForm_TradeOver>()},
     };
     return factories;
 }

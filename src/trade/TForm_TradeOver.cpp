@@ -1,0 +1,104 @@
+#include "trade/TForm_TradeOver.h"
+
+#include "common/PlaceholderWidget.h"
+#include "trade/TradeLifecycle.h"
+
+using namespace Qt::Literals::StringLiterals;
+using schema::ColType;
+
+TForm_TradeOver::TForm_TradeOver(QWidget* parent)
+    : StepListWidget(parent)
+{
+    Config c;
+    c.windowClass = u"TForm_TradeOver"_s;
+    c.caption = u"等待完成"_s;
+    c.state = trade::StateWaiting;
+    c.step = 4;
+    c.columns = {
+        { u"交易编号"_s, {}, ColType::Text, 110, false },
+        { u"处理天"_s, {}, ColType::Text, 50, false },
+        { u"客户编码"_s, u"客户网名"_s, ColType::Text, 100, true },
+        { u"客户姓名"_s, {}, ColType::Text, 70, true },
+        { u"应收邮资"_s, {}, ColType::Currency, 70, false },
+        { u"最后成交价"_s, u"合计应收"_s, ColType::Currency, 70, false },
+        { u"网上成交时间"_s, {}, ColType::Date, 90, false },
+        { u"所在店铺"_s, {}, ColType::Text, 90, true },
+        { u"交易方式"_s, {}, ColType::Text, 90, false },
+        { u"发货方式"_s, {}, ColType::Text, 80, false },
+        { u"邮寄包裹编号"_s, u"包裹编号"_s, ColType::Text, 110, false },
+        { u"接受汇款方式"_s, u"汇款方式"_s, ColType::Text, 90, false },
+        { u"毛利"_s, {}, ColType::Currency, 70, false },
+    };
+    c.checkBoxes = {
+        { u"DBCheckBox1"_s, u"货品到达"_s, u"货品到达"_s, QColor(0, 0, 255) },
+        { u"DBCheckBox2"_s, u"收到好评"_s, u"收到好评"_s, QColor(0, 128, 0) },
+        { u"DBCheckBox3"_s, u"给出好评"_s, u"给出好评"_s, QColor(0, 0, 128) },
+        { u"DBCheckBox4"_s, u"交易纠纷"_s, u"交易纠纷"_s, QColor(255, 0, 0) },
+        { u"DBCheckBox5"_s, u"标记"_s, u"flag"_s, QColor(255, 255, 255), QColor(0, 128, 128) },
+    };
+    c.toolButtons = {
+        { u"SpeedButton3"_s, u"打印列表"_s, [this] { printTradeList(); } },
+        { u"SpeedButton10"_s, u"打印信签"_s, [this] { printAddressLabels(); } },
+        { u"SpeedButton11"_s, u"发送短信"_s, [this] { sendTradeSms(); } },
+        { u"SpeedButton6"_s, {}, [this] { openQqChat(); } },
+    };
+    c.stepButtons = {
+        { u"suiButton1"_s, u"退货换货"_s, [this] { exchangeGoods(); } },
+        { u"BitBtn3"_s, u"交易提醒"_s, [this] { sendTradeReminder(); } },
+        { u"SpeedButton1"_s, u"打印明细"_s, [this] { printTradeDetail(); } },
+    };
+    c.bottomButtons = {
+        { u"BitBtn4"_s, u"交易取消"_s, [this] { cancelWaitingTrade(); } },
+        { u"SpeedButton2"_s, u"返回上阶段"_s, [this] { moveBackToPaymentStep(); } },
+        { u"BitBtn1"_s, u"确认完成"_s, [this] { completeTrade(); } },
+    };
+    c.menu = {
+        { u"N1"_s, u"刷新"_s, [this] { refreshList(); } },
+        { u"N4"_s, u"详细情况"_s, [this] { showTradeDetail(); } },
+        {},
+        { u"N6"_s, u"确认完成"_s, [this] { completeTrade(); } },
+        { u"N8"_s, u"发送短信"_s, [this] { sendTradeSms(); } },
+        { u"N9"_s, u"交易提醒"_s, [this] { sendTradeReminder(); } },
+        { u"N10"_s, u"取消交易"_s, [this] { cancelWaitingTrade(); } },
+        {},
+        { u"N12"_s, u"返回上一阶段"_s, [this] { moveBackToPaymentStep(); } },
+        {},
+        { u"N3"_s, u"做标记"_s, [this] { markTrade(true); }, MenuRole::Mark },
+        { u"N7"_s, u"撤销标记"_s, [this] { markTrade(false); }, MenuRole::Unmark },
+    };
+    configure(c);
+}
+
+// Stand-ins until completion, the way back, the cancellation of a waiting trade, the exchange dialog and
+// the one-trade report exist; each does nothing on an empty list.
+
+void TForm_TradeOver::completeTrade()
+{
+    if (hasCurrentTrade())
+        ShowPlaceholderDialog(u"CompleteTrade"_s, u"确认完成"_s, this);
+}
+
+void TForm_TradeOver::moveBackToPaymentStep()
+{
+    if (hasCurrentTrade())
+        ShowPlaceholderDialog(u"MoveBackToPaymentStep"_s, u"返回上阶段"_s, this);
+}
+
+void TForm_TradeOver::cancelWaitingTrade()
+{
+    // The rights test (AllRights) comes first, also on an empty list.
+    ShowPlaceholderDialog(u"CancelWaitingTrade"_s, u"交易取消"_s, this);
+}
+
+void TForm_TradeOver::exchangeGoods()
+{
+    if (hasCurrentTrade())
+        ShowPlaceholderDialog(u"TForm_ChangeGoods"_s, u"退货换货"_s, this);
+}
+
+void TForm_TradeOver::printTradeDetail()
+{
+    // TForm_report_tradedetail over the current trade, its goods lines and its customer.
+    if (hasCurrentTrade())
+        ShowPlaceholderDialog(u"TForm_report_tradedetail"_s, u"打印明细"_s, this);
+}

@@ -1,0 +1,696 @@
+// The three step lists as windows: what their buttons and popup items open, search messages, the title
+// sort, refresh on the same trade, row colours, the remarks memo, and the shared actions as the operator
+// meets them (questions, messages, the composer and text-message requests, the chat link).
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "admin/Rights.h"
+#include "common/Globals.h"
+#include "common/IniFile.h"
+#include "common/ShellWidget.h"
+#include "customers/MessagingUi.h"
+#include "data/Db.h"
+#include "trade/TForm_TradeOver.h"
+#include "trade/TForm_contact.h"
+#include "trade/TForm_gatheringconsigment.h"
+#include "trade/TradeLifecycle.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using trade::StepListWidget;
+
+namespace {
+
+// A trade registered at the given minute of 2005-03-01 (the lists' order).
+void addTrade(Db& db, const QString& no, const QString& state, int minute, QVariantHash more = {})
+{
+    more.insert(u"交易编号"_s, no);
+    more.insert(u"交易状态"_s, state);
+    more.insert(u"登记时间"_s, u"2005-03-01 10:%1:00"_s.arg(minute, 2, 10, QChar(u'0')));
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = more.cbegin(); it != more.cend(); ++it) {
+        names << it.key();
+        marks << u"?"_s;
+        values << it.value();
+    }
+    db.exec(u"INSERT INTO 交易 (%1) VALUES (%2)"_s.arg(names.join(u','), marks.join(u',')), values);
+}
+
+void addCustomer(Db& db, const QString& netName, const QString& phone, const QString& qq, const QString& address)
+{
+    db.exec(u"INSERT INTO 客户 (网名, 姓名, 电话号码, QQ, 地址, 电子邮件地址) VALUES (?, ?, ?, ?, ?, ?)"_s,
+        { netName, netName, phone, qq, address, netName + u"@example.com"_s });
+}
+
+std::unique_ptr<StepListWidget> openList(const QString& windowClass)
+{
+    std::unique_ptr<StepListWidget> w;
+    if (windowClass == u"TForm_contact"_s)
+        w = std::make_unique<TForm_contact>();
+    else if (windowClass == u"TForm_gatheringconsigment"_s)
+        w = std::make_unique<TForm_gatheringconsigment>();
+    else
+        w = std::make_unique<TForm_TradeOver>();
+    w->resize(1100, 680);
+    w->show();
+    return w;
+}
+
+// A button or popup item by its designer name, or the grid's double click.
+void trigger(StepListWidget& w, const QString& name)
+{
+    if (name == u"DBGrid1"_s) {
+        auto* grid = w.findChild<QTableView*>(name);
+        Q_EMIT grid->doubleClicked(grid->currentIndex());
+    } else if (auto* button = w.findChild<QPushButton*>(name)) {
+        button->click();
+    } else if (auto* item = w.findChild<QAction*>(name)) {
+        item->trigger();
+    } else {
+        QFAIL(qPrintable(u"no control "_s + name));
+    }
+}
+
+// The objectName of the modal window that the work opened, empty when none opened.
+QString modalOpenedBy(const std::function<void()>& work)
+{
+    QString opened;
+    OnNextModal([&](QWidget* modal) { opened = modal->objectName(); });
+    work();
+    if (opened.isEmpty())
+        ResetModalDriver();
+    return opened;
+}
+
+QString stateOf(Db& db, const QString& no)
+{
+    return db.scalar(u"SELECT 交易状态 FROM 交易 WHERE 交易编号 = ?"_s, { no }).toString();
+}
+
+// Typed text, Chinese included (QTest::keyClicks sends Latin-1 only).
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
+
+QColor foreground(StepListWidget& w, int row)
+{
+    return w.listModel()->data(w.listModel()->index(row, 0), Qt::ForegroundRole).value<QBrush>().color();
+}
+
+QColor background(StepListWidget& w, int row)
+{
+    return w.listModel()->data(w.listModel()->index(row, 0), Qt::BackgroundRole).value<QBrush>().color();
+}
+
+QTableView* grid(StepListWidget& w)
+{
+    return Child<QTableView>(&w, "DBGrid1");
+}
+QString panel(StepListWidget& w, const char* name)
+{
+    return Child<QLabel>(&w, name)->text();
+}
+
+} // namespace
+
+class TestStepLists : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ScriptedMsg> msg;
+    std::unique_ptr<FixedClock> clock;
+    QList<MailRequest> mailRequests;
+    QList<TextMessageRequest> textRequests;
+    QStringList shell;
+
+    Db& db() { return dir->db(); }
+
+    // Three trades in each open state: 1 by a customer with everything, 2 without a customer row,
+    // 3 by a customer with blank phone, QQ and address.
+    void addTrades()
+    {
+        const QStringList states { trade::StateContact, trade::StatePaymentShipping, trade::StateWaiting };
+        for (int s = 0; s < 3; ++s)
+            for (int i = 1; i <= 3; ++i)
+                addTrade(db(), u"JY-%1%2"_s.arg(s + 2).arg(i), states[s], 10 * s + i,
+                    { { u"客户编码"_s, QStringList { u"full"_s, u"gone"_s, u"blank"_s }[i - 1] },
+                        { u"客户姓名"_s, QStringList { u"张三"_s, u"李四"_s, u"王五"_s }[i - 1] },
+                        { u"所在店铺"_s, u"店A"_s } });
+        addCustomer(db(), u"full"_s, u"手机13912345678"_s, u"12345"_s, u"长街1号"_s);
+        addCustomer(db(), u"blank"_s, u" "_s, u" "_s, QString());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<TestAppDir>();
+        msg = std::make_unique<ScriptedMsg>();
+        clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(9, 5, 7)));
+        UserRights = AllRights;
+        mailRequests.clear();
+        textRequests.clear();
+        shell.clear();
+        SetMessagingHooks([this](const MailRequest& r) { mailRequests << r; },
+            [this](const TextMessageRequest& r) { textRequests << r; });
+        SetShellHook([this](const QString& s) { shell << s; });
+    }
+
+    void cleanup()
+    {
+        QVERIFY(AllModalsHandled());
+        ResetModalDriver();
+        SetMessagingHooks({}, {});
+        SetShellHook(nullptr);
+        clock.reset();
+        msg.reset();
+        dir.reset();
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("firstTitles");
+        QTest::addColumn<QString>("firstTrade");
+        QTest::newRow("contact") << u"TForm_contact"_s << u"联系客户"_s
+                                 << QStringList { u"交易编号"_s, u"处理天"_s, u"客户网名"_s } << u"JY-21"_s;
+        QTest::newRow("step 3") << u"TForm_gatheringconsigment"_s << u"收款发货"_s
+                                << QStringList { u"交易方式"_s, u"处理天"_s, u"客户网名"_s } << u"JY-31"_s;
+        QTest::newRow("step 4") << u"TForm_TradeOver"_s << u"等待完成"_s
+                                << QStringList { u"交易编号"_s, u"处理天"_s, u"客户网名"_s } << u"JY-41"_s;
+    }
+
+    void windows()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, firstTitles);
+        QFETCH(QString, firstTrade);
+        addTrades();
+        auto w = openList(windowClass);
+        QCOMPARE(w->objectName(), windowClass);
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), windowClass);
+        for (int i = 0; i < firstTitles.size(); ++i)
+            QCOMPARE(w->listModel()->headerData(i, Qt::Horizontal).toString(), firstTitles[i]);
+        QCOMPARE(w->currentTradeNo(), firstTrade);
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：3条"_s);
+        QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：1条"_s);
+        QCOMPARE(Child<QLabel>(w.get(), "StatusPanel2")->isVisibleTo(w.get()),
+            windowClass == u"TForm_gatheringconsigment"_s);
+        // The goods lines of the current trade.
+        db().exec(
+            u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量) VALUES (?, 'G1', '围巾', 2)"_s, { firstTrade });
+        w->refreshList();
+        QCOMPARE(w->goodsModel()->totalCount(), 1);
+        QCOMPARE(w->goodsModel()->headerData(7, Qt::Horizontal).toString(), u"合计"_s);
+    }
+
+    void opens_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("opens");
+        const QString contact = u"TForm_contact"_s, step3 = u"TForm_gatheringconsigment"_s,
+                      step4 = u"TForm_TradeOver"_s;
+        const QString scope = u"TForm_selmailtag"_s, detail = u"TForm_tradedetail"_s;
+        const QList<std::tuple<QString, QString, QString>> rows {
+            { contact, u"DBGrid1"_s, detail },
+            { contact, u"N4"_s, detail },
+            { contact, u"SpeedButton3"_s, u"TForm_addinfo"_s },
+            { contact, u"N8"_s, u"TForm_addinfo"_s },
+            { contact, u"SpeedButton10"_s, scope },
+            { contact, u"SpeedButton8"_s, scope },
+            { step3, u"N4"_s, detail },
+            { step3, u"SpeedButton3"_s, scope },
+            { step3, u"SpeedButton10"_s, scope },
+            { step3, u"SpeedButton4"_s, scope },
+            { step3, u"BitBtn1"_s, u"TForm_RcvGathering"_s },
+            { step3, u"N7"_s, u"TForm_RcvGathering"_s },
+            { step3, u"BitBtn2"_s, u"TForm_SndGoods"_s },
+            { step3, u"N8"_s, u"TForm_SndGoods"_s },
+            { step3, u"BitBtn4"_s, u"TForm_PrintPackageBill"_s },
+            { step3, u"BitBtn5"_s, u"TForm_PackageBill"_s },
+            { step3, u"SpeedButton2"_s, u"MoveToWaitingStep"_s },
+            { step3, u"N12"_s, u"MoveToWaitingStep"_s },
+            { step3, u"SpeedButton1"_s, u"MoveBackToContactStep"_s },
+            { step3, u"N1"_s, u"MoveBackToContactStep"_s },
+            { step4, u"DBGrid1"_s, detail },
+            { step4, u"SpeedButton3"_s, scope },
+            { step4, u"SpeedButton10"_s, scope },
+            { step4, u"SpeedButton1"_s, u"TForm_report_tradedetail"_s },
+            { step4, u"suiButton1"_s, u"TForm_ChangeGoods"_s },
+            { step4, u"BitBtn1"_s, u"CompleteTrade"_s },
+            { step4, u"N6"_s, u"CompleteTrade"_s },
+            { step4, u"SpeedButton2"_s, u"MoveBackToPaymentStep"_s },
+            { step4, u"N12"_s, u"MoveBackToPaymentStep"_s },
+            { step4, u"BitBtn4"_s, u"CancelWaitingTrade"_s },
+            { step4, u"N10"_s, u"CancelWaitingTrade"_s },
+        };
+        for (const auto& [w, control, opens] : rows)
+            QTest::addRow("%s %s", qUtf8Printable(w), qUtf8Printable(control)) << w << control << opens;
+    }
+
+    void opens()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(QString, opens);
+        addTrades();
+        auto w = openList(windowClass);
+        w->selectRow(1);
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), opens);
+        QCOMPARE(w->currentRow(), 1); // back on the same trade afterwards
+        QCOMPARE(msg->shown().size(), 0);
+    }
+
+    void emptyLists_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QStringList>("opening"); // controls that still open their dialog
+        QTest::newRow("contact") << u"TForm_contact"_s << QStringList { u"SpeedButton10"_s, u"SpeedButton8"_s };
+        QTest::newRow("step 3") << u"TForm_gatheringconsigment"_s
+                                << QStringList { u"SpeedButton3"_s, u"SpeedButton10"_s, u"SpeedButton4"_s };
+        QTest::newRow("step 4") << u"TForm_TradeOver"_s
+                                << QStringList { u"SpeedButton3"_s, u"SpeedButton10"_s, u"BitBtn4"_s, u"N10"_s };
+    }
+
+    // On an empty list every action does nothing, except the print scopes (and the step-4 cancel, whose
+    // rights test comes first).
+    void emptyLists()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QStringList, opening);
+        auto w = openList(windowClass);
+        QVERIFY(!w->hasCurrentTrade());
+        QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：0条"_s);
+        QStringList controls { u"DBGrid1"_s };
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->objectName() != u"BitBtn7"_s)
+                controls << b->objectName();
+        for (QAction* a : w->popupMenu()->actions())
+            if (!a->isSeparator())
+                controls << a->objectName();
+        for (const QString& control : controls) {
+            const QString opened = modalOpenedBy([&] { trigger(*w, control); });
+            QVERIFY2(opened.isEmpty() != opening.contains(control), qPrintable(control + u' ' + opened));
+        }
+        QCOMPARE(msg->texts(), QStringList {});
+        QVERIFY(mailRequests.isEmpty() && textRequests.isEmpty() && shell.isEmpty());
+        for (QCheckBox* box : w->findChildren<QCheckBox*>())
+            QVERIFY(!box->isEnabled());
+        // The cancel of an open trade tests the right first, also on an empty list.
+        if (windowClass != u"TForm_TradeOver"_s) {
+            UserRights = 0xFFFFFFu;
+            w->cancelOpenTrade();
+            QCOMPARE(msg->infoTexts(), QStringList { u"您没有此项操作权限！"_s });
+        }
+    }
+
+    void searchMessages_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<bool>("notFoundMessage");
+        QTest::newRow("contact") << u"TForm_contact"_s << true;
+        QTest::newRow("step 3") << u"TForm_gatheringconsigment"_s << false;
+        QTest::newRow("step 4") << u"TForm_TradeOver"_s << true;
+    }
+
+    void searchMessages()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(bool, notFoundMessage);
+        addTrades();
+        auto w = openList(windowClass);
+        auto* mode = Child<QComboBox>(w.get(), "ComboBox1");
+        auto* find = Child<QLineEdit>(w.get(), "Edit_Find");
+        QCOMPARE(mode->currentText(), u"模糊查询 "_s);
+        QCOMPARE(mode->count(), 17);
+
+        // Nothing chosen: the fuzzy search; a typed quote is only text.
+        find->setText(u"李四"_s);
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(w->listModel()->totalCount(), 1);
+        find->setText(u"o'brien"_s);
+        Child<QPushButton>(w.get(), "BitBtn7")->click();
+        QCOMPARE(w->listModel()->totalCount(), 0);
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：0条"_s);
+        QCOMPARE(msg->infoTexts(), notFoundMessage ? QStringList { u"无此记录，请重新输入！"_s } : QStringList {});
+        QCOMPARE(find->text(), u"o'brien"_s);
+        msg->clear();
+
+        // "显示全部" reloads at once; with 查询 it still needs a text, and a blank one is cleared.
+        mode->setCurrentIndex(0);
+        w->ComboBox1Change();
+        QCOMPARE(w->listModel()->totalCount(), 3);
+        find->setText(u"   "_s);
+        Child<QPushButton>(w.get(), "BitBtn7")->click();
+        QCOMPARE(msg->infoTexts(), QStringList { u"请输入查询内容后再查询！"_s });
+        QCOMPARE(find->text(), QString());
+
+        // Typed into the mode box: anything but a mode searches everywhere; exactly "显示全部" reloads.
+        mode->lineEdit()->setText(u"按备"_s);
+        find->setText(u"张三"_s);
+        Child<QPushButton>(w.get(), "BitBtn7")->click();
+        QCOMPARE(w->listModel()->totalCount(), 1);
+        mode->lineEdit()->clear();
+        typeText(mode->lineEdit(), u"显示全部"_s);
+        QCOMPARE(w->listModel()->totalCount(), 3);
+    }
+
+    void titleSort()
+    {
+        addTrades();
+        auto w = openList(u"TForm_contact"_s);
+        w->selectRow(1); // JY-22, 李四
+        QHeaderView* header = grid(*w)->horizontalHeader();
+        const int name = 3; // 客户姓名
+        const auto firstName = [&] { return w->listModel()->value(0, u"客户姓名"_s).toString(); };
+        Q_EMIT header->sectionClicked(name);
+        QCOMPARE(w->listModel()->sortText(), u"客户姓名 ASC"_s);
+        QCOMPARE(firstName(), u"李四"_s); // pinyin: li, wang, zhang
+        QCOMPARE(w->currentTradeNo(), u"JY-22"_s);
+        Q_EMIT header->sectionClicked(name);
+        QCOMPARE(w->listModel()->sortText(), u"客户姓名 DESC"_s);
+        QCOMPARE(firstName(), u"张三"_s);
+        Q_EMIT header->sectionClicked(name);
+        QCOMPARE(w->listModel()->sortText(), u"客户姓名 ASC"_s);
+        Q_EMIT header->sectionClicked(0);
+        QCOMPARE(w->listModel()->sortText(), u"交易编号 ASC"_s);
+        QCOMPARE(w->currentTradeNo(), u"JY-22"_s);
+    }
+
+    void refreshKeepsTrade()
+    {
+        addTrades();
+        auto w = openList(u"TForm_gatheringconsigment"_s);
+        w->selectRow(1);
+        QCOMPARE(panel(*w, "StatusPanel2"), u"交易编号：JY-32"_s);
+        // Another station registers a trade listed before it and finishes the first one.
+        addTrade(db(), u"JY-30"_s, trade::StatePaymentShipping, 0);
+        db().exec(u"UPDATE 交易 SET 交易状态 = '等待完成' WHERE 交易编号 = 'JY-31'"_s);
+        w->findChild<QAction*>(u"N2"_s)->trigger(); // 刷新
+        QCOMPARE(w->currentTradeNo(), u"JY-32"_s);
+        QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：2条"_s);
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：3条"_s);
+    }
+
+    void colours()
+    {
+        addTrades();
+        db().exec(u"UPDATE 交易 SET 成交通知 = 1 WHERE 交易编号 IN ('JY-21', 'JY-22')"_s);
+        db().exec(u"UPDATE 交易 SET flag = 1 WHERE 交易编号 = 'JY-23'"_s);
+        auto w = openList(u"TForm_contact"_s);
+        SqlListModel* m = w->listModel();
+        const auto colour = [&](int row, int role) { return m->data(m->index(row, 1), role).value<QBrush>().color(); };
+        QCOMPARE(colour(0, Qt::ForegroundRole), QColor(0, 0, 255));
+        QCOMPARE(colour(0, StepListWidget::SelectedBackgroundRole), QColor(255, 255, 0));
+        QCOMPARE(colour(0, StepListWidget::SelectedForegroundRole), QColor(0, 0, 255));
+        QVERIFY(!m->data(m->index(0, 1), Qt::BackgroundRole).isValid());
+        QCOMPARE(colour(2, Qt::BackgroundRole), QColor(0, 128, 128));
+        QCOMPARE(colour(2, StepListWidget::SelectedBackgroundRole), QColor(0, 128, 128));
+        QCOMPARE(colour(2, Qt::ForegroundRole), QColor(255, 255, 255));
+
+        // Ticking off "通知客户" clears the flag and the row loses its blue.
+        w->selectRow(1);
+        auto* notice = Child<QCheckBox>(w.get(), "DBCheckBox1");
+        QVERIFY(notice->isChecked());
+        notice->click();
+        QCOMPARE(db().scalar(u"SELECT 成交通知 FROM 交易 WHERE 交易编号 = 'JY-22'"_s).toInt(), 0);
+        QCOMPARE(colour(1, Qt::ForegroundRole), QColor(0, 0, 0));
+        QCOMPARE(w->currentTradeNo(), u"JY-22"_s);
+    }
+
+    void readOnlyFlags()
+    {
+        addTrades();
+        auto w = openList(u"TForm_gatheringconsigment"_s);
+        auto* paid = Child<QCheckBox>(w.get(), "DBCheckBox1");
+        QCOMPARE(paid->toolTip(), u"该状态不能修改，要修改请点击“收到货款”按钮"_s);
+        paid->click();
+        QVERIFY(!paid->isChecked());
+        QCOMPARE(db().scalar(u"SELECT count(*) FROM 交易 WHERE 收到货款 = 1"_s).toInt(), 0);
+        Child<QCheckBox>(w.get(), "DBCheckBox3")->click(); // 建议警告
+        QCOMPARE(db().scalar(u"SELECT 警告处理 FROM 交易 WHERE 交易编号 = 'JY-31'"_s).toInt(), 1);
+        QCOMPARE(foreground(*w, 0), QColor(255, 0, 0));
+        w->findChild<QAction*>(u"N16"_s)->trigger(); // 撤销警告提示
+        QCOMPARE(db().scalar(u"SELECT 撤销警告提示 FROM 交易 WHERE 交易编号 = 'JY-31'"_s).toInt(), 1);
+        QCOMPARE(foreground(*w, 0), QColor(0, 0, 0));
+    }
+
+    void marks()
+    {
+        addTrades();
+        auto w = openList(u"TForm_TradeOver"_s);
+        w->selectRow(2);
+        QAction* mark = w->findChild<QAction*>(u"N3"_s);
+        QAction* unmark = w->findChild<QAction*>(u"N7"_s);
+        w->PopupMenu1Popup();
+        QVERIFY(mark->isEnabled() && !unmark->isEnabled());
+        mark->trigger();
+        QCOMPARE(db().scalar(u"SELECT flag FROM 交易 WHERE 交易编号 = 'JY-43'"_s).toInt(), 1);
+        QCOMPARE(background(*w, 2), QColor(0, 128, 128));
+        QVERIFY(Child<QCheckBox>(w.get(), "DBCheckBox5")->isChecked());
+        w->PopupMenu1Popup();
+        QVERIFY(!mark->isEnabled() && unmark->isEnabled());
+        unmark->trigger();
+        QCOMPARE(db().scalar(u"SELECT count(*) FROM 交易 WHERE flag = 1"_s).toInt(), 0);
+        QCOMPARE(w->currentTradeNo(), u"JY-43"_s);
+
+        // A trade moved on elsewhere meanwhile: said so, and the list reloads without it.
+        db().exec(u"UPDATE 交易 SET 交易状态 = '交易完成' WHERE 交易编号 = 'JY-43'"_s);
+        w->PopupMenu1Popup();
+        mark->trigger();
+        QCOMPARE(msg->infoTexts(), QStringList { u"交易JY-43的状态已经改变，请刷新后再操作。"_s });
+        QCOMPARE(db().scalar(u"SELECT flag FROM 交易 WHERE 交易编号 = 'JY-43'"_s).toInt(), 0);
+        QCOMPARE(w->listModel()->totalCount(), 2);
+        QCOMPARE(w->currentTradeNo(), u"JY-42"_s);
+    }
+
+    void remarksMemo()
+    {
+        addTrades();
+        auto w = openList(u"TForm_contact"_s);
+        auto* memo = Child<QPlainTextEdit>(w.get(), "DBMemo1");
+        const auto remarks = [&](const QString& no) {
+            return db().scalar(u"SELECT 备注 FROM 交易 WHERE 交易编号 = ?"_s, { no }).toString();
+        };
+        typeText(memo, u"先付款"_s);
+        QCOMPARE(remarks(u"JY-21"_s), QString()); // not on every key
+        w->selectRow(1);
+        QCOMPARE(remarks(u"JY-21"_s), u"先付款"_s);
+        QCOMPARE(memo->toPlainText(), QString());
+
+        typeText(memo, u"周末送"_s);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(memo, &out);
+        QCOMPARE(remarks(u"JY-22"_s), u"周末送"_s);
+
+        typeText(memo, u"!"_s);
+        w->close();
+        QCOMPARE(remarks(u"JY-22"_s), u"周末送!"_s);
+        w->selectRow(0);
+        QCOMPARE(memo->toPlainText(), u"先付款"_s);
+    }
+
+    void mails_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("recipient");
+        QTest::newRow("deal notice") << u"TForm_contact"_s << u"SpeedButton1"_s << 0 << u"CJTZ"_s
+                                     << u"来自“店A”的成交通知"_s << u"full@example.com"_s;
+        QTest::newRow("deal notice, no customer")
+            << u"TForm_contact"_s << u"N7"_s << 1 << u"CJTZ"_s << u"来自“店A”的成交通知"_s << QString();
+        QTest::newRow("reminder, contact") << u"TForm_contact"_s << u"SpeedButton4"_s << 0 << u"JYTX"_s
+                                           << u"来自“店A”的交易提醒"_s << u"full@example.com"_s;
+        QTest::newRow("reminder, step 3") << u"TForm_gatheringconsigment"_s << u"N9"_s << 2 << u"JYTX"_s
+                                          << u"来自“店A”的交易提醒"_s << u"blank@example.com"_s;
+        QTest::newRow("reminder, step 4")
+            << u"TForm_TradeOver"_s << u"BitBtn3"_s << 1 << u"JYTX"_s << u"来自“店A”的交易提醒"_s << QString();
+    }
+
+    void mails()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(int, row);
+        QFETCH(QString, kind);
+        QFETCH(QString, subject);
+        QFETCH(QString, recipient);
+        addTrades();
+        auto w = openList(windowClass);
+        w->selectRow(row);
+        const QString no = w->currentTradeNo();
+        trigger(*w, control);
+        QCOMPARE(mailRequests.size(), 1);
+        QCOMPARE(mailRequests[0].kind, kind);
+        QCOMPARE(mailRequests[0].subject, subject);
+        QCOMPARE(mailRequests[0].recipient, recipient);
+        QCOMPARE(mailRequests[0].tradeNo, no);
+        const bool deal = kind == u"CJTZ"_s;
+        QCOMPARE(db().scalar(u"SELECT 联系情况 FROM 交易 WHERE 交易编号 = ?"_s, { no }).toString(),
+            deal ? u"\n[2005-03-17 09:05:07]发送成交通知\n"_s : u"\n[2005-03-17 09:05:07]发送交易提醒\n"_s);
+        QCOMPARE(db().scalar(u"SELECT 成交通知 FROM 交易 WHERE 交易编号 = ?"_s, { no }).toInt(), deal ? 1 : 0);
+        if (deal)
+            QCOMPARE(foreground(*w, row), QColor(0, 0, 255)); // blue from now on
+        QCOMPARE(msg->shown().size(), 0);
+    }
+
+    void textMessagesAndChat()
+    {
+        addTrades();
+        auto w = openList(u"TForm_contact"_s);
+        const auto log = [&](const QString& no) {
+            return db().scalar(u"SELECT 联系情况 FROM 交易 WHERE 交易编号 = ?"_s, { no }).toString();
+        };
+        // Without a customer, and with a blank phone or QQ: a message, nothing written, nothing opened.
+        for (int row : { 1, 2 }) {
+            w->selectRow(row);
+            msg->clear();
+            trigger(*w, u"SpeedButton11"_s);
+            trigger(*w, u"SpeedButton6"_s);
+            const QStringList expected = row == 1
+                ? QStringList { u"提取客户信息失败，操作失败！"_s, u"提取客户信息失败，操作失败！"_s }
+                : QStringList { u"提取客户的手机号码信息失败，操作失败！"_s, u"该客户QQ信息不存在！"_s };
+            QCOMPARE(msg->infoTexts(), expected);
+            QCOMPARE(log(w->currentTradeNo()), QString());
+        }
+        QVERIFY(textRequests.isEmpty() && shell.isEmpty());
+
+        w->selectRow(0);
+        msg->clear();
+        trigger(*w, u"N6"_s);
+        QCOMPARE(textRequests.size(), 1);
+        QCOMPARE(textRequests[0].mobileNumber, u"13912345678"_s);
+        QCOMPARE(textRequests[0].templateCategories, (QStringList { u"成交通知"_s, u"交易提醒"_s }));
+        QCOMPARE(log(u"JY-21"_s), u"\n[2005-03-17 09:05:07]发送短信\n "_s);
+
+        // The chat address is a setting, empty at first.
+        trigger(*w, u"SpeedButton6"_s);
+        QCOMPARE(msg->infoTexts(), QStringList { u"没有设置QQ聊天的地址（config.ini 的 [Web] Chat）。"_s });
+        IniFile config(AppPath(u"config.ini"_s));
+        QVERIFY(config.load());
+        config.setValue(u"Web"_s, u"Chat"_s, u"https://chat.example.com/msgrd?V=1&Uin=%1&Exe=QQ&Menu=No"_s);
+        QVERIFY(config.save());
+        trigger(*w, u"SpeedButton6"_s);
+        QCOMPARE(shell, QStringList { u"open https://chat.example.com/msgrd?V=1&Uin=12345&Exe=QQ&Menu=No"_s });
+        db().exec(u"UPDATE 客户 SET QQ = 'me@msn.com' WHERE 网名 = 'full'"_s);
+        trigger(*w, u"SpeedButton6"_s);
+        QCOMPARE(shell.size(), 1);
+        QCOMPARE(msg->infoTexts().last(), u"该客户的QQ号码“me@msn.com”不是数字，不能打开聊天。"_s);
+    }
+
+    void moveToPaymentStep_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("address known") << 0 << QList<bool> {} << true;
+        QTest::newRow("no customer: yes") << 1 << QList<bool> { true } << true;
+        QTest::newRow("blank address: no") << 2 << QList<bool> { false } << false;
+    }
+
+    void moveToPaymentStep()
+    {
+        QFETCH(int, row);
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, moved);
+        addTrades();
+        auto w = openList(u"TForm_contact"_s);
+        w->selectRow(row);
+        const QString no = w->currentTradeNo();
+        const QString name = w->currentValue(u"客户姓名"_s).toString();
+        for (bool a : answers)
+            msg->answer(a);
+        trigger(*w, u"SpeedButton2"_s);
+        QStringList shown;
+        if (!answers.isEmpty())
+            shown << u"客户"_s + name + u"的地址信息尚不完整，确定要转到下一阶段吗？"_s;
+        if (moved)
+            shown << u"交易被转到下一阶段“收款发货”！"_s;
+        QCOMPARE(msg->texts(), shown);
+        QCOMPARE(stateOf(db(), no), moved ? trade::StatePaymentShipping : trade::StateContact);
+        QCOMPARE(w->listModel()->totalCount(), moved ? 2 : 3);
+        QCOMPARE(w->currentTradeNo() == no, !moved);
+    }
+
+    void cancel()
+    {
+        addTrades();
+        auto w = openList(u"TForm_gatheringconsigment"_s);
+        w->selectRow(1);
+        UserRights = 0xFFFFFFu; // all 24 rights, no super user
+        trigger(*w, u"BitBtn8"_s);
+        QCOMPARE(msg->texts(), QStringList { u"您没有此项操作权限！"_s });
+        UserRights = AllRights;
+        msg->clear();
+        msg->answer(false);
+        trigger(*w, u"N10"_s);
+        QCOMPARE(msg->texts(), QStringList { u"确定要取消李四的交易吗？"_s });
+        QCOMPARE(stateOf(db(), u"JY-32"_s), trade::StatePaymentShipping);
+        msg->answer(true);
+        trigger(*w, u"BitBtn8"_s);
+        QCOMPARE(stateOf(db(), u"JY-32"_s), trade::StateCancelled);
+        QCOMPARE(w->listModel()->totalCount(), 2);
+        QCOMPARE(w->currentTradeNo(), u"JY-33"_s);
+    }
+
+    void screenshots()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+            QSKIP("set QUORVEL_SCREENSHOTS to a folder to write the pictures");
+        addTrades();
+        Db& d = db();
+        d.exec(u"UPDATE 交易 SET 货款合计 = 1280000, 应收邮资 = 100000, 最后成交价 = 1380000, 网上成交时间 = "
+               u"'2005-03-0' || "
+               "substr(交易编号, 5, 1), 处理天 = '3天', 交易方式 = '款到发货', 发货方式 = 'EMS', 接受汇款方式 = "
+               "'工商银行', "
+               "邮寄包裹编号 = 'EA1234567' || substr(交易编号, 5, 1) || 'CN'"_s);
+        d.exec(u"UPDATE 交易 SET 成交通知 = 1 WHERE 交易编号 = 'JY-21'"_s);
+        d.exec(u"UPDATE 交易 SET 警告处理 = 1 WHERE 交易编号 IN ('JY-22', 'JY-33')"_s);
+        d.exec(u"UPDATE 交易 SET flag = 1 WHERE 交易编号 IN ('JY-23', 'JY-42')"_s);
+        d.exec(u"UPDATE 交易 SET 收到货款 = 1, 收到货款时间 = '2005-03-10' WHERE 交易编号 = 'JY-31'"_s);
+        d.exec(u"UPDATE 交易 SET 收到货款 = 1, 已经发货 = 1, 发货时间 = '2005-03-11' WHERE 交易编号 = 'JY-32'"_s);
+        d.exec(u"UPDATE 交易 SET 收到好评 = 1 WHERE 交易编号 = 'JY-41'"_s);
+        d.exec(u"UPDATE 交易 SET 交易纠纷 = 1, 备注 = '客户说少了一条围巾' WHERE 交易编号 = 'JY-43'"_s);
+        d.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计) "
+               "SELECT 交易编号, 'G1', '羊绒围巾', '红色', '条', 640000, 2, 10000, 1280000 FROM 交易"_s);
+        for (const QString& windowClass :
+            { u"TForm_contact"_s, u"TForm_gatheringconsigment"_s, u"TForm_TradeOver"_s }) {
+            auto w = openList(windowClass);
+            w->selectRow(windowClass == u"TForm_TradeOver"_s ? 2 : 0);
+            QVERIFY(w->grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u'/' + windowClass + u".png"_s));
+        }
+    }
+};
+
+QUORVEL_TEST(steplists, TestStepLists)
+#include "tst_steplists.moc"

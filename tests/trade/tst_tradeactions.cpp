@@ -1,0 +1,599 @@
+// What the step lists do to trades: the search conditions, the row colours, flags and marks, the
+// contact log of mails and text messages, the move to the payment step and the cancellation of an
+// open trade with its stock effects.
+
+#include "TestAppDir.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "admin/Rights.h"
+#include "common/Globals.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "stock/StockLedger.h"
+#include "trade/Registration.h"
+#include "trade/TradeActions.h"
+#include "trade/TradeLifecycle.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace trade;
+
+namespace {
+
+void insertRow(Db& db, const QString& table, const QVariantHash& values)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        names << it.key();
+        marks << u"?"_s;
+        params << it.value();
+    }
+    db.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s), marks.join(u", "_s)), params);
+}
+
+void addTrade(Db& db, const QString& no, const QString& state, QVariantHash more = {})
+{
+    more.insert(u"交易编号"_s, no);
+    more.insert(u"交易状态"_s, state);
+    more.insert(u"登记时间"_s, u"2005-03-01 10:00:00"_s);
+    insertRow(db, u"交易"_s, more);
+}
+
+// Every row of the main file, to tell exactly what an operation changed.
+using Snapshot = QMap<QString, QMap<qint64, QVariantMap>>;
+
+Snapshot snapshot(Db& db)
+{
+    Snapshot s;
+    for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
+        QSqlQuery q = db.exec(u"SELECT rowid, * FROM %1"_s.arg(t->name));
+        while (q.next()) {
+            QVariantMap row;
+            for (int i = 1; i < q.record().count(); ++i)
+                row.insert(q.record().fieldName(i), q.value(i));
+            s[t->name].insert(q.value(0).toLongLong(), row);
+        }
+    }
+    return s;
+}
+
+// "table#rowid.column" for every changed cell, "table#rowid" for rows added or removed.
+QStringList changes(const Snapshot& before, const Snapshot& after)
+{
+    QStringList out;
+    for (auto t = after.cbegin(); t != after.cend(); ++t) {
+        const auto old = before.value(t.key());
+        for (auto r = t->cbegin(); r != t->cend(); ++r) {
+            if (!old.contains(r.key())) {
+                out << u"%1#%2"_s.arg(t.key()).arg(r.key());
+                continue;
+            }
+            for (auto c = r->cbegin(); c != r->cend(); ++c)
+                if (old[r.key()].value(c.key()) != c.value())
+                    out << u"%1#%2.%3"_s.arg(t.key()).arg(r.key()).arg(c.key());
+        }
+        for (auto r = old.cbegin(); r != old.cend(); ++r)
+            if (!t->contains(r.key()))
+                out << u"%1#%2"_s.arg(t.key()).arg(r.key());
+    }
+    out.sort();
+    return out;
+}
+
+QString errorOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+qint64 rowidOf(Db& db, const QString& table, const QString& keyColumn, const QString& key)
+{
+    return db.scalar(u"SELECT rowid FROM %1 WHERE %2 = ?"_s.arg(table, keyColumn), { key }).toLongLong();
+}
+
+// ---- the search fixture -------------------------------------------------------------------------------
+
+// A key with a quote and both LIKE wildcards, and a decoy that any of them taken as SQL would match.
+const QString Key = u"x'%_y"_s;
+const QString Hit = u"前x'%_y后"_s;
+const QString Decoy = u"x'ZZy x'%Zy x'Z_y"_s;
+
+const QStringList TradeModeColumns { {}, u"交易编号"_s, {}, {}, u"客户编码"_s, u"客户姓名"_s, {}, {}, {}, {}, {},
+    u"所在店铺"_s, u"邮寄包裹编号"_s, u"接受汇款方式"_s, u"发货方式"_s, u"备注"_s };
+const QStringList GoodsModeColumns { {}, {}, u"名称"_s, u"商品编号"_s };
+const QStringList CustomerModeColumns { {}, {}, {}, {}, {}, {}, u"电子邮件地址"_s, u"电话号码"_s, u"城市"_s, u"地址"_s,
+    u"QQ"_s };
+const QList<int> FuzzyModes { 1, 4, 5, 11, 12, 13, 14, 15 };
+
+QString hitTrade(int s, int mode)
+{
+    const QString no = u"T%1-%2"_s.arg(s).arg(mode, 2, 10, QChar(u'0'));
+    return mode == 1 ? no + Hit : no;
+}
+
+void buildSearchFixture(Db& db)
+{
+    Transaction tx(db);
+    const QStringList states { StateContact, StatePaymentShipping, StateWaiting };
+    for (int s = 0; s < states.size(); ++s) {
+        for (int m = 1; m <= 15; ++m) {
+            const QString no = hitTrade(s, m);
+            QVariantHash t { { u"客户编码"_s, u"C%1-%2"_s.arg(s).arg(m) } };
+            if (!TradeModeColumns.value(m).isEmpty() && m != 1)
+                t.insert(TradeModeColumns[m], Hit);
+            addTrade(db, no, states[s], t);
+            if (!GoodsModeColumns.value(m).isEmpty())
+                insertRow(db, u"货品列表"_s, { { u"交易编号"_s, no }, { GoodsModeColumns[m], Hit } });
+            if (!CustomerModeColumns.value(m).isEmpty())
+                insertRow(db, u"客户"_s, { { u"网名"_s, u"C%1-%2"_s.arg(s).arg(m) }, { CustomerModeColumns[m], Hit } });
+        }
+        // The decoy holds near misses everywhere a search looks.
+        const QString decoyNo = u"T%1-decoy "_s.arg(s) + Decoy;
+        const QString decoyCustomer = u"D%1 "_s.arg(s) + Decoy;
+        QVariantHash decoy { { u"客户编码"_s, decoyCustomer } };
+        for (const QString& c : TradeModeColumns)
+            if (!c.isEmpty() && c != u"交易编号"_s && c != u"客户编码"_s)
+                decoy.insert(c, Decoy);
+        addTrade(db, decoyNo, states[s], decoy);
+        insertRow(db, u"货品列表"_s, { { u"交易编号"_s, decoyNo }, { u"名称"_s, Decoy }, { u"商品编号"_s, Decoy } });
+        QVariantHash customer { { u"网名"_s, decoyCustomer } };
+        for (const QString& c : CustomerModeColumns)
+            if (!c.isEmpty())
+                customer.insert(c, Decoy);
+        insertRow(db, u"客户"_s, customer);
+    }
+    // Finished and cancelled trades match everything and are never listed.
+    for (const QString& state : { StateCompleted, StateCancelled }) {
+        const QString no = state + Hit;
+        QVariantHash t { { u"客户编码"_s, u"F-"_s + state } };
+        for (const QString& c : TradeModeColumns)
+            if (!c.isEmpty() && c != u"交易编号"_s && c != u"客户编码"_s)
+                t.insert(c, Hit);
+        addTrade(db, no, state, t);
+        insertRow(db, u"货品列表"_s, { { u"交易编号"_s, no }, { u"名称"_s, Hit }, { u"商品编号"_s, Hit } });
+        QVariantHash customer { { u"网名"_s, u"F-"_s + state } };
+        for (const QString& c : CustomerModeColumns)
+            if (!c.isEmpty())
+                customer.insert(c, Hit);
+        insertRow(db, u"客户"_s, customer);
+    }
+    tx.commit();
+}
+
+QStringList listed(Db& db, const TradeListQuery& q)
+{
+    QSqlQuery rows = db.exec(u"SELECT 交易编号 "_s + q.fromWhere + u" ORDER BY "_s + q.order, q.params);
+    QStringList numbers;
+    while (rows.next())
+        numbers << rows.value(0).toString();
+    numbers.sort();
+    return numbers;
+}
+
+// ---- the cancel fixture ---------------------------------------------------------------------------------
+
+GoodsLine line(const QString& code, int quantity)
+{
+    GoodsLine l;
+    l.code = code;
+    l.name = u"货品"_s + code;
+    l.quantity = quantity;
+    l.price = Money::fromUnits(10);
+    l.total = Money::fromUnits(10 * quantity);
+    return l;
+}
+
+QString registerTrade(Db& db, const QString& buyer, const QList<GoodsLine>& lines)
+{
+    RegistrationInput in;
+    in.buyer.netName = buyer;
+    in.buyer.name = buyer;
+    in.shop = u"店A"_s;
+    in.dealDate = u"2005-03-17"_s;
+    in.lines = lines;
+    return RegisterTrade(db, in);
+}
+
+struct StockCounts {
+    qint64 onHand = 0;
+    qint64 reserved = 0;
+    bool operator==(const StockCounts&) const = default;
+};
+
+StockCounts stockOf(Db& db, const QString& code)
+{
+    QSqlQuery q = db.exec(u"SELECT 库存, 订货量 FROM 库存 WHERE 商品编号 = ?"_s, { code });
+    return q.next() ? StockCounts { q.value(0).toLongLong(), q.value(1).toLongLong() } : StockCounts { -1, -1 };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StockCounts)
+
+class TestTradeActions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<FixedClock> clock;
+
+    Db& db() { return dir->db(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<TestAppDir>();
+        clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(9, 5, 7)));
+        UserRights = AllRights;
+    }
+
+    void cleanup()
+    {
+        clock.reset();
+        dir.reset();
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("finds"); // the mode whose trades are expected
+        for (const QString& state : { StateContact, StatePaymentShipping, StateWaiting }) {
+            for (int m = 0; m < StepSearchModes().size(); ++m)
+                QTest::addRow("%s %s", qUtf8Printable(state), qUtf8Printable(StepSearchModes()[m]))
+                    << state << StepSearchModes()[m] << m;
+            // What the mode box shows before a choice, and typed text, search everywhere.
+            QTest::addRow("%s nothing chosen", qUtf8Printable(state)) << state << FuzzyMode + u' ' << 16;
+            QTest::addRow("%s typed text", qUtf8Printable(state)) << state << u"按备"_s << 16;
+        }
+    }
+
+    void search()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, mode);
+        QFETCH(int, finds);
+        buildSearchFixture(db());
+        const int s = QStringList { StateContact, StatePaymentShipping, StateWaiting }.indexOf(state);
+
+        QStringList expected;
+        if (finds == 0) {
+            for (int m = 1; m <= 15; ++m)
+                expected << hitTrade(s, m);
+            expected << u"T%1-decoy "_s.arg(s) + Decoy;
+        } else if (finds == 16) {
+            for (int m : FuzzyModes)
+                expected << hitTrade(s, m);
+        } else {
+            expected << hitTrade(s, finds);
+        }
+        expected.sort();
+
+        const TradeListQuery q = StepSearchQuery(state, mode, u"  "_s + Key + u" "_s);
+        QVERIFY(!q.fromWhere.contains(Key)); // bound, never pasted
+        QCOMPARE(listed(db(), q), expected);
+        // The step-4 list orders its searches by the deal date; opening orders by registration.
+        QCOMPARE(q.order, state == StateWaiting ? u"网上成交时间"_s : u"登记时间"_s);
+        QCOMPARE(StepListQuery(state).order, u"登记时间"_s);
+    }
+
+    void searchNeedsText()
+    {
+        for (const QString& mode : { ShowAllMode, FuzzyMode, u"按备注查询"_s })
+            QCOMPARE(errorOf([&] { StepSearchQuery(StateContact, mode, u" \t "_s); }), u"请输入查询内容后再查询！"_s);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        const QColor none, black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 128, 0), navy(0, 0, 128),
+            white(255, 255, 255), teal(0, 128, 128), yellow(255, 255, 0);
+        const QString notice = u"成交通知"_s, warn = u"警告处理"_s, dismissed = u"撤销警告提示"_s, mark = u"flag"_s;
+        QTest::newRow("contact plain") << StateContact << QStringList {} << false << black << none;
+        QTest::newRow("contact notice") << StateContact << QStringList { notice } << false << blue << none;
+        QTest::newRow("contact warning wins") << StateContact << QStringList { notice, warn } << false << red << none;
+        QTest::newRow("contact warning dismissed")
+            << StateContact << QStringList { notice, warn, dismissed } << false << blue << none;
+        QTest::newRow("contact selected") << StateContact << QStringList {} << true << black << yellow;
+        QTest::newRow("contact selected notice") << StateContact << QStringList { notice } << true << blue << yellow;
+        QTest::newRow("contact marked") << StateContact << QStringList { mark, warn } << false << white << teal;
+        QTest::newRow("contact marked selected")
+            << StateContact << QStringList { mark, notice } << true << white << teal;
+        QTest::newRow("step 3 paid") << StatePaymentShipping << QStringList { u"收到货款"_s } << false << green << none;
+        QTest::newRow("step 3 paid and shipped")
+            << StatePaymentShipping << QStringList { u"收到货款"_s, u"已经发货"_s } << false << blue << none;
+        QTest::newRow("step 3 overdue") << StatePaymentShipping << QStringList { u"收到货款"_s, warn } << false << red
+                                        << none;
+        QTest::newRow("step 3 knows no deal notice")
+            << StatePaymentShipping << QStringList { notice } << false << black << none;
+        QTest::newRow("step 4 arrived, praised")
+            << StateWaiting << QStringList { u"货品到达"_s, u"收到好评"_s } << false << green << none;
+        QTest::newRow("step 4 praise given")
+            << StateWaiting << QStringList { u"货品到达"_s, u"收到好评"_s, u"给出好评"_s } << true << navy << yellow;
+        QTest::newRow("step 4 dispute") << StateWaiting << QStringList { u"交易纠纷"_s, u"给出好评"_s } << false << red
+                                        << none;
+        QTest::newRow("step 4 has no warning colour") << StateWaiting << QStringList { warn } << false << black << none;
+    }
+
+    void colours()
+    {
+        QFETCH(QString, state);
+        QFETCH(QStringList, set);
+        QFETCH(bool, selected);
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const RowColours c = StepRowColours(
+            state, [&](const QString& column) { return set.contains(column); }, selected);
+        QCOMPARE(c.text, text);
+        QCOMPARE(c.background, background);
+    }
+
+    void marksAndFlags()
+    {
+        addTrade(db(), u"JY-1"_s, StateContact);
+        addTrade(db(), u"JY-2"_s, StatePaymentShipping);
+        const qint64 t1 = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
+        const qint64 t2 = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-2"_s);
+
+        Snapshot before = snapshot(db());
+        MarkTrade(db(), u"JY-1"_s, StateContact, true);
+        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.flag"_s.arg(t1) });
+        MarkTrade(db(), u"JY-1"_s, StateContact, false);
+        QCOMPARE(changes(before, snapshot(db())), QStringList {});
+
+        DismissWarning(db(), u"JY-2"_s, StatePaymentShipping);
+        SetTradeFlag(db(), u"JY-1"_s, StateContact, u"成交通知"_s, true);
+        QCOMPARE(changes(before, snapshot(db())),
+            (QStringList { u"交易#%1.成交通知"_s.arg(t1), u"交易#%1.撤销警告提示"_s.arg(t2) }));
+
+        // Refusals change nothing: step 3's payment flag is the dialogs', the trade moved on, no right.
+        before = snapshot(db());
+        QVERIFY(!errorOf([&] { SetTradeFlag(db(), u"JY-2"_s, StatePaymentShipping, u"收到货款"_s, true); }).isEmpty());
+        QVERIFY(!errorOf([&] { SetTradeFlag(db(), u"JY-2"_s, StatePaymentShipping, u"交易状态"_s, true); }).isEmpty());
+        QVERIFY(!errorOf([&] { DismissWarning(db(), u"JY-2"_s, StateWaiting); }).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MarkTrade(db(), u"JY-2"_s, StateContact, true));
+        UserRights = rights::PaymentShipping;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, MarkTrade(db(), u"JY-1"_s, StateContact, true));
+        MarkTrade(db(), u"JY-2"_s, StatePaymentShipping, true);
+        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.flag"_s.arg(t2) });
+    }
+
+    void remarks()
+    {
+        addTrade(db(), u"JY-1"_s, StateContact, { { u"备注"_s, u"旧"_s } });
+        addTrade(db(), u"JY-2"_s, StatePaymentShipping);
+        WriteRemarks(db(), u"JY-1"_s, StateContact, u"第一行\n第二行"_s);
+        QCOMPARE(TradeRemarks(db(), u"JY-1"_s), u"第一行\n第二行"_s);
+        QCOMPARE(TradeRemarks(db(), u"JY-2"_s), QString());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, WriteRemarks(db(), u"JY-9"_s, StateContact, u"x"_s));
+    }
+
+    void tradeMail_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("deal");
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("deal notice") << StateContact << true << true << u"CJTZ"_s << u"来自“店A”的成交通知"_s
+                                     << u"\n[2005-03-17 09:05:07]发送成交通知\n"_s;
+        QTest::newRow("deal notice, customer gone")
+            << StateContact << true << false << u"CJTZ"_s << u"来自“店A”的成交通知"_s
+            << u"\n[2005-03-17 09:05:07]发送成交通知\n"_s;
+        QTest::newRow("reminder, step 3") << StatePaymentShipping << false << true << u"JYTX"_s
+                                          << u"来自“店A”的交易提醒"_s << u"\n[2005-03-17 09:05:07]发送交易提醒\n"_s;
+        QTest::newRow("reminder, step 4, customer gone")
+            << StateWaiting << false << false << u"JYTX"_s << u"来自“店A”的交易提醒"_s
+            << u"\n[2005-03-17 09:05:07]发送交易提醒\n"_s;
+    }
+
+    void tradeMail()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, deal);
+        QFETCH(bool, customer);
+        QFETCH(QString, kind);
+        QFETCH(QString, subject);
+        QFETCH(QString, entry);
+        addTrade(db(), u"JY-1"_s, state,
+            { { u"客户编码"_s, u"buyer"_s }, { u"所在店铺"_s, u"店A"_s }, { u"联系情况"_s, u"早先"_s } });
+        if (customer)
+            insertRow(db(), u"客户"_s, { { u"网名"_s, u"buyer"_s }, { u"电子邮件地址"_s, u"b@example.com"_s } });
+        const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
+        const Snapshot before = snapshot(db());
+
+        const TradeMail mail
+            = StartTradeMail(db(), u"JY-1"_s, state, deal ? TradeMailKind::DealNotice : TradeMailKind::Reminder);
+        QCOMPARE(mail.kind, kind);
+        QCOMPARE(mail.subject, subject);
+        QCOMPARE(mail.recipient, customer ? u"b@example.com"_s : QString());
+        QCOMPARE(mail.tradeNo, u"JY-1"_s);
+        QStringList changed { u"交易#%1.联系情况"_s.arg(t) };
+        if (deal)
+            changed << u"交易#%1.成交通知"_s.arg(t);
+        changed.sort();
+        QCOMPARE(changes(before, snapshot(db())), changed);
+        QCOMPARE(db().scalar(u"SELECT 联系情况 FROM 交易"_s).toString(), u"早先"_s + entry);
+    }
+
+    void tradeMailRefusals()
+    {
+        addTrade(db(), u"JY-1"_s, StatePaymentShipping);
+        const Snapshot before = snapshot(db());
+        QVERIFY(!errorOf([&] {
+            StartTradeMail(db(), u"JY-1"_s, StatePaymentShipping, TradeMailKind::DealNotice);
+        }).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, StartTradeMail(db(), u"JY-1"_s, StateContact, TradeMailKind::Reminder));
+        QCOMPARE(changes(before, snapshot(db())), QStringList {});
+    }
+
+    void textMessage_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QVariant>("phone"); // invalid: no customer
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QStringList>("categories");
+        const QStringList contact { u"成交通知"_s, u"交易提醒"_s };
+        QTest::newRow("no customer") << StateContact << QVariant() << u"提取客户信息失败，操作失败！"_s << QString()
+                                     << QStringList {};
+        QTest::newRow("blank phone") << StateContact << QVariant(u"  "_s) << u"提取客户的手机号码信息失败，操作失败！"_s
+                                     << QString() << QStringList {};
+        QTest::newRow("no mobile in it") << StateContact << QVariant(u"021-55556666"_s) << QString() << QString()
+                                         << contact;
+        QTest::newRow("mobile, contact") << StateContact << QVariant(u"电话 13912345678"_s) << QString()
+                                         << u"13912345678"_s << contact;
+        QTest::newRow("mobile, step 3") << StatePaymentShipping << QVariant(u"13912345678"_s) << QString()
+                                        << u"13912345678"_s
+                                        << QStringList { u"发货通知"_s, u"收款通知"_s, u"交易提醒"_s };
+        QTest::newRow("mobile, step 4: all templates")
+            << StateWaiting << QVariant(u"13912345678"_s) << QString() << u"13912345678"_s << QStringList {};
+    }
+
+    void textMessage()
+    {
+        QFETCH(QString, state);
+        QFETCH(QVariant, phone);
+        QFETCH(QString, error);
+        QFETCH(QString, mobile);
+        QFETCH(QStringList, categories);
+        addTrade(db(), u"JY-1"_s, state, { { u"客户编码"_s, u"buyer"_s } });
+        if (phone.isValid())
+            insertRow(db(), u"客户"_s, { { u"网名"_s, u"buyer"_s }, { u"电话号码"_s, phone } });
+        const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
+        const Snapshot before = snapshot(db());
+
+        TradeTextMessage m;
+        QCOMPARE(errorOf([&] { m = StartTradeTextMessage(db(), u"JY-1"_s, state); }), error);
+        if (!error.isEmpty()) {
+            QCOMPARE(changes(before, snapshot(db())), QStringList {});
+            return;
+        }
+        QCOMPARE(m.mobileNumber, mobile);
+        QCOMPARE(m.templateCategories, categories);
+        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.联系情况"_s.arg(t) });
+        QCOMPARE(db().scalar(u"SELECT 联系情况 FROM 交易"_s).toString(), u"\n[2005-03-17 09:05:07]发送短信\n "_s);
+    }
+
+    void chatNumber()
+    {
+        addTrade(db(), u"JY-1"_s, StateContact, { { u"客户编码"_s, u"gone"_s } });
+        addTrade(db(), u"JY-2"_s, StateContact, { { u"客户编码"_s, u"blank"_s } });
+        addTrade(db(), u"JY-3"_s, StateContact, { { u"客户编码"_s, u"qq"_s } });
+        insertRow(db(), u"客户"_s, { { u"网名"_s, u"blank"_s }, { u"QQ"_s, u"   "_s } });
+        insertRow(db(), u"客户"_s, { { u"网名"_s, u"qq"_s }, { u"QQ"_s, u" 123 456 "_s } });
+        QCOMPARE(errorOf([&] { TradeChatNumber(db(), u"JY-1"_s); }), u"提取客户信息失败，操作失败！"_s);
+        QCOMPARE(errorOf([&] { TradeChatNumber(db(), u"JY-2"_s); }), u"该客户QQ信息不存在！"_s);
+        QCOMPARE(TradeChatNumber(db(), u"JY-3"_s), u"123456"_s);
+    }
+
+    void moveToPaymentStep()
+    {
+        addTrade(db(), u"JY-1"_s, StateContact, { { u"客户编码"_s, u"gone"_s } });
+        addTrade(db(), u"JY-2"_s, StateContact, { { u"客户编码"_s, u"blank"_s } });
+        addTrade(db(), u"JY-3"_s, StateContact, { { u"客户编码"_s, u"home"_s }, { u"成交通知"_s, 1 } });
+        insertRow(db(), u"客户"_s, { { u"网名"_s, u"blank"_s }, { u"地址"_s, u"  "_s } });
+        insertRow(db(), u"客户"_s, { { u"网名"_s, u"home"_s }, { u"地址"_s, u"长街1号"_s } });
+        QVERIFY(CustomerAddressMissing(db(), u"JY-1"_s));
+        QVERIFY(CustomerAddressMissing(db(), u"JY-2"_s));
+        QVERIFY(!CustomerAddressMissing(db(), u"JY-3"_s));
+
+        const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-3"_s);
+        const Snapshot before = snapshot(db());
+        MoveToPaymentStep(db(), u"JY-3"_s);
+        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.交易状态"_s.arg(t) });
+        QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StatePaymentShipping);
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveToPaymentStep(db(), u"JY-3"_s));
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // from the contact step; "ship" issues the stock
+        QTest::addColumn<bool>("issued");
+        QTest::addColumn<StockCounts>("a");
+        QTest::addColumn<StockCounts>("b");
+        // A: 10 on hand, 2 reserved by another trade and 3 by this one; B: 5 on hand, 1 reserved.
+        // Not issued: only this trade's reservations go. Issued: the stock-out took both from 库存 and
+        // 订货量, and the cancel puts the quantities back into 库存.
+        const StockCounts a { 10, 2 }, b { 5, 0 };
+        const QString ship = u"ship"_s;
+        QTest::newRow("not issued, contact") << QStringList {} << false << a << b;
+        QTest::newRow("not issued, step 3") << QStringList { StatePaymentShipping } << false << a << b;
+        QTest::newRow("issued, step 3") << QStringList { StatePaymentShipping, ship } << true << a << b;
+        QTest::newRow("issued, moved back, contact")
+            << QStringList { StatePaymentShipping, ship, StateContact } << true << a << b;
+        QTest::newRow("issued, moved back and on, step 3")
+            << QStringList { StatePaymentShipping, ship, StateContact, StatePaymentShipping } << true << a << b;
+    }
+
+    void cancel()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, issued);
+        QFETCH(StockCounts, a);
+        QFETCH(StockCounts, b);
+        db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存) VALUES ('A', '货品A', 10), ('B', '货品B', 5)"_s);
+        registerTrade(db(), u"other"_s, { line(u"A"_s, 2) });
+        // Two lines of A, and C whose stock row is gone by the time of the cancel.
+        const QString no
+            = registerTrade(db(), u"buyer"_s, { line(u"A"_s, 1), line(u"B"_s, 1), line(u"A"_s, 2), line(u"C"_s, 4) });
+        db().exec(u"DELETE FROM 库存 WHERE 商品编号 = 'C'"_s);
+        QCOMPARE(stockOf(db(), u"A"_s), (StockCounts { 10, 5 }));
+        QString state = StateContact;
+        for (const QString& step : steps) {
+            if (step == u"ship"_s) {
+                QVERIFY(stock::Issue(db(), no, TradeStockLines(db(), no), stock::StockTest::None).issued);
+                QCOMPARE(stockOf(db(), u"A"_s), (StockCounts { 7, 2 }));
+            } else {
+                ChangeTradeState(db(), no, state, step);
+                state = step;
+            }
+        }
+        // Money booked for the trade stays as it is.
+        db().exec(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 项目) VALUES ('2005-03-17', '收入', 300000, '货款')"_s);
+
+        const Snapshot before = snapshot(db());
+        CancelOpenTrade(db(), no, state);
+        QCOMPARE(stockOf(db(), u"A"_s), a);
+        QCOMPARE(stockOf(db(), u"B"_s), b);
+        const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, no);
+        const qint64 ra = rowidOf(db(), u"库存"_s, u"商品编号"_s, u"A"_s);
+        const qint64 rb = rowidOf(db(), u"库存"_s, u"商品编号"_s, u"B"_s);
+        const QString column = issued ? u"库存"_s : u"订货量"_s;
+        QStringList expected { u"交易#%1.交易状态"_s.arg(t), u"库存#%1.%2"_s.arg(ra).arg(column),
+            u"库存#%1.%2"_s.arg(rb).arg(column) };
+        expected.sort();
+        QCOMPARE(changes(before, snapshot(db())), expected);
+        QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StateCancelled);
+    }
+
+    void cancelRefusals()
+    {
+        db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存) VALUES ('A', '货品A', 10)"_s);
+        const QString no = registerTrade(db(), u"buyer"_s, { line(u"A"_s, 3) });
+        const Snapshot before = snapshot(db());
+        // Every one of the 24 rights is not the super user.
+        UserRights = 0xFFFFFFu;
+        QCOMPARE(errorOf([&] { CancelOpenTrade(db(), no, StateContact); }), u"您没有此项操作权限！"_s);
+        UserRights = AllRights;
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelOpenTrade(db(), no, StatePaymentShipping));
+        QVERIFY(!errorOf([&] { CancelOpenTrade(db(), no, StateWaiting); }).isEmpty());
+        QCOMPARE(changes(before, snapshot(db())), QStringList {});
+    }
+};
+
+QUORVEL_TEST(tradeactions, TestTradeActions)
+#include "tst_tradeactions.moc"
