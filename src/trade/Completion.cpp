@@ -1,5 +1,7 @@
 #include "trade/Completion.h"
 
+#include "trade/TradeActions.h"
+
 #include "admin/Rights.h"
 #include "common/Clock.h"
 #include "common/Msg.h"
@@ -31,18 +33,6 @@ CompletionSettings completionSettings(Db& db)
         s.rate = Money::fromDb(q.value(2));
     }
     return s;
-}
-
-QList<stock::TradeLine> goodsLines(Db& db, const QString& tradeNo)
-{
-    QList<stock::TradeLine> lines;
-    QSqlQuery q = db.exec(u"SELECT 商品编号, 名称, 规格, 单位, 数量, 单价, 合计 FROM 货品列表 "
-                          "WHERE 交易编号 = ? ORDER BY id"_s,
-                          {tradeNo});
-    while (q.next())
-        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                      q.value(4).toLongLong(), Money::fromDb(q.value(5)), Money::fromDb(q.value(6))});
-    return lines;
 }
 
 } // namespace
@@ -109,13 +99,7 @@ void CancelWaitingTrade(Db& db, const QString& tradeNo)
     RequireRight(rights::SuperUser);
     Transaction tx(db);
     ChangeTradeState(db, tradeNo, StateWaiting, StateCancelled);
-    const QList<stock::TradeLine> lines = goodsLines(db, tradeNo);
-    // What the stock holds for the trade follows its stock-out rows, not its state: the search window
-    // can move a trade here that was never shipped, whose goods are still only reserved.
-    if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {tradeNo}))
-        stock::PutBack(db, lines);
-    else
-        stock::Release(db, lines);
+    ReturnTradeStock(db, tradeNo);
     tx.commit();
 }
 

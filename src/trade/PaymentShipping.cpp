@@ -1,5 +1,7 @@
 #include "trade/PaymentShipping.h"
 
+#include "trade/TradeActions.h"
+
 #include "admin/Rights.h"
 #include "common/Clock.h"
 #include "data/DateText.h"
@@ -154,20 +156,7 @@ NoticeMail RecordPaymentNotice(Db& db, const Payment& payment)
 StockOutResult IssueStockOut(Db& db, const QString& tradeNo, stock::StockTest test)
 {
     Transaction tx(db);
-    QList<stock::TradeLine> lines;
-    QSqlQuery q = db.exec(u"SELECT 商品编号, 名称, 规格, 单位, 数量, 单价, 合计 FROM 货品列表 WHERE 交易编号 = ? ORDER BY id"_s,
-                          {tradeNo});
-    while (q.next()) {
-        stock::TradeLine l;
-        l.code = q.value(0).toString();
-        l.name = q.value(1).toString();
-        l.spec = q.value(2).toString();
-        l.unit = q.value(3).toString();
-        l.quantity = q.value(4).toLongLong();
-        l.unitPrice = Money::fromDb(q.value(5));
-        l.total = Money::fromDb(q.value(6));
-        lines.append(l);
-    }
+    const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
     const stock::IssueResult issue = stock::Issue(db, tradeNo, lines, test);
     StockOutResult result;
     if (!issue.issued)

@@ -391,20 +391,26 @@ QList<stock::TradeLine> TradeStockLines(Db& db, const QString& tradeNo)
     return lines;
 }
 
+void ReturnTradeStock(Db& db, const QString& tradeNo)
+{
+    // Issued or not is what the stock-out left behind, not the state: a shipped trade may have been
+    // moved back, and the search window can move a trade on that was never shipped.
+    Transaction tx(db);
+    const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
+    if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, { tradeNo }))
+        stock::PutBack(db, lines);
+    else
+        stock::Release(db, lines);
+    tx.commit();
+}
+
 void CancelOpenTrade(Db& db, const QString& tradeNo, const QString& shownState)
 {
     RequireRight(rights::SuperUser);
     requireOpenState(shownState, { StateContact, StatePaymentShipping });
     Transaction tx(db);
     ChangeTradeState(db, tradeNo, shownState, StateCancelled);
-    // Issued or not is what the stock-out left behind, not the state: a shipped trade may have been
-    // moved back to the contact step.
-    const bool issued = db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, { tradeNo });
-    const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
-    if (issued)
-        stock::PutBack(db, lines);
-    else
-        stock::Release(db, lines);
+    ReturnTradeStock(db, tradeNo);
     tx.commit();
 }
 

@@ -124,6 +124,9 @@ void MoveToPaymentStep(Db& db, const QString& tradeNo);
 
 // The trade's goods lines as the stock ledger takes them.
 QList<stock::TradeLine> TradeStockLines(Db& db, const QString& tradeNo);
+// A cancelled trade's goods: put back into stock when the trade has stock-out rows, otherwise its
+// reservation released — per goods item, inside the caller's transaction.
+void ReturnTradeStock(Db& db, const QString& tradeNo);
 
 // Cancels a trade of the contact or the step-3 list (AllRights only), in one transaction: the state
 // change, then per goods item either the reservation released (nothing issued yet) or, when the trade's
