@@ -2,13 +2,14 @@
 #include "ui_StepListWidget.h"
 
 #include "admin/Rights.h"
+#include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/PlaceholderWidget.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 #include "customers/MessagingUi.h"
 #include "data/Db.h"
+#include "reports/TForm_selmailtag.h"
 #include "trade/TradeActions.h"
 #include "trade/TradeLifecycle.h"
 #include "trade/TradeWindowsUi.h"
@@ -491,16 +492,21 @@ void StepListWidget::cancelOpenTrade()
 
 void StepListWidget::printAddressLabels()
 {
-    // The print-scope dialog with Step = step(), PrintKind 1 and CustomerNetName = the current 客户编码
-    // (empty on an empty list); it opens on an empty list too.
-    ShowPlaceholderDialog(u"TForm_selmailtag"_s, u"请选择打印的范围"_s, this);
+    // Opens on an empty list too: the scopes other than the current trade still print.
+    TForm_selmailtag d(this);
+    d.Step = step();
+    d.PrintKind = 1;
+    d.CustomerNetName = hasCurrentTrade() ? currentValue(u"客户编码"_s).toString() : QString();
+    ExecDialog(d);
 }
 
 void StepListWidget::printTradeList()
 {
-    // The print-scope dialog with Step = step(), PrintKind 2 and TradeSerial = the current 流水号 (0 on an
-    // empty list); it opens on an empty list too.
-    ShowPlaceholderDialog(u"TForm_selmailtag"_s, u"请选择打印的范围"_s, this);
+    TForm_selmailtag d(this);
+    d.Step = step();
+    d.PrintKind = 2;
+    d.TradeSerial = hasCurrentTrade() ? currentValue(TradeListKey).toInt() : 0;
+    ExecDialog(d);
 }
 
 } // namespace trade

@@ -2,12 +2,15 @@
 #include "ui_TForm_SndGoods.h"
 
 #include "common/Clock.h"
+#include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/PlaceholderWidget.h"
 #include "customers/MessagingUi.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "data/Money.h"
+#include "reports/ReportRows.h"
+#include "reports/TForm_PackageBill.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
 
@@ -177,7 +180,23 @@ void TForm_SndGoods::suitempBitBtn3Click()
 
 void PrintStockOutBill(QWidget* owner, const QString& tradeNo)
 {
-    // The report engine fills this in: billout1.frf over the trade's goods lines.
-    Q_UNUSED(tradeNo);
-    ShowPlaceholderDialog(u"TForm_PackageBill"_s, u"打印出库单"_s, owner);
+    guarded([&] {
+        report::DataSource trade(QStringList{u"交易编号"_s});
+        trade.addRow(QVariantList{tradeNo});
+        TemplateDocument bill;
+        bill.templateFile = u"billout1.frf"_s;
+        bill.rows = reports::GoodsLinesOf(MainDb(), trade);
+        // The total of the lines printed, not the trade's stored 货款合计.
+        Money sum;
+        for (qsizetype r = 0; r < bill.rows->rowCount(); ++r)
+            sum += bill.rows->value(r, u"合计"_s).value<Money>();
+        bill.memos = {{u"Memo_ID"_s, u"单据编号："_s + tradeNo},
+                      {u"Memo_Man"_s, u"经办人："_s + OperatorName},
+                      {u"Memo_Cause"_s, u"出库原因：出售"_s},
+                      {u"Memo_Date"_s, u"日期："_s + DateText(Today())},
+                      {u"Memo_pri_date"_s, u"打印日期："_s + DateTimeText(Now())},
+                      {u"Memo_sum"_s, u"合计金额："_s + sum.toString() + u"元"_s}};
+        TForm_PackageBill holder(owner);
+        holder.Print(3, bill);
+    });
 }

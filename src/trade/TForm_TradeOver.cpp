@@ -1,6 +1,12 @@
 #include "trade/TForm_TradeOver.h"
 
-#include "common/PlaceholderWidget.h"
+#include "admin/Rights.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "data/Db.h"
+#include "sales/ExchangeUi.h"
+#include "trade/Completion.h"
+#include "trade/TForm_tradedetail.h"
 #include "trade/TradeLifecycle.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,36 +75,65 @@ TForm_TradeOver::TForm_TradeOver(QWidget* parent)
     configure(c);
 }
 
-// Stand-ins until completion, the way back, the cancellation of a waiting trade, the exchange dialog and
-// the one-trade report exist; each does nothing on an empty list.
+// Each action of this list does nothing on an empty list, except the rights test of the cancel.
 
 void TForm_TradeOver::completeTrade()
 {
-    if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"CompleteTrade"_s, u"确认完成"_s, this);
+    if (!hasCurrentTrade())
+        return;
+    const QString no = currentTradeNo();
+    if (!Msg::askYesNo(trade::CompleteQuestion(currentValue(u"客户姓名"_s).toString()))) {
+        Msg::info(trade::OperationCancelledText);
+        return;
+    }
+    if (act([&] {
+            trade::CompleteTrade(MainDb(), no);
+            Msg::info(trade::TradeCompletedText);
+        }))
+        reloadKeepingTrade();
 }
 
 void TForm_TradeOver::moveBackToPaymentStep()
 {
-    if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"MoveBackToPaymentStep"_s, u"返回上阶段"_s, this);
+    if (!hasCurrentTrade())
+        return;
+    const QString no = currentTradeNo();
+    if (!Msg::askYesNo(trade::BackToPaymentQuestion)) {
+        Msg::info(trade::OperationCancelledText);
+        return;
+    }
+    if (act([&] {
+            trade::ReturnToPaymentShipping(MainDb(), no);
+            Msg::info(trade::BackToPaymentDoneText);
+        }))
+        reloadKeepingTrade();
 }
 
 void TForm_TradeOver::cancelWaitingTrade()
 {
-    // The rights test (AllRights) comes first, also on an empty list.
-    ShowPlaceholderDialog(u"CancelWaitingTrade"_s, u"交易取消"_s, this);
+    act([this] {
+        RequireRight(rights::SuperUser); // first, also on an empty list
+        if (!hasCurrentTrade())
+            return;
+        const QString no = currentTradeNo();
+        if (!Msg::askYesNo(trade::CancelWaitingQuestion))
+            return;
+        trade::CancelWaitingTrade(MainDb(), no);
+        reloadKeepingTrade(); // no closing box
+    });
 }
 
 void TForm_TradeOver::exchangeGoods()
 {
-    if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"TForm_ChangeGoods"_s, u"退货换货"_s, this);
+    if (!hasCurrentTrade())
+        return;
+    guarded([this] { OpenExchangeDialog(this, currentTradeNo()); });
+    // The exchange may have changed the trade and its goods lines.
+    reloadKeepingTrade();
 }
 
 void TForm_TradeOver::printTradeDetail()
 {
-    // TForm_report_tradedetail over the current trade, its goods lines and its customer.
     if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"TForm_report_tradedetail"_s, u"打印明细"_s, this);
+        PrintTradeDetailReport(this, currentTradeNo());
 }

@@ -1,6 +1,15 @@
 #include "trade/TForm_gatheringconsigment.h"
 
+#include "common/DialogWidget.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
 #include "common/PlaceholderWidget.h"
+#include "data/Db.h"
+#include "reports/TForm_selmailtag.h"
+#include "trade/PaymentShipping.h"
+#include "trade/TForm_RcvGathering.h"
+#include "trade/TForm_SndGoods.h"
+#include "trade/TradeActions.h"
 #include "trade/TradeLifecycle.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -82,50 +91,92 @@ TForm_gatheringconsigment::TForm_gatheringconsigment(QWidget* parent)
     configure(c);
 }
 
-// Stand-ins until the payment and shipping dialogs, the step changes of this list and its printouts
-// exist; each does nothing on an empty list.
+namespace {
+
+// The payment and the shipping dialog: loaded from the trade as stored, shown, and the list reloaded
+// on the same trade when the dialog wrote it.
+template <typename Dialog>
+void RecordInDialog(trade::StepListWidget* list)
+{
+    Dialog d(list);
+    bool loaded = false;
+    if (!guarded([&] { loaded = d.loadTrade(list->currentTradeNo()); }))
+        return;
+    if (!loaded) {
+        // Deleted elsewhere meanwhile: the list shows what is left.
+        list->reloadKeepingTrade();
+        return;
+    }
+    ExecDialog(d);
+    if (d.TradeChanged)
+        list->reloadKeepingTrade();
+}
+
+} // namespace
+
+// Each action of this list does nothing on an empty list, except the print scope of the send-goods
+// sheet.
 
 void TForm_gatheringconsigment::receivePayment()
 {
     if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"TForm_RcvGathering"_s, u"收到货款"_s, this);
+        RecordInDialog<TForm_RcvGathering>(this);
 }
 
 void TForm_gatheringconsigment::shipGoods()
 {
+    // The dialog says "货品已经出库！" itself when its confirmation took the goods out of stock.
     if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"TForm_SndGoods"_s, u"已经发货"_s, this);
+        RecordInDialog<TForm_SndGoods>(this);
 }
 
 void TForm_gatheringconsigment::moveToWaitingStep()
 {
-    if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"MoveToWaitingStep"_s, u"等待完成"_s, this);
+    if (!hasCurrentTrade())
+        return;
+    const QString no = currentTradeNo();
+    if (act([&] {
+            const trade::GrossProfit profit = trade::MoveToWaiting(MainDb(), no);
+            Msg::info(profit.text);
+            Msg::info(trade::MovedToWaitingText);
+        }))
+        reloadKeepingTrade();
 }
 
 void TForm_gatheringconsigment::moveBackToContactStep()
 {
-    if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"MoveBackToContactStep"_s, u"返回上阶段"_s, this);
+    if (!hasCurrentTrade())
+        return;
+    const QString no = currentTradeNo();
+    if (!Msg::askYesNo(trade::MoveBackQuestion(currentValue(u"客户姓名"_s).toString())))
+        return;
+    if (act([&] {
+            trade::MoveBackToContact(MainDb(), no);
+            Msg::info(trade::MovedBackText);
+        }))
+        reloadKeepingTrade();
 }
 
 void TForm_gatheringconsigment::printSendGoodsSheet()
 {
-    // The print-scope dialog with Step 3, PrintKind 3 and TradeSerial = the current 流水号 (0 on an empty
-    // list); it opens on an empty list too.
-    ShowPlaceholderDialog(u"TForm_selmailtag"_s, u"请选择打印的范围"_s, this);
+    // Opens on an empty list too (TradeSerial 0): the other scopes still print.
+    TForm_selmailtag d(this);
+    d.Step = step();
+    d.PrintKind = 3;
+    d.TradeSerial = hasCurrentTrade() ? currentValue(trade::TradeListKey).toInt() : 0;
+    ExecDialog(d);
 }
 
 void TForm_gatheringconsigment::printCourierBill()
 {
-    // The courier-bill dialog with CustomerNetName = 客户编码 and Receiver = 收货人.
+    // The courier-bill dialog with CustomerNetName = 客户编码 and Receiver = 收货人 comes with the
+    // waybill printing.
     if (hasCurrentTrade())
         ShowPlaceholderDialog(u"TForm_PrintPackageBill"_s, u"打印发件单"_s, this);
 }
 
 void TForm_gatheringconsigment::printStockOutBill()
 {
-    // billout1.frf over the trade's goods lines, through the report holder.
     if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"TForm_PackageBill"_s, u"打印出库单"_s, this);
+        PrintStockOutBill(this, currentTradeNo());
 }

@@ -5,10 +5,10 @@
 #include "admin/Rights.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/PlaceholderWidget.h"
 #include "common/ShellWidget.h"
 #include "customers/MemberLevels.h"
 #include "data/Db.h"
+#include "reports/TForm_report_tradedetail.h"
 #include "trade/GoodsLines.h"
 #include "trade/PaymentMethods.h"
 
@@ -236,6 +236,10 @@ void TForm_tradedetail::suiButton1Click()
 
 void PrintTradeDetailReport(QWidget* owner, const QString& tradeNo)
 {
-    Q_UNUSED(tradeNo);
-    ShowPlaceholderDialog(u"TForm_report_tradedetail"_s, u"交易明细"_s, owner);
+    guarded([&] {
+        TForm_report_tradedetail report(owner);
+        report.OpenTrade(MainDb(), tradeNo);
+        if (report.RowCount() > 0)
+            report.Preview();
+    });
 }

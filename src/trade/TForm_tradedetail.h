@@ -45,5 +45,5 @@ private:
     trade::TradeData m_data;
 };
 
-// The printout of one trade's details; a placeholder until the report engine prints it.
+// The printout of one trade's details (TForm_report_tradedetail).
 void PrintTradeDetailReport(QWidget* owner, const QString& tradeNo);

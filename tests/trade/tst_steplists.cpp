@@ -14,6 +14,12 @@
 #include "common/ShellWidget.h"
 #include "customers/MessagingUi.h"
 #include "data/Db.h"
+#include "reports/BandReportUi.h"
+#include "reports/TForm_PackageBill.h"
+#include "reports/TForm_report_tradedetail.h"
+#include "reports/TForm_selmailtag.h"
+#include "trade/Completion.h"
+#include "trade/PaymentShipping.h"
 #include "trade/TForm_TradeOver.h"
 #include "trade/TForm_contact.h"
 #include "trade/TForm_gatheringconsigment.h"
@@ -22,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +36,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -89,11 +97,30 @@ void trigger(StepListWidget& w, const QString& name)
     }
 }
 
+// The report a preview shows, through the report form or holder its opener owns meanwhile. A preview
+// prepares its pages in steps and cannot be left before the last one: this waits for it.
+report::Report* previewedReport(QWidget* preview)
+{
+    QObject* owner = preview->parent();
+    report::Report* shown = nullptr;
+    if (auto* form = owner->findChild<BandReportForm*>())
+        shown = &form->QuickRep1;
+    else if (auto* holder = owner->findChild<TForm_PackageBill*>())
+        shown = &holder->frReport3;
+    if (shown && !QTest::qWaitFor([&] { return !shown->isPreparing(); }))
+        return nullptr;
+    return shown;
+}
+
 // The objectName of the modal window that the work opened, empty when none opened.
 QString modalOpenedBy(const std::function<void()>& work)
 {
     QString opened;
-    OnNextModal([&](QWidget* modal) { opened = modal->objectName(); });
+    OnNextModal([&](QWidget* modal) {
+        opened = modal->objectName();
+        if (opened == u"TForm_Preview"_s && !previewedReport(modal))
+            opened = u"a preview without its report"_s;
+    });
     work();
     if (opened.isEmpty())
         ResetModalDriver();
@@ -237,7 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opens");
         const QString contact = u"TForm_contact"_s, step3 = u"TForm_gatheringconsigment"_s,
                       step4 = u"TForm_TradeOver"_s;
-        const QString scope = u"TForm_selmailtag"_s, detail = u"TForm_tradedetail"_s;
+        const QString scope = u"TForm_selmailtag"_s, detail = u"TForm_tradedetail"_s, preview = u"TForm_Preview"_s;
         const QList<std::tuple<QString, QString, QString>> rows {
             { contact, u"DBGrid1"_s, detail },
             { contact, u"N4"_s, detail },
@@ -254,22 +281,12 @@ private Q_SLOTS:
             { step3, u"BitBtn2"_s, u"TForm_SndGoods"_s },
             { step3, u"N8"_s, u"TForm_SndGoods"_s },
             { step3, u"BitBtn4"_s, u"TForm_PrintPackageBill"_s },
-            { step3, u"BitBtn5"_s, u"TForm_PackageBill"_s },
-            { step3, u"SpeedButton2"_s, u"MoveToWaitingStep"_s },
-            { step3, u"N12"_s, u"MoveToWaitingStep"_s },
-            { step3, u"SpeedButton1"_s, u"MoveBackToContactStep"_s },
-            { step3, u"N1"_s, u"MoveBackToContactStep"_s },
+            { step3, u"BitBtn5"_s, preview },
             { step4, u"DBGrid1"_s, detail },
             { step4, u"SpeedButton3"_s, scope },
             { step4, u"SpeedButton10"_s, scope },
-            { step4, u"SpeedButton1"_s, u"TForm_report_tradedetail"_s },
+            { step4, u"SpeedButton1"_s, preview },
             { step4, u"suiButton1"_s, u"TForm_ChangeGoods"_s },
-            { step4, u"BitBtn1"_s, u"CompleteTrade"_s },
-            { step4, u"N6"_s, u"CompleteTrade"_s },
-            { step4, u"SpeedButton2"_s, u"MoveBackToPaymentStep"_s },
-            { step4, u"N12"_s, u"MoveBackToPaymentStep"_s },
-            { step4, u"BitBtn4"_s, u"CancelWaitingTrade"_s },
-            { step4, u"N10"_s, u"CancelWaitingTrade"_s },
         };
         for (const auto& [w, control, opens] : rows)
             QTest::addRow("%s %s", qUtf8Printable(w), qUtf8Printable(control)) << w << control << opens;
@@ -295,12 +312,11 @@ private Q_SLOTS:
         QTest::newRow("contact") << u"TForm_contact"_s << QStringList { u"SpeedButton10"_s, u"SpeedButton8"_s };
         QTest::newRow("step 3") << u"TForm_gatheringconsigment"_s
                                 << QStringList { u"SpeedButton3"_s, u"SpeedButton10"_s, u"SpeedButton4"_s };
-        QTest::newRow("step 4") << u"TForm_TradeOver"_s
-                                << QStringList { u"SpeedButton3"_s, u"SpeedButton10"_s, u"BitBtn4"_s, u"N10"_s };
+        QTest::newRow("step 4") << u"TForm_TradeOver"_s << QStringList { u"SpeedButton3"_s, u"SpeedButton10"_s };
     }
 
-    // On an empty list every action does nothing, except the print scopes (and the step-4 cancel, whose
-    // rights test comes first).
+    // On an empty list every action does nothing, except the print scopes and the rights test of the
+    // cancels.
     void emptyLists()
     {
         QFETCH(QString, windowClass);
@@ -323,12 +339,280 @@ private Q_SLOTS:
         QVERIFY(mailRequests.isEmpty() && textRequests.isEmpty() && shell.isEmpty());
         for (QCheckBox* box : w->findChildren<QCheckBox*>())
             QVERIFY(!box->isEnabled());
-        // The cancel of an open trade tests the right first, also on an empty list.
-        if (windowClass != u"TForm_TradeOver"_s) {
-            UserRights = 0xFFFFFFu;
+        // The cancels test the right first, also on an empty list.
+        UserRights = 0xFFFFFFu;
+        if (auto* waiting = qobject_cast<TForm_TradeOver*>(w.get()))
+            waiting->cancelWaitingTrade();
+        else
             w->cancelOpenTrade();
-            QCOMPARE(msg->infoTexts(), QStringList { u"您没有此项操作权限！"_s });
-        }
+        QCOMPARE(msg->infoTexts(), QStringList { u"您没有此项操作权限！"_s });
+    }
+
+
+    void printScopes_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("kind");
+        const QString contact = u"TForm_contact"_s, step3 = u"TForm_gatheringconsigment"_s,
+                      step4 = u"TForm_TradeOver"_s;
+        QTest::newRow("contact, labels") << contact << u"SpeedButton10"_s << 2 << 1;
+        QTest::newRow("contact, list") << contact << u"SpeedButton8"_s << 2 << 2;
+        QTest::newRow("step 3, labels") << step3 << u"SpeedButton10"_s << 3 << 1;
+        QTest::newRow("step 3, list") << step3 << u"SpeedButton3"_s << 3 << 2;
+        QTest::newRow("step 3, send-goods sheet") << step3 << u"SpeedButton4"_s << 3 << 3;
+        QTest::newRow("step 4, labels") << step4 << u"SpeedButton10"_s << 4 << 1;
+        QTest::newRow("step 4, list") << step4 << u"SpeedButton3"_s << 4 << 2;
+    }
+
+    // The print-scope dialog gets the list's step, the document and the current trade: its customer for
+    // the labels, its serial otherwise; on an empty list nothing of a trade.
+    void printScopes()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(int, step);
+        QFETCH(int, kind);
+        addTrades();
+        auto w = openList(windowClass);
+        w->selectRow(1);
+        const int serial
+            = db().scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = ?"_s, { w->currentTradeNo() }).toInt();
+        QVERIFY(serial > 1);
+        struct Members {
+            int step = -1;
+            int kind = -1;
+            QString netName;
+            int serial = -1;
+        };
+        const auto opened = [&] {
+            Members m;
+            OnNextModal([&](QWidget* modal) {
+                auto* d = qobject_cast<TForm_selmailtag*>(modal);
+                QVERIFY(d);
+                m = { d->Step, d->PrintKind, d->CustomerNetName, d->TradeSerial };
+            });
+            trigger(*w, control);
+            return m;
+        };
+        Members m = opened();
+        QCOMPARE(m.step, step);
+        QCOMPARE(m.kind, kind);
+        QCOMPARE(m.netName, kind == 1 ? u"gone"_s : QString());
+        QCOMPARE(m.serial, kind == 1 ? 0 : serial);
+
+        db().exec(u"DELETE FROM 交易"_s);
+        w->refreshList();
+        QVERIFY(!w->hasCurrentTrade());
+        m = opened();
+        QCOMPARE(m.step, step);
+        QCOMPARE(m.kind, kind);
+        QCOMPARE(m.netName, QString());
+        QCOMPARE(m.serial, 0);
+    }
+
+    // 收到货款, 已经发货 and 等待完成 on one trade, through the dialogs and the move; after each dialog the
+    // list stands on the same trade with its flags, until the trade leaves for the next step.
+    void paymentShippingAndOn()
+    {
+        addTrades();
+        Db& d = db();
+        d.exec(u"UPDATE 交易 SET 货款合计 = 1000000, 最后成交价 = 1200000 WHERE 交易编号 = 'JY-32'"_s);
+        d.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 单价, 合计) "
+               "VALUES ('JY-32', 'A', '围巾', 2, 500000, 1000000)"_s);
+        d.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量, 进货单价) VALUES ('A', '围巾', 10, 2, 250000)"_s);
+        const auto value = [&](const QString& column) {
+            return d.scalar(u"SELECT %1 FROM 交易 WHERE 交易编号 = 'JY-32'"_s.arg(column));
+        };
+        auto w = openList(u"TForm_gatheringconsigment"_s);
+        w->selectRow(1);
+        const auto ticked = [&](const char* box) { return Child<QCheckBox>(w.get(), box)->isChecked(); };
+
+        // Left without confirming: nothing written.
+        OnNextModal([](QWidget*) {});
+        trigger(*w, u"BitBtn1"_s);
+        QVERIFY(!ticked("DBCheckBox1"));
+        QCOMPARE(value(u"收到货款"_s).toInt(), 0);
+
+        OnNextModal([](QWidget* dialog) {
+            Child<QLineEdit>(dialog, "suiNumberEdit4")->setText(u"120"_s);
+            Child<QPushButton>(dialog, "BitBtn1")->click();
+        });
+        trigger(*w, u"N7"_s);
+        QCOMPARE(value(u"实际收费"_s).toLongLong(), 1200000);
+        QCOMPARE(w->currentTradeNo(), u"JY-32"_s);
+        QVERIFY(ticked("DBCheckBox1"));
+        QVERIFY(!ticked("DBCheckBox2"));
+
+        msg->answer(true); // "“已经发货”将做出库操作…"
+        OnNextModal([](QWidget* dialog) {
+            Child<QLineEdit>(dialog, "suiNumberEdit1")->setText(u"12"_s);
+            Child<QPushButton>(dialog, "BitBtn1")->click();
+        });
+        trigger(*w, u"BitBtn2"_s);
+        QCOMPARE(msg->infoTexts(), QStringList { trade::StockIssuedText });
+        QCOMPARE(d.scalar(u"SELECT 库存 FROM 库存 WHERE 商品编号 = 'A'"_s).toInt(), 8);
+        QCOMPARE(d.scalar(u"SELECT count(*) FROM 出库单 WHERE 单据编号 = 'JY-32'"_s).toInt(), 1);
+        QCOMPARE(w->currentTradeNo(), u"JY-32"_s);
+        QVERIFY(ticked("DBCheckBox2"));
+
+        msg->clear();
+        trigger(*w, u"SpeedButton2"_s);
+        const QString profit = value(u"毛利计算"_s).toString();
+        QVERIFY2(profit.contains(u"=120(实际收款)-"_s), qPrintable(profit));
+        QCOMPARE(msg->infoTexts(), (QStringList { profit, trade::MovedToWaitingText }));
+        QCOMPARE(stateOf(d, u"JY-32"_s), trade::StateWaiting);
+        QCOMPARE(w->listModel()->totalCount(), 2);
+        QCOMPARE(w->currentTradeNo(), u"JY-33"_s);
+
+        // A trade deleted elsewhere meanwhile opens no dialog; the list shows what is left.
+        d.exec(u"DELETE FROM 交易 WHERE 交易编号 = 'JY-31'"_s);
+        w->selectRow(0);
+        msg->clear();
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, u"BitBtn2"_s); }), QString());
+        QCOMPARE(w->listModel()->totalCount(), 1);
+        QCOMPARE(msg->texts(), QStringList {});
+    }
+
+    void stepMoves_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("movedElsewhere"); // cancelled by another station before the click
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("stateAfter");
+        const QString step3 = u"TForm_gatheringconsigment"_s, step4 = u"TForm_TradeOver"_s;
+        const QString moved3 = u"交易JY-31的状态已经改变，请刷新后再操作。"_s;
+        const QString moved4 = u"交易JY-41的状态已经改变，请刷新后再操作。"_s;
+        const QString backToContact = trade::MoveBackQuestion(u"张三"_s);
+        const QString complete = trade::CompleteQuestion(u"张三"_s);
+        const QString cancelled = trade::OperationCancelledText;
+        QTest::newRow("等待完成, not paid") << step3 << u"SpeedButton2"_s << QList<bool> {} << false
+                                        << QStringList { trade::NotReadyText(u"张三"_s) } << trade::StatePaymentShipping;
+        QTest::newRow("等待完成, moved meanwhile") << step3 << u"N12"_s << QList<bool> {} << true
+                                               << QStringList { moved3 } << trade::StateCancelled;
+        QTest::newRow("back to contact, no") << step3 << u"SpeedButton1"_s << QList<bool> { false } << false
+                                             << QStringList { backToContact } << trade::StatePaymentShipping;
+        QTest::newRow("back to contact, yes") << step3 << u"N1"_s << QList<bool> { true } << false
+                                              << QStringList { backToContact, trade::MovedBackText }
+                                              << trade::StateContact;
+        QTest::newRow("back to contact, moved meanwhile")
+            << step3 << u"SpeedButton1"_s << QList<bool> { true } << true << QStringList { backToContact, moved3 }
+            << trade::StateCancelled;
+        QTest::newRow("complete, no") << step4 << u"BitBtn1"_s << QList<bool> { false } << false
+                                      << QStringList { complete, cancelled } << trade::StateWaiting;
+        QTest::newRow("complete, yes") << step4 << u"N6"_s << QList<bool> { true } << false
+                                       << QStringList { complete, trade::TradeCompletedText } << trade::StateCompleted;
+        QTest::newRow("complete, moved meanwhile") << step4 << u"BitBtn1"_s << QList<bool> { true } << true
+                                                   << QStringList { complete, moved4 } << trade::StateCancelled;
+        QTest::newRow("back to payment, no") << step4 << u"SpeedButton2"_s << QList<bool> { false } << false
+                                             << QStringList { trade::BackToPaymentQuestion, cancelled }
+                                             << trade::StateWaiting;
+        QTest::newRow("back to payment, yes") << step4 << u"N12"_s << QList<bool> { true } << false
+                                              << QStringList { trade::BackToPaymentQuestion, trade::BackToPaymentDoneText }
+                                              << trade::StatePaymentShipping;
+        QTest::newRow("cancel, no") << step4 << u"BitBtn4"_s << QList<bool> { false } << false
+                                    << QStringList { trade::CancelWaitingQuestion } << trade::StateWaiting;
+        QTest::newRow("cancel, yes: no closing box") << step4 << u"N10"_s << QList<bool> { true } << false
+                                                     << QStringList { trade::CancelWaitingQuestion }
+                                                     << trade::StateCancelled;
+    }
+
+    // The moves of the step-3 and step-4 lists on their first trade: the questions and boxes, the new
+    // state, and the list reloaded without a trade that left it (also one that left elsewhere).
+    void stepMoves()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, movedElsewhere);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, stateAfter);
+        addTrades();
+        auto w = openList(windowClass);
+        const QString no = w->currentTradeNo();
+        const QString stateBefore = w->state();
+        if (movedElsewhere)
+            db().exec(u"UPDATE 交易 SET 交易状态 = ? WHERE 交易编号 = ?"_s, { trade::StateCancelled, no });
+        for (bool a : answers)
+            msg->answer(a);
+        trigger(*w, control);
+        QCOMPARE(msg->texts(), texts);
+        QCOMPARE(stateOf(db(), no), stateAfter);
+        const bool left = stateAfter != stateBefore;
+        QCOMPARE(w->listModel()->totalCount(), left ? 2 : 3);
+        QCOMPARE(w->currentRow(), 0);
+        QCOMPARE(w->currentTradeNo() == no, !left);
+    }
+
+    void stockOutBill_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("two lines") << true << u"合计金额：36.5元"_s;
+        QTest::newRow("no lines") << false << u"合计金额：0元"_s;
+    }
+
+    // 打印出库单: billout1 over the trade's own goods lines, with its six texts.
+    void stockOutBill()
+    {
+        QFETCH(bool, lines);
+        QFETCH(QString, sum);
+        addTrades();
+        const QString operatorBefore = OperatorName;
+        const auto restore = qScopeGuard([&] { OperatorName = operatorBefore; });
+        OperatorName = u"小李"_s;
+        db().exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 单价, 合计) "
+                  "VALUES ('JY-32', 'G3', '帽子', 1, 990000, 990000)"_s);
+        if (lines)
+            db().exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 单价, 合计) "
+                      "VALUES ('JY-31', 'G1', '围巾', 1, 125000, 125000), ('JY-31', 'G2', '手套', 2, 120000, 240000)"_s);
+        auto w = openList(u"TForm_gatheringconsigment"_s);
+        QString file;
+        QStringList texts;
+        QStringList memos;
+        OnNextModal([&](QWidget* preview) {
+            report::Report* r = previewedReport(preview);
+            QVERIFY(r && r->pageCount() == 1);
+            file = QFileInfo(r->fileName()).fileName();
+            const report::PreparedPage& page = r->pages().first();
+            texts = page.texts();
+            for (const QString& name : { u"Memo_ID"_s, u"Memo_Man"_s, u"Memo_Cause"_s, u"Memo_Date"_s,
+                     u"Memo_pri_date"_s, u"Memo_sum"_s }) {
+                const QList<const report::PageItem*> items = page.itemsNamed(name);
+                memos << (items.isEmpty() ? QString() : items.first()->text);
+            }
+        });
+        trigger(*w, u"BitBtn5"_s);
+        QVERIFY(AllModalsHandled());
+        QCOMPARE(file, u"billout1.frf"_s);
+        QCOMPARE(memos,
+            (QStringList { u"单据编号：JY-31"_s, u"经办人：小李"_s, u"出库原因：出售"_s, u"日期：2005-03-17"_s,
+                u"打印日期：2005-03-17 09:05:07"_s, sum }));
+        QCOMPARE(texts.contains(u"围巾"_s), lines);
+        QCOMPARE(texts.contains(u"手套"_s), lines);
+        QVERIFY(!texts.contains(u"帽子"_s));
+    }
+
+    // 打印明细 of the step-4 list: the one-trade report of the current trade.
+    void tradeDetailReport()
+    {
+        addTrades();
+        auto w = openList(u"TForm_TradeOver"_s);
+        w->selectRow(1);
+        QStringList texts;
+        OnNextModal([&](QWidget* preview) {
+            report::Report* r = previewedReport(preview);
+            QVERIFY(r && r->pageCount() > 0);
+            texts = r->pages().first().texts();
+        });
+        trigger(*w, u"SpeedButton1"_s);
+        QVERIFY(AllModalsHandled());
+        QVERIFY(texts.contains(u"JY-42"_s) && texts.contains(u"李四"_s));
+        QVERIFY(!texts.contains(u"JY-41"_s));
+        QCOMPARE(w->currentTradeNo(), u"JY-42"_s);
     }
 
     void searchMessages_data()

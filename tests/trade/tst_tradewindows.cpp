@@ -9,6 +9,7 @@
 
 #include "admin/Rights.h"
 #include "common/Globals.h"
+#include "reports/TForm_report_tradedetail.h"
 #include "stock/StockLedger.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/Registration.h"
@@ -153,6 +154,31 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), u"下午联系"_s);
         QCOMPARE(Money::fromDb(q.value(1)), Money::fromUnits(12));
         QCOMPARE(Money::fromDb(q.value(2)), Money::fromUnits(112));
+    }
+
+    // 打印[&P] prints the trade as stored: a change typed but not updated is not in it.
+    void detailPrintsTheStoredTrade()
+    {
+        TForm_tradedetail w;
+        w.TradeNo = no;
+        w.show();
+        typeAndLeave(edit(&w, "DBEdit4"), u"12"_s);
+        QCOMPARE(edit(&w, "DBEdit6")->text(), u"112"_s);
+        QStringList texts;
+        OnNextModal([&](QWidget*) {
+            auto* r = w.findChild<TForm_report_tradedetail*>();
+            QVERIFY(r);
+            // The preview cannot be left before its last page is ready.
+            QVERIFY(QTest::qWaitFor([&] { return !r->QuickRep1.isPreparing(); }));
+            QVERIFY(r->QuickRep1.pageCount() > 0);
+            texts = r->QuickRep1.pages().first().texts();
+        });
+        Child<QPushButton>(&w, "BitBtn1")->click();
+        QVERIFY(AllModalsHandled());
+        QVERIFY(texts.contains(no) && texts.contains(u"张三"_s));
+        QVERIFY(texts.contains(u"110.00"_s));
+        QVERIFY(!texts.contains(u"112.00"_s));
+        QCOMPARE(msg->shown().size(), 0);
     }
 
     void editorSaveOrCancel_data()
