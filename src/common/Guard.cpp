@@ -8,6 +8,7 @@ bool guarded(const std::function<void()>& work)
     try {
         work();
         return true;
+    } catch (const Stopped&) {
     } catch (const AppError& e) {
         Msg::info(e.message());
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #include "ui_TForm_HYDJ.h"
 
 #include "admin/Rights.h"
+#include "common/Guard.h"
 #include "common/Msg.h"
 #include "customers/MemberLevels.h"
 #include "data/Db.h"
@@ -32,13 +33,11 @@ TForm_HYDJ::TForm_HYDJ(QWidget* parent)
     m_mode->setLockedWhileEditing({ui->DBGrid1});
     m_mode->onAdd = [this] {
         m_changingId = 0;
-        if (!m_resuming) {
-            const QSignalBlocker block(ui->DBComboBox1);
-            ui->DBEdit1->clear();
-            ui->DBComboBox1->setCurrentText(QString());
-            // A level without a rule sells at the retail price: factor 1 until "折扣" is chosen.
-            ui->DBEdit2->setText(u"1"_s);
-        }
+        const QSignalBlocker block(ui->DBComboBox1);
+        ui->DBEdit1->clear();
+        ui->DBComboBox1->setCurrentText(QString());
+        // A level without a rule sells at the retail price: factor 1 until "折扣" is chosen.
+        ui->DBEdit2->setText(u"1"_s);
         ui->DBEdit1->setFocus();
     };
     m_mode->onChange = [this] {
@@ -136,8 +135,8 @@ void TForm_HYDJ::save(RecordMode::Mode mode)
         throw AppError(*refusal);
     // Only a "折扣" level keeps its factor; the others are stored with 1, so 0 asks only there.
     if (discountRule() && discount.needsZeroConfirmation() && !customers::ConfirmZeroDiscount()) {
-        m_resume = mode;
-        return;
+        ui->DBEdit2->setFocus(); // the record stays as typed, unsaved
+        throw Stopped();
     }
     m_savedId = customers::SaveMemberLevel(db, m_changingId, ui->DBEdit1->text(), ui->DBComboBox1->currentText(),
                                            discount.value);
@@ -151,16 +150,6 @@ void TForm_HYDJ::modeChanged(RecordMode::Mode mode)
         return;
     }
     lockDiscount(true);
-    if (m_resume != RecordMode::Browse) {
-        // The zero discount was not confirmed: back to the record as typed, the factor in focus. The
-        // button passes the rights test again, as every click does.
-        const RecordMode::Mode resume = std::exchange(m_resume, RecordMode::Browse);
-        m_resuming = true;
-        (resume == RecordMode::Adding ? ui->BitBtn1 : ui->BitBtn2)->click();
-        m_resuming = false;
-        ui->DBEdit2->setFocus();
-        return;
-    }
     if (m_savedId) {
         reload(std::exchange(m_savedId, 0));
         (m_savedFrom == RecordMode::Adding ? ui->BitBtn1 : ui->BitBtn2)->setFocus();

@@ -54,7 +54,5 @@ private:
     qint64 m_savedId = 0;
     RecordMode::Mode m_savedFrom = RecordMode::Browse;
     // A save stopped by the zero-discount question returns to this mode with the record as typed.
-    RecordMode::Mode m_resume = RecordMode::Browse;
-    bool m_resuming = false;
     bool m_filling = false;
 };
