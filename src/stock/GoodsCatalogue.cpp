@@ -65,15 +65,12 @@ GoodsItem trimmed(GoodsItem item)
     return item;
 }
 
-} // namespace
-
-bool MayViewPurchasePrice() { return HasRight(rights::ViewPurchasePrice); }
-
-std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id)
+// The one reader of a catalogue row: `where` is one of the fixed conditions below, its key bound.
+std::optional<GoodsItem> readItem(Db& db, const QString& where, const QVariant& key)
 {
-    QSqlQuery q = db.exec(u"SELECT id, 商品编号, 商品名称, 类别, 规格, 单位, 警戒库存, 零售价, 进货价, 会员价, 批发价, "
-                          "条码, 说明, 图片位置 FROM 商品目录 WHERE id = ?"_s,
-                          {id});
+    const QString select = u"SELECT id, 商品编号, 商品名称, 类别, 规格, 单位, 警戒库存, 零售价, 进货价, 会员价, 批发价, "
+                           "条码, 说明, 图片位置 FROM 商品目录 WHERE "_s;
+    QSqlQuery q = db.exec(select + where, {key});
     if (!q.next())
         return std::nullopt;
     GoodsItem item;
@@ -93,6 +90,18 @@ std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id)
     item.description = q.value(12).toString();
     item.pictureAddress = q.value(13).toString();
     return item;
+}
+
+} // namespace
+
+bool MayViewPurchasePrice() { return HasRight(rights::ViewPurchasePrice); }
+
+std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id) { return readItem(db, u"id = ?"_s, id); }
+
+std::optional<GoodsItem> FindGoodsItem(Db& db, const QString& code)
+{
+    // The unique index allows one row per code; the oldest is taken should a file still hold two.
+    return readItem(db, u"商品编号 = ? ORDER BY id LIMIT 1"_s, code);
 }
 
 Money ParsePriceText(GoodsField field, const QString& text)

@@ -70,6 +70,9 @@ struct GoodsItem {
 
 // The row, or nothing when it is gone.
 std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id);
+// The row of a goods code as stored (the code is compared as given, in any case), or nothing when no
+// row has it.
+std::optional<GoodsItem> FindGoodsItem(Db& db, const QString& code);
 
 // The numbers typed into the editor; an empty field reads 0. A text that is no number is refused
 // with a message naming the field.

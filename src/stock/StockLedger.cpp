@@ -8,6 +8,7 @@
 #include "data/Db.h"
 #include "data/Gbk.h"
 #include "data/Schema.h"
+#include "stock/GoodsCatalogue.h"
 
 #include <QHash>
 #include <QSet>
@@ -660,16 +661,13 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
         }
         QString name = item.name;
         QString goodsClass, spec, unit;
-        QSqlQuery q = db.exec(u"SELECT 商品名称, 类别, 规格, 单位 FROM 商品目录 WHERE 商品编号=? ORDER BY id LIMIT 1"_s,
-                              {item.code});
-        if (q.next()) {
+        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, item.code)) {
             if (name.isEmpty())
-                name = q.value(0).toString();
-            goodsClass = q.value(1).toString();
-            spec = q.value(2).toString();
-            unit = q.value(3).toString();
+                name = goods->name;
+            goodsClass = goods->goodsClass;
+            spec = goods->size;
+            unit = goods->unit;
         }
-        q.finish();
         insertRow(db, u"库存"_s,
                   {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
                    {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, 0}, {u"订货量"_s, item.quantity}});

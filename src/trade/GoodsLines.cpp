@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "data/Db.h"
+#include "stock/GoodsCatalogue.h"
 
 #include <QLocale>
 
@@ -90,22 +91,20 @@ std::optional<QString> DiscountFromTotal(const QString& total, const QString& qu
 
 std::optional<CatalogueGoods> LookUpGoods(Db& db, const QString& code)
 {
-    QSqlQuery q = db.exec(u"SELECT 商品编号, 商品名称, 规格, 单位, 类别, 零售价, 会员价, 批发价, 进货价, 警戒库存 "
-                          "FROM 商品目录 WHERE 商品编号 = ? LIMIT 1"_s,
-                          {code.trimmed()});
-    if (!q.next())
+    const std::optional<stock::GoodsItem> item = stock::FindGoodsItem(db, code.trimmed());
+    if (!item)
         return std::nullopt;
     CatalogueGoods g;
-    g.code = q.value(0).toString();
-    g.name = q.value(1).toString();
-    g.spec = q.value(2).toString();
-    g.unit = q.value(3).toString();
-    g.goodsClass = q.value(4).toString();
-    g.retailPrice = Money::fromDb(q.value(5));
-    g.memberPrice = Money::fromDb(q.value(6));
-    g.wholesalePrice = Money::fromDb(q.value(7));
-    g.purchasePrice = Money::fromDb(q.value(8));
-    g.warnStock = q.value(9).toInt();
+    g.code = item->code;
+    g.name = item->name;
+    g.spec = item->size;
+    g.unit = item->unit;
+    g.goodsClass = item->goodsClass;
+    g.retailPrice = item->retailPrice;
+    g.memberPrice = item->memberPrice;
+    g.wholesalePrice = item->wholesalePrice;
+    g.purchasePrice = item->purchasePrice.value_or(Money());
+    g.warnStock = int(item->warnStock);
     return g;
 }
 

@@ -59,6 +59,8 @@ struct CatalogueGoods {
     Money retailPrice, memberPrice, wholesalePrice, purchasePrice;
     int warnStock = 0;
 };
+// The catalogue row of a code; blanks around the code do not count. The purchase price stays 0 for an
+// operator who may not see it.
 std::optional<CatalogueGoods> LookUpGoods(Db& db, const QString& code);
 
 class GoodsLineModel : public QAbstractTableModel {

@@ -4,26 +4,22 @@
 #include "common/Clock.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "customers/MessagingUi.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "sales/MoneyBook.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
+#include "trade/TradeDialogUi.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QStyle>
+#include <QShowEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
 TForm_RcvGathering::TForm_RcvGathering(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_RcvGathering)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    setFixedSize(sizeHint()); // a fixed border, as the dialog always had
+    SetUpNoticeDialog(this, ui->BitBtn3);
 
     connect(ui->suiComboBox1, &QComboBox::currentTextChanged, this,
             [this] { guarded([this] { suiComboBox1Change(); }); });
@@ -32,20 +28,14 @@ TForm_RcvGathering::TForm_RcvGathering(QWidget* parent) : QDialog(parent), ui(ne
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm_RcvGathering::suitempBitBtn3Click);
 
     // Enter walks the fields in the order the operator fills them; only on a button does it press it.
-    const QList<std::pair<QWidget*, QWidget*>> order{
-        {ui->suiNumberEdit1, ui->suiNumberEdit2}, {ui->suiNumberEdit2, ui->suiNumberEdit3},
-        {ui->suiNumberEdit3, ui->suiNumberEdit4}, {ui->suiNumberEdit4, ui->suiComboBox1},
-        {ui->suiComboBox1, ui->BitBtn1},          {ui->DateTimePicker1, ui->BitBtn1},
-        {ui->suiCheckBox1, ui->BitBtn1},          {ui->suiCheckBox2, ui->BitBtn1}};
-    for (const auto& [from, to] : order) {
-        QList<QObject*> targets{from};
-        for (QLineEdit* inner : from->findChildren<QLineEdit*>())
-            targets << inner;
-        for (QObject* t : targets) {
-            t->installEventFilter(this);
-            m_enterMovesTo.insert(t, to);
-        }
-    }
+    InstallEnterWalk(this, {{ui->suiNumberEdit1, ui->suiNumberEdit2},
+                            {ui->suiNumberEdit2, ui->suiNumberEdit3},
+                            {ui->suiNumberEdit3, ui->suiNumberEdit4},
+                            {ui->suiNumberEdit4, ui->suiComboBox1},
+                            {ui->suiComboBox1, ui->BitBtn1},
+                            {ui->DateTimePicker1, ui->BitBtn1},
+                            {ui->suiCheckBox1, ui->BitBtn1},
+                            {ui->suiCheckBox2, ui->BitBtn1}});
 }
 
 TForm_RcvGathering::~TForm_RcvGathering() { delete ui; }
@@ -72,20 +62,6 @@ void TForm_RcvGathering::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         guarded([this] { FormShow(); });
-}
-
-bool TForm_RcvGathering::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (QWidget* next = m_enterMovesTo.value(watched)) {
-                next->setFocus();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TForm_RcvGathering::FormShow()
@@ -117,21 +93,11 @@ std::optional<trade::Payment> TForm_RcvGathering::collect()
 {
     trade::Payment p;
     p.tradeNo = TradeNo;
-    const QList<std::tuple<QLineEdit*, QString, Money*>> amounts{
-        {ui->suiNumberEdit1, u"货款合计"_s, &p.goodsTotal},
-        {ui->suiNumberEdit2, u"应收邮资"_s, &p.postageDue},
-        {ui->suiNumberEdit3, u"合计应收"_s, &p.amountDue},
-        {ui->suiNumberEdit4, u"实收"_s, &p.amountReceived}};
-    for (const auto& [edit, field, target] : amounts) {
-        const std::optional<Money> amount = trade::ParseAmount(edit->text());
-        if (!amount) {
-            Msg::info(trade::BadAmountText(field));
-            edit->setFocus();
-            edit->selectAll();
-            return std::nullopt;
-        }
-        *target = *amount;
-    }
+    if (!ReadAmounts({{ui->suiNumberEdit1, u"货款合计"_s, &p.goodsTotal},
+                      {ui->suiNumberEdit2, u"应收邮资"_s, &p.postageDue},
+                      {ui->suiNumberEdit3, u"合计应收"_s, &p.amountDue},
+                      {ui->suiNumberEdit4, u"实收"_s, &p.amountReceived}}))
+        return std::nullopt;
     p.paymentMethod = ui->suiComboBox1->currentText();
     p.paymentDate = ui->DateTimePicker1->date();
     p.remarks = ui->suiMemo1->toPlainText();
@@ -191,6 +157,6 @@ void TForm_RcvGathering::suitempBitBtn3Click()
         const trade::NoticeMail mail = trade::RecordPaymentNotice(MainDb(), *payment);
         takeMembers();
         TradeChanged = true;
-        OpenMailComposer(this, {mail.kind, mail.subject, mail.recipient, mail.tradeNo});
+        OpenNoticeMail(this, mail);
     });
 }

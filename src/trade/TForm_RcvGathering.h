@@ -5,7 +5,6 @@
 // opens the mail composer. The opener reads Accepted afterwards and reloads its list.
 
 #include <QDialog>
-#include <QHash>
 #include <optional>
 
 namespace trade {
@@ -47,12 +46,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<trade::Payment> collect();
     void takeMembers();
 
     Ui::TForm_RcvGathering* ui;
-    QHash<QObject*, QWidget*> m_enterMovesTo;
 };

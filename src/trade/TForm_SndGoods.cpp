@@ -5,7 +5,6 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "customers/MessagingUi.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/Money.h"
@@ -13,39 +12,29 @@
 #include "reports/TForm_PackageBill.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
+#include "trade/TradeDialogUi.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QStyle>
+#include <QShowEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
 TForm_SndGoods::TForm_SndGoods(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_SndGoods)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    setFixedSize(sizeHint()); // a fixed border, as the dialog always had
+    SetUpNoticeDialog(this, ui->BitBtn3);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_SndGoods::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm_SndGoods::suitempBitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm_SndGoods::suitempBitBtn3Click);
 
     // Enter walks the fields in the order the operator fills them; only on a button does it press it.
-    const QList<std::pair<QWidget*, QWidget*>> order{
-        {ui->suiNumberEdit1, ui->suiNumberEdit2}, {ui->suiNumberEdit2, ui->suiEdit1},
-        {ui->suiEdit1, ui->suiComboBox1},         {ui->suiComboBox1, ui->BitBtn1},
-        {ui->DateTimePicker1, ui->BitBtn1},       {ui->suiCheckBox2, ui->BitBtn1}};
-    for (const auto& [from, to] : order) {
-        QList<QObject*> targets{from};
-        for (QLineEdit* inner : from->findChildren<QLineEdit*>())
-            targets << inner;
-        for (QObject* t : targets) {
-            t->installEventFilter(this);
-            m_enterMovesTo.insert(t, to);
-        }
-    }
+    InstallEnterWalk(this, {{ui->suiNumberEdit1, ui->suiNumberEdit2},
+                            {ui->suiNumberEdit2, ui->suiEdit1},
+                            {ui->suiEdit1, ui->suiComboBox1},
+                            {ui->suiComboBox1, ui->BitBtn1},
+                            {ui->DateTimePicker1, ui->BitBtn1},
+                            {ui->suiCheckBox2, ui->BitBtn1}});
 }
 
 TForm_SndGoods::~TForm_SndGoods() { delete ui; }
@@ -73,20 +62,6 @@ void TForm_SndGoods::showEvent(QShowEvent* event)
         guarded([this] { FormShow(); });
 }
 
-bool TForm_SndGoods::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (QWidget* next = m_enterMovesTo.value(watched)) {
-                next->setFocus();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TForm_SndGoods::FormShow()
 {
     const QStringList methods = DirectoryNames(MainDb(), trade::ShippingMethodDirectory());
@@ -107,18 +82,9 @@ std::optional<trade::Shipping> TForm_SndGoods::collect()
 {
     trade::Shipping s;
     s.tradeNo = TradeNo;
-    const QList<std::tuple<QLineEdit*, QString, Money*>> amounts{
-        {ui->suiNumberEdit1, u"实际邮资"_s, &s.postagePaid}, {ui->suiNumberEdit2, u"其他费用"_s, &s.otherCosts}};
-    for (const auto& [edit, field, target] : amounts) {
-        const std::optional<Money> amount = trade::ParseAmount(edit->text());
-        if (!amount) {
-            Msg::info(trade::BadAmountText(field));
-            edit->setFocus();
-            edit->selectAll();
-            return std::nullopt;
-        }
-        *target = *amount;
-    }
+    if (!ReadAmounts({{ui->suiNumberEdit1, u"实际邮资"_s, &s.postagePaid},
+                      {ui->suiNumberEdit2, u"其他费用"_s, &s.otherCosts}}))
+        return std::nullopt;
     s.shipDate = ui->DateTimePicker1->date();
     s.remarks = ui->suiMemo1->toPlainText();
     s.shippingMethod = ui->suiComboBox1->currentText();
@@ -174,7 +140,7 @@ void TForm_SndGoods::suitempBitBtn3Click()
         const trade::NoticeMail mail = trade::RecordShippingNotice(MainDb(), *shipping);
         takeMembers();
         TradeChanged = true;
-        OpenMailComposer(this, {mail.kind, mail.subject, mail.recipient, mail.tradeNo});
+        OpenNoticeMail(this, mail);
     });
 }
 

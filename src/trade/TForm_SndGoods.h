@@ -6,7 +6,6 @@
 // afterwards and reloads its list.
 
 #include <QDialog>
-#include <QHash>
 #include <optional>
 
 namespace trade {
@@ -47,14 +46,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<trade::Shipping> collect();
     void takeMembers();
 
     Ui::TForm_SndGoods* ui;
-    QHash<QObject*, QWidget*> m_enterMovesTo;
 };
 
 // "打印出库单" of the step-3 list: the stock-out bill (billout1) of the trade's goods lines, whether or

@@ -6,6 +6,7 @@
 #include "common/Msg.h"
 #include "data/Db.h"
 #include "trade/GoodsLineEditorWidget.h"
+#include "trade/TradeDialogUi.h"
 #include "trade/TradeLifecycle.h"
 
 #include <QShowEvent>
@@ -20,12 +21,8 @@ TForm_addinfo::TForm_addinfo(QWidget* parent)
     ui->LineEditorHost->addWidget(m_lines);
     ui->IssuedNote->hide();
     // The trade's lines carry no serial number here.
-    if (auto* grid = m_lines->findChild<QTableView*>(u"DBGrid1"_s)) {
-        grid->hideColumn(0);
-        const int widths[] = {0, 80, 270, 76, 30, 49, 36, 36, 49};
-        for (int c = 1; c < 9; ++c)
-            grid->setColumnWidth(c, widths[c]);
-    }
+    if (auto* grid = m_lines->findChild<QTableView*>(u"DBGrid1"_s))
+        SetTradeLineColumns(grid, {80, 270, 76, 30, 49, 36, 36, 49});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_addinfo::suitempBitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -35,12 +32,7 @@ TForm_addinfo::~TForm_addinfo() { delete ui; }
 void TForm_addinfo::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    bool loaded = false;
-    guarded([&] { loaded = FormShow(); });
-    if (!loaded)
-        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    LoadWhenShown(this, event, [this] { return FormShow(); });
 }
 
 bool TForm_addinfo::FormShow()
@@ -51,11 +43,9 @@ bool TForm_addinfo::FormShow()
         ui->suiDBComboBox1->clear();
         ui->suiDBComboBox1->addItems(methods);
     }
-    const std::optional<trade::TradeData> loaded = trade::LoadTrade(db, TradeNo);
-    if (!loaded) {
-        Msg::info(u"没有找到交易%1！"_s.arg(TradeNo));
+    const std::optional<trade::TradeData> loaded = LoadTradeOrSay(db, TradeNo);
+    if (!loaded)
         return false;
-    }
     if (loaded->trade.state != trade::StateContact) {
         Msg::info(trade::StateMoved(TradeNo).message());
         return false;

@@ -6,7 +6,6 @@
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/ShellWidget.h"
 #include "customers/CustomerRecords.h"
 #include "customers/MemberLevels.h"
 #include "data/DateText.h"
@@ -15,6 +14,7 @@
 #include "trade/OrderTextAnalysis.h"
 #include "trade/Registration.h"
 #include "trade/TForm_selCustomer.h"
+#include "trade/TradeDialogUi.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -155,19 +155,7 @@ void TForm_reg::Button2Click()
     });
 }
 
-void TForm_reg::openLink()
-{
-    const QString link = ui->Edit22->text().trimmed();
-    if (link.isEmpty())
-        return;
-    // Only web pages are opened: the link may come from a pasted mail.
-    const QUrl url(link);
-    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s) {
-        Msg::info(u"只能打开以 http 或 https 开头的网页地址。"_s);
-        return;
-    }
-    OpenInShell(url);
-}
+void TForm_reg::openLink() { OpenTradeLink(ui->Edit22->text()); }
 
 void TForm_reg::clearFields()
 {

@@ -5,12 +5,12 @@
 #include "admin/Rights.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/ShellWidget.h"
 #include "customers/MemberLevels.h"
 #include "data/Db.h"
 #include "reports/TForm_report_tradedetail.h"
 #include "trade/GoodsLines.h"
 #include "trade/PaymentMethods.h"
+#include "trade/TradeDialogUi.h"
 
 #include <QHeaderView>
 #include <QShowEvent>
@@ -47,12 +47,9 @@ TForm_tradedetail::TForm_tradedetail(QWidget* parent)
     // The customer and the goods are shown here, not changed.
     ui->TabSheet2->setEnabled(false);
     ui->DBGrid1->setModel(m_lines);
-    ui->DBGrid1->hideColumn(0);
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    const int widths[] = {0, 89, 286, 80, 30, 49, 36, 36, 49};
-    for (int c = 1; c < 9; ++c)
-        ui->DBGrid1->setColumnWidth(c, widths[c]);
+    SetTradeLineColumns(ui->DBGrid1, {89, 286, 80, 30, 49, 36, 36, 49});
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_tradedetail::suitempBitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -67,22 +64,14 @@ TForm_tradedetail::~TForm_tradedetail() { delete ui; }
 void TForm_tradedetail::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    bool loaded = false;
-    guarded([&] { loaded = FormShow(); });
-    if (!loaded)
-        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    LoadWhenShown(this, event, [this] { return FormShow(); });
 }
 
 bool TForm_tradedetail::FormShow()
 {
-    Db& db = MainDb();
-    const std::optional<trade::TradeData> loaded = trade::LoadTrade(db, TradeNo);
-    if (!loaded) {
-        Msg::info(u"没有找到交易%1！"_s.arg(TradeNo));
+    const std::optional<trade::TradeData> loaded = LoadTradeOrSay(MainDb(), TradeNo);
+    if (!loaded)
         return false;
-    }
     m_data = *loaded;
     fillLists();
     showTrade();
@@ -220,19 +209,7 @@ void TForm_tradedetail::suitempBitBtn3Click()
 
 void TForm_tradedetail::suitempBitBtn1Click() { PrintTradeDetailReport(this, TradeNo); }
 
-void TForm_tradedetail::suiButton1Click()
-{
-    const QString link = ui->DBEdit14->text().trimmed();
-    if (link.isEmpty())
-        return;
-    // A link from data opens only as a web page.
-    const QUrl url(link);
-    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s) {
-        Msg::info(u"只能打开以 http 或 https 开头的网页地址。"_s);
-        return;
-    }
-    OpenInShell(url);
-}
+void TForm_tradedetail::suiButton1Click() { OpenTradeLink(ui->DBEdit14->text()); }
 
 void PrintTradeDetailReport(QWidget* owner, const QString& tradeNo)
 {
