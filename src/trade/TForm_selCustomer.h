@@ -5,10 +5,12 @@
 
 #include <QDialog>
 
-class SqlListModel;
-
 namespace Ui {
 class TForm_selCustomer;
+}
+
+namespace trade {
+class PickerListWidget;
 }
 
 class TForm_selCustomer : public QDialog {
@@ -35,20 +37,9 @@ public:
     // Fills the class box and loads the list; runs once, when the dialog is first shown.
     void FormShow();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void suitempComboBox1Change();
-    void Edit1Change();
     void DBGrid1DblClick();
-    void DBGrid1TitleClick(int column);
-    void loadByClass();
-    void fitColumns();
-    void showFirstRow();
 
     Ui::TForm_selCustomer* ui;
-    SqlListModel* m_list;
-    bool m_formShown = false;
+    trade::PickerListWidget* m_picker;
 };

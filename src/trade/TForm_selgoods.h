@@ -4,10 +4,12 @@
 
 #include <QDialog>
 
-class SqlListModel;
-
 namespace Ui {
 class TForm_selgoods;
+}
+
+namespace trade {
+class PickerListWidget;
 }
 
 class TForm_selgoods : public QDialog {
@@ -33,21 +35,10 @@ public:
     // Fills the class box and loads the list; runs once, when the dialog is first shown.
     void FormShow();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void suitempComboBox1Change();
-    void Edit1Change();
     void DBGrid1DblClick();
-    void DBGrid1TitleClick(int column);
-    void loadByClass();
-    void fitColumns();
-    void showFirstRow();
     void showStock();
 
     Ui::TForm_selgoods* ui;
-    SqlListModel* m_list;
-    bool m_formShown = false;
+    trade::PickerListWidget* m_picker;
 };
