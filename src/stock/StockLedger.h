@@ -201,7 +201,7 @@ struct TradeLine {
 };
 
 // 订货量 rises. Goods without a 库存 row get one: 库存 0, the line's name (else the catalogue's),
-// class, specification and unit from the catalogue when it has the goods.
+// class, 规格 and unit from the catalogue when it has the goods.
 void Reserve(Db& db, const QList<TradeLine>& lines);
 // 订货量 falls by the summed quantity, never below 0 and never by more than asked. Goods without a
 // 库存 row are skipped.
