@@ -9,6 +9,7 @@
 #include "sales/MoneyBook.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
+#include "trade/TradeLifecycle.h"
 #include "trade/TradeDialogUi.h"
 
 #include <QLineEdit>
@@ -45,6 +46,9 @@ bool TForm_RcvGathering::loadTrade(const QString& tradeNo)
     const auto v = trade::ReadPaymentShipping(MainDb(), tradeNo);
     if (!v)
         return false;
+    // Moved on by another station since the list was read: nothing to pay or ship here any more.
+    if (v->state != trade::StatePaymentShipping)
+        throw trade::StateMoved(tradeNo);
     TradeNo = v->tradeNo;
     CustomerNetName = v->customerNetName;
     GoodsTotal = v->goodsTotal.toString();

@@ -100,10 +100,8 @@ void RecordInDialog(trade::StepListWidget* list)
 {
     Dialog d(list);
     bool loaded = false;
-    if (!guarded([&] { loaded = d.loadTrade(list->currentTradeNo()); }))
-        return;
-    if (!loaded) {
-        // Deleted elsewhere meanwhile: the list shows what is left.
+    if (!guarded([&] { loaded = d.loadTrade(list->currentTradeNo()); }) || !loaded) {
+        // Moved on or deleted elsewhere meanwhile: the list shows what is left.
         list->reloadKeepingTrade();
         return;
     }

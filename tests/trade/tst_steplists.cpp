@@ -473,6 +473,13 @@ private Q_SLOTS:
         QCOMPARE(modalOpenedBy([&] { trigger(*w, u"BitBtn2"_s); }), QString());
         QCOMPARE(w->listModel()->totalCount(), 1);
         QCOMPARE(msg->texts(), QStringList {});
+
+        // One moved on elsewhere: said so, no dialog, and the list reloads without it.
+        d.exec(u"UPDATE 交易 SET 交易状态 = '联系客户' WHERE 交易编号 = 'JY-33'"_s);
+        w->selectRow(0);
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, u"BitBtn1"_s); }), QString());
+        QCOMPARE(msg->infoTexts(), QStringList { trade::StateMoved(u"JY-33"_s).message() });
+        QCOMPARE(w->listModel()->totalCount(), 0);
     }
 
     void stepMoves_data()
