@@ -107,6 +107,14 @@ std::optional<PaymentShippingValues> ReadPaymentShipping(Db& db, const QString& 
     return v;
 }
 
+std::optional<PaymentShippingValues> ReadTradeToPayOrShip(Db& db, const QString& tradeNo)
+{
+    auto v = ReadPaymentShipping(db, tradeNo);
+    if (v && v->state != StatePaymentShipping)
+        throw StateMoved(tradeNo);
+    return v;
+}
+
 GrossProfit ComputeGrossProfit(Money received, Money goodsCost, Money postagePaid, Money otherCosts)
 {
     // Exact in ten-thousandths; the text lists the terms as the operator reads a bill: received, cost,

@@ -51,6 +51,9 @@ struct PaymentShippingValues {
     bool shipped = false;    // 已经发货
 };
 std::optional<PaymentShippingValues> ReadPaymentShipping(Db& db, const QString& tradeNo);
+// The same for the payment or shipping dialog about to open: nothing when the trade is gone, StateMoved
+// when another station has moved it out of "收款发货" since the list was read.
+std::optional<PaymentShippingValues> ReadTradeToPayOrShip(Db& db, const QString& tradeNo);
 
 // ---- Gross profit --------------------------------------------------------------------------------
 

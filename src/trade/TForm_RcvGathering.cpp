@@ -9,7 +9,6 @@
 #include "sales/MoneyBook.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
-#include "trade/TradeLifecycle.h"
 #include "trade/TradeDialogUi.h"
 
 #include <QLineEdit>
@@ -43,12 +42,9 @@ TForm_RcvGathering::~TForm_RcvGathering() { delete ui; }
 
 bool TForm_RcvGathering::loadTrade(const QString& tradeNo)
 {
-    const auto v = trade::ReadPaymentShipping(MainDb(), tradeNo);
+    const auto v = trade::ReadTradeToPayOrShip(MainDb(), tradeNo);
     if (!v)
         return false;
-    // Moved on by another station since the list was read: nothing to pay or ship here any more.
-    if (v->state != trade::StatePaymentShipping)
-        throw trade::StateMoved(tradeNo);
     TradeNo = v->tradeNo;
     CustomerNetName = v->customerNetName;
     GoodsTotal = v->goodsTotal.toString();

@@ -12,7 +12,6 @@
 #include "reports/TForm_PackageBill.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
-#include "trade/TradeLifecycle.h"
 #include "trade/TradeDialogUi.h"
 
 #include <QLineEdit>
@@ -42,12 +41,9 @@ TForm_SndGoods::~TForm_SndGoods() { delete ui; }
 
 bool TForm_SndGoods::loadTrade(const QString& tradeNo)
 {
-    const auto v = trade::ReadPaymentShipping(MainDb(), tradeNo);
+    const auto v = trade::ReadTradeToPayOrShip(MainDb(), tradeNo);
     if (!v)
         return false;
-    // Moved on by another station since the list was read: nothing to pay or ship here any more.
-    if (v->state != trade::StatePaymentShipping)
-        throw trade::StateMoved(tradeNo);
     TradeNo = v->tradeNo;
     CustomerNetName = v->customerNetName;
     PostagePaid = v->postagePaid.toString();
