@@ -8,9 +8,11 @@ packages=(
     cmake ninja-build g++ pkg-config
     # Qt 6 (Widgets, SQL with SQLite, tools for moc/uic/rcc)
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+    # data and password hashing
     libsqlite3-dev libsodium-dev
-    # reports: bar codes, spreadsheet export
-    libzint-dev libxlsxwriter-dev
+    # reports: bar codes, spreadsheet export (libxlsxwriter links zlib: its pkg-config asks for -lz,
+    # and its -dev package does not pull zlib's in)
+    libzint-dev libxlsxwriter-dev zlib1g-dev
     # fonts for Chinese text in tests and screenshots, a display for headless screenshots
     fonts-wqy-microhei xvfb xauth
 )
