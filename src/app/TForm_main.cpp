@@ -1,6 +1,8 @@
 #include "app/TForm_main.h"
 #include "ui_TForm_main.h"
 
+#include <QScopedValueRollback>
+
 #include "admin/Rights.h"
 #include "admin/ShellService.h"
 #include "admin/TForm_AD.h"
@@ -309,8 +311,11 @@ void TForm_main::closeEvent(QCloseEvent* event)
 
 void TForm_main::Timer1Timer()
 {
-    if (!StartupDone || EndRequested())
+    // The tips and the reminder are modal: the timer keeps ticking inside them, and a tick must not
+    // stack a second window on top of the first.
+    if (!StartupDone || EndRequested() || m_inTimerTick)
         return;
+    const QScopedValueRollback busy(m_inTimerTick, true);
     if (ShowTips) {
         ShowTips = false;
         showTips();

@@ -67,6 +67,7 @@ private:
     bool ShowTips = false;
     bool StartupDone = false;
     bool m_startRequested = false;
+    bool m_inTimerTick = false; // a tick's tips or reminder window is open
 };
 
 extern TForm_main* Form_main;

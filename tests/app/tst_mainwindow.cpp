@@ -341,10 +341,16 @@ private Q_SLOTS:
         OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QStringList opened;
-        OnNextModal([&](QWidget* w) { opened << w->objectName(); });
+        qsizetype openedDuringTips = -1;
+        OnNextModal([&](QWidget* w) {
+            opened << w->objectName();
+            Form_main->Timer1Timer(); // the timer ticks on inside the tips: no reminder on top of them
+            openedDuringTips = opened.size();
+        });
         OnNextModal([&](QWidget* w) { opened << w->objectName() + u':' + w->property("NoteId").toString(); });
         Form_main->Timer1Timer();
         QCOMPARE(opened, (QStringList{u"TForm_study"_s, u"TForm_ShowNotes:1"_s}));
+        QCOMPARE(openedDuringTips, 1);
         Form_main->Timer1Timer(); // the tips once per run, the note once
         QCOMPARE(opened.size(), 2);
         QCOMPARE(dir->db().scalar(u"SELECT 已经提醒 FROM 记事本"_s).toInt(), 1);
