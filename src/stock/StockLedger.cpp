@@ -439,7 +439,7 @@ ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QSt
         }
         result.total += l.amount;
     }
-    result.number = NewBillNumber(db, 4);
+    result.number = NewBillNumber(db, BillKind::PurchaseReceipt);
     const bool book = setting(db, u"入库记帐"_s);
 
     const QString today = DateText(Today());

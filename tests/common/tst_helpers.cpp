@@ -85,15 +85,15 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         FixedClock clock(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        QCOMPARE(NewBillNumber(dir.db(), 0), u"KH050317-1"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 4), u"RK050317-1"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 6), u"CG050317-1"_s);
-        QVERIFY_THROWS_EXCEPTION(AppError, NewBillNumber(dir.db(), 1));
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::Customer), u"KH050317-1"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseReceipt), u"RK050317-1"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-1"_s);
+        QVERIFY_THROWS_EXCEPTION(AppError, NewBillNumber(dir.db(), static_cast<BillKind>(-1)));
         // A deleted number is drawn again.
         dir.db().exec(u"INSERT INTO 采购单 (单据编号) VALUES ('CG050317-1')"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 6), u"CG050317-2"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-2"_s);
         dir.db().exec(u"DELETE FROM 采购单"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 6), u"CG050317-1"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-1"_s);
     }
 
     void mobileNumber_data()
