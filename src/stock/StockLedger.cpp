@@ -40,16 +40,6 @@ Int128 divideRounded(Int128 n, Int128 d, bool halfEven)
 // Text columns get '' rather than NULL for an empty value, as the old data held them.
 QString text(const QString& s) { return s.isNull() ? u""_s : s; }
 
-// Goods codes compare as the NOCASE columns do: ASCII letters without regard to case.
-QString codeKey(const QString& code)
-{
-    QString key = code;
-    for (QChar& c : key)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return key;
-}
-
 using Values = QList<std::pair<QString, QVariant>>;
 
 // Refuses a text longer than its column's byte limit, naming the column.
@@ -147,7 +137,7 @@ QList<ItemTotal> sumByGoods(Db& db, const QList<TradeLine>& lines)
     QList<ItemTotal> items;
     QHash<QString, qsizetype> index;
     for (const TradeLine& line : lines) {
-        const QString key = codeKey(line.code);
+        const QString key = GoodsCodeKey(line.code);
         auto it = index.constFind(key);
         if (it == index.cend()) {
             it = index.insert(key, items.size());
@@ -244,6 +234,15 @@ std::optional<qint64> parseCount(const QString& s)
 
 } // namespace
 
+QString GoodsCodeKey(const QString& code)
+{
+    QString key = code;
+    for (QChar& c : key)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return key;
+}
+
 Money AveragePurchasePrice(Money p, qint64 q, qint64 n, Money c, bool twoDecimalStep)
 {
     Int128 quantity = Int128(q) + n;
@@ -302,12 +301,12 @@ SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking&
                      {u"进货单价"_s, line.unitPrice.toDb()}, {u"总金额"_s, line.amount.toDb()},
                      {u"备注"_s, text(line.remark)}};
         requireFits(u"入库单"_s, p.billRow, where);
-        if (line.addToCatalogue && !added.contains(codeKey(line.code)) && !inCatalogue(db, line.code)) {
+        if (line.addToCatalogue && !added.contains(GoodsCodeKey(line.code)) && !inCatalogue(db, line.code)) {
             p.catalogueRow = {{u"商品编号"_s, line.code}, {u"商品名称"_s, line.name},
                               {u"助记码"_s, PinyinInitials(line.name)}, {u"规格"_s, text(line.spec)},
                               {u"类别"_s, text(line.goodsClass)}, {u"单位"_s, text(line.unit)}};
             requireFits(u"商品目录"_s, p.catalogueRow, where);
-            added.insert(codeKey(line.code));
+            added.insert(GoodsCodeKey(line.code));
         }
         saved.total += line.amount;
         prepared.append(p);
@@ -423,14 +422,14 @@ ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QSt
 
     QSet<QString> wanted;
     for (const QString& code : addToCatalogue)
-        wanted.insert(codeKey(code));
+        wanted.insert(GoodsCodeKey(code));
     QSet<QString> added;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         OrderLine& l = lines[i];
         // A stock row or catalogue row without its goods code could never be found again.
         if (l.code.isEmpty())
             throw AppError(u"采购单第%1行的商品编号为空，入库失败！"_s.arg(i + 1));
-        const QString key = codeKey(l.code);
+        const QString key = GoodsCodeKey(l.code);
         if (wanted.contains(key) && !added.contains(key) && !inCatalogue(db, l.code)) {
             l.catalogueRow = {{u"商品编号"_s, l.code}, {u"商品名称"_s, text(l.name)}, {u"规格"_s, text(l.spec)},
                               {u"类别"_s, unclassified}, {u"单位"_s, text(l.unit)}, {u"进货价"_s, l.price.toDb()}};
@@ -710,10 +709,10 @@ IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& li
 
     QHash<QString, const ItemTotal*> byCode;
     for (const ItemTotal& item : items)
-        byCode.insert(codeKey(item.code), &item);
+        byCode.insert(GoodsCodeKey(item.code), &item);
     const QString today = DateText(Today());
     for (const TradeLine& l : lines) {
-        const auto& stock = byCode.value(codeKey(l.code))->stock;
+        const auto& stock = byCode.value(GoodsCodeKey(l.code))->stock;
         insertRow(db, u"出库单"_s,
                   {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(OperatorName)}, {u"填单时间"_s, today},
                    {u"出库原因"_s, u"出售"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
@@ -746,7 +745,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
     result.number = NewDocumentNumber(db, DocumentKind::StockOut);
     QHash<QString, const ItemTotal*> byCode;
     for (const ItemTotal& item : items)
-        byCode.insert(codeKey(item.code), &item);
+        byCode.insert(GoodsCodeKey(item.code), &item);
     const QString date = DateText(sale.date.isValid() ? sale.date : Today());
     for (const TradeLine& l : sale.lines) {
         insertRow(db, u"出库单"_s,
@@ -754,7 +753,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
                    {u"出库原因"_s, u"售出"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
                    {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity},
                    {u"单价"_s, l.unitPrice.toDb()}, {u"合计"_s, l.total.toDb()}});
-        result.cost += lineCost(byCode.value(codeKey(l.code))->stock, l.quantity);
+        result.cost += lineCost(byCode.value(GoodsCodeKey(l.code))->stock, l.quantity);
     }
     for (const ItemTotal& item : items)
         if (item.stock)
