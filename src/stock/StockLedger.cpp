@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/Globals.h"
 #include "common/Helpers.h"
+#include "common/SettingsRow.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/Gbk.h"
@@ -75,16 +76,6 @@ void insertRow(Db& db, const QString& table, const Values& values)
 }
 
 QString linePrefix(int row) { return u"第%1行:"_s.arg(row); }
-
-bool setting(Db& db, const QString& column)
-{
-    // Only the first row is the settings row; no row means every switch off.
-    const schema::Table* t = schema::FindTable(u"基本信息");
-    const schema::Column* c = t ? t->column(column) : nullptr;
-    if (!c)
-        return false;
-    return db.scalar(u"SELECT %1 FROM 基本信息 ORDER BY id LIMIT 1"_s.arg(c->name)).toInt() != 0;
-}
 
 struct StockState {
     qint64 id = 0;
@@ -439,7 +430,7 @@ ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QSt
         result.total += l.amount;
     }
     result.number = NewBillNumber(db, BillKind::PurchaseReceipt);
-    const bool book = setting(db, u"入库记帐"_s);
+    const bool book = SettingOn(db, u"入库记帐"_s);
 
     const QString today = DateText(Today());
     for (const OrderLine& l : lines) {
@@ -701,7 +692,7 @@ IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& li
     if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=?"_s, {tradeNumber}))
         return result;
     const QList<ItemTotal> items = sumByGoods(db, lines);
-    if (test == StockTest::BySetting && !setting(db, u"允许负库存"_s))
+    if (test == StockTest::BySetting && !SettingOn(db, u"允许负库存"_s))
         for (const ItemTotal& item : items)
             if (isShort(item))
                 throw AppError(item.shownName() + u":该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，"
@@ -736,7 +727,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
 {
     Transaction tx(db);
     const QList<ItemTotal> items = sumByGoods(db, sale.lines);
-    if (!setting(db, u"允许负库存"_s))
+    if (!SettingOn(db, u"允许负库存"_s))
         for (const ItemTotal& item : items)
             if (isShort(item))
                 throw AppError(item.shownName() + u":库存不足，销售失败！"_s);
