@@ -105,14 +105,14 @@ QString NewDocumentNumber(Db& db, DocumentKind kind)
     return stem + QString::number(next);
 }
 
-QString NewBillNumber(Db& db, int kind)
+QString NewBillNumber(Db& db, BillKind kind)
 {
     switch (kind) {
-    case 0: return NewDocumentNumber(db, DocumentKind::Customer);
-    case 4: return NewDocumentNumber(db, DocumentKind::PurchaseReceipt);
-    case 6: return NewDocumentNumber(db, DocumentKind::PurchaseOrder);
-    default: throw AppError(u"未知的单据类别：%1"_s.arg(kind));
+    case BillKind::Customer: return NewDocumentNumber(db, DocumentKind::Customer);
+    case BillKind::PurchaseReceipt: return NewDocumentNumber(db, DocumentKind::PurchaseReceipt);
+    case BillKind::PurchaseOrder: return NewDocumentNumber(db, DocumentKind::PurchaseOrder);
     }
+    throw AppError(u"未知的单据类别：%1"_s.arg(int(kind)));
 }
 
 QString ExtractMobileNumber(const QString& text)

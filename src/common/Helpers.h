@@ -34,9 +34,16 @@ DocumentNumbering NumberingOf(DocumentKind kind);
 // transaction that writes the row (a unique index backs the key columns).
 QString NewDocumentNumber(Db& db, DocumentKind kind);
 
-// The numbers by the old kind codes: 0 customer ("KH"), 4 stock-in of a purchase order ("RK"),
-// 6 purchase order ("CG"). Throws AppError for any other kind.
-QString NewBillNumber(Db& db, int kind);
+// The documents numbered by NewBillNumber (the old kind codes 0, 4 and 6).
+enum class BillKind {
+    Customer,        // "KH"
+    PurchaseReceipt, // "RK", the stock-in of a purchase order
+    PurchaseOrder,   // "CG"
+};
+
+// The next free number of a bill kind, as NewDocumentNumber draws it. Throws AppError for a value
+// outside the enumeration.
+QString NewBillNumber(Db& db, BillKind kind);
 
 // The 11 characters from the first "1" followed by a digit from 3 to 9, in a phone text longer than
 // 10 characters; empty when there is none or fewer than 11 characters remain from it.

@@ -6,18 +6,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace reports {
 
-QString StepState(int step)
+QString StepState(OpeningList step)
 {
     switch (step) {
-    case 2:
+    case OpeningList::ContactStep:
         return trade::StateContact;
-    case 3:
+    case OpeningList::PaymentShippingStep:
         return trade::StatePaymentShipping;
-    case 4:
+    case OpeningList::WaitingStep:
         return trade::StateWaiting;
-    default:
-        return {};
+    case OpeningList::TradeSearch:
+        break;
     }
+    return {};
 }
 
 QString PrintSelection::sql() const
@@ -35,7 +36,7 @@ namespace {
 constexpr int Marked = 1;
 constexpr int NotMarked = 0;
 
-// Print kind 1: the customers of the trades, each once however many trades they have.
+// The address labels: the customers of the trades, each once however many trades they have.
 PrintSelection Customers(const QString& state, PrintScope scope, const QString& customerNetName)
 {
     PrintSelection s { u"SELECT * FROM 客户"_s, {}, {}, u"流水号"_s, { u"客户"_s } };
@@ -57,7 +58,7 @@ PrintSelection Customers(const QString& state, PrintScope scope, const QString& 
     return s;
 }
 
-// Print kind 2: the trades themselves.
+// The trade list: the trades themselves.
 PrintSelection Trades(const QString& state, PrintScope scope, qint32 tradeSerial)
 {
     PrintSelection s { u"SELECT * FROM 交易"_s, {}, {}, u"流水号"_s, { u"交易"_s } };
@@ -79,9 +80,9 @@ PrintSelection Trades(const QString& state, PrintScope scope, qint32 tradeSerial
     return s;
 }
 
-// Print kind 3: the send-goods sheets are for trades waiting for shipment, whichever list asks;
+// The send-goods sheets are for trades waiting for shipment, whichever list asks;
 // only the current trade and, from the trade search, the marked trades of every state are not.
-PrintSelection SendGoods(int step, PrintScope scope, qint32 tradeSerial)
+PrintSelection SendGoods(OpeningList step, PrintScope scope, qint32 tradeSerial)
 {
     PrintSelection s {
         u"SELECT 交易.交易编号, 交易.交易状态, 交易.货款合计, 交易.应收邮资, 交易.实际收费, 交易.客户要求, "
@@ -99,7 +100,7 @@ PrintSelection SendGoods(int step, PrintScope scope, qint32 tradeSerial)
         s.values << trade::StatePaymentShipping;
         break;
     case PrintScope::Marked:
-        if (step != 5) {
+        if (step != OpeningList::TradeSearch) {
             s.conditions << u"交易.交易状态 = ?"_s;
             s.values << trade::StatePaymentShipping;
         }
@@ -117,18 +118,17 @@ PrintSelection SendGoods(int step, PrintScope scope, qint32 tradeSerial)
 } // namespace
 
 std::optional<PrintSelection> SelectForPrint(
-    int step, int printKind, PrintScope scope, const QString& customerNetName, qint32 tradeSerial)
+    OpeningList step, PrintKind printKind, PrintScope scope, const QString& customerNetName, qint32 tradeSerial)
 {
     switch (printKind) {
-    case 1:
+    case PrintKind::AddressLabels:
         return Customers(StepState(step), scope, customerNetName);
-    case 2:
+    case PrintKind::TradeList:
         return Trades(StepState(step), scope, tradeSerial);
-    case 3:
+    case PrintKind::SendGoodsSheets:
         return SendGoods(step, scope, tradeSerial);
-    default:
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
 } // namespace reports

@@ -13,11 +13,18 @@ namespace reports {
 // The choices of the dialog, in their order.
 enum class PrintScope { Current = 1, All = 2, Marked = 3, Unmarked = 4 };
 
-// The opening list (step): 2, 3, 4 the step lists, 5 the trade search. The print kind: 1 address
-// labels of the trades' customers, 2 the trade list report, 3 the send-goods sheet.
+// The list the dialog is opened from: one of the three step lists, or the trade search.
+enum class OpeningList { ContactStep, PaymentShippingStep, WaitingStep, TradeSearch };
+
+// What the dialog prints.
+enum class PrintKind {
+    AddressLabels,   // the address labels of the trades' customers
+    TradeList,       // the trade list report
+    SendGoodsSheets, // the send-goods sheets
+};
 
 // The trade state a step list shows ("联系客户", "收款发货", "等待完成"); empty for the trade search.
-QString StepState(int step);
+QString StepState(OpeningList step);
 
 struct PrintSelection {
     QString select; // "SELECT … FROM …"
@@ -30,9 +37,10 @@ struct PrintSelection {
 };
 
 // The rows to print: customers (`客户`) for the labels, trades (`交易`) for the trade list, and for the
-// send-goods sheet twelve columns of each trade joined with its customer. Nothing for an unknown kind.
-// The current trade is `customerNetName` (labels) or `tradeSerial` (trade list, send-goods sheet).
+// send-goods sheet twelve columns of each trade joined with its customer. Nothing for a value outside
+// PrintKind. The current trade is `customerNetName` (labels) or `tradeSerial` (trade list, send-goods
+// sheet).
 std::optional<PrintSelection> SelectForPrint(
-    int step, int printKind, PrintScope scope, const QString& customerNetName, qint32 tradeSerial);
+    OpeningList step, PrintKind printKind, PrintScope scope, const QString& customerNetName, qint32 tradeSerial);
 
 } // namespace reports

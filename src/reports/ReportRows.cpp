@@ -1,5 +1,6 @@
 #include "reports/ReportRows.h"
 
+#include "common/SettingsRow.h"
 #include "data/Db.h"
 
 #include <QSet>
@@ -79,10 +80,8 @@ report::DataSource CustomerRows(Db& db, qint64 serial)
 
 Sender ReadSender(Db& db)
 {
-    QSqlQuery q = db.exec(u"SELECT 姓名, 地址, 邮编 FROM 基本信息 ORDER BY id LIMIT 1"_s);
-    if (!q.next())
-        return {};
-    return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+    const QVariantList v = ReadSettings(db, { u"姓名"_s, u"地址"_s, u"邮编"_s });
+    return { v[0].toString(), v[1].toString(), v[2].toString() };
 }
 
 } // namespace reports

@@ -52,7 +52,7 @@ void TForm_selmailtag::print()
         return;
     Db& db = MainDb();
     switch (PrintKind) {
-    case 1: {
+    case reports::PrintKind::AddressLabels: {
         const reports::Sender sender = reports::ReadSender(db);
         TForm_Mailtag tag(this);
         tag.Open(db, selection->sql(), selection->values);
@@ -61,13 +61,13 @@ void TForm_selmailtag::print()
         tag.Preview();
         break;
     }
-    case 2: {
+    case reports::PrintKind::TradeList: {
         TForm_tradeList list(this);
         list.Open(db, selection->sql(), selection->values);
         list.Preview();
         break;
     }
-    case 3: {
+    case reports::PrintKind::SendGoodsSheets: {
         TemplateDocument sheet;
         sheet.templateFile = u"SndGood1.frf"_s;
         sheet.rows = reports::ReadRows(db, selection->sql(), selection->values, selection->tables);
@@ -77,7 +77,5 @@ void TForm_selmailtag::print()
         holder.Print(6, sheet);
         break;
     }
-    default:
-        break;
     }
 }

@@ -19,8 +19,9 @@ public:
     explicit TForm_selmailtag(QWidget* parent = nullptr);
     ~TForm_selmailtag() override;
 
-    qint32 Step = 0; // 2, 3, 4 the step lists, 5 the trade search
-    qint32 PrintKind = 0; // 1 address labels, 2 trade list report, 3 send-goods sheet
+    // The opener sets both.
+    reports::OpeningList Step = reports::OpeningList::TradeSearch;
+    reports::PrintKind PrintKind = reports::PrintKind::TradeList;
     QString CustomerNetName; // 客户编码 of the current trade (address labels)
     qint32 TradeSerial = 0; // 流水号 of the current trade (trade list, send-goods sheet)
 

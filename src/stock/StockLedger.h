@@ -22,6 +22,10 @@ class Db;
 
 namespace stock {
 
+// The key goods codes are matched by, as the NOCASE key columns compare them: ASCII letters without
+// regard to case, every other character as it stands. Lines of one goods item are summed under it.
+QString GoodsCodeKey(const QString& code);
+
 // The moving-average purchase price of an existing stock row: (q × p + n × c) / (q + n) from the
 // row's price p and quantity q (read before the quantity rises) and the line's quantity n and price c,
 // when p > 0 and q + n ≠ 0; otherwise c. Exact decimal arithmetic, rounded halves to even to four

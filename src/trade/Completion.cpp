@@ -5,6 +5,7 @@
 #include "admin/Rights.h"
 #include "common/Clock.h"
 #include "common/Msg.h"
+#include "common/SettingsRow.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
@@ -22,17 +23,10 @@ struct CompletionSettings {
     Money rate; // 购物金额
 };
 
-// No settings row: every switch off.
 CompletionSettings completionSettings(Db& db)
 {
-    CompletionSettings s;
-    QSqlQuery q = db.exec(u"SELECT 开启回访功能, 开启积分功能, 购物金额 FROM 基本信息 ORDER BY id LIMIT 1"_s);
-    if (q.next()) {
-        s.visits = q.value(0).toInt() != 0;
-        s.points = q.value(1).toInt() != 0;
-        s.rate = Money::fromDb(q.value(2));
-    }
-    return s;
+    const QVariantList v = ReadSettings(db, {u"开启回访功能"_s, u"开启积分功能"_s, u"购物金额"_s});
+    return {v[0].toInt() != 0, v[1].toInt() != 0, Money::fromDb(v[2])};
 }
 
 } // namespace

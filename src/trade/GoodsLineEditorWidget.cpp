@@ -58,7 +58,7 @@ GoodsLineEditorWidget::GoodsLineEditorWidget(QWidget* parent)
         chosen->name = picker.GoodsName;
         chosen->spec = picker.Spec;
         chosen->unit = picker.MeasureUnit;
-        chosen->retailPrice = Money::parse(picker.RetailPrice).value_or(Money());
+        chosen->retailPrice = picker.RetailPrice;
         return true;
     };
 }

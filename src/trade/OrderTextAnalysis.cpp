@@ -4,6 +4,7 @@
 #include "data/Gbk.h"
 
 #include <QUrl>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,6 +111,146 @@ LinkScheme schemeOf(const QString& link)
     return LinkScheme::None;
 }
 
+// ---- The markers of each field ----------------------------------------------------------------
+//
+// A field's markers are tried in their order until one finds a value (an empty value counts as found,
+// but for the marker that follows it); a field none of them finds keeps "未知" or takes its own value
+// for a missing field. A marker is the start text, the bytes skipped after it and the end text (see
+// TextBetween). Markers built from another field's value follow the table in AnalyzeOrderText.
+
+enum class MarkerRule {
+    Plain,
+    Taobao,     // a value found by this marker tells that the mail comes from 淘宝
+    AfterEmpty, // tried only when the marker just before it found an empty value
+};
+
+struct Marker {
+    QStringView start;
+    int skip;
+    QStringView end;
+    MarkerRule rule = MarkerRule::Plain;
+};
+
+enum class Trim {
+    Blanks, // the platform's trim, then ASCII and full-width blanks
+    Edges,  // the platform's trim only
+};
+
+struct FieldMarkers {
+    std::span<const Marker> markers;
+    QStringView whenMissing = UnknownText;
+    Trim trim = Trim::Blanks;
+};
+
+constexpr Marker NetNameMarkers[] = {
+    {u"会员名：", 0, u"）"},
+    {u"买家用户名：", 0, CR},
+    {u"用户名：", 0, CR},
+    // One blank after the colon is skipped; with two, the first try ends at the second.
+    {u"买家昵称：", 1, Blank},
+    {u"买家昵称：", 2, Blank, MarkerRule::AfterEmpty},
+    {u"买家：", 0, u"您可以联系"},
+    {u"用户名:", 0, CR},
+};
+constexpr FieldMarkers NetNameField{NetNameMarkers, UnknownText, Trim::Edges};
+
+constexpr Marker NameMarkers[] = {
+    {u"姓　　名：", 0, u"（"},
+    {u"姓名：", 0, CR},
+    {u"买家： ", 1, CR},
+    {u"买家：", 2, CR, MarkerRule::AfterEmpty},
+};
+constexpr FieldMarkers NameField{NameMarkers};
+
+constexpr Marker EmailMarkers[] = {
+    {u"买家电子邮件：", 0, CR},
+    {u"电子邮件：\r\n\r\n\r\n\r\n", 0, Blank},
+    {u"电子邮件：", 0, CR},
+    {u"买家邮件地址：", 0, CR},
+    {u"联系买家：", 0, CR},
+    {u"电邮:", 0, CR},
+};
+constexpr FieldMarkers EmailField{EmailMarkers};
+
+constexpr Marker CityMarkers[] = {
+    {u"城　　市：\r\n\r\n\r\n\r\n", 0, CR},
+    {u"城市：", 0, CR},
+    {u"城　　市：", 0, CR},
+    {u"省份：", 0, CR},
+};
+constexpr FieldMarkers CityField{CityMarkers};
+
+constexpr Marker PhoneMarkers[] = {
+    {u"电　　话：\r\n\r\n\r\n\r\n", 0, u"手"},
+    {u"电　　话：", 0, CR},
+    {u"电话：", 0, CR},
+};
+constexpr FieldMarkers PhoneField{PhoneMarkers};
+
+constexpr Marker LinkMarkers[] = {
+    {u"您可以在这里查看此物品：\r", 0, CR},
+    {u"宝贝地址：\r\n\r\n\r\n\r\n", 0, CR, MarkerRule::Taobao},
+    {u"宝贝地址：", 0, CR, MarkerRule::Taobao},
+    {u"查看您的物品：\r", 0, CR},
+};
+constexpr FieldMarkers LinkField{LinkMarkers, u""};
+
+constexpr Marker GoodsNameMarkers[] = {
+    {u"物品名称：", 0, CR},
+    {u"宝贝名字：", 0, CR, MarkerRule::Taobao},
+    {u"宝贝标题：\r\n\r\n\r\n\r\n", 0, CR, MarkerRule::Taobao},
+    {u"宝贝标题：", 0, CR, MarkerRule::Taobao},
+    {u"宝贝名称：", 0, CR, MarkerRule::Taobao},
+    {u"成交！", 0, u"（物品号"},
+    {u"商品名称:", 0, CR},
+    {u"成功售出！", 0, u"物品号"},
+};
+constexpr FieldMarkers GoodsNameField{GoodsNameMarkers, u""};
+
+constexpr Marker QuantityMarkers[] = {
+    {u"数量：\r\n\r\n\r\n\r\n", 0, CR},
+    {u"数量：", 0, CR},
+    {u"数量：", 1, Blank},
+};
+constexpr FieldMarkers QuantityField{QuantityMarkers, u"1"};
+
+constexpr Marker PriceMarkers[] = {
+    {u"价格：", 0, u"元"},
+    {u"价格：\r\n\r\n\r\n\r\n", 0, CR},
+    {u"价格：", 0, CR},
+    {u"金额：", 0, u"元"},
+    {u"成交价：", 0, u"元"},
+};
+constexpr FieldMarkers PriceField{PriceMarkers, u"0"};
+
+constexpr Marker MobileMarkers[] = {
+    {u"手　　机：\r\n\r\n\r\n\r\n", 0, CR},
+    {u"手　　机：", 0, CR},
+};
+constexpr FieldMarkers MobileField{MobileMarkers, u""};
+
+constexpr Marker AddressMarkers[] = {
+    {u"地址：", 0, CR},
+};
+constexpr FieldMarkers AddressField{AddressMarkers, u""};
+
+constexpr Marker PostcodeMarkers[] = {
+    {u"邮政编码：", 0, CR},
+};
+constexpr FieldMarkers PostcodeField{PostcodeMarkers, u""};
+
+// A marketplace is told by a pair of words in the text.
+struct MarketplaceMarker {
+    QStringView start;
+    QStringView end;
+    QStringView name;
+};
+
+constexpr MarketplaceMarker MarketplaceMarkers[] = {
+    {u"我的", u"易趣", u"易趣"},
+    {u"淘宝", u"网", u"淘宝"},
+};
+
 } // namespace
 
 QString OrderTextHint()
@@ -155,146 +296,61 @@ OrderText AnalyzeOrderText(const QString& pasted)
     const auto found = [&](QStringView start, int skip, QStringView end) {
         return clean(TextBetween(text, start, skip, end));
     };
-    const auto foundTrimmed = [&](QStringView start, int skip, QStringView end) {
-        return platformTrim(TextBetween(text, start, skip, end));
+    bool fromTaobao = false;
+    const auto first = [&](const FieldMarkers& field) {
+        QString value = UnknownText.toString();
+        bool triedLast = false;
+        for (const Marker& m : field.markers) {
+            const bool tryIt = m.rule == MarkerRule::AfterEmpty ? triedLast && value.isEmpty() : !known(value);
+            triedLast = tryIt;
+            if (!tryIt)
+                continue;
+            const QString between = TextBetween(text, m.start, m.skip, m.end);
+            value = field.trim == Trim::Edges ? platformTrim(between) : clean(between);
+            if (m.rule == MarkerRule::Taobao && known(value))
+                fromTaobao = true;
+        }
+        return known(value) ? value : field.whenMissing.toString();
     };
+
+    // Marketplace: every test is made, the last one found wins.
     QString marketplace;
+    for (const MarketplaceMarker& m : MarketplaceMarkers)
+        if (known(found(m.start, 0, m.end)))
+            marketplace = m.name.toString();
 
-    // Marketplace: both tests are made, the second wins.
-    if (known(found(u"我的", 0, u"易趣")))
-        marketplace = u"易趣"_s;
-    if (known(found(u"淘宝", 0, u"网")))
-        marketplace = u"淘宝"_s;
-
-    QString netName = foundTrimmed(u"会员名：", 0, u"）");
-    if (!known(netName))
-        netName = foundTrimmed(u"买家用户名：", 0, CR);
-    if (!known(netName))
-        netName = foundTrimmed(u"用户名：", 0, CR);
-    if (!known(netName)) {
-        // One blank after the colon is skipped; with two, the first try ends at the second.
-        netName = foundTrimmed(u"买家昵称：", 1, Blank);
-        if (netName.isEmpty())
-            netName = foundTrimmed(u"买家昵称：", 2, Blank);
-    }
-    if (!known(netName))
-        netName = foundTrimmed(u"买家：", 0, u"您可以联系");
-    if (!known(netName))
-        netName = foundTrimmed(u"用户名:", 0, CR);
-
-    QString name = found(u"姓　　名：", 0, u"（");
-    if (!known(name))
-        name = found(u"姓名：", 0, CR);
-    if (!known(name)) {
-        name = found(u"买家： ", 1, CR);
-        if (name.isEmpty())
-            name = found(u"买家：", 2, CR);
-    }
+    const QString netName = first(NetNameField);
+    QString name = first(NameField);
     // Some mails give the buyer as "netname(real name-...)".
     if (usableMarker(netName) && name == netName)
         name = found(QString(netName + u'('), 0, u"-");
 
-    QString email = found(u"买家电子邮件：", 0, CR);
-    if (!known(email))
-        email = found(u"电子邮件：\r\n\r\n\r\n\r\n", 0, Blank);
-    if (!known(email))
-        email = found(u"电子邮件：", 0, CR);
-    if (!known(email))
-        email = found(u"买家邮件地址：", 0, CR);
-    if (!known(email))
-        email = found(u"联系买家：", 0, CR);
-    if (!known(email))
-        email = found(u"电邮:", 0, CR);
-
-    QString city = found(u"城　　市：\r\n\r\n\r\n\r\n", 0, CR);
-    if (!known(city))
-        city = found(u"城市：", 0, CR);
-    if (!known(city))
-        city = found(u"城　　市：", 0, CR);
-    if (!known(city))
-        city = found(u"省份：", 0, CR);
+    const QString email = first(EmailField);
+    QString city = first(CityField);
     // A line starting with the e-mail address carries the city after it; with no address found, the
     // marker would be a bare line break and pick any line.
     if (!known(city) && usableMarker(email))
         city = found(QString(u"\r\n"_s + email), 0, u"\r\n");
 
-    QString phone = found(u"电　　话：\r\n\r\n\r\n\r\n", 0, u"手");
-    if (!known(phone))
-        phone = found(u"电　　话：", 0, CR);
-    if (!known(phone))
-        phone = found(u"电话：", 0, CR);
+    QString phone = first(PhoneField);
     // Further down, a line can start with the buyer's name followed by the phone.
     if (!known(phone) && usableMarker(name))
         phone = platformTrim(TextBetween(fromByte(text, NameLineFromByte), name, 0, CR));
 
-    QString link = found(u"您可以在这里查看此物品：\r", 0, CR);
-    if (!known(link)) {
-        link = found(u"宝贝地址：\r\n\r\n\r\n\r\n", 0, CR);
-        if (!known(link))
-            link = found(u"宝贝地址：", 0, CR);
-        if (known(link))
-            marketplace = u"淘宝"_s;
-    }
-    if (!known(link))
-        link = found(u"查看您的物品：\r", 0, CR);
-    if (!known(link))
-        link.clear();
-
-    QString goodsName = found(u"物品名称：", 0, CR);
-    if (!known(goodsName)) {
-        goodsName = found(u"宝贝名字：", 0, CR);
-        if (!known(goodsName))
-            goodsName = found(u"宝贝标题：\r\n\r\n\r\n\r\n", 0, CR);
-        if (!known(goodsName))
-            goodsName = found(u"宝贝标题：", 0, CR);
-        if (!known(goodsName))
-            goodsName = found(u"宝贝名称：", 0, CR);
-        if (known(goodsName))
-            marketplace = u"淘宝"_s;
-    }
-    if (!known(goodsName))
-        goodsName = found(u"成交！", 0, u"（物品号");
-    if (!known(goodsName))
-        goodsName = found(u"商品名称:", 0, CR);
-    if (!known(goodsName))
-        goodsName = found(u"成功售出！", 0, u"物品号");
-    if (!known(goodsName))
-        goodsName.clear();
-
-    QString quantity = found(u"数量：\r\n\r\n\r\n\r\n", 0, CR);
-    if (!known(quantity))
-        quantity = found(u"数量：", 0, CR);
-    if (!known(quantity))
-        quantity = found(u"数量：", 1, Blank);
-    if (!known(quantity))
-        quantity = u"1"_s;
-
-    QString price = found(u"价格：", 0, u"元");
-    if (!known(price))
-        price = found(u"价格：\r\n\r\n\r\n\r\n", 0, CR);
-    if (!known(price))
-        price = found(u"价格：", 0, CR);
-    if (!known(price))
-        price = found(u"金额：", 0, u"元");
-    if (!known(price))
-        price = found(u"成交价：", 0, u"元");
-    if (!known(price))
-        price = u"0"_s;
-
-    QString mobile = found(u"手　　机：\r\n\r\n\r\n\r\n", 0, CR);
-    if (!known(mobile))
-        mobile = found(u"手　　机：", 0, CR);
-    if (!known(mobile))
-        mobile.clear();
+    // A link or a goods name found by a marker only 淘宝 writes makes the mail a 淘宝 one.
+    const QString link = first(LinkField);
+    const QString goodsName = first(GoodsNameField);
+    if (fromTaobao)
+        marketplace = u"淘宝"_s;
+    QString quantity = first(QuantityField);
+    const QString price = first(PriceField);
+    const QString mobile = first(MobileField);
 
     // The first "地址：" can be the tail of "宝贝地址：", the link's own line.
-    QString address = found(u"地址：", 0, CR);
-    if (!known(address) || address == link)
+    QString address = first(AddressField);
+    if (address == link)
         address.clear();
-
-    QString postcode = found(u"邮政编码：", 0, CR);
-    if (!known(postcode))
-        postcode.clear();
+    const QString postcode = first(PostcodeField);
 
     // A mail about several pieces sold gives the subtotal: the quantity is subtotal / unit price.
     if (known(found(u"已售出物品数量：", 0, CR))) {

@@ -495,7 +495,7 @@ void StepListWidget::printAddressLabels()
     // Opens on an empty list too: the scopes other than the current trade still print.
     TForm_selmailtag d(this);
     d.Step = step();
-    d.PrintKind = 1;
+    d.PrintKind = reports::PrintKind::AddressLabels;
     d.CustomerNetName = hasCurrentTrade() ? currentValue(u"客户编码"_s).toString() : QString();
     ExecDialog(d);
 }
@@ -504,7 +504,7 @@ void StepListWidget::printTradeList()
 {
     TForm_selmailtag d(this);
     d.Step = step();
-    d.PrintKind = 2;
+    d.PrintKind = reports::PrintKind::TradeList;
     d.TradeSerial = hasCurrentTrade() ? currentValue(TradeListKey).toInt() : 0;
     ExecDialog(d);
 }

@@ -5,6 +5,7 @@
 // columns, check boxes, buttons and menu; the actions all three share live here.
 
 #include "common/SqlListModel.h"
+#include "reports/PrintScope.h"
 
 #include <QColor>
 #include <QWidget>
@@ -60,7 +61,7 @@ public:
         QString windowClass; // objectName
         QString caption;
         QString state; // the 交易状态 listed
-        int step = 0; // 2, 3 or 4, for the print scopes
+        reports::OpeningList step = reports::OpeningList::ContactStep; // for the print scopes
         QList<ListColumn> columns;
         QList<CheckBox> checkBoxes;
         QList<Button> toolButtons; // top right
@@ -75,7 +76,7 @@ public:
     ~StepListWidget() override;
 
     const QString& state() const { return m_config.state; }
-    int step() const { return m_config.step; }
+    reports::OpeningList step() const { return m_config.step; }
     SqlListModel* listModel() const { return m_model; }
     SqlListModel* goodsModel() const { return m_goods; }
     QMenu* popupMenu() const { return m_menu; }

@@ -47,10 +47,10 @@ bool TForm_RcvGathering::loadTrade(const QString& tradeNo)
         return false;
     TradeNo = v->tradeNo;
     CustomerNetName = v->customerNetName;
-    GoodsTotal = v->goodsTotal.toString();
-    PostageDue = v->postageDue.toString();
-    AmountDue = v->amountDue.toString();
-    AmountReceived = v->amountReceived.toString();
+    GoodsTotal = v->goodsTotal;
+    PostageDue = v->postageDue;
+    AmountDue = v->amountDue;
+    AmountReceived = v->amountReceived;
     PaymentDate = v->paymentDate;
     Remarks = v->remarks;
     PaymentMethod = v->paymentMethod;
@@ -73,10 +73,10 @@ void TForm_RcvGathering::FormShow()
             ui->suiComboBox1->addItem(m.name);
     }
     ui->DateTimePicker1->setDate(Today());
-    ui->suiNumberEdit1->setText(GoodsTotal);
-    ui->suiNumberEdit2->setText(PostageDue);
-    ui->suiNumberEdit3->setText(AmountDue);
-    ui->suiNumberEdit4->setText(AmountReceived);
+    ui->suiNumberEdit1->setText(GoodsTotal.toString());
+    ui->suiNumberEdit2->setText(PostageDue.toString());
+    ui->suiNumberEdit3->setText(AmountDue.toString());
+    ui->suiNumberEdit4->setText(AmountReceived.toString());
     ui->suiComboBox1->setCurrentText(PaymentMethod);
     ui->suiMemo1->setPlainText(Remarks);
     suiComboBox1Change();
@@ -106,13 +106,13 @@ std::optional<trade::Payment> TForm_RcvGathering::collect()
     return p;
 }
 
-void TForm_RcvGathering::takeMembers()
+void TForm_RcvGathering::takeMembers(const trade::Payment& payment)
 {
     PaymentDate = DateText(ui->DateTimePicker1->date());
-    GoodsTotal = ui->suiNumberEdit1->text();
-    PostageDue = ui->suiNumberEdit2->text();
-    AmountDue = ui->suiNumberEdit3->text();
-    AmountReceived = ui->suiNumberEdit4->text();
+    GoodsTotal = payment.goodsTotal;
+    PostageDue = payment.postageDue;
+    AmountDue = payment.amountDue;
+    AmountReceived = payment.amountReceived;
     PaymentMethod = ui->suiComboBox1->currentText();
     Remarks = ui->suiMemo1->toPlainText();
 }
@@ -135,7 +135,7 @@ void TForm_RcvGathering::suitempBitBtn1Click()
             return;
         }
         trade::RecordPayment(MainDb(), *payment);
-        takeMembers();
+        takeMembers(*payment);
         TradeChanged = true;
         Accepted = 1;
         accept();
@@ -155,7 +155,7 @@ void TForm_RcvGathering::suitempBitBtn3Click()
         if (!payment)
             return;
         const trade::NoticeMail mail = trade::RecordPaymentNotice(MainDb(), *payment);
-        takeMembers();
+        takeMembers(*payment);
         TradeChanged = true;
         OpenNoticeMail(this, mail);
     });

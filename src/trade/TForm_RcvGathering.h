@@ -4,6 +4,8 @@
 // in one transaction); "收款通知" records the payment columns without money rows, logs the notice and
 // opens the mail composer. The opener reads Accepted afterwards and reloads its list.
 
+#include "data/Money.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -25,13 +27,13 @@ public:
     // Fills the members from the trade as stored; false when there is no such trade.
     bool loadTrade(const QString& tradeNo);
 
-    // The dialog's inputs, shown when it opens; after 确定 or 收款通知 the values as typed.
+    // The dialog's inputs, shown when it opens; after 确定 or 收款通知 the values as entered.
     QString TradeNo;
     QString CustomerNetName;
-    QString GoodsTotal;     // 货款合计
-    QString PostageDue;     // 应收邮资
-    QString AmountDue;      // 最后成交价 ("合计应收")
-    QString AmountReceived; // 实际收费 ("实收")
+    Money GoodsTotal;       // 货款合计
+    Money PostageDue;       // 应收邮资
+    Money AmountDue;        // 最后成交价 ("合计应收")
+    Money AmountReceived;   // 实际收费 ("实收")
     QString PaymentDate;    // yyyy-MM-dd; not shown: the picker starts on today
     QString Remarks;
     QString PaymentMethod;
@@ -49,7 +51,7 @@ protected:
 
 private:
     std::optional<trade::Payment> collect();
-    void takeMembers();
+    void takeMembers(const trade::Payment& payment);
 
     Ui::TForm_RcvGathering* ui;
 };

@@ -46,8 +46,8 @@ bool TForm_SndGoods::loadTrade(const QString& tradeNo)
         return false;
     TradeNo = v->tradeNo;
     CustomerNetName = v->customerNetName;
-    PostagePaid = v->postagePaid.toString();
-    OtherCosts = v->otherCosts.toString();
+    PostagePaid = v->postagePaid;
+    OtherCosts = v->otherCosts;
     ShipDate = v->shipDate;
     Remarks = v->remarks;
     ShippingMethod = v->shippingMethod;
@@ -70,8 +70,8 @@ void TForm_SndGoods::FormShow()
         ui->suiComboBox1->addItems(methods);
     }
     ui->DateTimePicker1->setDate(Today());
-    ui->suiNumberEdit1->setText(PostagePaid);
-    ui->suiNumberEdit2->setText(OtherCosts);
+    ui->suiNumberEdit1->setText(PostagePaid.toString());
+    ui->suiNumberEdit2->setText(OtherCosts.toString());
     ui->suiEdit1->setText(ParcelNo);
     ui->suiComboBox1->setCurrentText(ShippingMethod);
     ui->suiMemo1->setPlainText(Remarks);
@@ -93,10 +93,10 @@ std::optional<trade::Shipping> TForm_SndGoods::collect()
     return s;
 }
 
-void TForm_SndGoods::takeMembers()
+void TForm_SndGoods::takeMembers(const trade::Shipping& shipping)
 {
-    PostagePaid = ui->suiNumberEdit1->text();
-    OtherCosts = ui->suiNumberEdit2->text();
+    PostagePaid = shipping.postagePaid;
+    OtherCosts = shipping.otherCosts;
     ShipDate = DateText(ui->DateTimePicker1->date());
     Remarks = ui->suiMemo1->toPlainText();
     ShippingMethod = ui->suiComboBox1->currentText();
@@ -109,7 +109,7 @@ void TForm_SndGoods::BitBtn1Click()
         const std::optional<trade::Shipping> shipping = collect();
         if (!shipping)
             return;
-        takeMembers();
+        takeMembers(*shipping);
         for (QLineEdit* edit : {ui->suiNumberEdit1, ui->suiNumberEdit2})
             if (edit->text().trimmed().isEmpty())
                 edit->setText(u"0"_s);
@@ -138,7 +138,7 @@ void TForm_SndGoods::suitempBitBtn3Click()
         if (!shipping)
             return;
         const trade::NoticeMail mail = trade::RecordShippingNotice(MainDb(), *shipping);
-        takeMembers();
+        takeMembers(*shipping);
         TradeChanged = true;
         OpenNoticeMail(this, mail);
     });

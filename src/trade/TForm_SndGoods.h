@@ -5,6 +5,8 @@
 // the shipping columns, logs the notice and opens the mail composer. The opener reads Accepted
 // afterwards and reloads its list.
 
+#include "data/Money.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -26,11 +28,11 @@ public:
     // Fills the members from the trade as stored; false when there is no such trade.
     bool loadTrade(const QString& tradeNo);
 
-    // The dialog's inputs, shown when it opens; after 确定 or 发货通知 the values as typed.
+    // The dialog's inputs, shown when it opens; after 确定 or 发货通知 the values as entered.
     QString TradeNo;
     QString CustomerNetName;
-    QString PostagePaid;    // 实际邮资
-    QString OtherCosts;     // 其他费用
+    Money PostagePaid;      // 实际邮资
+    Money OtherCosts;       // 其他费用
     QString ShipDate;       // yyyy-MM-dd; not shown: the picker starts on today
     QString Remarks;
     QString ShippingMethod;
@@ -49,7 +51,7 @@ protected:
 
 private:
     std::optional<trade::Shipping> collect();
-    void takeMembers();
+    void takeMembers(const trade::Shipping& shipping);
 
     Ui::TForm_SndGoods* ui;
 };

@@ -19,7 +19,7 @@ TForm_TradeOver::TForm_TradeOver(QWidget* parent)
     c.windowClass = u"TForm_TradeOver"_s;
     c.caption = u"等待完成"_s;
     c.state = trade::StateWaiting;
-    c.step = 4;
+    c.step = reports::OpeningList::WaitingStep;
     c.columns = {
         { u"交易编号"_s, {}, ColType::Text, 110, false },
         { u"处理天"_s, {}, ColType::Text, 50, false },

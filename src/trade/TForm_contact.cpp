@@ -18,7 +18,7 @@ TForm_contact::TForm_contact(QWidget* parent)
     c.windowClass = u"TForm_contact"_s;
     c.caption = u"联系客户"_s;
     c.state = trade::StateContact;
-    c.step = 2;
+    c.step = reports::OpeningList::ContactStep;
     c.columns = {
         { u"交易编号"_s, {}, ColType::Text, 110, false },
         { u"处理天"_s, {}, ColType::Text, 50, false },

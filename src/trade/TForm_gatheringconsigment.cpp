@@ -22,7 +22,7 @@ TForm_gatheringconsigment::TForm_gatheringconsigment(QWidget* parent)
     c.windowClass = u"TForm_gatheringconsigment"_s;
     c.caption = u"收款发货"_s;
     c.state = trade::StatePaymentShipping;
-    c.step = 3;
+    c.step = reports::OpeningList::PaymentShippingStep;
     c.columns = {
         { u"交易方式"_s, {}, ColType::Text, 90, false },
         { u"处理天"_s, {}, ColType::Text, 50, false },
@@ -160,7 +160,7 @@ void TForm_gatheringconsigment::printSendGoodsSheet()
     // Opens on an empty list too (TradeSerial 0): the other scopes still print.
     TForm_selmailtag d(this);
     d.Step = step();
-    d.PrintKind = 3;
+    d.PrintKind = reports::PrintKind::SendGoodsSheets;
     d.TradeSerial = hasCurrentTrade() ? currentValue(trade::TradeListKey).toInt() : 0;
     ExecDialog(d);
 }

@@ -73,15 +73,15 @@ void TForm_selgoods::DBGrid1DblClick()
     Spec.clear();
     GoodsClass.clear();
     MeasureUnit.clear();
-    RetailPrice.clear();
-    WholesalePrice.clear();
-    MemberPrice.clear();
-    PurchasePrice.clear();
+    RetailPrice = {};
+    WholesalePrice = {};
+    MemberPrice = {};
+    PurchasePrice = {};
     WarnStock = 0;
     if (const int row = m_picker->chosenRow(); row >= 0) {
         const SqlListModel* list = m_picker->list();
         const auto text = [&](const QString& field) { return list->value(row, field).toString(); };
-        const auto price = [&](const QString& field) { return Money::fromDb(list->value(row, field)).toString(); };
+        const auto price = [&](const QString& field) { return Money::fromDb(list->value(row, field)); };
         GoodsCode = text(u"商品编号"_s);
         GoodsName = text(u"商品名称"_s);
         Spec = text(u"规格"_s);

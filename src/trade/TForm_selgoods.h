@@ -2,6 +2,8 @@
 // The goods picker "选择商品": the windows that enter goods lines open it modally and read the chosen
 // item from its members afterwards. A non-empty GoodsCode means an item was chosen.
 
+#include "data/Money.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -19,17 +21,16 @@ public:
     explicit TForm_selgoods(QWidget* parent = nullptr);
     ~TForm_selgoods() override;
 
-    // The chosen item of 商品目录; all empty (WarnStock 0) until a row is chosen. The prices are
-    // currency texts in their shortest form ("12.5", "10", "0").
+    // The chosen item of 商品目录; all empty (WarnStock and the prices 0) until a row is chosen.
     QString GoodsCode;
     QString GoodsName;
     QString Spec;
     QString GoodsClass;
     QString MeasureUnit;
-    QString RetailPrice;
-    QString WholesalePrice;
-    QString MemberPrice;
-    QString PurchasePrice;
+    Money RetailPrice;
+    Money WholesalePrice;
+    Money MemberPrice;
+    Money PurchasePrice;
     int WarnStock = 0;
 
     // Fills the class box and loads the list; runs once, when the dialog is first shown.

@@ -189,16 +189,6 @@ bool isIssued(Db& db, const QString& number)
     return db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {number});
 }
 
-// Goods codes compare as the stock table compares them (ASCII letters without regard to case).
-QString goodsKey(const QString& code)
-{
-    QString key = code;
-    for (QChar& c : key)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return key;
-}
-
 // 订货量 follows the difference per goods item: what the new lines want beyond the old ones is
 // reserved, what they no longer want is released. Unchanged quantities move nothing.
 void moveReservations(Db& db, const QList<GoodsLine>& oldLines, const QList<GoodsLine>& newLines)
@@ -208,7 +198,7 @@ void moveReservations(Db& db, const QList<GoodsLine>& oldLines, const QList<Good
     QHash<QString, qint64> delta;
     auto count = [&](const QList<GoodsLine>& lines, int sign) {
         for (const GoodsLine& l : lines) {
-            const QString key = goodsKey(l.code);
+            const QString key = stock::GoodsCodeKey(l.code);
             if (!items.contains(key)) {
                 order.append(key);
                 items.insert(key, {l.code, l.name, l.spec, l.unit, 0, l.price, l.total});

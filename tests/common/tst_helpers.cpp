@@ -1,4 +1,4 @@
-// Mnemonic codes, document numbers, mobile numbers and the general number form.
+// Mnemonic codes, document numbers, mobile numbers, the general number form and the settings row.
 
 #include "TestAppDir.h"
 #include "TestDoubles.h"
@@ -6,6 +6,8 @@
 
 #include "common/Helpers.h"
 #include "common/NumberText.h"
+#include "common/SettingsRow.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 
 #include <QTest>
@@ -85,15 +87,38 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         FixedClock clock(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        QCOMPARE(NewBillNumber(dir.db(), 0), u"KH050317-1"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 4), u"RK050317-1"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 6), u"CG050317-1"_s);
-        QVERIFY_THROWS_EXCEPTION(AppError, NewBillNumber(dir.db(), 1));
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::Customer), u"KH050317-1"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseReceipt), u"RK050317-1"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-1"_s);
+        QVERIFY_THROWS_EXCEPTION(AppError, NewBillNumber(dir.db(), static_cast<BillKind>(-1)));
         // A deleted number is drawn again.
         dir.db().exec(u"INSERT INTO 采购单 (单据编号) VALUES ('CG050317-1')"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 6), u"CG050317-2"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-2"_s);
         dir.db().exec(u"DELETE FROM 采购单"_s);
-        QCOMPARE(NewBillNumber(dir.db(), 6), u"CG050317-1"_s);
+        QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-1"_s);
+    }
+
+    // Only the first row of 基本信息 counts; without one every switch is off and every value empty.
+    void settingsRow()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        const QStringList columns{u"允许负库存"_s, u"购物金额"_s, u"姓名"_s};
+        db.exec(u"UPDATE 基本信息 SET 允许负库存 = 1, 购物金额 = 20000, 姓名 = '茶叶小铺'"_s);
+        db.exec(u"INSERT INTO 基本信息 (标志, 允许负库存, 购物金额, 姓名) VALUES ('OK', 0, 0, '别家')"_s);
+        QCOMPARE(ReadSettings(db, columns), (QVariantList{1, 20000, u"茶叶小铺"_s}));
+        QVERIFY(SettingOn(db, u"允许负库存"_s));
+        QVERIFY(!SettingOn(db, u"入库记帐"_s));
+
+        db.exec(u"DELETE FROM 基本信息"_s);
+        const QVariantList none = ReadSettings(db, columns);
+        QCOMPARE(none.size(), 3);
+        for (const QVariant& v : none)
+            QVERIFY(v.isNull());
+        QVERIFY(!SettingOn(db, u"允许负库存"_s));
+
+        // A name is written into the statement, so only the schema's columns pass.
+        QVERIFY_THROWS_EXCEPTION(DbError, ReadSettings(db, {u"姓名 FROM 用户管理 --"_s}));
     }
 
     void mobileNumber_data()

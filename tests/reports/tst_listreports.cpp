@@ -179,7 +179,8 @@ private Q_SLOTS:
     void tradeList()
     {
         Db& db = dir->db();
-        const auto selection = reports::SelectForPrint(3, 2, reports::PrintScope::All, {}, 0);
+        const auto selection = reports::SelectForPrint(
+            reports::OpeningList::PaymentShippingStep, reports::PrintKind::TradeList, reports::PrintScope::All, {}, 0);
         TForm_tradeList r;
         r.Open(db, selection->sql(), selection->values);
         r.Prepare();

@@ -83,8 +83,8 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), u"请选择打印的范围"_s);
         QCOMPARE(Child<QGroupBox>(&w, "GroupBox1")->title(), u"请选择打印范围"_s);
         QVERIFY(Child<QRadioButton>(&w, "RadioButton1")->isChecked());
-        w.Step = 4;
-        w.PrintKind = 2;
+        w.Step = reports::OpeningList::WaitingStep;
+        w.PrintKind = reports::PrintKind::TradeList;
         w.TradeSerial = printfixture::SerialOf(dir->db(), u"JY-5"_s);
         w.show();
         Child<QRadioButton>(&w, "RadioButton2")->setChecked(true);
@@ -112,8 +112,8 @@ private Q_SLOTS:
     void addressLabelsOfTheTradesCustomers()
     {
         TForm_selmailtag w;
-        w.Step = 4;
-        w.PrintKind = 1;
+        w.Step = reports::OpeningList::WaitingStep;
+        w.PrintKind = reports::PrintKind::AddressLabels;
         w.CustomerNetName = u"carol"_s;
         Child<QRadioButton>(&w, "RadioButton2")->setChecked(true);
         QString shown;
@@ -132,8 +132,8 @@ private Q_SLOTS:
     void sendGoodsSheetsFromTheSearch()
     {
         TForm_selmailtag w;
-        w.Step = 5;
-        w.PrintKind = 3;
+        w.Step = reports::OpeningList::TradeSearch;
+        w.PrintKind = reports::PrintKind::SendGoodsSheets;
         Child<QRadioButton>(&w, "RadioButton3")->setChecked(true);
         QString shown;
         OnNextModal([&](QWidget* preview) { ReadShown(preview, *msg, dir->file(u"sheets.csv"_s), shown); });

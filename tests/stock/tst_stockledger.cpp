@@ -218,6 +218,21 @@ private Q_SLOTS:
         QCOMPARE(AveragePurchasePrice(pm, q, n, cm, false).toString(), withoutStep);
     }
 
+    // Two codes share a key exactly when the stock table's code column holds them as one value.
+    void goodsCodeKey()
+    {
+        TestAppDir dir;
+        const QList<std::pair<QString, QString>> pairs{
+            {u"sp-01a"_s, u"SP-01A"_s}, {u"Zz"_s, u"zZ"_s}, {u"ä1"_s, u"Ä1"_s}, {u"ａ"_s, u"Ａ"_s},
+            {u"ß"_s, u"SS"_s}, {u"A "_s, u"A"_s}, {u"茶a"_s, u"茶A"_s}, {u"@["_s, u"`{"_s},
+        };
+        for (const auto& [a, b] : pairs) {
+            const bool same = dir.db().scalar(u"SELECT ? = ? COLLATE NOCASE"_s, {a, b}).toBool();
+            QVERIFY2((GoodsCodeKey(a) == GoodsCodeKey(b)) == same, qPrintable(a + u" / "_s + b));
+        }
+        QCOMPARE(GoodsCodeKey(u"sp-01a茶"_s), u"SP-01A茶"_s);
+    }
+
     void stockInBill()
     {
         Shop shop;

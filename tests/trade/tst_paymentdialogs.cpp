@@ -193,7 +193,7 @@ private Q_SLOTS:
             QCOMPARE(snapshot(db), before);
             return;
         }
-        QCOMPARE(d.AmountReceived, received);
+        QCOMPARE(d.AmountReceived, *Money::parse(received.isEmpty() ? u"0"_s : received));
         QCOMPARE(d.PaymentMethod, u"工行"_s);
         QCOMPARE(d.PaymentDate, u"2024-03-20"_s);
         QCOMPARE(tradeValue(db, u"收到货款"_s), u"1"_s);
@@ -264,7 +264,7 @@ private Q_SLOTS:
                                                     u"info:货品已经出库！"_s}));
             QCOMPARE(d.Accepted, 1);
             QVERIFY(d.StockIssued);
-            QCOMPARE(d.OtherCosts, QString());
+            QCOMPARE(d.OtherCosts, Money());
             QCOMPARE(edit(&d, "suiNumberEdit2")->text(), u"0"_s);
         }
         QCOMPARE(tradeValue(db, u"已经发货"_s), u"1"_s);

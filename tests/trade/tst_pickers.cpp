@@ -264,10 +264,10 @@ private Q_SLOTS:
         QCOMPARE(picker.GoodsClass, u"服装"_s);
         QCOMPARE(picker.MeasureUnit, u"件"_s);
         QCOMPARE(picker.WarnStock, 5);
-        QCOMPARE(picker.RetailPrice, u"12.5"_s);
-        QCOMPARE(picker.WholesalePrice, u"10"_s);
-        QCOMPARE(picker.MemberPrice, u"0"_s);
-        QCOMPARE(picker.PurchasePrice, u"8"_s);
+        QCOMPARE(picker.RetailPrice.toString(), u"12.5"_s);
+        QCOMPARE(picker.WholesalePrice.toString(), u"10"_s);
+        QCOMPARE(picker.MemberPrice.toString(), u"0"_s);
+        QCOMPARE(picker.PurchasePrice.toString(), u"8"_s);
     }
 
     void customerChoice_data() { goodsChoice_data(); }
@@ -330,9 +330,9 @@ private Q_SLOTS:
         OnNextModal(act);
         ExecDialog(customers);
         QVERIFY(AllModalsHandled());
-        QCOMPARE(goods.GoodsCode + goods.GoodsName + goods.Spec + goods.GoodsClass + goods.MeasureUnit
-                     + goods.RetailPrice + goods.WholesalePrice + goods.MemberPrice + goods.PurchasePrice,
-                 QString());
+        QCOMPARE(goods.GoodsCode + goods.GoodsName + goods.Spec + goods.GoodsClass + goods.MeasureUnit, QString());
+        for (const Money price : {goods.RetailPrice, goods.WholesalePrice, goods.MemberPrice, goods.PurchasePrice})
+            QVERIFY(price.isZero());
         QCOMPARE(goods.WarnStock, 0);
         QCOMPARE(customers.NetName + customers.RealName + customers.City + customers.Address + customers.PostCode
                      + customers.Phone + customers.Email + customers.CreditLevel + customers.QQNumber

@@ -41,7 +41,12 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using reports::OpeningList;
+using reports::PrintKind;
 using trade::StepListWidget;
+
+Q_DECLARE_METATYPE(reports::OpeningList)
+Q_DECLARE_METATYPE(reports::PrintKind)
 
 namespace {
 
@@ -353,17 +358,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QString>("control");
-        QTest::addColumn<int>("step");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<OpeningList>("step");
+        QTest::addColumn<PrintKind>("kind");
         const QString contact = u"TForm_contact"_s, step3 = u"TForm_gatheringconsigment"_s,
                       step4 = u"TForm_TradeOver"_s;
-        QTest::newRow("contact, labels") << contact << u"SpeedButton10"_s << 2 << 1;
-        QTest::newRow("contact, list") << contact << u"SpeedButton8"_s << 2 << 2;
-        QTest::newRow("step 3, labels") << step3 << u"SpeedButton10"_s << 3 << 1;
-        QTest::newRow("step 3, list") << step3 << u"SpeedButton3"_s << 3 << 2;
-        QTest::newRow("step 3, send-goods sheet") << step3 << u"SpeedButton4"_s << 3 << 3;
-        QTest::newRow("step 4, labels") << step4 << u"SpeedButton10"_s << 4 << 1;
-        QTest::newRow("step 4, list") << step4 << u"SpeedButton3"_s << 4 << 2;
+        const auto labels = PrintKind::AddressLabels, list = PrintKind::TradeList;
+        QTest::newRow("contact, labels") << contact << u"SpeedButton10"_s << OpeningList::ContactStep << labels;
+        QTest::newRow("contact, list") << contact << u"SpeedButton8"_s << OpeningList::ContactStep << list;
+        QTest::newRow("step 3, labels") << step3 << u"SpeedButton10"_s << OpeningList::PaymentShippingStep << labels;
+        QTest::newRow("step 3, list") << step3 << u"SpeedButton3"_s << OpeningList::PaymentShippingStep << list;
+        QTest::newRow("step 3, send-goods sheet")
+            << step3 << u"SpeedButton4"_s << OpeningList::PaymentShippingStep << PrintKind::SendGoodsSheets;
+        QTest::newRow("step 4, labels") << step4 << u"SpeedButton10"_s << OpeningList::WaitingStep << labels;
+        QTest::newRow("step 4, list") << step4 << u"SpeedButton3"_s << OpeningList::WaitingStep << list;
     }
 
     // The print-scope dialog gets the list's step, the document and the current trade: its customer for
@@ -372,8 +379,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, windowClass);
         QFETCH(QString, control);
-        QFETCH(int, step);
-        QFETCH(int, kind);
+        QFETCH(OpeningList, step);
+        QFETCH(PrintKind, kind);
         addTrades();
         auto w = openList(windowClass);
         w->selectRow(1);
@@ -381,8 +388,8 @@ private Q_SLOTS:
             = db().scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = ?"_s, { w->currentTradeNo() }).toInt();
         QVERIFY(serial > 1);
         struct Members {
-            int step = -1;
-            int kind = -1;
+            std::optional<OpeningList> step;
+            std::optional<PrintKind> kind;
             QString netName;
             int serial = -1;
         };
@@ -397,17 +404,17 @@ private Q_SLOTS:
             return m;
         };
         Members m = opened();
-        QCOMPARE(m.step, step);
-        QCOMPARE(m.kind, kind);
-        QCOMPARE(m.netName, kind == 1 ? u"gone"_s : QString());
-        QCOMPARE(m.serial, kind == 1 ? 0 : serial);
+        QCOMPARE(m.step, std::make_optional(step));
+        QCOMPARE(m.kind, std::make_optional(kind));
+        QCOMPARE(m.netName, kind == PrintKind::AddressLabels ? u"gone"_s : QString());
+        QCOMPARE(m.serial, kind == PrintKind::AddressLabels ? 0 : serial);
 
         db().exec(u"DELETE FROM 交易"_s);
         w->refreshList();
         QVERIFY(!w->hasCurrentTrade());
         m = opened();
-        QCOMPARE(m.step, step);
-        QCOMPARE(m.kind, kind);
+        QCOMPARE(m.step, std::make_optional(step));
+        QCOMPARE(m.kind, std::make_optional(kind));
         QCOMPARE(m.netName, QString());
         QCOMPARE(m.serial, 0);
     }

@@ -1,0 +1,18 @@
+#pragma once
+// The shop's settings ("系统设置") are the first row of 基本信息; a data file can hold more rows, and
+// only the first counts. Services read their settings through here, so that the rule which row counts,
+// and what holds without a row, is written once.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class Db;
+
+// The named columns of the settings row, in the order asked. Without a row every value is null, which
+// reads as a switch off, an amount of 0 and an empty text. The names must be columns of 基本信息 in the
+// schema description (anything else is a DbError): they are written into the statement.
+QVariantList ReadSettings(Db& db, const QStringList& columns);
+
+// One switch of the settings row; off without a row.
+bool SettingOn(Db& db, const QString& column);

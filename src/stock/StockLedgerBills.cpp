@@ -1,0 +1,189 @@
+// The stock ledger: stock-in and stock-out bills and their deletion.
+
+#include "stock/StockLedger.h"
+#include "stock/StockLedgerParts.h"
+
+#include "admin/Rights.h"
+#include "common/Clock.h"
+#include "common/Helpers.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace stock {
+
+using namespace ledger;
+
+namespace {
+
+// A document number the caller typed must not join the rows of another bill.
+QString billNumber(Db& db, const QString& typed, DocumentKind kind)
+{
+    const QString number = typed.trimmed();
+    if (number.isEmpty())
+        return NewDocumentNumber(db, kind);
+    const DocumentNumbering n = NumberingOf(kind);
+    if (db.exists(u"SELECT 1 FROM %1 WHERE %2=?"_s.arg(n.table, n.column), {number}))
+        throw AppError(u"单据编号%1已经存在，请重新输入！"_s.arg(number));
+    return number;
+}
+
+int deleteBill(Db& db, const QString& table, const QString& number, int direction)
+{
+    RequireRight(rights::StockInOut);
+    const QString no = number.trimmed();
+    if (no.isEmpty())
+        return 0;
+    Transaction tx(db);
+    QList<std::pair<QString, qint64>> lines;
+    {
+        QSqlQuery q = db.exec(u"SELECT 商品编号, 数量 FROM %1 WHERE 单据编号=? ORDER BY id"_s.arg(table), {no});
+        while (q.next())
+            lines.append({q.value(0).toString(), q.value(1).toLongLong()});
+    }
+    // A line of goods without a stock row changes nothing: the UPDATE finds no row.
+    for (const auto& [code, quantity] : lines)
+        if (!code.isEmpty())
+            db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 商品编号 = ?"_s, {direction * quantity, code});
+    const int deleted = db.exec(u"DELETE FROM %1 WHERE 单据编号=?"_s.arg(table), {no}).numRowsAffected();
+    tx.commit();
+    return deleted;
+}
+
+} // namespace
+
+// ---- Stock-in bill -----------------------------------------------------------------------------
+
+SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking& bookExpense)
+{
+    RequireRight(rights::StockInOut);
+    const QString handledBy = bill.handledBy.trimmed();
+    const QString supplier = bill.supplier.trimmed();
+    const QString reason = bill.reason.trimmed();
+    if (handledBy.isEmpty())
+        throw AppError(u"经办人不能为空"_s);
+    if (reason.isEmpty())
+        throw AppError(u"入库原因不能为空"_s);
+    const QString date = DateText(bill.date.isValid() ? bill.date : Today());
+
+    Transaction tx(db);
+    SavedBill saved;
+    saved.number = billNumber(db, bill.number, DocumentKind::StockIn);
+
+    // Every check and look-up first.
+    struct Prepared {
+        const StockInLine* line;
+        Values billRow;
+        Values catalogueRow; // empty: nothing to add
+    };
+    QList<Prepared> prepared;
+    QSet<QString> added;
+    for (qsizetype i = 0; i < bill.lines.size(); ++i) {
+        const StockInLine& line = bill.lines[i];
+        if (line.code.isEmpty())
+            continue;
+        const QString where = linePrefix(line.row > 0 ? line.row : int(i + 1));
+        if (line.name.isEmpty())
+            throw AppError(where + u"商品名称不能为空"_s);
+        Prepared p{&line, {}, {}};
+        p.billRow = {{u"单据编号"_s, saved.number}, {u"填单时间"_s, date}, {u"经办人"_s, handledBy},
+                     {u"供应商"_s, supplier}, {u"入库原因"_s, reason}, {u"商品编号"_s, line.code},
+                     {u"商品名称"_s, line.name}, {u"所属类别"_s, text(line.goodsClass)},
+                     {u"规格"_s, text(line.spec)}, {u"单位"_s, text(line.unit)}, {u"数量"_s, line.quantity},
+                     {u"进货单价"_s, line.unitPrice.toDb()}, {u"总金额"_s, line.amount.toDb()},
+                     {u"备注"_s, text(line.remark)}};
+        requireFits(u"入库单"_s, p.billRow, where);
+        if (line.addToCatalogue && !added.contains(GoodsCodeKey(line.code)) && !inCatalogue(db, line.code)) {
+            p.catalogueRow = {{u"商品编号"_s, line.code}, {u"商品名称"_s, line.name},
+                              {u"助记码"_s, PinyinInitials(line.name)}, {u"规格"_s, text(line.spec)},
+                              {u"类别"_s, text(line.goodsClass)}, {u"单位"_s, text(line.unit)}};
+            requireFits(u"商品目录"_s, p.catalogueRow, where);
+            added.insert(GoodsCodeKey(line.code));
+        }
+        saved.total += line.amount;
+        prepared.append(p);
+    }
+
+    // Then the writes, in the bill's passes: catalogue rows, bill lines, stock, cash book.
+    for (const Prepared& p : prepared)
+        if (!p.catalogueRow.isEmpty())
+            insertRow(db, u"商品目录"_s, p.catalogueRow);
+    for (const Prepared& p : prepared)
+        insertRow(db, u"入库单"_s, p.billRow);
+    for (const Prepared& p : prepared) {
+        const StockInLine& l = *p.line;
+        const QString mnemonic = PinyinInitials(l.name);
+        moveIn(db, l.code, l.quantity, l.unitPrice, true,
+               {{u"供应商"_s, supplier}, {u"所属类别"_s, text(l.goodsClass)}, {u"商品名称"_s, l.name},
+                {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)}, {u"助记码"_s, mnemonic},
+                {u"警戒库存"_s, l.warnLevel}},
+               {{u"商品编号"_s, l.code}, {u"商品名称"_s, l.name}, {u"助记码"_s, mnemonic},
+                {u"所属类别"_s, text(l.goodsClass)}, {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)},
+                {u"供应商"_s, supplier}, {u"库存"_s, l.quantity}, {u"进货单价"_s, l.unitPrice.toDb()},
+                {u"警戒库存"_s, l.warnLevel}});
+    }
+    if (bookExpense)
+        bookExpense(db, saved.number, saved.total);
+    tx.commit();
+    saved.lines = int(prepared.size());
+    return saved;
+}
+
+// ---- Stock-out bill ----------------------------------------------------------------------------
+
+SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill)
+{
+    RequireRight(rights::StockInOut);
+    const QString handledBy = bill.handledBy.trimmed();
+    const QString reason = bill.reason.trimmed();
+    if (handledBy.isEmpty())
+        throw AppError(u"经办人不能为空"_s);
+    if (reason.isEmpty())
+        throw AppError(u"出库原因不能为空"_s);
+    const QString date = DateText(bill.date.isValid() ? bill.date : Today());
+
+    Transaction tx(db);
+    SavedBill saved;
+    saved.number = billNumber(db, bill.number, DocumentKind::StockOut);
+
+    QList<std::pair<const StockOutLine*, Values>> prepared;
+    for (qsizetype i = 0; i < bill.lines.size(); ++i) {
+        const StockOutLine& line = bill.lines[i];
+        if (line.code.isEmpty())
+            continue;
+        const QString where = linePrefix(line.row > 0 ? line.row : int(i + 1));
+        if (line.name.isEmpty())
+            throw AppError(where + u"商品名称不能为空"_s);
+        // A stock-out never creates a stock row: goods without one refuse the whole bill.
+        if (!readStock(db, line.code))
+            throw AppError(where + u"商品%1不存在，出库失败！"_s.arg(line.code));
+        const Money total = line.unitPrice.times(line.quantity);
+        Values row{{u"单据编号"_s, saved.number}, {u"填单时间"_s, date}, {u"经办人"_s, handledBy},
+                   {u"出库原因"_s, reason}, {u"商品编号"_s, line.code}, {u"商品名称"_s, line.name},
+                   {u"所属类别"_s, text(line.goodsClass)}, {u"规格"_s, text(line.spec)},
+                   {u"单位"_s, text(line.unit)}, {u"数量"_s, line.quantity}, {u"单价"_s, line.unitPrice.toDb()},
+                   {u"合计"_s, total.toDb()}, {u"备注"_s, text(line.remark)}};
+        requireFits(u"出库单"_s, row, where);
+        saved.total += total;
+        prepared.append({&line, row});
+    }
+
+    for (const auto& [line, row] : prepared)
+        insertRow(db, u"出库单"_s, row);
+    for (const auto& [line, row] : prepared)
+        db.exec(u"UPDATE 库存 SET 库存 = 库存 - ? WHERE 商品编号 = ?"_s, {line->quantity, line->code});
+    tx.commit();
+    saved.lines = int(prepared.size());
+    return saved;
+}
+
+// ---- Bill deletion -----------------------------------------------------------------------------
+
+int DeleteStockInBill(Db& db, const QString& number) { return deleteBill(db, u"入库单"_s, number, -1); }
+
+int DeleteStockOutBill(Db& db, const QString& number) { return deleteBill(db, u"出库单"_s, number, +1); }
+
+} // namespace stock

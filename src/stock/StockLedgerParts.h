@@ -1,0 +1,46 @@
+#pragma once
+// The pieces the stock ledger's files share (StockLedger.cpp and its parts StockLedger*.cpp, one file
+// per concern). Callers include StockLedger.h, never this.
+
+#include "stock/StockLedger.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <utility>
+
+namespace stock::ledger {
+
+// Text columns get '' rather than NULL for an empty value.
+QString text(const QString& s);
+
+using Values = QList<std::pair<QString, QVariant>>;
+
+// Refuses a text longer than its column's byte limit, naming the column.
+void requireFits(const QString& table, const Values& values, const QString& where);
+
+// One INSERT whose column names come from the schema description.
+void insertRow(Db& db, const QString& table, const Values& values);
+
+// "第n行:", the prefix of a line's messages.
+QString linePrefix(int row);
+
+// A goods item's 库存 row, as the movements read it.
+struct StockState {
+    qint64 id = 0;
+    qint64 onHand = 0;
+    Money price;
+    QString goodsClass;
+};
+
+// The first 库存 row of a goods code; none for an empty code.
+std::optional<StockState> readStock(Db& db, const QString& code);
+
+bool inCatalogue(Db& db, const QString& code);
+
+// The stock-in movement of a bill line or an order line: the row rises by n at the averaged price.
+void moveIn(Db& db, const QString& code, qint64 n, Money c, bool twoDecimalStep, const Values& update,
+            const Values& create);
+
+} // namespace stock::ledger

@@ -1,0 +1,194 @@
+// The stock ledger: the movements of trades and direct sales.
+
+#include "stock/StockLedger.h"
+#include "stock/StockLedgerParts.h"
+
+#include "common/Clock.h"
+#include "common/Globals.h"
+#include "common/Helpers.h"
+#include "common/SettingsRow.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "stock/GoodsCatalogue.h"
+
+#include <QHash>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace stock {
+
+using namespace ledger;
+
+namespace {
+
+// The quantity of each goods item over all lines, items in the order of their first line.
+struct ItemTotal {
+    QString code;
+    QString name; // the first name its lines give; may be empty
+    qint64 quantity = 0;
+    std::optional<StockState> stock;
+
+    QString shownName() const { return name.isEmpty() ? code : name; }
+};
+
+QList<ItemTotal> sumByGoods(Db& db, const QList<TradeLine>& lines)
+{
+    QList<ItemTotal> items;
+    QHash<QString, qsizetype> index;
+    for (const TradeLine& line : lines) {
+        const QString key = GoodsCodeKey(line.code);
+        auto it = index.constFind(key);
+        if (it == index.cend()) {
+            it = index.insert(key, items.size());
+            items.append({line.code, QString(), 0, std::nullopt});
+        }
+        ItemTotal& item = items[*it];
+        item.quantity += line.quantity;
+        if (item.name.isEmpty())
+            item.name = line.name;
+    }
+    for (ItemTotal& item : items)
+        item.stock = readStock(db, item.code);
+    return items;
+}
+
+bool isShort(const ItemTotal& item) { return (item.stock ? item.stock->onHand : 0) - item.quantity < 0; }
+
+// 订货量 falls by n but never below 0 and never by more than n; a negative n releases nothing.
+const QString ReleaseReserved =
+    u"订货量 = CASE WHEN 订货量 >= ? THEN 订货量 - ? WHEN 订货量 > 0 THEN 0 ELSE 订货量 END"_s;
+
+Money lineCost(const std::optional<StockState>& stock, qint64 quantity)
+{
+    return stock ? stock->price.times(quantity) : Money();
+}
+
+} // namespace
+
+// ---- Movements of trades and direct sales ------------------------------------------------------
+
+void Reserve(Db& db, const QList<TradeLine>& lines)
+{
+    Transaction tx(db);
+    const QList<ItemTotal> items = sumByGoods(db, lines);
+    for (const ItemTotal& item : items) {
+        if (item.code.isEmpty())
+            continue;
+        if (item.stock) {
+            db.exec(u"UPDATE 库存 SET 订货量 = 订货量 + ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
+            continue;
+        }
+        QString name = item.name;
+        QString goodsClass, spec, unit;
+        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, item.code)) {
+            if (name.isEmpty())
+                name = goods->name;
+            goodsClass = goods->goodsClass;
+            spec = goods->size;
+            unit = goods->unit;
+        }
+        insertRow(db, u"库存"_s,
+                  {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
+                   {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, 0}, {u"订货量"_s, item.quantity}});
+    }
+    tx.commit();
+}
+
+void Release(Db& db, const QList<TradeLine>& lines)
+{
+    Transaction tx(db);
+    for (const ItemTotal& item : sumByGoods(db, lines))
+        if (item.stock) {
+            const qint64 n = qMax<qint64>(item.quantity, 0);
+            db.exec(u"UPDATE 库存 SET %1 WHERE 流水号 = ?"_s.arg(ReleaseReserved), {n, n, item.stock->id});
+        }
+    tx.commit();
+}
+
+void PutBack(Db& db, const QList<TradeLine>& lines)
+{
+    Transaction tx(db);
+    for (const ItemTotal& item : sumByGoods(db, lines))
+        if (item.stock)
+            db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
+    tx.commit();
+}
+
+IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines, StockTest test)
+{
+    Transaction tx(db);
+    IssueResult result;
+    if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=?"_s, {tradeNumber}))
+        return result;
+    const QList<ItemTotal> items = sumByGoods(db, lines);
+    if (test == StockTest::BySetting && !SettingOn(db, u"允许负库存"_s))
+        for (const ItemTotal& item : items)
+            if (isShort(item))
+                throw AppError(item.shownName() + u":该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，"
+                                           "可以在系统设置中设置“允许负库存。”"_s);
+
+    QHash<QString, const ItemTotal*> byCode;
+    for (const ItemTotal& item : items)
+        byCode.insert(GoodsCodeKey(item.code), &item);
+    const QString today = DateText(Today());
+    for (const TradeLine& l : lines) {
+        const auto& stock = byCode.value(GoodsCodeKey(l.code))->stock;
+        insertRow(db, u"出库单"_s,
+                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(OperatorName)}, {u"填单时间"_s, today},
+                   {u"出库原因"_s, u"出售"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
+                   {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
+                   {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"单价"_s, l.unitPrice.toDb()},
+                   {u"合计"_s, l.total.toDb()}, {u"备注"_s, u""_s}});
+        result.cost += lineCost(stock, l.quantity);
+    }
+    for (const ItemTotal& item : items)
+        if (item.stock) {
+            const qint64 n = qMax<qint64>(item.quantity, 0);
+            db.exec(u"UPDATE 库存 SET 库存 = 库存 - ?, %1 WHERE 流水号 = ?"_s.arg(ReleaseReserved),
+                    {item.quantity, n, n, item.stock->id});
+        }
+    tx.commit();
+    result.issued = true;
+    return result;
+}
+
+DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
+{
+    Transaction tx(db);
+    const QList<ItemTotal> items = sumByGoods(db, sale.lines);
+    if (!SettingOn(db, u"允许负库存"_s))
+        for (const ItemTotal& item : items)
+            if (isShort(item))
+                throw AppError(item.shownName() + u":库存不足，销售失败！"_s);
+
+    DirectSaleResult result;
+    result.number = NewDocumentNumber(db, DocumentKind::StockOut);
+    QHash<QString, const ItemTotal*> byCode;
+    for (const ItemTotal& item : items)
+        byCode.insert(GoodsCodeKey(item.code), &item);
+    const QString date = DateText(sale.date.isValid() ? sale.date : Today());
+    for (const TradeLine& l : sale.lines) {
+        insertRow(db, u"出库单"_s,
+                  {{u"单据编号"_s, result.number}, {u"经办人"_s, text(sale.handledBy)}, {u"填单时间"_s, date},
+                   {u"出库原因"_s, u"售出"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
+                   {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity},
+                   {u"单价"_s, l.unitPrice.toDb()}, {u"合计"_s, l.total.toDb()}});
+        result.cost += lineCost(byCode.value(GoodsCodeKey(l.code))->stock, l.quantity);
+    }
+    for (const ItemTotal& item : items)
+        if (item.stock)
+            db.exec(u"UPDATE 库存 SET 库存 = 库存 - ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
+    tx.commit();
+    return result;
+}
+
+QStringList ShortGoods(Db& db, const QList<TradeLine>& lines)
+{
+    QStringList codes;
+    for (const ItemTotal& item : sumByGoods(db, lines))
+        if (isShort(item))
+            codes << item.code;
+    return codes;
+}
+
+} // namespace stock
