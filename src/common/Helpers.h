@@ -30,12 +30,16 @@ struct DocumentNumbering {
 };
 DocumentNumbering NumberingOf(DocumentKind kind);
 
-// The next free number of a kind, for today. Only chosen, not reserved: draw it inside the
-// transaction that writes the row (a unique index backs the key columns).
+// The next free number of a kind, for today, drawn for the row about to be written. Only the write
+// lock keeps another station from drawing the same number, so it runs only inside the transaction
+// that writes the row (DbError otherwise); a unique index backs the key columns.
 QString NewDocumentNumber(Db& db, DocumentKind kind);
+// The number NewDocumentNumber would draw now, for showing only (it may be taken before the write).
+QString NextDocumentNumber(Db& db, DocumentKind kind);
 
 // The numbers by the old kind codes: 0 customer ("KH"), 4 stock-in of a purchase order ("RK"),
-// 6 purchase order ("CG"). Throws AppError for any other kind.
+// 6 purchase order ("CG"). Throws AppError for any other kind; inside a transaction like
+// NewDocumentNumber.
 QString NewBillNumber(Db& db, int kind);
 
 // The 11 characters from the first "1" followed by a digit from 3 to 9, in a phone text longer than

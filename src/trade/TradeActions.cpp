@@ -98,6 +98,7 @@ TradeFacts readTrade(Db& db, const QString& tradeNo, const QString& state)
 void appendLog(Db& db, const QString& tradeNo, const QString& state, const QString& action, bool blankAfter,
     bool dealNotice = false)
 {
+    db.requireTransaction("appending to a trade's contact log");
     const QString sql = dealNotice
         ? u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ?, 成交通知 = 1 WHERE 交易编号 = ? AND 交易状态 = ?"_s
         : u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ? WHERE 交易编号 = ? AND 交易状态 = ?"_s;
@@ -339,13 +340,12 @@ void ReturnTradeStock(Db& db, const QString& tradeNo)
 {
     // Issued or not is what the stock-out left behind, not the state: a shipped trade may have been
     // moved back, and the search window can move a trade on that was never shipped.
-    Transaction tx(db);
+    db.requireTransaction("returning a trade's stock");
     const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
     if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, { tradeNo }))
         stock::PutBack(db, lines);
     else
         stock::Release(db, lines);
-    tx.commit();
 }
 
 void CancelOpenTrade(Db& db, const QString& tradeNo, const QString& shownState)
