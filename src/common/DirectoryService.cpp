@@ -17,10 +17,11 @@ int byteLimitOf(const DirectorySpec& spec)
     return c ? c->byteLimit : 0;
 }
 
-// The row holding the name (trimmed, without regard to case), other than `except`; 0 when none.
+// The row holding the name, other than `except`; 0 when none. Names are stored trimmed, and the
+// column compares without regard to case.
 qint64 findName(Db& db, const DirectorySpec& spec, const QString& name, qint64 except)
 {
-    const QVariant id = db.scalar(u"SELECT id FROM %1 WHERE trim(%2) = ? COLLATE NOCASE AND id <> ? LIMIT 1"_s
+    const QVariant id = db.scalar(u"SELECT id FROM %1 WHERE %2 = ? AND id <> ? LIMIT 1"_s
                                       .arg(spec.table, spec.column),
                                   {name, except});
     return id.isValid() ? id.toLongLong() : 0;
@@ -75,8 +76,7 @@ qint64 AddDirectoryName(Db& db, const DirectorySpec& spec, const QString& typed)
     Transaction tx(db);
     if (findName(db, spec, name, 0))
         throw AppError(spec.duplicateOnAdd);
-    db.exec(u"INSERT INTO %1 (%2) VALUES (?)"_s.arg(spec.table, spec.column), {name});
-    const qint64 id = db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+    const qint64 id = db.insert(u"INSERT INTO %1 (%2) VALUES (?)"_s.arg(spec.table, spec.column), {name});
     tx.commit();
     return id;
 }

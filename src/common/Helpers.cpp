@@ -80,6 +80,12 @@ DocumentNumbering NumberingOf(DocumentKind kind)
 
 QString NewDocumentNumber(Db& db, DocumentKind kind)
 {
+    db.requireTransaction("drawing a document number");
+    return NextDocumentNumber(db, kind);
+}
+
+QString NextDocumentNumber(Db& db, DocumentKind kind)
+{
     const DocumentNumbering n = NumberingOf(kind);
     const QString stem = n.prefix + Today().toString(u"yyMMdd"_s) + u'-';
     // One query for all of today's numbers; the key columns compare without regard to case, so

@@ -30,9 +30,12 @@ struct DocumentNumbering {
 };
 DocumentNumbering NumberingOf(DocumentKind kind);
 
-// The next free number of a kind, for today. Only chosen, not reserved: draw it inside the
-// transaction that writes the row (a unique index backs the key columns).
+// The next free number of a kind, for today, drawn for the row about to be written. Only the write
+// lock keeps another station from drawing the same number, so it runs only inside the transaction
+// that writes the row (DbError otherwise); a unique index backs the key columns.
 QString NewDocumentNumber(Db& db, DocumentKind kind);
+// The number NewDocumentNumber would draw now, for showing only (it may be taken before the write).
+QString NextDocumentNumber(Db& db, DocumentKind kind);
 
 // The documents numbered by NewBillNumber (the old kind codes 0, 4 and 6).
 enum class BillKind {
@@ -41,8 +44,8 @@ enum class BillKind {
     PurchaseOrder,   // "CG"
 };
 
-// The next free number of a bill kind, as NewDocumentNumber draws it. Throws AppError for a value
-// outside the enumeration.
+// The next free number of a bill kind, as NewDocumentNumber draws it (inside the writing transaction).
+// Throws AppError for a value outside the enumeration.
 QString NewBillNumber(Db& db, BillKind kind);
 
 // The 11 characters from the first "1" followed by a digit from 3 to 9, in a phone text longer than

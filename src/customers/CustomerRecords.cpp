@@ -90,8 +90,7 @@ void requireNewNetName(Db& db, const QString& netName)
 qint64 insertCustomer(Db& db, const QStringList& columns, const QVariantList& values)
 {
     const QString marks = QStringList(columns.size(), u"?"_s).join(u", "_s);
-    db.exec(u"INSERT INTO 客户 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks), values);
-    return db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+    return db.insert(u"INSERT INTO 客户 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks), values);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ QStringList MemberLevelNames(Db& db)
 std::optional<MemberLevel> FindMemberLevel(Db& db, const QString& name)
 {
     QSqlQuery q = db.exec(u"SELECT id, 会员等级, 优惠措施, 折扣 FROM 会员等级目录 "
-                          "WHERE trim(会员等级) = ? COLLATE NOCASE ORDER BY id LIMIT 1"_s,
+                          "WHERE 会员等级 = ? ORDER BY id LIMIT 1"_s,
                           {name.trimmed()});
     if (!q.next())
         return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<QString> CheckMemberLevelName(Db& db, const QString& typed, qint64
     if (GbkByteLength(name) > MemberLevelNameLimit)
         return u"会员等级太长，请简写！"_s;
     // Saving a level under its own name (or that name in another case) finds only its own row.
-    if (db.exists(u"SELECT 1 FROM 会员等级目录 WHERE trim(会员等级) = ? COLLATE NOCASE AND id <> ?"_s,
+    if (db.exists(u"SELECT 1 FROM 会员等级目录 WHERE 会员等级 = ? AND id <> ?"_s,
                   {name, changingId}))
         return u"会员等级重复，请重新输入！"_s;
     return std::nullopt;
@@ -112,8 +112,7 @@ qint64 SaveMemberLevel(Db& db, qint64 id, const QString& name, const QString& ru
     const Money factor = r == RuleDiscount ? discount : Money::fromUnits(1);
     const QVariantList values{name.trimmed(), r, factor.toDb()};
     if (id == 0) {
-        db.exec(u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, values);
-        id = db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+        id = db.insert(u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, values);
     } else if (db.exec(u"UPDATE 会员等级目录 SET 会员等级 = ?, 优惠措施 = ?, 折扣 = ? WHERE id = ?"_s,
                        values + QVariantList{id})
                    .numRowsAffected() == 0) {

@@ -167,6 +167,24 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params)
 
 bool Db::exists(const QString& sql, const QVariantList& params) { return exec(sql, params).next(); }
 
+qint64 Db::insert(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(sql, params);
+    // The driver's last id belongs to the connection: it names the new row only when this statement
+    // added one.
+    const QVariant id = q.lastInsertId();
+    if (q.numRowsAffected() != 1 || !id.isValid())
+        throw DbError(u"数据库操作失败。"_s, u"the statement added no row: %1"_s.arg(sql));
+    return id.toLongLong();
+}
+
+void Db::requireTransaction(const char* operation) const
+{
+    if (m_depth == 0)
+        throw DbError(u"数据库操作失败。"_s,
+                      u"%1 runs only inside its caller's transaction"_s.arg(QLatin1StringView(operation)));
+}
+
 void Db::run(const QString& statement) { execOn(database(), statement, {}); }
 
 Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)

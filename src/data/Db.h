@@ -26,10 +26,16 @@ public:
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     bool exists(const QString& sql, const QVariantList& params = {});
+    // Runs one INSERT of one row into a table keyed by its autonumber and returns the new row's id;
+    // throws DbError when the statement fails or adds no row.
+    qint64 insert(const QString& sql, const QVariantList& params = {});
 
     QSqlDatabase database() const;
     const ConnectionSettings& settings() const { return m_settings; }
     bool inTransaction() const { return m_depth > 0; }
+    // For helpers that write one part of their caller's operation: without an open transaction their
+    // writes would land one by one, so they refuse with DbError (naming the operation) before writing.
+    void requireTransaction(const char* operation) const;
 
 private:
     friend class Transaction;

@@ -112,11 +112,10 @@ struct BankValues {
 
 qint64 insertBankRow(Db& db, const BankValues& v)
 {
-    const QSqlQuery q = db.exec(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 往来对象, 备注, 未核实) "
+    const qint64 id = db.insert(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 往来对象, 备注, 未核实) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                                 {v.date, v.account, DirectionText(v.direction), v.amount.toDb(), v.counterParty,
                                  v.note, v.unverified.value_or(false) ? 1 : 0});
-    const qint64 id = q.lastInsertId().toLongLong();
     recomputeFrom(db, {v.account, v.date, id});
     return id;
 }
@@ -186,9 +185,8 @@ struct CashValues {
 
 qint64 insertCashRow(Db& db, const CashValues& v)
 {
-    const QSqlQuery q = db.exec(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 摘要, 项目) VALUES (?, ?, ?, ?, ?)"_s,
-                                {v.date, DirectionText(v.direction), v.amount.toDb(), v.summary, v.item});
-    return q.lastInsertId().toLongLong();
+    return db.insert(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 摘要, 项目) VALUES (?, ?, ?, ?, ?)"_s,
+                     {v.date, DirectionText(v.direction), v.amount.toDb(), v.summary, v.item});
 }
 
 void rewriteCashRow(Db& db, qint64 id, const CashValues& v)

@@ -2,6 +2,7 @@
 
 #include "admin/Rights.h"
 #include "common/Helpers.h"
+#include "common/SearchModes.h"
 #include "data/Db.h"
 #include "data/Gbk.h"
 #include "data/Schema.h"
@@ -36,24 +37,24 @@ QString fieldTitle(GoodsField field)
     }
 }
 
-// The search modes and the columns each one looks in.
-struct SearchMode {
-    QString caption;
-    QStringList columns; // empty: every row
-};
-
-const QList<SearchMode>& searchModeTable()
+// The search modes and the columns each one looks in; the fuzzy mode is what the box shows before a
+// mode is chosen (and what any other text means), not one of its items.
+const SearchModeTable& searchModeTable()
 {
-    static const QList<SearchMode> modes{
-        {QString::fromUtf16(FuzzySearchCaption),
-         {u"商品名称"_s, u"商品编号"_s, u"类别"_s, u"条码"_s, u"助记码"_s, u"说明"_s, u"规格"_s}},
-        {QString::fromUtf16(ShowAllCaption), {}},
-        {u"按名称查询"_s, {u"商品名称"_s}},
-        {u"按编号查询"_s, {u"商品编号"_s}},
-        {u"按类别查询"_s, {u"类别"_s}},
-        {u"按单位查询"_s, {u"单位"_s}},
-        {u"按规格查询"_s, {u"规格"_s}},
-    };
+    static const QString fuzzy = QString::fromUtf16(FuzzySearchCaption);
+    static const SearchModeTable modes(
+        u"商品目录"_s,
+        {
+            {fuzzy, SearchKind::Contains,
+             {u"商品名称"_s, u"商品编号"_s, u"类别"_s, u"条码"_s, u"助记码"_s, u"说明"_s, u"规格"_s}},
+            {QString::fromUtf16(ShowAllCaption), SearchKind::All, {}},
+            {u"按名称查询"_s, SearchKind::Contains, {u"商品名称"_s}},
+            {u"按编号查询"_s, SearchKind::Contains, {u"商品编号"_s}},
+            {u"按类别查询"_s, SearchKind::Contains, {u"类别"_s}},
+            {u"按单位查询"_s, SearchKind::Contains, {u"单位"_s}},
+            {u"按规格查询"_s, SearchKind::Contains, {u"规格"_s}},
+        },
+        fuzzy);
     return modes;
 }
 
@@ -102,6 +103,12 @@ std::optional<GoodsItem> FindGoodsItem(Db& db, const QString& code)
 {
     // The unique index allows one row per code; the oldest is taken should a file still hold two.
     return readItem(db, u"商品编号 = ? ORDER BY id LIMIT 1"_s, code);
+}
+
+QString GoodsCodeOfName(Db& db, const QString& name)
+{
+    return db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE 商品名称 = ? ORDER BY id LIMIT 1"_s, {name.trimmed()})
+        .toString();
 }
 
 Money ParsePriceText(GoodsField field, const QString& text)
@@ -191,8 +198,7 @@ qint64 SaveGoodsItem(Db& db, const GoodsItem& typed, bool addMissingClass)
             marks += u", ?"_s;
             values.append(item.purchasePrice->toDb());
         }
-        db.exec(u"INSERT INTO 商品目录 (%1) VALUES (%2)"_s.arg(insertColumns, marks), values);
-        id = db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+        id = db.insert(u"INSERT INTO 商品目录 (%1) VALUES (%2)"_s.arg(insertColumns, marks), values);
     } else {
         QString assignments = columns.split(u", "_s).join(u" = ?, "_s) + u" = ?"_s;
         if (item.purchasePrice) {
@@ -219,13 +225,7 @@ void DeleteGoodsItem(Db& db, qint64 id)
     tx.commit();
 }
 
-QStringList SearchModes()
-{
-    QStringList items;
-    for (const SearchMode& m : searchModeTable().mid(1))
-        items.append(m.caption);
-    return items;
-}
+QStringList SearchModes() { return searchModeTable().captions().mid(1); }
 
 CatalogueFilter AllGoods() { return {u"FROM 商品目录"_s, {}}; }
 
@@ -238,24 +238,8 @@ CatalogueFilter GoodsOfClass(const QString& goodsClass)
 
 CatalogueFilter SearchGoods(const QString& mode, const QString& typed)
 {
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        throw AppError(u"请输入查询内容后再查询！"_s);
-    const QList<SearchMode>& modes = searchModeTable();
-    const SearchMode* chosen = &modes.first();
-    for (const SearchMode& m : modes)
-        if (m.caption == mode)
-            chosen = &m;
-    if (chosen->columns.isEmpty())
-        return AllGoods();
-    CatalogueFilter filter;
-    QStringList conditions;
-    for (const QString& column : chosen->columns) {
-        conditions.append(column + u" LIKE ? ESCAPE '\\'"_s);
-        filter.params.append(LikeContains(text));
-    }
-    filter.fromWhere = u"FROM 商品目录 WHERE "_s + conditions.join(u" OR "_s);
-    return filter;
+    const SearchCondition condition = searchModeTable().condition(mode, typed);
+    return {u"FROM 商品目录"_s + condition.where(), condition.params};
 }
 
 QList<ListColumn> CatalogueColumns()

@@ -73,6 +73,9 @@ std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id);
 // The row of a goods code as stored (the code is compared as given, in any case), or nothing when no
 // row has it.
 std::optional<GoodsItem> FindGoodsItem(Db& db, const QString& code);
+// The goods code of the oldest row with this name (the name as the column compares it, blanks around
+// it dropped); empty when no row has it.
+QString GoodsCodeOfName(Db& db, const QString& name);
 
 // The numbers typed into the editor; an empty field reads 0. A text that is no number is refused
 // with a message naming the field.

@@ -192,6 +192,9 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code);
 void WriteStockRow(Db& db, const StockRow& before, const StockRow& after);
 
 // ---- Movements of trades and direct sales (the callers check the rights) ------------------------
+//
+// Each is one part of its caller's operation (a registration, a cancellation, a shipment, a sale) and
+// runs only inside the caller's transaction: outside one it throws DbError before writing anything.
 
 // One goods line of a trade or a sale. Quantities are summed per goods item.
 struct TradeLine {

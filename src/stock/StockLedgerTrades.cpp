@@ -69,6 +69,7 @@ Money lineCost(const std::optional<StockState>& stock, qint64 quantity)
 
 void Reserve(Db& db, const QList<TradeLine>& lines)
 {
+    db.requireTransaction("a reservation");
     Transaction tx(db);
     const QList<ItemTotal> items = sumByGoods(db, lines);
     for (const ItemTotal& item : items) {
@@ -96,6 +97,7 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
 
 void Release(Db& db, const QList<TradeLine>& lines)
 {
+    db.requireTransaction("a release of reserved stock");
     Transaction tx(db);
     for (const ItemTotal& item : sumByGoods(db, lines))
         if (item.stock) {
@@ -107,6 +109,7 @@ void Release(Db& db, const QList<TradeLine>& lines)
 
 void PutBack(Db& db, const QList<TradeLine>& lines)
 {
+    db.requireTransaction("putting stock back");
     Transaction tx(db);
     for (const ItemTotal& item : sumByGoods(db, lines))
         if (item.stock)
@@ -116,6 +119,7 @@ void PutBack(Db& db, const QList<TradeLine>& lines)
 
 IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines, StockTest test)
 {
+    db.requireTransaction("a trade's stock-out");
     Transaction tx(db);
     IssueResult result;
     if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=?"_s, {tradeNumber}))
@@ -154,6 +158,7 @@ IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& li
 
 DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
 {
+    db.requireTransaction("a direct sale's stock-out");
     Transaction tx(db);
     const QList<ItemTotal> items = sumByGoods(db, sale.lines);
     if (!SettingOn(db, u"允许负库存"_s))

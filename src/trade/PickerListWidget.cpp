@@ -18,8 +18,6 @@ namespace trade {
 
 namespace {
 
-const QString AllClasses = u"全部"_s;
-
 bool isEnter(const QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -46,7 +44,7 @@ PickerListWidget::PickerListWidget(QDialog* dialog, QLineEdit* search, QComboBox
 
     {
         const QSignalBlocker block(classBox);
-        classBox->setEditText(AllClasses);
+        classBox->setEditText(AllPickerClasses);
     }
 
     m_list->setColumns(m_config.columns);
@@ -114,16 +112,13 @@ bool PickerListWidget::eventFilter(QObject* watched, QEvent* event)
 void PickerListWidget::formShow()
 {
     guarded([this] {
-        QStringList classes;
-        QSqlQuery q = MainDb().exec(u"SELECT 类别 FROM %1 ORDER BY id"_s.arg(m_config.classTable));
-        while (q.next())
-            classes << q.value(0).toString();
+        const QStringList classes = PickerClasses(MainDb(), m_config.list);
         // Without classes the box keeps no items and its text "全部".
         if (!classes.isEmpty()) {
             const QSignalBlocker block(m_classBox);
             m_classBox->clear();
             m_classBox->addItems(classes);
-            m_classBox->addItem(AllClasses);
+            m_classBox->addItem(AllPickerClasses);
             m_classBox->setCurrentIndex(m_classBox->count() - 1);
         }
     });
@@ -144,37 +139,21 @@ void PickerListWidget::fitColumns()
     }
 }
 
-void PickerListWidget::load(const QString& fromWhere, const QVariantList& params)
+void PickerListWidget::load(const PickerQuery& query)
 {
-    guarded([&] { m_list->setQuery(fromWhere, params, m_config.keyField, m_config.defaultOrder); });
+    guarded([&] { m_list->setQuery(query.fromWhere, query.params, m_config.keyField, m_config.defaultOrder); });
 }
 
-// "全部" lists the whole table (a class missing from the directory included), any other text the rows
-// of that class. The search text stays in its box: a new class lists the whole class.
-void PickerListWidget::loadByClass()
-{
-    const QString classText = m_classBox->currentText();
-    if (classText == AllClasses)
-        load(u"FROM "_s + m_config.table, {});
-    else
-        load(u"FROM %1 WHERE 类别 = ?"_s.arg(m_config.table), {classText.trimmed()});
-}
+// The search text stays in its box: a new class lists the whole class.
+void PickerListWidget::loadByClass() { load(PickerRowsOfClass(m_config.list, m_classBox->currentText())); }
 
 void PickerListWidget::searchChanged()
 {
-    // The text is searched for exactly as typed, blanks included.
     const QString typed = m_search->text();
-    if (typed.isEmpty()) {
+    if (typed.isEmpty())
         loadByClass();
-        return;
-    }
-    QStringList conditions;
-    QVariantList params;
-    for (const QString& field : m_config.searchFields) {
-        conditions << field + u" LIKE ? ESCAPE '\\'"_s;
-        params << LikeContains(typed);
-    }
-    load(u"FROM %1 WHERE "_s.arg(m_config.table) + conditions.join(u" OR "_s), params);
+    else
+        load(PickerSearch(m_config.list, typed));
 }
 
 void PickerListWidget::showFirstRow()

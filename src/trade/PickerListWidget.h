@@ -6,6 +6,7 @@
 // them from list() at chosenRow().
 
 #include "common/SqlListModel.h"
+#include "trade/PickerLists.h"
 
 #include <QObject>
 
@@ -22,11 +23,9 @@ class PickerListWidget : public QObject {
 
 public:
     struct Config {
-        QString table; // the rows listed; its 类别 column is what the class box filters on
-        QString classTable; // the class directory, its 类别 column in its own order
+        PickerList list; // the rows listed, the class box's directory and the searched columns
         QString keyField; // names a row
         QString defaultOrder; // until a title is clicked
-        QStringList searchFields; // a typed text is looked for anywhere inside each
         QList<ListColumn> columns;
         QStringList extraFields = {}; // read for the result members only
     };
@@ -49,7 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void load(const QString& fromWhere, const QVariantList& params);
+    void load(const PickerQuery& query);
     void loadByClass();
     void searchChanged();
     void fitColumns();

@@ -28,7 +28,7 @@ std::optional<RegistrationFailure> CheckRegistration(Db& db, const RegistrationI
     return std::nullopt;
 }
 
-QString NewTradeNumber(Db& db) { return NewDocumentNumber(db, DocumentKind::Trade); }
+QString NewTradeNumber(Db& db) { return NextDocumentNumber(db, DocumentKind::Trade); }
 
 QString RegisterTrade(Db& db, const RegistrationInput& in)
 {
@@ -40,7 +40,7 @@ QString RegisterTrade(Db& db, const RegistrationInput& in)
     if (!customers::CustomerExists(db, in.buyer.netName))
         customers::AddRegisteredCustomer(db, in.buyer);
 
-    const QString number = NewTradeNumber(db);
+    const QString number = NewDocumentNumber(db, DocumentKind::Trade);
     QList<stock::TradeLine> reservations;
     Money goodsTotal;
     for (const GoodsLine& l : in.lines) {

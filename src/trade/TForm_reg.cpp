@@ -10,6 +10,7 @@
 #include "customers/MemberLevels.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "stock/GoodsCatalogue.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/OrderTextAnalysis.h"
 #include "trade/Registration.h"
@@ -239,12 +240,7 @@ void TForm_reg::SpeedButton2Click()
         return;
     }
     guarded([&] {
-        QString code;
-        if (!t.goodsName.isEmpty()) {
-            const QVariant found = MainDb().scalar(u"SELECT 商品编号 FROM 商品目录 WHERE 商品名称 = ? LIMIT 1"_s,
-                                                   {t.goodsName.trimmed()});
-            code = found.toString();
-        }
+        const QString code = t.goodsName.isEmpty() ? QString() : stock::GoodsCodeOfName(MainDb(), t.goodsName);
         ui->Edit6->setText(t.netName.trimmed());
         ui->Edit7->setText(t.name.trimmed());
         ui->Edit9->setText(t.email.trimmed());

@@ -14,14 +14,10 @@ namespace {
 trade::PickerListWidget::Config customerList()
 {
     return {
-        .table = u"客户"_s,
-        .classTable = u"客户类别目录"_s,
+        .list = trade::PickerList::Customers,
         .keyField = u"流水号"_s,
         // Online names are read the way the operator reads names.
         .defaultOrder = u"网名 COLLATE zh"_s,
-        // 助记码 holds the name's pinyin initials.
-        .searchFields = {u"网名"_s, u"姓名"_s, u"助记码"_s, u"城市"_s, u"地址"_s, u"电话号码"_s, u"电子邮件地址"_s,
-                         u"QQ"_s},
         .columns =
             {
                 {u"网名"_s, {}, schema::ColType::Text, 100, true},

@@ -5,6 +5,7 @@
 #include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/Money.h"
+#include "stock/StockLedger.h"
 #include "trade/PickerListWidget.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,12 +15,9 @@ namespace {
 trade::PickerListWidget::Config goodsList()
 {
     return {
-        .table = u"商品目录"_s,
-        .classTable = u"商品分类目录"_s,
+        .list = trade::PickerList::Goods,
         .keyField = u"id"_s,
         .defaultOrder = u"商品编号"_s,
-        // 助记码 holds the name's pinyin initials.
-        .searchFields = {u"商品编号"_s, u"商品名称"_s, u"助记码"_s, u"规格"_s},
         .columns =
             {
                 {u"商品编号"_s, {}, schema::ColType::Text, 60, false},
@@ -54,16 +52,14 @@ void TForm_selgoods::FormShow() { m_picker->formShow(); }
 void TForm_selgoods::showStock()
 {
     const SqlListModel* list = m_picker->list();
-    QString stock = u"0"_s;
+    QString onHand = u"0"_s;
     const int row = ui->DBGrid1->currentIndex().row();
     if (row >= 0 && row < list->rowCount())
         guarded([&] {
-            const QVariant v = MainDb().scalar(u"SELECT 库存 FROM 库存 WHERE 商品编号 = ?"_s,
-                                               {list->value(row, u"商品编号"_s).toString()});
-            if (v.isValid() && !v.isNull())
-                stock = v.toString();
+            if (const auto r = stock::FindStockRow(MainDb(), list->value(row, u"商品编号"_s).toString()))
+                onHand = QString::number(r->onHand);
         });
-    ui->Label3->setText(tr("该商品当前库存：") + stock);
+    ui->Label3->setText(tr("该商品当前库存：") + onHand);
 }
 
 void TForm_selgoods::DBGrid1DblClick()

@@ -3,6 +3,7 @@
 #include "admin/Rights.h"
 #include "common/Clock.h"
 #include "common/Helpers.h"
+#include "common/SearchModes.h"
 #include "customers/CustomerRecords.h"
 #include "data/Db.h"
 #include "data/Money.h"
@@ -14,76 +15,36 @@ namespace trade {
 
 namespace {
 
-enum class Match {
-    All, // no condition
-    Trade, // a column of 交易
-    Goods, // a column of one of the trade's goods lines
-    Customer, // a column of the trade's customer
-    Fuzzy, // any of the eight searchable columns of 交易
-};
-
-struct SearchMode {
-    QString caption;
-    Match match;
-    QString column;
-};
-
-const QList<SearchMode>& searchModeTable()
-{
-    static const QList<SearchMode> modes {
-        { u"显示全部"_s, Match::All, {} },
-        { u"按交易编号查询"_s, Match::Trade, u"交易编号"_s },
-        { u"按商品名称查询"_s, Match::Goods, u"名称"_s },
-        { u"按商品编号查询"_s, Match::Goods, u"商品编号"_s },
-        { u"按客户网名查询"_s, Match::Trade, u"客户编码"_s },
-        { u"按客户姓名查询"_s, Match::Trade, u"客户姓名"_s },
-        { u"按客户Email地址查询"_s, Match::Customer, u"电子邮件地址"_s },
-        { u"按客户电话号码查询"_s, Match::Customer, u"电话号码"_s },
-        { u"按客户所在城市查询"_s, Match::Customer, u"城市"_s },
-        { u"按客户地址查询"_s, Match::Customer, u"地址"_s },
-        { u"按客户QQ/MSN查询"_s, Match::Customer, u"QQ"_s },
-        { u"按所在店铺查询"_s, Match::Trade, u"所在店铺"_s },
-        { u"按邮件包裹编号查询"_s, Match::Trade, u"邮寄包裹编号"_s },
-        { u"按接受汇款方式查询"_s, Match::Trade, u"接受汇款方式"_s },
-        { u"按发货方式查询"_s, Match::Trade, u"发货方式"_s },
-        { u"按备注查询"_s, Match::Trade, u"备注"_s },
-        { u"模糊查询"_s, Match::Fuzzy, {} },
-    };
-    return modes;
-}
-
-const QStringList& fuzzyColumns()
-{
-    static const QStringList columns { u"交易编号"_s, u"客户编码"_s, u"客户姓名"_s, u"所在店铺"_s, u"邮寄包裹编号"_s,
-        u"接受汇款方式"_s, u"发货方式"_s, u"备注"_s };
-    return columns;
-}
-
-const QString Like = u" LIKE ? ESCAPE '\\'"_s;
-
-// The goods and customer tests look up the rows of each listed trade by index, so a search costs the
+// The goods and customer modes look up the rows of each listed trade by index, so a search costs the
 // trades of one state, not the whole history of goods lines or customers.
-QString condition(const SearchMode& mode)
+const SearchModeTable& searchModeTable()
 {
-    switch (mode.match) {
-    case Match::All:
-        return {};
-    case Match::Trade:
-        return u" AND 交易."_s + mode.column + Like;
-    case Match::Goods:
-        return u" AND EXISTS (SELECT 1 FROM 货品列表 AS g WHERE g.交易编号 = 交易.交易编号 AND g."_s + mode.column
-            + Like + u')';
-    case Match::Customer:
-        return u" AND EXISTS (SELECT 1 FROM 客户 AS c WHERE c.网名 = 交易.客户编码 AND c."_s + mode.column + Like
-            + u')';
-    case Match::Fuzzy: {
-        QStringList tests;
-        for (const QString& c : fuzzyColumns())
-            tests.append(u"交易."_s + c + Like);
-        return u" AND ("_s + tests.join(u" OR "_s) + u')';
-    }
-    }
-    return {};
+    static const SearchRelation goods{u"货品列表"_s, u"交易编号"_s, u"交易编号"_s};
+    static const SearchRelation customer{u"客户"_s, u"网名"_s, u"客户编码"_s};
+    static const SearchModeTable modes(u"交易"_s,
+        {
+            { ShowAllMode, SearchKind::All, {} },
+            { u"按交易编号查询"_s, SearchKind::Contains, { u"交易编号"_s } },
+            { u"按商品名称查询"_s, SearchKind::Contains, { u"名称"_s }, goods },
+            { u"按商品编号查询"_s, SearchKind::Contains, { u"商品编号"_s }, goods },
+            { u"按客户网名查询"_s, SearchKind::Contains, { u"客户编码"_s } },
+            { u"按客户姓名查询"_s, SearchKind::Contains, { u"客户姓名"_s } },
+            { u"按客户Email地址查询"_s, SearchKind::Contains, { u"电子邮件地址"_s }, customer },
+            { u"按客户电话号码查询"_s, SearchKind::Contains, { u"电话号码"_s }, customer },
+            { u"按客户所在城市查询"_s, SearchKind::Contains, { u"城市"_s }, customer },
+            { u"按客户地址查询"_s, SearchKind::Contains, { u"地址"_s }, customer },
+            { u"按客户QQ/MSN查询"_s, SearchKind::Contains, { u"QQ"_s }, customer },
+            { u"按所在店铺查询"_s, SearchKind::Contains, { u"所在店铺"_s } },
+            { u"按邮件包裹编号查询"_s, SearchKind::Contains, { u"邮寄包裹编号"_s } },
+            { u"按接受汇款方式查询"_s, SearchKind::Contains, { u"接受汇款方式"_s } },
+            { u"按发货方式查询"_s, SearchKind::Contains, { u"发货方式"_s } },
+            { u"按备注查询"_s, SearchKind::Contains, { u"备注"_s } },
+            { FuzzyMode, SearchKind::Contains,
+                { u"交易编号"_s, u"客户编码"_s, u"客户姓名"_s, u"所在店铺"_s, u"邮寄包裹编号"_s, u"接受汇款方式"_s,
+                    u"发货方式"_s, u"备注"_s } },
+        },
+        FuzzyMode); // typed text that is no mode
+    return modes;
 }
 
 const QString RegisteredOrder = u"登记时间"_s;
@@ -137,6 +98,7 @@ TradeFacts readTrade(Db& db, const QString& tradeNo, const QString& state)
 void appendLog(Db& db, const QString& tradeNo, const QString& state, const QString& action, bool blankAfter,
     bool dealNotice = false)
 {
+    db.requireTransaction("appending to a trade's contact log");
     const QString sql = dealNotice
         ? u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ?, 成交通知 = 1 WHERE 交易编号 = ? AND 交易状态 = ?"_s
         : u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ? WHERE 交易编号 = ? AND 交易状态 = ?"_s;
@@ -152,12 +114,7 @@ const QString CustomerMissing = u"提取客户信息失败，操作失败！"_s;
 
 const QStringList& StepSearchModes()
 {
-    static const QStringList captions = [] {
-        QStringList c;
-        for (const SearchMode& m : searchModeTable())
-            c.append(m.caption);
-        return c;
-    }();
+    static const QStringList captions = searchModeTable().captions();
     return captions;
 }
 
@@ -168,22 +125,10 @@ TradeListQuery StepListQuery(const QString& state)
 
 TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const QString& typed)
 {
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        throw AppError(u"请输入查询内容后再查询！"_s);
-    const QList<SearchMode>& modes = searchModeTable();
-    const SearchMode* chosen = &modes.last(); // typed text that is no mode: the fuzzy search
-    for (const SearchMode& m : modes)
-        if (m.caption == mode)
-            chosen = &m;
-
+    const SearchCondition condition = searchModeTable().condition(mode, typed);
     TradeListQuery query = StepListQuery(state);
-    query.fromWhere += condition(*chosen);
-    const qsizetype values = chosen->match == Match::Fuzzy ? fuzzyColumns().size()
-        : chosen->match == Match::All                      ? 0
-                                                           : 1;
-    for (qsizetype i = 0; i < values; ++i)
-        query.params.append(LikeContains(text));
+    query.fromWhere += condition.andWhere();
+    query.params += condition.params;
     if (state == StateWaiting)
         query.order = DealDateOrder;
     return query;
@@ -395,13 +340,12 @@ void ReturnTradeStock(Db& db, const QString& tradeNo)
 {
     // Issued or not is what the stock-out left behind, not the state: a shipped trade may have been
     // moved back, and the search window can move a trade on that was never shipped.
-    Transaction tx(db);
+    db.requireTransaction("returning a trade's stock");
     const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
     if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, { tradeNo }))
         stock::PutBack(db, lines);
     else
         stock::Release(db, lines);
-    tx.commit();
 }
 
 void CancelOpenTrade(Db& db, const QString& tradeNo, const QString& shownState)

@@ -125,7 +125,7 @@ void MoveToPaymentStep(Db& db, const QString& tradeNo);
 // The trade's goods lines as the stock ledger takes them.
 QList<stock::TradeLine> TradeStockLines(Db& db, const QString& tradeNo);
 // A cancelled trade's goods: put back into stock when the trade has stock-out rows, otherwise its
-// reservation released — per goods item, inside the caller's transaction.
+// reservation released — per goods item. Runs only inside the caller's transaction (DbError otherwise).
 void ReturnTradeStock(Db& db, const QString& tradeNo);
 
 // Cancels a trade of the contact or the step-3 list (AllRights only), in one transaction: the state

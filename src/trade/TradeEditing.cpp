@@ -94,6 +94,8 @@ bool updateRow(Db& db, const QString& table, const QString& keyColumn, const QSt
 {
     if (changed.isEmpty() && alsoSet.isEmpty())
         return true;
+    // One part of a save: it stands or falls with the save's other writes.
+    db.requireTransaction("a conditional update of a trade");
     QStringList sets;
     QStringList where{keyColumn + u" = ?"_s};
     QVariantList setValues;
@@ -193,6 +195,7 @@ bool isIssued(Db& db, const QString& number)
 // reserved, what they no longer want is released. Unchanged quantities move nothing.
 void moveReservations(Db& db, const QList<GoodsLine>& oldLines, const QList<GoodsLine>& newLines)
 {
+    db.requireTransaction("moving a trade's reservations");
     QList<QString> order;
     QHash<QString, stock::TradeLine> items;
     QHash<QString, qint64> delta;

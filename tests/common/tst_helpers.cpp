@@ -77,6 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestAppDir dir;
         FixedClock clock(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
+        Transaction tx(dir.db()); // numbers are drawn inside the writing transaction
         const DocumentNumbering n = NumberingOf(DocumentKind(kind));
         for (const QString& number : existing)
             dir.db().exec(u"INSERT INTO %1 (%2) VALUES (?)"_s.arg(n.table, n.column), {number});
@@ -87,6 +88,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         FixedClock clock(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
+        Transaction tx(dir.db());
         QCOMPARE(NewBillNumber(dir.db(), BillKind::Customer), u"KH050317-1"_s);
         QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseReceipt), u"RK050317-1"_s);
         QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-1"_s);

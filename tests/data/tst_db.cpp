@@ -132,6 +132,40 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(u"SELECT group_concat(商店名称) FROM 商店目录"_s).toString(), u"outer"_s);
     }
 
+    // The new row's own id, also after other rows were added and removed; a statement that adds no row
+    // is an error, not the id of an earlier row.
+    void insertReturnsTheNewRowsId()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        const qint64 first = db.insert(u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"a"_s});
+        const qint64 second = db.insert(u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"b"_s});
+        db.exec(u"DELETE FROM 发货方式 WHERE id = ?"_s, {second});
+        const qint64 third = db.insert(u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"c"_s});
+        QCOMPARE(db.scalar(u"SELECT 发货方式 FROM 发货方式 WHERE id = ?"_s, {first}).toString(), u"a"_s);
+        QCOMPARE(db.scalar(u"SELECT 发货方式 FROM 发货方式 WHERE id = ?"_s, {third}).toString(), u"c"_s);
+        QVERIFY(third > second);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, db.insert(u"INSERT INTO 发货方式 (发货方式) SELECT 发货方式 FROM 发货方式 WHERE 0"_s));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.insert(u"INSERT INTO 没有这个表 VALUES (1)"_s));
+    }
+
+    void requireTransaction()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        try {
+            db.requireTransaction("a test write");
+            QFAIL("no transaction was open");
+        } catch (const DbError& e) {
+            QVERIFY2(e.detail().contains(u"a test write"_s), qPrintable(e.message()));
+        }
+        Transaction tx(db);
+        db.requireTransaction("a test write");
+        Transaction nested(db);
+        db.requireTransaction("a test write");
+    }
+
     void likeSearchTakesTypedWildcardsLiterally()
     {
         TestAppDir dir;

@@ -2,6 +2,7 @@
 // stocktaking, the stock detail and the movements of trades and direct sales; each checked on the
 // whole of the stock tables.
 
+#include "Committed.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -365,7 +366,7 @@ private Q_SLOTS:
         shop.stock(u"B"_s, 5, "1");
         // A shipped trade's rows: A 2, B 1 and C, which has no stock row.
         shop.setting(u"允许负库存"_s, true);
-        Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 2), Line(u"B"_s, 1), Line(u"C"_s, 4)});
+        Committed(shop.db(), [&] { Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 2), Line(u"B"_s, 1), Line(u"C"_s, 4)}); });
         SaveStockOutBill(shop.db(), OutBill({OutLine(u"B"_s, 1)}));
         QCOMPARE(shop.onHand(u"A"_s), qint64(3));
         QCOMPARE(DeleteStockOutBill(shop.db(), u"JY-1"_s), 3);
@@ -661,7 +662,7 @@ private Q_SLOTS:
             case 1: SaveStockOutBill(shop.db(), OutBill({OutLine(u"A"_s, 1), OutLine(u"B"_s, 1)})); break;
             case 2: ReceivePurchaseOrder(shop.db(), u"CG1"_s, {u"A"_s, u"B"_s}); break;
             case 3: ApplyStocktaking(shop.db(), {}); break;
-            case 4: Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 1), Line(u"B"_s, 0)}); break;
+            case 4: Committed(shop.db(), [&] { Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 1), Line(u"B"_s, 0)}); }); break;
             case 5: SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "3")}), book); break;
             }
         };
@@ -675,13 +676,15 @@ private Q_SLOTS:
         Shop shop;
         shop.stock(u"A"_s, 4, "1", 1);
         shop.catalogue(u"N"_s, u"目录名"_s, u"玩具"_s, u"中"_s, u"套"_s);
-        Reserve(shop.db(), {Line(u"A"_s, 2), Line(u"N"_s, 1), Line(u"a"_s, 3), Line(u"M"_s, 2)});
+        Committed(shop.db(), [&] { Reserve(shop.db(), {Line(u"A"_s, 2), Line(u"N"_s, 1), Line(u"a"_s, 3), Line(u"M"_s, 2)}); });
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|4|6|0|1.0000|~"_s,
                                                      u"N|品N|~|玩具|中|套|0|1|0|0.0000|~"_s,
                                                      u"M|品M|~||||0|2|0|0.0000|~"_s}));
 
         // Released per item on the sum, never below 0, never more than asked; unknown goods skipped.
-        Release(shop.db(), {Line(u"A"_s, 4), Line(u"A"_s, 1), Line(u"N"_s, 3), Line(u"Q"_s, 1), Line(u"M"_s, -5)});
+        Committed(shop.db(), [&] {
+            Release(shop.db(), {Line(u"A"_s, 4), Line(u"A"_s, 1), Line(u"N"_s, 3), Line(u"Q"_s, 1), Line(u"M"_s, -5)});
+        });
         QCOMPARE(shop.reserved(u"A"_s), qint64(1));
         QCOMPARE(shop.reserved(u"N"_s), qint64(0));
         QCOMPARE(shop.reserved(u"M"_s), qint64(2));
@@ -715,12 +718,12 @@ private Q_SLOTS:
         const StockTest how = test == 0 ? StockTest::BySetting : StockTest::None;
         const QStringList before = Snapshot(shop.db());
         if (refused) {
-            QCOMPARE(ErrorOf([&] { Issue(shop.db(), u"JY-7"_s, lines, how); }),
+            QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), u"JY-7"_s, lines, how); }); }),
                      u"品A:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
             QCOMPARE(Snapshot(shop.db()), before);
             return;
         }
-        const IssueResult r = Issue(shop.db(), u"JY-7"_s, lines, how);
+        const IssueResult r = Committed(shop.db(), [&] { return Issue(shop.db(), u"JY-7"_s, lines, how); });
         QVERIFY(r.issued);
         QCOMPARE(r.cost, M("9.5")); // 6 × 1.25 + 1 × 2
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|%1|0|0|1.2500|~"_s.arg(onHand - 6),
@@ -731,10 +734,10 @@ private Q_SLOTS:
                               u"JY-7|2005-03-17|张三|出售|A|品A|文具|规|件|3|10.0000|27.0000|"_s}));
         // Issued once only.
         const QStringList after = Snapshot(shop.db());
-        QVERIFY(!Issue(shop.db(), u"jy-7"_s, lines, how).issued);
+        QVERIFY(!Committed(shop.db(), [&] { return Issue(shop.db(), u"jy-7"_s, lines, how); }).issued);
         QCOMPARE(Snapshot(shop.db()), after);
         // A cancelled shipped trade puts the goods back; the reservation stays released.
-        PutBack(shop.db(), lines);
+        Committed(shop.db(), [&] { PutBack(shop.db(), lines); });
         QCOMPARE(shop.onHand(u"A"_s), onHand);
         QCOMPARE(shop.onHand(u"B"_s), qint64(1));
         QCOMPARE(shop.reserved(u"A"_s), qint64(0));
@@ -744,10 +747,11 @@ private Q_SLOTS:
     {
         Shop shop;
         const QList<TradeLine> lines{Line(u"Z"_s, 1, "3", "3")};
-        QCOMPARE(ErrorOf([&] { Issue(shop.db(), u"JY-1"_s, lines); }).section(u':', 0, 0), u"品Z"_s);
+        QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), u"JY-1"_s, lines); }); }).section(u':', 0, 0),
+                 u"品Z"_s);
         // With negative stock allowed the row is written, no stock row is made and the cost is 0.
         shop.setting(u"允许负库存"_s, true);
-        QCOMPARE(Issue(shop.db(), u"JY-1"_s, lines).cost, Money());
+        QCOMPARE(Committed(shop.db(), [&] { return Issue(shop.db(), u"JY-1"_s, lines); }).cost, Money());
         QCOMPARE(StockOutRows(shop.db()), QStringList{u"JY-1|2005-03-17|张三|出售|Z|品Z||规|件|1|3.0000|3.0000|"_s});
         QVERIFY(StockTable(shop.db()).isEmpty());
     }
@@ -779,11 +783,11 @@ private Q_SLOTS:
                                 {Line(u"A"_s, 2, "5", "10"), Line(u"B"_s, 1, "3", "3"), Line(u"A"_s, 2, "5", "9")}};
         QCOMPARE(ShortGoods(shop.db(), sale.lines), QStringList{u"A"_s});
         const QStringList before = Snapshot(shop.db());
-        QCOMPARE(ErrorOf([&] { SellDirect(shop.db(), sale); }), u"品A:库存不足，销售失败！"_s);
+        QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { SellDirect(shop.db(), sale); }); }), u"品A:库存不足，销售失败！"_s);
         QCOMPARE(Snapshot(shop.db()), before);
 
         shop.setting(u"允许负库存"_s, true);
-        const DirectSaleResult r = SellDirect(shop.db(), sale);
+        const DirectSaleResult r = Committed(shop.db(), [&] { return SellDirect(shop.db(), sale); });
         QCOMPARE(r.number, u"ck-050317-2"_s);
         QCOMPARE(r.cost, M("9"));
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|-1|1|0|2.0000|~"_s,

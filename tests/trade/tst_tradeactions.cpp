@@ -2,6 +2,7 @@
 // contact log of mails and text messages, the move to the payment step and the cancellation of an
 // open trade with its stock effects.
 
+#include "Committed.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -555,7 +556,9 @@ private Q_SLOTS:
         QString state = StateContact;
         for (const QString& step : steps) {
             if (step == u"ship"_s) {
-                QVERIFY(stock::Issue(db(), no, TradeStockLines(db(), no), stock::StockTest::None).issued);
+                QVERIFY(Committed(db(), [&] {
+                            return stock::Issue(db(), no, TradeStockLines(db(), no), stock::StockTest::None);
+                        }).issued);
                 QCOMPARE(stockOf(db(), u"A"_s), (StockCounts { 7, 2 }));
             } else {
                 ChangeTradeState(db(), no, state, step);

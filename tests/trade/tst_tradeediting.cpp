@@ -1,6 +1,7 @@
 // Correcting a trade: the editor's save (customer, trade fields, goods lines and their reservations)
 // and the detail view's update, each checked on every row of the tables they may touch.
 
+#include "Committed.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QList<stock::TradeLine> issued;
         for (const GoodsLine& l : loaded.lines)
             issued.append({l.code, l.name, l.spec, l.unit, l.quantity, l.price, l.total});
-        QVERIFY(stock::Issue(db(), no, issued).issued);
+        QVERIFY(Committed(db(), [&] { return stock::Issue(db(), no, issued); }).issued);
         const TradeData before = load();
         QVERIFY(before.issued);
 

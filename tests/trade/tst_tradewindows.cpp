@@ -1,6 +1,7 @@
 // The trade detail view and the trade editor as windows: the total due, the update and its right,
 // closing without writing, the editor's save and cancel, and the openers the step lists use.
 
+#include "Committed.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -225,7 +226,9 @@ private Q_SLOTS:
 
     void editorKeepsTheLinesOfAnIssuedTrade()
     {
-        stock::Issue(db(), no, {{u"A"_s, u"甲"_s, {}, {}, 2, Money::fromUnits(50), Money::fromUnits(100)}});
+        Committed(db(), [&] {
+            stock::Issue(db(), no, {{u"A"_s, u"甲"_s, {}, {}, 2, Money::fromUnits(50), Money::fromUnits(100)}});
+        });
         TForm_addinfo w;
         w.TradeNo = no;
         w.show();

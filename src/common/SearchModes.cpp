@@ -1,0 +1,100 @@
+#include "common/SearchModes.h"
+
+#include "data/Db.h"
+#include "data/DbError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
+// Every kind goes through here, so this is the one place that decides how a text is looked for.
+SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text)
+{
+    QString test;
+    QVariant value;
+    switch (mode.kind) {
+    case SearchKind::All:
+        return {};
+    case SearchKind::Contains:
+        test = u" LIKE ? ESCAPE '\\'"_s;
+        value = LikeContains(text);
+        break;
+    case SearchKind::Exact:
+        test = u" = ?"_s;
+        value = text;
+        break;
+    case SearchKind::WholeNumber: {
+        bool ok = false;
+        const qint64 number = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw AppError(NotANumberMessage);
+        test = u" = ?"_s;
+        value = number;
+        break;
+    }
+    }
+    QStringList tests;
+    SearchCondition c;
+    for (const QString& column : mode.columns) {
+        tests.append(owner + u'.' + column + test);
+        c.params.append(value);
+    }
+    if (!tests.isEmpty())
+        c.sql = u'(' + tests.join(u" OR "_s) + u')';
+    return c;
+}
+
+} // namespace
+
+SearchModeTable::SearchModeTable(QString table, QList<SearchMode> modes, const QString& fallback)
+    : m_table(std::move(table)), m_modes(std::move(modes))
+{
+    m_fallback = -1;
+    for (qsizetype i = 0; i < m_modes.size(); ++i)
+        if (m_modes[i].caption == fallback)
+            m_fallback = i;
+    Q_ASSERT_X(m_fallback >= 0, "SearchModeTable", "the fallback mode is not in the table");
+    if (m_fallback < 0)
+        m_fallback = 0;
+}
+
+QStringList SearchModeTable::captions() const
+{
+    QStringList result;
+    for (const SearchMode& m : m_modes)
+        result.append(m.caption);
+    return result;
+}
+
+const SearchMode& SearchModeTable::mode(const QString& caption) const
+{
+    for (const SearchMode& m : m_modes)
+        if (m.caption == caption)
+            return m;
+    return m_modes[m_fallback];
+}
+
+SearchCondition SearchModeTable::condition(const QString& caption, const QString& typed, SearchText how) const
+{
+    const QString text = how == SearchText::Trimmed ? typed.trimmed() : typed;
+    if (text.isEmpty())
+        throw AppError(EmptySearchMessage);
+    const SearchMode& m = mode(caption);
+    if (!m.relation)
+        return columnTests(m_table, m, text);
+
+    // The related rows of each listed row are found by the related table's index, so the search costs
+    // the listed rows, not the whole related table.
+    const SearchRelation& r = *m.relation;
+    SearchCondition c = columnTests(r.table, m, text);
+    if (!c.isEmpty())
+        c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
+                                                                              r.listedColumn, c.sql);
+    return c;
+}
+
+SearchCondition EqualsCondition(const QString& table, const QString& column, const QVariant& value)
+{
+    return {u"(%1.%2 = ?)"_s.arg(table, column), {value}};
+}
