@@ -284,6 +284,24 @@ private Q_SLOTS:
         QCOMPARE(WarnDays, 0);
     }
 
+    // A database error at the login step is the start's error: its message, then the close question
+    // (Cancel keeps the window and the start finishes its status bar).
+    void databaseErrorAtLoginAsksToClose()
+    {
+        dir->db().exec(u"DROP TABLE 用户管理"_s);
+        msg->answer(false);
+        Form_main->FormShow();
+        QCOMPARE(msg->shown().size(), 2);
+        QCOMPARE(msg->shown().at(0).kind, u"info"_s);
+        QCOMPARE(msg->shown().at(0).text, u"出现异常，请备份好数据！"_s);
+        QCOMPARE(msg->shown().at(1).kind, u"okcancel"_s);
+        QCOMPARE(msg->shown().at(1).text, u"确定退出吗？"_s);
+        QVERIFY(!EndRequested());
+        QVERIFY(Form_main->startupDone());
+        QCOMPARE(Form_main->statusText(1), u" 操作员:"_s);
+        QCOMPARE(UserRights, quint32(0));
+    }
+
     void leavingAtLoginWritesNothing()
     {
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
