@@ -52,7 +52,7 @@ QString ConfigPath()
 QString HashPassword(const QString& password)
 {
     InitSodium();
-    const QByteArray utf8 = password.toUtf8();
+    const QByteArray utf8 = password.toCaseFolded().toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
             crypto_pwhash_MEMLIMIT_INTERACTIVE)
@@ -69,7 +69,7 @@ bool VerifyPassword(const QString& hash, const QString& password)
         return false;
     InitSodium();
     const QByteArray stored = hash.toLatin1();
-    const QByteArray utf8 = password.toUtf8();
+    const QByteArray utf8 = password.toCaseFolded().toUtf8();
     return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
@@ -114,7 +114,7 @@ std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QStrin
     return outcome;
 }
 
-void CreateSuperUser(Db& db, const QString& loginName, const QString& password)
+QString CreateSuperUser(Db& db, const QString& loginName, const QString& password)
 {
     const QString name = TrimTyped(loginName);
     const QString pass = TrimTyped(password);
@@ -136,6 +136,7 @@ void CreateSuperUser(Db& db, const QString& loginName, const QString& password)
     db.exec(
         u"INSERT INTO 用户管理 (用户名, 姓名, 密码, 权限) VALUES (?, ?, ?, ?)"_s, { name, name, hash, SuperUserText });
     tx.commit();
+    return name;
 }
 
 QString RememberedLoginName()

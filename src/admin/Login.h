@@ -18,10 +18,12 @@ bool SuperUserExists(Db& db);
 QStringList LoginNames(Db& db);
 // The account of the name (without regard to case) whose password matches; nothing otherwise.
 std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QString& password);
-// Writes the first super user (权限 "超级用户", 姓名 = the login name). Throws AppError with the
-// operator's message when the name or password is not acceptable.
-void CreateSuperUser(Db& db, const QString& loginName, const QString& password);
+// Writes the first super user (权限 "超级用户", 姓名 = the login name) and returns the login name as
+// stored. Throws AppError with the operator's message when the name or password is not acceptable.
+QString CreateSuperUser(Db& db, const QString& loginName, const QString& password);
 
+// Passwords match without regard to letter case, as names do: the case-folded text is what is hashed
+// and what is checked.
 QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& hash, const QString& password);
 

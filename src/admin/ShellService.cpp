@@ -82,12 +82,15 @@ StartSettings ReadStartSettings(Db& db)
         s.warnDays = q.value(2).toInt();
         return s;
     }
-    q.finish();
+    s.rowWasMissing = true;
+    return s;
+}
+
+void AppendSettingsRow(Db& db)
+{
     Transaction tx(db);
     db.exec(u"INSERT INTO 基本信息 (标志) VALUES (?)"_s, {u"OK"_s});
     tx.commit();
-    s.rowWasMissing = true;
-    return s;
 }
 
 int TradeAgeDays(const QString& dealDate, const QDateTime& now)

@@ -15,11 +15,14 @@ struct StartSettings {
     bool upgrade = false;   // 基本信息.upgrade: the version 1.6 offer is not made again
     bool showTip = false;   // 基本信息.ShowTip
     int warnDays = 0;       // 基本信息.警告天
-    bool rowWasMissing = false; // the settings row was missing and has been appended
+    bool rowWasMissing = false; // there is no settings row: AppendSettingsRow writes one
 };
 
-// Reads the settings row; when there is none, appends one with 标志 "OK" and all else empty.
+// Reads the settings row; when there is none, the values count as not set and rowWasMissing is true.
 StartSettings ReadStartSettings(Db& db);
+// Appends the settings row a start found missing: 标志 "OK", every other column empty. The start says
+// that the row was missing before it writes it.
+void AppendSettingsRow(Db& db);
 
 // Whole days from the deal day (yyyy-MM-dd, taken at its midnight) to now, truncated toward zero; an
 // empty or unreadable day counts as 1899-12-30.

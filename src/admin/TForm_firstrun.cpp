@@ -29,6 +29,6 @@ void TForm_firstrun::BitBtnOKClick()
         ui->EditPassword->setFocus();
         return;
     }
-    if (guarded([this] { CreateSuperUser(MainDb(), ui->EditName->text(), ui->EditPassword->text()); }))
+    if (guarded([this] { m_created = CreateSuperUser(MainDb(), ui->EditName->text(), ui->EditPassword->text()); }))
         accept();
 }

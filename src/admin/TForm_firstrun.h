@@ -16,7 +16,10 @@ public:
     ~TForm_firstrun() override;
 
     void BitBtnOKClick();
+    // The login name of the super user created, as stored; empty until then.
+    QString createdName() const { return m_created; }
 
 private:
     Ui::TForm_firstrun* ui;
+    QString m_created;
 };

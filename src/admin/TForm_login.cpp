@@ -5,6 +5,7 @@
 #include "admin/TForm_firstrun.h"
 #include "common/DialogWidget.h"
 #include "common/EndRequest.h"
+#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -23,6 +24,9 @@ TForm_login::TForm_login(QWidget* parent)
     , ui(new Ui::TForm_login)
 {
     ui->setupUi(this);
+    // Borderless, without title-bar buttons: it ends through its two buttons, Esc or Ctrl+W.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    AddCloseKeys(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_login::suitempBitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm_login::suitempBitBtn2Click);
 
@@ -81,14 +85,17 @@ void TForm_login::FormShow()
                     account = name;
                     break;
                 }
-        if (account.isEmpty()) {
+        if (!account.isEmpty()) {
+            // Only the name was remembered: the password is typed at every login.
+            ui->CheckBox1->setChecked(true);
+            ui->Edit1->setEditText(account);
+            ui->MaskEdit1->setFocus();
+        } else if (!m_offeredName.isEmpty() && names.contains(m_offeredName)) {
+            ui->Edit1->setEditText(m_offeredName);
+            ui->MaskEdit1->setFocus();
+        } else {
             ui->Edit1->setFocus();
-            return;
         }
-        // Only the name was remembered: the password is typed at every login.
-        ui->CheckBox1->setChecked(true);
-        ui->Edit1->setEditText(account);
-        ui->MaskEdit1->setFocus();
     });
 }
 
@@ -163,18 +170,16 @@ bool LoginAtStart(QWidget* owner)
 {
     if (EndRequested())
         return false;
-    bool firstRun = false;
-    if (!guarded([&] { firstRun = !SuperUserExists(MainDb()); })) {
-        RequestEnd();
-        return false;
-    }
-    if (firstRun) {
+    QString created;
+    if (!SuperUserExists(MainDb())) {
         TForm_firstrun first(owner);
         if (ExecDialog(first) != QDialog::Accepted) {
             RequestEnd();
             return false;
         }
+        created = first.createdName();
     }
     TForm_login login(owner);
+    login.offerName(created);
     return ExecDialog(login) == QDialog::Accepted;
 }

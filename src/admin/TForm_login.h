@@ -15,7 +15,11 @@ public:
     explicit TForm_login(QWidget* parent = nullptr);
     ~TForm_login() override;
 
-    // Fills the name list and the remembered name; runs once, when the dialog is first shown.
+    // A name to offer when none is remembered: the super user just created by the first start.
+    void offerName(const QString& name) { m_offeredName = name; }
+
+    // Fills the name list and the remembered (or offered) name; runs once, when the dialog is first
+    // shown.
     void FormShow();
     void suitempBitBtn1Click();
     void suitempBitBtn2Click();
@@ -33,8 +37,10 @@ private:
 
     Ui::TForm_login* ui;
     bool m_formShown = false;
+    QString m_offeredName;
 };
 
 // The login of a run: the first super user of a fresh data file, then the login dialog. True only when
-// an operator logged in; otherwise the end of the program has been requested.
+// an operator logged in; otherwise the end of the program has been requested. A database error while
+// finding out whether a super user exists is thrown: the start shows its own message for it.
 bool LoginAtStart(QWidget* owner);

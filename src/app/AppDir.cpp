@@ -11,23 +11,35 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A folder that does not exist yet, or holds nothing at all, is a new app dir.
+AppDirChoice chosen(const QString& path)
+{
+    const QString dir = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(dir);
+    const bool fresh = !info.exists()
+        || (info.isDir() && QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    return {dir, fresh};
+}
+
+} // namespace
+
 AppDirChoice ResolveAppDir(const QStringList& arguments, const QString& programDir)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == u"--appdir"_s && i + 1 < arguments.size())
-            return {QDir::cleanPath(QFileInfo(arguments[i + 1]).absoluteFilePath()), false};
+            return chosen(arguments[i + 1]);
         if (a.startsWith(u"--appdir="_s))
-            return {QDir::cleanPath(QFileInfo(a.mid(9)).absoluteFilePath()), false};
+            return chosen(a.mid(9));
     }
     const QString env = qEnvironmentVariable("QUORVEL_APPDIR");
     if (!env.isEmpty())
-        return {QDir::cleanPath(QFileInfo(env).absoluteFilePath()), false};
+        return chosen(env);
     if (QFileInfo::exists(QDir(programDir).filePath(u"config.ini"_s)))
         return {QDir::cleanPath(programDir), false};
-    const QString home = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                             .filePath(u"Quorvel"_s);
-    return {home, !QFileInfo::exists(home)};
+    return chosen(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(u"Quorvel"_s));
 }
 
 QStringList LayOutAppDir(const QString& dir)

@@ -6,12 +6,14 @@
 
 struct AppDirChoice {
     QString dir;
-    // The per-user folder that does not exist yet: lay it out before the start-up configuration.
+    // A folder that does not exist yet or is empty: lay it out before the start-up configuration.
     bool layOut = false;
 };
 
 // In this order: "--appdir DIR" (or "--appdir=DIR"); the environment variable QUORVEL_APPDIR; the
-// program's own folder when it holds config.ini; otherwise ~/.local/share/Quorvel.
+// program's own folder when it holds config.ini; otherwise ~/.local/share/Quorvel. A chosen folder
+// that holds other files but no config.ini is taken as it is: the start then says that config.ini is
+// missing, since it may well be the wrong folder.
 AppDirChoice ResolveAppDir(const QStringList& arguments, const QString& programDir);
 
 // Fills an app dir with what a fresh one holds: config.ini, mail.ini, the report and template

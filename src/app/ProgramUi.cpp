@@ -14,6 +14,7 @@
 #include "trade/TForm_reg.h"
 
 #include <QApplication>
+#include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,8 +40,10 @@ int RunProgram(QApplication& app)
     SetEndHandler([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
     try {
         const AppDirChoice choice = ResolveAppDir(app.arguments(), QCoreApplication::applicationDirPath());
-        if (choice.layOut)
+        if (choice.layOut) {
             LayOutAppDir(choice.dir);
+            Msg::info(u"已建立新的程序目录：%1"_s.arg(QDir::toNativeSeparators(choice.dir)));
+        }
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
         CreatePermanentWindows();

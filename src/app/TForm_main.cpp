@@ -253,8 +253,10 @@ void TForm_main::FormShow()
         if (!EndRequested()) {
             Db& db = MainDb();
             const StartSettings settings = ReadStartSettings(db);
-            if (settings.rowWasMissing)
+            if (settings.rowWasMissing) {
                 Msg::info(u"基本信息获取失败"_s);
+                AppendSettingsRow(db);
+            }
             tips = settings.showTip;
             WarnDays = settings.warnDays;
             RefreshTradeWarnings(db, WarnDays, Now());

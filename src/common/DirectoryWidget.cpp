@@ -25,7 +25,7 @@ DirectoryController::DirectoryController(DirectorySpec spec, QListWidget* list, 
     };
     m_mode->onChange = [this] {
         if (currentId() == 0)
-            throw AppError(m_spec.nothingToDelete.isEmpty() ? u"没有可以修改的记录！"_s : m_spec.nothingToDelete);
+            throw AppError(u"没有可以修改的记录！"_s);
         m_edit->setFocus();
     };
     m_mode->onSave = [this](RecordMode::Mode mode) { save(mode); };

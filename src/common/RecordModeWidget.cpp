@@ -2,6 +2,7 @@
 
 #include "admin/Rights.h"
 #include "common/Guard.h"
+#include "common/Msg.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -34,6 +35,7 @@ void setWritable(QWidget* w, bool writable)
 QString RecordMode::newCaption() { return u"新建[&N]"_s; }
 QString RecordMode::modifyCaption() { return u"修改[&M]"_s; }
 QString RecordMode::saveCaption() { return u"保存[&S]"_s; }
+QString RecordMode::discardQuestion() { return u"确定放弃正在编辑的记录吗？"_s; }
 
 RecordMode::RecordMode(QAbstractButton* newButton, QAbstractButton* modifyButton, QAbstractButton* deleteButton,
                        QWidget* window)
@@ -45,9 +47,11 @@ RecordMode::RecordMode(QAbstractButton* newButton, QAbstractButton* modifyButton
     connect(m_new, &QAbstractButton::clicked, this, &RecordMode::newClicked);
     connect(m_modify, &QAbstractButton::clicked, this, &RecordMode::modifyClicked);
     connect(m_delete, &QAbstractButton::clicked, this, &RecordMode::deleteClicked);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &RecordMode::abandon);
+    // Only while a record is edited: otherwise Esc keeps its usual meaning (a dialog closes).
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, &RecordMode::escapePressed);
 }
 
 void RecordMode::setEditors(const QList<QWidget*>& editors)
@@ -80,6 +84,8 @@ void RecordMode::setMode(Mode mode)
     m_new->setEnabled(mode != Changing);
     m_modify->setEnabled(mode != Adding);
     m_delete->setEnabled(!editing);
+    if (m_escape)
+        m_escape->setEnabled(editing);
     Q_EMIT modeChanged(mode);
 }
 
@@ -126,6 +132,12 @@ void RecordMode::deleteClicked()
         if (onDelete)
             onDelete();
     });
+}
+
+void RecordMode::escapePressed()
+{
+    if (m_mode != Browse && Msg::askOkCancel(discardQuestion()))
+        abandon();
 }
 
 void RecordMode::abandon()

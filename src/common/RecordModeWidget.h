@@ -2,13 +2,14 @@
 // The browse / add / change modes of a record editor with the buttons "新建[&N]", "修改[&M]" and
 // "删除[&D]": pressing "新建" or "修改" turns its caption into "保存[&S]", makes the editors writable,
 // and locks the other buttons and the widgets that must not move under an unsaved record (the list,
-// the search) until the save passes or the record is abandoned (Esc).
+// the search) until the save passes or the record is abandoned (Esc, after the operator agrees).
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
 class QAbstractButton;
+class QShortcut;
 class QWidget;
 
 class RecordMode : public QObject {
@@ -37,7 +38,12 @@ public:
 
     Mode mode() const { return m_mode; }
     bool editing() const { return m_mode != Browse; }
+    // Drops the record being added or changed and returns to browsing, without asking.
     void abandon();
+    // Esc while adding or changing: asks whether to drop the record, and drops it when agreed.
+    void escapePressed();
+
+    static QString discardQuestion();
 
     static QString newCaption();
     static QString modifyCaption();
@@ -57,6 +63,7 @@ private:
     QPointer<QAbstractButton> m_delete;
     QList<QPointer<QWidget>> m_editors;
     QList<QPointer<QWidget>> m_locked;
+    QShortcut* m_escape = nullptr;
     quint32 m_right = 0;
     Mode m_mode = Browse;
 };

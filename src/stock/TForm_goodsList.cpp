@@ -4,6 +4,7 @@
 #include "admin/Rights.h"
 #include "common/PlaceholderWidget.h"
 #include "common/DialogWidget.h"
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/SqlListModel.h"
@@ -58,6 +59,7 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     ui->DBGrid1->setModel(m_model);
     for (int i = 0; i < m_model->columns().size(); ++i)
         ui->DBGrid1->setColumnWidth(i, m_model->columns()[i].width);
+    FitColumnsToTitles(ui->DBGrid1);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm_goodsList::sortByTitle);
@@ -410,7 +412,7 @@ void TForm_goodsList::startChanging()
 
 bool TForm_goodsList::confirmClass()
 {
-    return Msg::askOkCancel(u"不存在该商品类别,是否将该商品类别存入商品分类目录?"_s, Msg::Title());
+    return Msg::askOkCancel(u"不存在该商品类别,是否将该商品类别存入商品分类目录?"_s, u"Quorvel"_s);
 }
 
 void TForm_goodsList::saveRecord(RecordMode::Mode mode)

@@ -2,9 +2,12 @@
 #include "ui_GoodsLineEditorWidget.h"
 
 #include "common/DialogWidget.h"
+#include "common/FormUi.h"
+#include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/NumberText.h"
 #include "data/Db.h"
+#include "stock/StockLedger.h"
 #include "trade/TForm_selgoods.h"
 
 #include <QHeaderView>
@@ -31,12 +34,19 @@ GoodsLineEditorWidget::GoodsLineEditorWidget(QWidget* parent)
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->setColumnWidth(0, 40);
     ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    FitColumnsToTitles(ui->DBGrid1);
+    AcceptWholeNumber(ui->Edit5);
+    for (QLineEdit* e : {ui->Edit4, ui->Edit16, ui->Edit17})
+        AcceptAmount(e);
     for (QLineEdit* e : {ui->Edit1, ui->Edit2, ui->Edit19, ui->Edit20, ui->Edit5, ui->Edit4, ui->Edit16, ui->Edit17})
         e->installEventFilter(this);
-    connect(ui->Edit1, &QLineEdit::textChanged, this, &GoodsLineEditorWidget::codeChanged);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        guarded([&] { codeChanged(text); });
+    });
     for (QLineEdit* e : {ui->Edit5, ui->Edit4, ui->Edit16})
         connect(e, &QLineEdit::textChanged, this, [this] {
-            if (m_mode != Mode::ReadOnly)
+            // The trade editor computes the total only when one of the three edits is left.
+            if (mode() != Mode::ReadOnly && m_rules == Rules::Registration)
                 recomputeTotal(false);
         });
     connect(ui->SpeedButton12, &QPushButton::clicked, this, &GoodsLineEditorWidget::SpeedButton12Click);
@@ -48,7 +58,7 @@ GoodsLineEditorWidget::GoodsLineEditorWidget(QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &GoodsLineEditorWidget::showCurrentLine);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &GoodsLineEditorWidget::showCurrentLine);
     connect(m_model, &QAbstractItemModel::modelReset, this, &GoodsLineEditorWidget::showCurrentLine);
-    SetEditMode(u"ReadOnly"_s);
+    updateButtons();
     pickGoods = [](QWidget* owner, CatalogueGoods* chosen) {
         TForm_selgoods picker(owner);
         ExecDialog(picker);
@@ -65,6 +75,20 @@ GoodsLineEditorWidget::GoodsLineEditorWidget(QWidget* parent)
 
 GoodsLineEditorWidget::~GoodsLineEditorWidget() { delete ui; }
 
+GoodsLineEditorWidget::Mode GoodsLineEditorWidget::mode() const
+{
+    if (m_modifying)
+        return Mode::Modifying;
+    return m_adding ? Mode::Adding : Mode::ReadOnly;
+}
+
+void GoodsLineEditorWidget::setRules(Rules rules)
+{
+    m_rules = rules;
+    ui->SpeedButton9->setToolTip(rules == Rules::TradeEditor ? u"点击选择商品"_s : QString());
+    updateButtons();
+}
+
 void GoodsLineEditorWidget::setPricing(bool useMemberPrice, Money discountFactor)
 {
     m_useMemberPrice = useMemberPrice;
@@ -74,9 +98,9 @@ void GoodsLineEditorWidget::setPricing(bool useMemberPrice, Money discountFactor
 void GoodsLineEditorWidget::reset()
 {
     m_model->clear();
-    setMode(Mode::ReadOnly);
-    for (QPushButton* b : {ui->SpeedButton10, ui->SpeedButton11, ui->SpeedButton12})
-        b->setEnabled(true);
+    m_adding = false;
+    m_modifying = false;
+    updateButtons();
     showCurrentLine();
 }
 
@@ -88,16 +112,29 @@ void GoodsLineEditorWidget::SetEditMode(const QString& mode)
     ui->SpeedButton9->setEnabled(!readOnly);
 }
 
-void GoodsLineEditorWidget::setMode(Mode mode)
+void GoodsLineEditorWidget::updateButtons()
 {
-    m_mode = mode;
-    ui->SpeedButton12->setText(mode == Mode::Adding ? SaveCaption : AddCaption);
-    ui->SpeedButton11->setText(mode == Mode::Modifying ? SaveCaption : ModifyCaption);
-    ui->SpeedButton12->setEnabled(mode != Mode::Modifying);
-    ui->SpeedButton11->setEnabled(mode != Mode::Adding);
-    ui->SpeedButton10->setEnabled(mode == Mode::ReadOnly);
-    ui->DBGrid1->setEnabled(mode == Mode::ReadOnly); // the grid waits for the line being edited
-    SetEditMode(mode == Mode::ReadOnly ? u"ReadOnly"_s : u"Write"_s);
+    ui->SpeedButton12->setText(m_adding ? SaveCaption : AddCaption);
+    ui->SpeedButton11->setText(m_modifying ? SaveCaption : ModifyCaption);
+    if (m_rules == Rules::Registration) {
+        ui->SpeedButton12->setEnabled(!m_modifying);
+        ui->SpeedButton11->setEnabled(!m_adding);
+        ui->SpeedButton10->setEnabled(!m_adding && !m_modifying);
+    } else {
+        // The trade editor leaves the other buttons usable; only deleting waits for a modification.
+        ui->SpeedButton12->setEnabled(true);
+        ui->SpeedButton11->setEnabled(true);
+        ui->SpeedButton10->setEnabled(!m_modifying);
+    }
+    const bool editing = m_adding || m_modifying;
+    ui->DBGrid1->setEnabled(!editing); // the grid waits for the line being edited
+    SetEditMode(editing ? u"Write"_s : u"ReadOnly"_s);
+}
+
+void GoodsLineEditorWidget::endEditing(bool adding)
+{
+    (adding ? m_adding : m_modifying) = false;
+    updateButtons();
 }
 
 LineTexts GoodsLineEditorWidget::texts() const
@@ -123,7 +160,8 @@ void GoodsLineEditorWidget::showLine(int row)
 
 void GoodsLineEditorWidget::showCurrentLine()
 {
-    if (m_mode != Mode::ReadOnly)
+    // A line being typed is never overwritten by the grid's current line.
+    if (mode() != Mode::ReadOnly)
         return;
     int row = ui->DBGrid1->currentIndex().row();
     if (row < 0 && m_model->rowCount() > 0) {
@@ -155,7 +193,7 @@ bool GoodsLineEditorWidget::saveLine(bool adding)
         row = m_model->add(line);
     else
         m_model->replace(row, line);
-    setMode(Mode::ReadOnly);
+    endEditing(adding);
     ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
     showCurrentLine();
     return true;
@@ -164,12 +202,14 @@ bool GoodsLineEditorWidget::saveLine(bool adding)
 void GoodsLineEditorWidget::startLine(const QString& name, const QString& quantity, const QString& price,
                                       const QString& code)
 {
-    // A line still being added is saved first; when it does not pass, it stays for the operator.
-    if (m_mode == Mode::Adding && !saveLine(true))
-        return;
-    if (m_mode == Mode::Modifying)
-        return;
-    SpeedButton12Click();
+    // The analysed order brings a new line: a modification under way is dropped (its line keeps what
+    // was stored), and a line being added is saved first. Once saved, a new line takes the analysed
+    // values, so that they can be saved too; a line that fails its checks has been named by its
+    // message and takes them as it stands.
+    if (m_modifying)
+        endEditing(false);
+    if (!m_adding || saveLine(true))
+        startAdding();
     ui->Edit2->setText(name);
     ui->Edit5->setText(quantity);
     ui->Edit4->setText(price);
@@ -180,28 +220,36 @@ void GoodsLineEditorWidget::startLine(const QString& name, const QString& quanti
     recomputeTotal(false);
 }
 
-void GoodsLineEditorWidget::SpeedButton12Click()
+void GoodsLineEditorWidget::startAdding()
 {
-    if (m_mode == Mode::Adding) {
-        saveLine(true);
-        return;
-    }
-    setMode(Mode::Adding);
+    m_adding = true;
+    updateButtons();
     const QSignalBlocker block(ui->Edit1);
     for (QLineEdit* e : {ui->Edit1, ui->Edit2, ui->Edit19, ui->Edit20, ui->Edit5, ui->Edit4, ui->Edit16, ui->Edit17})
         e->clear();
+    if (m_rules == Rules::TradeEditor)
+        ui->Edit16->setText(u"1"_s);
     ui->Edit1->setFocus();
+}
+
+void GoodsLineEditorWidget::SpeedButton12Click()
+{
+    if (m_adding)
+        saveLine(true);
+    else
+        startAdding();
 }
 
 void GoodsLineEditorWidget::SpeedButton11Click()
 {
-    if (m_mode == Mode::Modifying) {
+    if (m_modifying) {
         saveLine(false);
         return;
     }
     if (m_model->isEmpty() || ui->DBGrid1->currentIndex().row() < 0)
         return;
-    setMode(Mode::Modifying);
+    m_modifying = true;
+    updateButtons();
     ui->Edit1->setFocus();
 }
 
@@ -225,6 +273,17 @@ void GoodsLineEditorWidget::SpeedButton9Click()
     CatalogueGoods g;
     if (!pickGoods(this, &g) || g.code.isEmpty())
         return;
+    if (m_rules == Rules::TradeEditor) {
+        // The picker's values replace what the line holds; the price is what is asked next.
+        ui->Edit1->setText(g.code);
+        ui->Edit2->setText(g.name);
+        ui->Edit19->setText(g.spec);
+        ui->Edit20->setText(g.unit);
+        ui->Edit4->setText(g.retailPrice.toString());
+        ui->Edit5->setText(u"1"_s);
+        ui->Edit4->setFocus();
+        return;
+    }
     ui->Edit1->setText(g.code); // looks the code up
     ui->Edit2->setText(g.name);
     if (ui->Edit19->text().isEmpty())
@@ -240,7 +299,8 @@ void GoodsLineEditorWidget::SpeedButton9Click()
 
 void GoodsLineEditorWidget::codeChanged(const QString& text)
 {
-    if (text.trimmed().isEmpty())
+    // The trade editor looks a code up only when Enter is pressed.
+    if (m_rules == Rules::TradeEditor || text.trimmed().isEmpty())
         return;
     const auto g = LookUpGoods(MainDb(), text);
     if (!g)
@@ -260,6 +320,10 @@ void GoodsLineEditorWidget::codeChanged(const QString& text)
 
 void GoodsLineEditorWidget::codeReturnPressed()
 {
+    if (m_rules == Rules::TradeEditor) {
+        stockCodeReturnPressed();
+        return;
+    }
     const QString code = ui->Edit1->text().trimmed();
     if (code.isEmpty()) {
         SpeedButton9Click();
@@ -285,6 +349,23 @@ void GoodsLineEditorWidget::codeReturnPressed()
         ui->Edit16->setText(m_discountFactor.toString());
     recomputeTotal(false);
     ui->Edit5->setFocus();
+}
+
+void GoodsLineEditorWidget::stockCodeReturnPressed()
+{
+    // A trade's goods come out of the stock, so the trade editor knows a code by its stock row; one
+    // that has none can still be typed by hand.
+    const std::optional<stock::StockRow> row = stock::FindStockRow(MainDb(), ui->Edit1->text().trimmed());
+    if (!row) {
+        Msg::info(u"库存不存在该商品！"_s);
+        ui->Edit2->setFocus();
+        return;
+    }
+    ui->Edit2->setText(row->name);
+    ui->Edit19->setText(row->spec);
+    ui->Edit20->setText(row->unit);
+    ui->Edit5->setText(u"1"_s);
+    ui->Edit4->setFocus();
 }
 
 void GoodsLineEditorWidget::recomputeTotal(bool withMessages)
@@ -328,38 +409,48 @@ void GoodsLineEditorWidget::totalReturnPressed()
         ui->Edit17->setFocus();
         return;
     }
-    // A typed total sets the discount.
-    if (const auto discount = DiscountFromTotal(ui->Edit17->text(), ui->Edit5->text(), ui->Edit4->text()))
-        ui->Edit16->setText(*discount);
-    if (m_mode == Mode::Modifying)
+    // In the registration a typed total sets the discount; the trade editor keeps the discount typed.
+    if (m_rules == Rules::Registration)
+        if (const auto discount = DiscountFromTotal(ui->Edit17->text(), ui->Edit5->text(), ui->Edit4->text()))
+            ui->Edit16->setText(*discount);
+    if (m_modifying)
         SpeedButton11Click();
     else
         SpeedButton12Click();
 }
 
+bool GoodsLineEditorWidget::guardsKey(const QKeyEvent* key) const
+{
+    // Every key that would type, look up or pick: printable text, Backspace, Enter and Ctrl+C (which
+    // opens the picker). Keys that only move or close (arrows, Tab, Esc) pass.
+    if (isEnter(key) || key->matches(QKeySequence::Copy))
+        return true;
+    const QString text = key->text();
+    return !text.isEmpty() && (text.at(0).isPrint() || key->key() == Qt::Key_Backspace);
+}
+
 bool GoodsLineEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == ui->Edit5 || watched == ui->Edit4 || watched == ui->Edit16)
-        && m_mode != Mode::ReadOnly) {
+        && mode() != Mode::ReadOnly) {
         recomputeTotal(false);
         return false;
     }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
-    if (ui->Edit1->isReadOnly() && watched != ui->Edit17 && (typed || isEnter(key))) {
+    if (ui->Edit1->isReadOnly() && watched != ui->Edit17 && guardsKey(key)) {
         Msg::info(ReadOnlyMessage);
         return true;
     }
     if (watched == ui->Edit1 && key->matches(QKeySequence::Copy)) {
-        SpeedButton9Click();
+        guarded([this] { SpeedButton9Click(); });
         return true;
     }
     if (!isEnter(key))
         return QWidget::eventFilter(watched, event);
     if (watched == ui->Edit1)
-        codeReturnPressed();
+        guarded([this] { codeReturnPressed(); });
     else if (watched == ui->Edit2)
         ui->Edit19->setFocus();
     else if (watched == ui->Edit19)
@@ -368,7 +459,9 @@ bool GoodsLineEditorWidget::eventFilter(QObject* watched, QEvent* event)
         ui->Edit5->setFocus();
     else if (watched == ui->Edit5 || watched == ui->Edit4 || watched == ui->Edit16) {
         if (checkNumberEdit(watched)) {
-            recomputeTotal(true);
+            // The trade editor computes the total as the edit is left, which the move below does.
+            if (m_rules == Rules::Registration)
+                recomputeTotal(true);
             (watched == ui->Edit5 ? ui->Edit4 : watched == ui->Edit4 ? ui->Edit16 : ui->Edit17)->setFocus();
         }
     } else if (watched == ui->Edit17) {

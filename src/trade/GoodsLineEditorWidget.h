@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class QKeyEvent;
+
 namespace Ui {
 class GoodsLineEditorWidget;
 }
@@ -19,12 +21,23 @@ class GoodsLineEditorWidget : public QWidget {
 
 public:
     enum class Mode { ReadOnly, Adding, Modifying };
+    // The registration's rules, or the trade editor's: codes looked up in the stock on Enter only, the
+    // picker's values always taken, a new line starting with discount 1, the other buttons left
+    // enabled while a line is edited, a typed total kept as typed and no total computed while typing.
+    enum class Rules { Registration, TradeEditor };
 
     explicit GoodsLineEditorWidget(QWidget* parent = nullptr);
     ~GoodsLineEditorWidget() override;
 
     GoodsLineModel* model() const { return m_model; }
-    Mode mode() const { return m_mode; }
+    // Modifying wins when both buttons read "保存[&S]" (possible under the trade editor's rules): Enter
+    // in the total edit then saves through the modify button.
+    Mode mode() const;
+    bool adding() const { return m_adding; }
+    bool modifying() const { return m_modifying; }
+
+    void setRules(Rules rules);
+    Rules rules() const { return m_rules; }
 
     // The price rule of the member level in force: the member price instead of the retail price, and
     // the discount factor filled into new lines.
@@ -40,7 +53,9 @@ public:
     void SetEditMode(const QString& mode); // "ReadOnly" or anything else (writable)
 
     // A new line filled from an analysed order: the add button's work, then the name, quantity and
-    // price, and the code (which looks the goods up) when the catalogue knows the name.
+    // price, and the code (which looks the goods up) when the catalogue knows the name. A line being
+    // added is saved first; when it fails its checks it stays being added and takes the analysed
+    // values. A line being modified is left as it was stored and a new line takes them.
     void startLine(const QString& name, const QString& quantity, const QString& price, const QString& code);
 
     // The buttons' work, as the operator's clicks run it.
@@ -60,14 +75,20 @@ private:
     void focusField(const QString& field);
     void codeChanged(const QString& text);
     void codeReturnPressed();
+    void stockCodeReturnPressed();
+    void startAdding();
+    void updateButtons();
+    bool guardsKey(const QKeyEvent* key) const;
     void totalReturnPressed();
     bool checkNumberEdit(QObject* edit);
     void recomputeTotal(bool withMessages);
-    void setMode(Mode mode);
+    void endEditing(bool adding);
 
     Ui::GoodsLineEditorWidget* ui;
     GoodsLineModel* m_model;
-    Mode m_mode = Mode::ReadOnly;
+    Rules m_rules = Rules::Registration;
+    bool m_adding = false;
+    bool m_modifying = false;
     bool m_useMemberPrice = false;
     Money m_discountFactor = Money::fromUnits(1);
 };

@@ -56,7 +56,7 @@ QString RegisterTrade(Db& db, const RegistrationInput& in)
 
     db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 收货人, 网上成交时间, 货款合计, 交易费用, 应收邮资, "
             "最后成交价, 交易状态, 所在店铺, 交易方式, 备注, 登记时间, 交易链接, 处理天) "
-            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, '0')"_s,
+            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, '0天')"_s,
             {number, in.buyer.netName, in.buyer.name, in.buyer.name, in.dealDate, goodsTotal.toDb(), in.postage.toDb(),
              (goodsTotal + in.postage).toDb(), StateContact, in.shop, in.tradeMethod, in.remark,
              DateTimeText(Now()), in.link});

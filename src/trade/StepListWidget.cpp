@@ -3,6 +3,7 @@
 
 #include "admin/Rights.h"
 #include "common/DialogWidget.h"
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/ShellWidget.h"
@@ -74,6 +75,7 @@ void sizeColumns(QTableView* grid, const SqlListModel* model)
 {
     for (int i = 0; i < model->columns().size(); ++i)
         grid->setColumnWidth(i, model->columns()[i].width);
+    FitColumnsToTitles(grid);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
 }
 

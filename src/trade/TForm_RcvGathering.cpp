@@ -2,6 +2,7 @@
 #include "ui_TForm_RcvGathering.h"
 
 #include "common/Clock.h"
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "data/DateText.h"
@@ -20,6 +21,8 @@ TForm_RcvGathering::TForm_RcvGathering(QWidget* parent) : QDialog(parent), ui(ne
 {
     ui->setupUi(this);
     SetUpNoticeDialog(this, ui->BitBtn3);
+    for (QLineEdit* e : {ui->suiNumberEdit1, ui->suiNumberEdit2, ui->suiNumberEdit3, ui->suiNumberEdit4})
+        AcceptAmount(e);
 
     connect(ui->suiComboBox1, &QComboBox::currentTextChanged, this,
             [this] { guarded([this] { suiComboBox1Change(); }); });

@@ -2,6 +2,7 @@
 #include "ui_TForm_SndGoods.h"
 
 #include "common/Clock.h"
+#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -23,6 +24,8 @@ TForm_SndGoods::TForm_SndGoods(QWidget* parent) : QDialog(parent), ui(new Ui::TF
 {
     ui->setupUi(this);
     SetUpNoticeDialog(this, ui->BitBtn3);
+    AcceptAmount(ui->suiNumberEdit1);
+    AcceptAmount(ui->suiNumberEdit2);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_SndGoods::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm_SndGoods::suitempBitBtn2Click);

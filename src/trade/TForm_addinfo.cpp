@@ -2,6 +2,7 @@
 #include "ui_TForm_addinfo.h"
 
 #include "admin/AdminDirectories.h"
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "data/Db.h"
@@ -19,10 +20,12 @@ TForm_addinfo::TForm_addinfo(QWidget* parent)
 {
     ui->setupUi(this);
     ui->LineEditorHost->addWidget(m_lines);
+    m_lines->setRules(trade::GoodsLineEditorWidget::Rules::TradeEditor);
     ui->IssuedNote->hide();
     // The trade's lines carry no serial number here.
     if (auto* grid = m_lines->findChild<QTableView*>(u"DBGrid1"_s))
         SetTradeLineColumns(grid, {80, 270, 76, 30, 49, 36, 36, 49});
+    AcceptAmount(ui->DBEdit9);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_addinfo::suitempBitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -4,6 +4,7 @@
 #include "admin/AdminDirectories.h"
 #include "common/Clock.h"
 #include "common/DialogWidget.h"
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "customers/CustomerRecords.h"
@@ -31,9 +32,13 @@ namespace {
 const QStringList BuiltInTradeMethods{u"款到发货"_s, u"先货后款"_s, u"支付宝交易"_s, u"安付通交易"_s, u"其它"_s};
 } // namespace
 
-TForm_reg::TForm_reg(QWidget* parent) : QWidget(parent, Qt::Window), ui(new Ui::TForm_reg)
+// Borderless, as the window always was: it is closed from the keyboard (Esc, Ctrl+W) and places itself
+// in the middle of the screen.
+TForm_reg::TForm_reg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(new Ui::TForm_reg)
 {
     ui->setupUi(this);
+    AddCloseKeys(this);
+    AcceptAmount(ui->Edit18);
     m_lines = new trade::GoodsLineEditorWidget(this);
     ui->LineEditorHost->addWidget(m_lines);
     ui->ComboBox3->addItems(BuiltInTradeMethods);
@@ -73,8 +78,10 @@ TForm_reg::~TForm_reg()
 void TForm_reg::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        CentreOnScreen(this);
         guarded([this] { FormShow(); });
+    }
 }
 
 void TForm_reg::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 
 #include "admin/AdminDirectories.h"
 #include "admin/Rights.h"
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "customers/MemberLevels.h"
@@ -55,6 +56,8 @@ TForm_tradedetail::TForm_tradedetail(QWidget* parent)
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm_tradedetail::suitempBitBtn3Click);
     connect(ui->suiButton1, &QToolButton::clicked, this, &TForm_tradedetail::suiButton1Click);
+    for (QLineEdit* e : {ui->DBEdit4, ui->DBEdit5, ui->DBEdit6})
+        AcceptAmount(e);
     connect(ui->DBEdit4, &QLineEdit::editingFinished, this, &TForm_tradedetail::recomputeTotalDue);
     connect(ui->DBEdit5, &QLineEdit::editingFinished, this, &TForm_tradedetail::recomputeTotalDue);
 }

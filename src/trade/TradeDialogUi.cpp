@@ -1,5 +1,6 @@
 #include "trade/TradeDialogUi.h"
 
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/ShellWidget.h"
@@ -114,6 +115,7 @@ void SetTradeLineColumns(QTableView* grid, const QList<int>& widths)
     grid->hideColumn(0);
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c + 1, widths[c]);
+    FitColumnsToTitles(grid);
 }
 
 void OpenTradeLink(const QString& typed)

@@ -110,7 +110,7 @@ private Q_SLOTS:
         QTest::newRow("blanks and control characters around both")
             << u" \tadmin \r\n"_s << u"  "_s + Password + u"\t"_s << true << u"管理员"_s << AllRights;
         QTest::newRow("wrong password") << u"admin"_s << u"Sesam8"_s << false << QString() << quint32(0);
-        QTest::newRow("password in other case") << u"admin"_s << Password.toUpper() << false << QString() << quint32(0);
+        QTest::newRow("password in other case") << u"admin"_s << Password.toUpper() << true << u"管理员"_s << AllRights;
         QTest::newRow("empty password") << u"admin"_s << QString() << false << QString() << quint32(0);
         QTest::newRow("unknown name") << u"ghost"_s << Password << false << QString() << quint32(0);
         QTest::newRow("injection as name") << injection << Password << false << QString() << quint32(0);
@@ -176,6 +176,24 @@ private Q_SLOTS:
         QVERIFY(!VerifyPassword(QString(), QString()));
         QVERIFY(!VerifyPassword(u"12345678"_s, u"12345678"_s));
         QVERIFY(!VerifyPassword(u"$argon2id$"_s, QString()));
+    }
+
+    // Passwords match without regard to letter case, like names: what is stored is the hash of the
+    // case-folded text, whether the password was set by the first start or another way.
+    void passwordsIgnoreLetterCase()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        QCOMPARE(CreateSuperUser(db, u" Boss "_s, u"secret"_s), u"Boss"_s);
+        addAccount(db, u"clerk"_s, u"店员"_s, HashPassword(u"MiXeD1"_s), u"待分配"_s);
+        for (const auto& [name, password] : {std::pair{u"Boss"_s, u"SECRET"_s}, std::pair{u"boss"_s, u"Secret"_s},
+                                             std::pair{u"CLERK"_s, u"mixed1"_s}})
+            QVERIFY2(CheckLogin(db, name, password), qPrintable(name + u"/"_s + password));
+        QVERIFY(!CheckLogin(db, u"Boss"_s, u"SECRETS"_s));
+        QVERIFY(!CheckLogin(db, u"clerk"_s, u"mixed2"_s));
+        const QString stored = db.scalar(u"SELECT 密码 FROM 用户管理 WHERE 用户名='Boss'"_s).toString();
+        QVERIFY(VerifyPassword(stored, u"sEcReT"_s));
+        QVERIFY(!stored.contains(u"secret"_s, Qt::CaseInsensitive));
     }
 
     void superUserRefused_data()
@@ -337,7 +355,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("way");
         QTest::newRow("退出") << u"button"_s;
         QTest::newRow("Esc") << u"escape"_s;
-        QTest::newRow("title bar") << u"close"_s;
+        QTest::newRow("Ctrl+W") << u"ctrl+w"_s;
+        QTest::newRow("close request") << u"close"_s;
     }
 
     void closingWithoutLoginEndsTheRun()
@@ -353,7 +372,11 @@ private Q_SLOTS:
             Child<QPushButton>(&dialog, "BitBtn2")->click();
         else if (way == u"escape"_s)
             QTest::keyClick(&dialog, Qt::Key_Escape);
-        else
+        else if (way == u"ctrl+w"_s) {
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QTest::keyClick(Child<QLineEdit>(&dialog, "MaskEdit1"), Qt::Key_W, Qt::ControlModifier);
+        } else
             dialog.close();
         QVERIFY(EndRequested());
         QVERIFY(!dialog.isVisible());
@@ -361,6 +384,25 @@ private Q_SLOTS:
         QVERIFY(OperatorName.isEmpty());
         QCOMPARE(UserRights, quint32(0));
         QVERIFY(msg.shown().isEmpty());
+    }
+
+    // Borderless, with the captions every window uses, and each field named by its label.
+    void looksLikeTheSystem()
+    {
+        TestAppDir dir;
+        TForm_login login;
+        QVERIFY(login.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(Child<QPushButton>(&login, "BitBtn1")->text(), u"登陆[&L]"_s);
+        QCOMPARE(Child<QPushButton>(&login, "BitBtn2")->text(), u"退出[&E]"_s);
+        QCOMPARE(UnnamedEdits(&login), QStringList());
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS")) {
+            login.show();
+            login.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/login.png"_s);
+        }
+        TForm_firstrun first;
+        QCOMPARE(Child<QPushButton>(&first, "BitBtnOK")->text(), u"确定[&O]"_s);
+        QCOMPARE(Child<QPushButton>(&first, "BitBtnCancel")->text(), u"取消[&C]"_s);
+        QCOMPARE(UnnamedEdits(&first), QStringList());
     }
 
     void siteLinkAndLabelColour()
@@ -437,7 +479,11 @@ private Q_SLOTS:
             auto* edit = Child<QComboBox>(w, "Edit1");
             QCOMPARE(edit->count(), 1);
             QCOMPARE(edit->itemText(0), u"admin"_s);
-            fillLogin(w, u"admin"_s, Password);
+            // The super user just created is offered; only the password is left to type.
+            QCOMPARE(edit->currentText(), u"admin"_s);
+            QCOMPARE(w->focusWidget(), Child<QLineEdit>(w, "MaskEdit1"));
+            QVERIFY(!Child<QCheckBox>(w, "CheckBox1")->isChecked());
+            Child<QLineEdit>(w, "MaskEdit1")->setText(Password.toLower());
             Child<QPushButton>(w, "BitBtn1")->click();
         });
 

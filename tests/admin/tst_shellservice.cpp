@@ -124,6 +124,9 @@ private Q_SLOTS:
         StartSettings s = ReadStartSettings(dir.db());
         QVERIFY(s.rowWasMissing && !s.upgrade && !s.showTip);
         QCOMPARE(s.warnDays, 0);
+        // Reading writes nothing: the start says the row is missing before it is appended.
+        QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 基本信息"_s).toInt(), 0);
+        AppendSettingsRow(dir.db());
         QSqlQuery q = dir.db().exec(u"SELECT 标志, 备份路径, 警告天, upgrade, ShowTip FROM 基本信息"_s);
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), u"OK"_s);

@@ -30,7 +30,7 @@ private Q_SLOTS:
         // Nothing given and no config.ini beside the program: the per-user folder, laid out once.
         AppDirChoice c = ResolveAppDir({exe}, program.path());
         QCOMPARE(c.dir, home);
-        QCOMPARE(c.layOut, !QFileInfo::exists(home));
+        QCOMPARE(c.layOut, !QFileInfo::exists(home) || QDir(home).isEmpty());
 
         QFile config(program.filePath(u"config.ini"_s));
         QVERIFY(config.open(QIODevice::WriteOnly));
@@ -43,7 +43,39 @@ private Q_SLOTS:
         QCOMPARE(ResolveAppDir({exe}, program.path()).dir, fromEnv.path());
         QCOMPARE(ResolveAppDir({exe, u"--appdir"_s, chosen.path()}, program.path()).dir, chosen.path());
         QCOMPARE(ResolveAppDir({exe, u"--appdir="_s + chosen.path() + u"/"_s}, program.path()).dir, chosen.path());
-        QVERIFY(!ResolveAppDir({exe, u"--appdir"_s, chosen.path()}, program.path()).layOut);
+    }
+
+    // A chosen folder is laid out when it is new: missing or empty. One that holds something else is
+    // probably the wrong folder and is left to the start's "配置文件不存在！".
+    void chosenFolderLaidOutWhenNew_data()
+    {
+        QTest::addColumn<QString>("content"); // a file name in the folder, "<missing>" for no folder
+        QTest::addColumn<bool>("layOut");
+        QTest::newRow("missing") << u"<missing>"_s << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("other files") << u"notes.txt"_s << false;
+        QTest::newRow("hidden file") << u".directory"_s << false;
+        QTest::newRow("an app dir") << u"config.ini"_s << false;
+    }
+
+    void chosenFolderLaidOutWhenNew()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, layOut);
+        QTemporaryDir parent;
+        const QString dir = parent.filePath(u"shop"_s);
+        if (content != u"<missing>"_s) {
+            QVERIFY(QDir().mkpath(dir));
+            if (!content.isEmpty()) {
+                QFile f(QDir(dir).filePath(content));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        }
+        const AppDirChoice c = ResolveAppDir({u"quorvel"_s, u"--appdir"_s, dir}, parent.path());
+        QCOMPARE(c.dir, dir);
+        QCOMPARE(c.layOut, layOut);
+        qputenv("QUORVEL_APPDIR", dir.toUtf8());
+        QCOMPARE(ResolveAppDir({u"quorvel"_s}, parent.path()).layOut, layOut);
     }
 
     void layOutNeverOverwrites()

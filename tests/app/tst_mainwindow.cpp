@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -283,6 +284,24 @@ private Q_SLOTS:
         QCOMPARE(WarnDays, 0);
     }
 
+    // A database error at the login step is the start's error: its message, then the close question
+    // (Cancel keeps the window and the start finishes its status bar).
+    void databaseErrorAtLoginAsksToClose()
+    {
+        dir->db().exec(u"DROP TABLE 用户管理"_s);
+        msg->answer(false);
+        Form_main->FormShow();
+        QCOMPARE(msg->shown().size(), 2);
+        QCOMPARE(msg->shown().at(0).kind, u"info"_s);
+        QCOMPARE(msg->shown().at(0).text, u"出现异常，请备份好数据！"_s);
+        QCOMPARE(msg->shown().at(1).kind, u"okcancel"_s);
+        QCOMPARE(msg->shown().at(1).text, u"确定退出吗？"_s);
+        QVERIFY(!EndRequested());
+        QVERIFY(Form_main->startupDone());
+        QCOMPARE(Form_main->statusText(1), u" 操作员:"_s);
+        QCOMPARE(UserRights, quint32(0));
+    }
+
     void leavingAtLoginWritesNothing()
     {
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
@@ -331,6 +350,9 @@ private Q_SLOTS:
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
     {
+        // The ticks are driven by hand: a real tick during the tips dialog would open the reminder on
+        // top of it whenever the start took longer than a second.
+        Form_main->findChild<QTimer*>(u"Timer1"_s)->stop();
         dir->db().exec(u"UPDATE 基本信息 SET ShowTip=1"_s);
         dir->db().exec(u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒, 提醒时间) VALUES ('call', 1, 0, ?)"_s,
                        {DateTimeText(FixedNow.addSecs(10))});

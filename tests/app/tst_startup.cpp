@@ -1,9 +1,11 @@
 // The start-up configuration, case by case, and the program's run when a file is missing.
 
+#include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
+#include "admin/TForm_firstrun.h"
 #include "app/AppDir.h"
 #include "app/ProgramUi.h"
 #include "app/StartupConfig.h"
@@ -13,7 +15,9 @@
 #include "data/DbError.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +43,7 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
+        ResetModalDriver();
         ResetProcessState();
         ResetEndRequest();
     }
@@ -210,6 +215,41 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts().size(), 1);
         QVERIFY2(msg.infoTexts().first().startsWith(message), qPrintable(msg.infoTexts().first()));
         QVERIFY(!QFileInfo::exists(app.filePath(removed))); // nothing created in its place
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // A newcomer's first start on a folder of their own: it is laid out, the program says so once, and
+    // the first start asks for the super user.
+    void newFolderIsLaidOutAndAsksForTheSuperUser_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing folder") << false;
+        QTest::newRow("empty folder") << true;
+    }
+
+    void newFolderIsLaidOutAndAsksForTheSuperUser()
+    {
+        QFETCH(bool, exists);
+        QTemporaryDir parent;
+        const QString shop = parent.filePath(u"shop"_s);
+        if (exists)
+            QVERIFY(QDir().mkpath(shop));
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        bool asked = false;
+        OnNextModal([&asked](QWidget* w) {
+            asked = qobject_cast<TForm_firstrun*>(w) != nullptr;
+            Child<QPushButton>(w, "BitBtnCancel")->click();
+        });
+        qputenv("QUORVEL_APPDIR", shop.toUtf8());
+        const int code = RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        QCOMPARE(code, 0);
+        QVERIFY(AllModalsHandled());
+        QVERIFY(asked);
+        QCOMPARE(msg.infoTexts(), QStringList{u"已建立新的程序目录："_s + QDir::toNativeSeparators(shop)});
+        for (const QString& name : {u"config.ini"_s, u"mail.ini"_s, u"db17.mdb"_s, u"zip"_s})
+            QVERIFY2(QFileInfo::exists(QDir(shop).filePath(name)), qPrintable(name));
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 };

@@ -5,6 +5,7 @@
 #include "common/TForm_Importprocess.h"
 #include "common/TForm_waiting.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,9 +41,13 @@ private Q_SLOTS:
     {
         Form_waiting = new TForm_waiting;
         QCOMPARE(Form_waiting->text(), u"处理中，请等待..."_s);
+        QVERIFY(Form_waiting->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!Form_waiting->findChild<QLabel*>(u"Image1"_s)->pixmap().isNull()); // our own picture
         try {
             PleaseWait wait;
             QVERIFY(Form_waiting->isVisible());
+            if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+                Form_waiting->grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/please-wait.png"_s);
             throw std::runtime_error("the work failed");
         } catch (const std::runtime_error&) {
         }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
@@ -175,6 +176,9 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         TestAppDir dir;
         ScriptedMsg msg;
+        const QString title = Msg::Title();
+        Msg::SetTitle(u"Quorvel(标准版) 1.7"_s);
+        const auto restoreTitle = qScopeGuard([&] { Msg::SetTitle(title); });
         AddDirectoryName(dir.db(), GoodsClassDirectory(), u"Shoes"_s);
         TForm_goodsList w;
         click(w, "BitBtn1");
@@ -188,7 +192,7 @@ private Q_SLOTS:
 
         if (answer >= 0) {
             QCOMPARE(msg.shown().first().kind, u"okcancel"_s);
-            QCOMPARE(msg.shown().first().caption, Msg::Title());
+            QCOMPARE(msg.shown().first().caption, u"Quorvel"_s); // not the title with the version
             QCOMPARE(msg.shown().first().text, u"不存在该商品类别,是否将该商品类别存入商品分类目录?"_s);
         }
         const QStringList classes = DirectoryNames(dir.db(), GoodsClassDirectory());
@@ -433,6 +437,61 @@ private Q_SLOTS:
         item.purchasePrice = Money::fromUnits(1);
         QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), item, false); }),
                  mayView ? QString() : u"您没有此项操作权限！"_s);
+    }
+
+    // Esc leaves a new or changed record after asking; nothing is written.
+    void escapeDropsTheRecordAfterAsking_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("新建") << u"BitBtn1"_s;
+        QTest::newRow("修改") << u"BitBtn2"_s;
+    }
+
+    void escapeDropsTheRecordAfterAsking()
+    {
+        QFETCH(QString, button);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        AddGoods(dir.db(), u"A"_s, u"甲"_s);
+        const QStringList before = Rows(dir.db(), u"商品目录"_s, u"*"_s);
+        TForm_goodsList w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        click(w, qPrintable(button));
+        type(w, "DBEdit1", u"NEW"_s);
+        type(w, "DBEdit2", u"新货"_s);
+
+        msg.answer(false);
+        QTest::keyClick(Child<QLineEdit>(&w, "DBEdit2"), Qt::Key_Escape);
+        QCOMPARE(msg.shown().size(), 1);
+        QCOMPARE(msg.shown().first().kind, u"okcancel"_s);
+        QCOMPARE(msg.shown().first().text, RecordMode::discardQuestion());
+        QVERIFY(w.recordMode()->editing());
+        QCOMPARE(Child<QLineEdit>(&w, "DBEdit2")->text(), u"新货"_s);
+
+        msg.answer(true);
+        QTest::keyClick(Child<QLineEdit>(&w, "DBEdit2"), Qt::Key_Escape);
+        QCOMPARE(w.recordMode()->mode(), RecordMode::Browse);
+        QCOMPARE(Child<QPushButton>(&w, "BitBtn1")->text(), u"新建[&N]"_s);
+        QCOMPARE(Child<QPushButton>(&w, "BitBtn2")->text(), u"修改[&M]"_s);
+        QVERIFY(Child<QLineEdit>(&w, "DBEdit1")->isReadOnly());
+        QCOMPARE(Child<QLineEdit>(&w, "DBEdit1")->text(), u"A"_s); // the current row again
+        QCOMPARE(Rows(dir.db(), u"商品目录"_s, u"*"_s), before);
+        QCOMPARE(msg.infoTexts(), QStringList());
+    }
+
+    // Every field is found by its caption, and the list shows every title whole.
+    void editsNamedAndTitlesWhole()
+    {
+        TestAppDir dir;
+        UserRights = AllRights;
+        TForm_goodsList w;
+        w.show();
+        QCOMPARE(UnnamedEdits(&w), QStringList());
+        QCOMPARE(ClippedTitles(Child<QTableView>(&w, "DBGrid1")), QStringList());
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/catalogue.png"_s);
     }
 
     void refusedWithoutRight_data()

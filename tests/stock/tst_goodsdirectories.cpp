@@ -99,7 +99,15 @@ private Q_SLOTS:
         click(w, "BitBtn1");
         click(w, "BitBtn2");
         type(w, u"箱"_s);
-        w.controller()->mode()->abandon(); // Esc
+        // Esc asks first; Cancel keeps the record being changed.
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        msg.answer(false).answer(true);
+        QTest::keyClick(Child<QLineEdit>(&w, "suiDBEdit1"), Qt::Key_Escape);
+        QCOMPARE(msg.shown().last().text, RecordMode::discardQuestion());
+        QCOMPARE(Child<QPushButton>(&w, "BitBtn2")->text(), u"保存[&S]"_s);
+        QTest::keyClick(Child<QLineEdit>(&w, "suiDBEdit1"), Qt::Key_Escape);
         QCOMPARE(Child<QLineEdit>(&w, "suiDBEdit1")->text(), u"个"_s);
         QCOMPARE(Child<QPushButton>(&w, "BitBtn2")->text(), u"修改[&M]"_s);
         QCOMPARE(names(w), QStringList{u"个"_s});
@@ -109,24 +117,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("units");
         QTest::addColumn<quint32>("rights");
+        QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::newRow("class: no right to change") << false << quint32(rights::DirectoryQuery) << u"您没有此项操作权限！"_s;
-        QTest::newRow("unit: no right to change") << true << quint32(rights::DirectoryQuery) << u"您没有此项操作权限！"_s;
-        QTest::newRow("class: nothing to delete") << false << AllRights << u"没有可以删除的类别！"_s;
-        QTest::newRow("unit: nothing to delete") << true << AllRights << u"没有可以删除的计量单位！"_s;
+        const QString denied = u"您没有此项操作权限！"_s;
+        const quint32 query = rights::DirectoryQuery;
+        QTest::newRow("class: no right to change") << false << query << u"BitBtn3"_s << denied;
+        QTest::newRow("unit: no right to change") << true << query << u"BitBtn3"_s << denied;
+        QTest::newRow("class: nothing to delete") << false << AllRights << u"BitBtn3"_s << u"没有可以删除的类别！"_s;
+        QTest::newRow("unit: nothing to delete") << true << AllRights << u"BitBtn3"_s << u"没有可以删除的计量单位！"_s;
+        QTest::newRow("class: nothing to modify") << false << AllRights << u"BitBtn2"_s << u"没有可以修改的记录！"_s;
+        QTest::newRow("unit: nothing to modify") << true << AllRights << u"BitBtn2"_s << u"没有可以修改的记录！"_s;
     }
 
     void refusals()
     {
         QFETCH(bool, units);
         QFETCH(quint32, rights);
+        QFETCH(QString, button);
         QFETCH(QString, message);
         TestAppDir dir;
         ScriptedMsg msg;
         UserRights = rights;
         std::unique_ptr<QWidget> w(units ? static_cast<QWidget*>(new TForm_UnitList) : new TForm_GoodsClass);
-        click(*w, "BitBtn3");
+        click(*w, qPrintable(button));
         QCOMPARE(msg.infoTexts(), QStringList{message});
+        QCOMPARE(Child<QPushButton>(w.get(), "BitBtn2")->text(), u"修改[&M]"_s); // still browsing
         // The services refuse as well, whatever the window does.
         if (rights == quint32(rights::DirectoryQuery))
             QVERIFY_THROWS_EXCEPTION(RightDenied,

@@ -1,7 +1,15 @@
 #include "ModalDriver.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -55,4 +63,31 @@ void ResetModalDriver()
 void ReportMissingChild(const char* name)
 {
     QTest::qFail(qPrintable(QStringLiteral("no child named ") + QString::fromLatin1(name)), __FILE__, __LINE__);
+}
+
+QStringList UnnamedEdits(QWidget* window)
+{
+    QStringList unnamed;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool edit = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+            || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+        // The line edit inside a combo or spin box is named through its box.
+        const QWidget* parent = w->parentWidget();
+        if (!edit || qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << w->objectName();
+    }
+    return unnamed;
+}
+
+QStringList ClippedTitles(QTableView* grid)
+{
+    QStringList clipped;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+            clipped << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return clipped;
 }

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+class QTableView;
+
 // Queues an action for the next modal window; actions run in the order they were queued, one per
 // modal window. A window that is still open after its action is rejected.
 void OnNextModal(std::function<void(QWidget*)> action);
@@ -16,6 +18,12 @@ bool AllModalsHandled();
 void ResetModalDriver();
 
 void ReportMissingChild(const char* name);
+
+// The object names of the edits (line edits, combo and spin boxes, text edits) inside a window that
+// have no accessible name: neither one of their own nor the text of a label that is their buddy.
+QStringList UnnamedEdits(QWidget* window);
+// The titles of a grid's visible columns that are narrower than the title needs.
+QStringList ClippedTitles(QTableView* grid);
 
 // Finds a child by object name and type, failing loudly (nullptr and a test failure) when missing.
 template <typename T>

@@ -1,5 +1,6 @@
 // The goods-line editor: its checks in their order, the line total and the discount from a typed
-// total, serial numbers, member pricing, and the read-only state.
+// total, serial numbers, member pricing, the read-only state, the number-only edits, and the trade
+// editor's own rules.
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
@@ -8,10 +9,12 @@
 
 #include "trade/GoodsLineEditorWidget.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace trade;
@@ -20,6 +23,21 @@ namespace {
 QLineEdit* edit(QWidget& w, const char* name) { return Child<QLineEdit>(&w, name); }
 void click(QWidget& w, const char* name) { Child<QPushButton>(&w, name)->click(); }
 void enter(QWidget& w, const char* name) { QTest::keyClick(edit(w, name), Qt::Key_Return); }
+
+// The eight line edits' texts: code, name, spec, unit, quantity, price, discount, total.
+QStringList lineTexts(QWidget& w)
+{
+    QStringList texts;
+    for (const char* name : {"Edit1", "Edit2", "Edit19", "Edit20", "Edit5", "Edit4", "Edit16", "Edit17"})
+        texts << edit(w, name)->text();
+    return texts;
+}
+
+void leave(QLineEdit* e)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &out);
+}
 
 void typeLine(GoodsLineEditorWidget& w, const QString& code, const QString& name, const QString& qty,
               const QString& price)
@@ -152,6 +170,164 @@ private Q_SLOTS:
         edit(w, "Edit1")->setText(u"NOPE"_s);
         enter(w, "Edit1");
         QCOMPARE(msg.infoTexts(), QStringList{u"商品目录中不存在该商品，请先建立目录！"_s});
+    }
+
+    // While read-only no key types, looks up or picks: Ctrl+C in the code edit opens no picker.
+    void readOnlyHoldsForEveryKey_data()
+    {
+        QTest::addColumn<QString>("editName");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("refused"); // answered with the read-only message
+        QTest::newRow("letter in the name") << u"Edit2"_s << int(Qt::Key_X) << int(Qt::NoModifier) << true;
+        QTest::newRow("Enter in the code") << u"Edit1"_s << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Ctrl+C in the code") << u"Edit1"_s << int(Qt::Key_C) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Backspace in the price") << u"Edit4"_s << int(Qt::Key_Backspace) << int(Qt::NoModifier) << true;
+        QTest::newRow("arrow in the code") << u"Edit1"_s << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
+    }
+
+    void readOnlyHoldsForEveryKey()
+    {
+        QFETCH(QString, editName);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, refused);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        GoodsLineEditorWidget w;
+        typeLine(w, u"A"_s, u"甲"_s, u"2"_s, u"3"_s);
+        QCOMPARE(w.mode(), GoodsLineEditorWidget::Mode::ReadOnly);
+        bool picked = false;
+        w.pickGoods = [&picked](QWidget*, CatalogueGoods* g) {
+            picked = true;
+            *g = CatalogueGoods{u"B"_s, u"乙"_s, u"小"_s, u"个"_s, {}, Money::fromUnits(9), {}, {}, {}, 0};
+            return true;
+        };
+        const QStringList before = lineTexts(w);
+        QTest::keyClick(Child<QLineEdit>(&w, qPrintable(editName)), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!picked);
+        QCOMPARE(lineTexts(w), before);
+        QCOMPARE(msg.infoTexts(),
+                 refused ? QStringList{u"当前状态为只读状态，请点击“修改”或者“添加”进行编辑！"_s} : QStringList());
+        QCOMPARE(w.model()->rowCount(), 1);
+    }
+
+    // Letters never get into the number edits; what a validator lets through is still checked.
+    void numberEditsTakeNumbersOnly()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        GoodsLineEditorWidget w;
+        click(w, "SpeedButton12");
+        QTest::keyClicks(edit(w, "Edit5"), u"1a2.5"_s);
+        QTest::keyClicks(edit(w, "Edit4"), u"x1.5.0y"_s);
+        QTest::keyClicks(edit(w, "Edit16"), u"-0,9"_s);
+        QCOMPARE(edit(w, "Edit5")->text(), u"125"_s);
+        QCOMPARE(edit(w, "Edit4")->text(), u"1.50"_s);
+        QCOMPARE(edit(w, "Edit16")->text(), u"-09"_s);
+        edit(w, "Edit5")->clear();
+        QTest::keyClicks(edit(w, "Edit5"), u"-"_s);
+        enter(w, "Edit5");
+        QCOMPARE(msg.infoTexts(), QStringList{u"数量应该为整数！"_s});
+    }
+
+    // The trade editor's differences from the registration, case by case.
+    void tradeEditorRules_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("texts"); // the eight edits afterwards
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("lines");
+        const QStringList none;
+        QTest::newRow("code in the stock, not in the catalogue")
+            << u"enter S1"_s << QStringList{u"S1"_s, u"库存甲"_s, u"大"_s, u"件"_s, u"1"_s, u"7"_s, u"1"_s, {}}
+            << none << u"Edit4"_s << 0;
+        QTest::newRow("code in the catalogue, not in the stock")
+            << u"enter C1"_s << QStringList{u"C1"_s, {}, {}, {}, {}, u"7"_s, u"1"_s, {}}
+            << QStringList{u"库存不存在该商品！"_s} << u"Edit2"_s << 0;
+        QTest::newRow("the picker replaces what is there")
+            << u"picker"_s << QStringList{u"P1"_s, u"选甲"_s, u"红"_s, u"双"_s, u"1"_s, u"25"_s, u"1"_s, {}}
+            << none << u"Edit4"_s << 0;
+        QTest::newRow("a typed total leaves the discount")
+            << u"total 30"_s << QStringList{u"S1"_s, u"库存甲"_s, u"大"_s, u"件"_s, u"3"_s, u"12"_s, u"1"_s, u"30"_s}
+            << none << u"SpeedButton12"_s << 1;
+    }
+
+    void tradeEditorRules()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, focus);
+        QFETCH(int, lines);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        dir.db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 规格, 单位, 库存) VALUES ('S1', '库存甲', '大', '件', 5)"_s);
+        dir.db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 规格, 单位, 零售价) VALUES ('C1', '目录乙', '中', '个', ?), "
+                      "('S1', '目录甲', '小', '只', ?)"_s,
+                      {Money::fromUnits(50).toDb(), Money::fromUnits(60).toDb()});
+        GoodsLineEditorWidget w;
+        w.setRules(GoodsLineEditorWidget::Rules::TradeEditor);
+        w.pickGoods = [](QWidget*, CatalogueGoods* g) {
+            *g = CatalogueGoods{u"P1"_s, u"选甲"_s, u"红"_s, u"双"_s, {}, Money::fromUnits(25), {}, {}, {}, 0};
+            return true;
+        };
+        w.show();
+        QCOMPARE(Child<QToolButton>(&w, "SpeedButton9")->toolTip(), u"点击选择商品"_s);
+
+        // A new line starts with discount 1; modifying and deleting stay possible meanwhile.
+        click(w, "SpeedButton12");
+        QCOMPARE(lineTexts(w), (QStringList{{}, {}, {}, {}, {}, {}, u"1"_s, {}}));
+        QVERIFY(Child<QPushButton>(&w, "SpeedButton11")->isEnabled());
+        QVERIFY(Child<QPushButton>(&w, "SpeedButton10")->isEnabled());
+        edit(w, "Edit2")->setText(u"手写"_s);
+        edit(w, "Edit19")->setText(u"旧"_s);
+        edit(w, "Edit4")->setText(u"7"_s);
+
+        if (action.startsWith(u"enter "_s)) {
+            edit(w, "Edit1")->setText(action.mid(6)); // typing looks nothing up
+            QCOMPARE(edit(w, "Edit2")->text(), u"手写"_s);
+            edit(w, "Edit2")->clear();
+            edit(w, "Edit19")->clear();
+            enter(w, "Edit1");
+        } else if (action == u"picker"_s) {
+            QTest::keyClick(edit(w, "Edit1"), Qt::Key_C, Qt::ControlModifier);
+        } else {
+            edit(w, "Edit1")->setText(u"S1"_s);
+            enter(w, "Edit1");
+            edit(w, "Edit5")->setText(u"3"_s);
+            edit(w, "Edit4")->setText(u"12"_s);
+            edit(w, "Edit17")->setText(u"30"_s);
+            enter(w, "Edit17");
+            focus = QString(); // the line is saved; where the focus goes is the grid's business
+        }
+        QCOMPARE(lineTexts(w), texts);
+        QCOMPARE(msg.infoTexts(), messages);
+        if (!focus.isEmpty())
+            QCOMPARE(w.focusWidget() ? w.focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(w.model()->rowCount(), lines);
+        if (lines) {
+            const GoodsLine& l = w.model()->line(0);
+            QCOMPARE(l.discount, Money::fromUnits(1));
+            QCOMPARE(l.total, Money::fromUnits(30));
+        }
+    }
+
+    // The trade editor computes the total when a number edit is left, never while typing.
+    void tradeEditorTotalWhenLeft()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        GoodsLineEditorWidget w;
+        w.setRules(GoodsLineEditorWidget::Rules::TradeEditor);
+        click(w, "SpeedButton12");
+        QTest::keyClicks(edit(w, "Edit5"), u"2"_s);
+        QTest::keyClicks(edit(w, "Edit4"), u"10.5"_s);
+        QCOMPARE(edit(w, "Edit17")->text(), QString());
+        leave(edit(w, "Edit4"));
+        QCOMPARE(edit(w, "Edit17")->text(), u"21"_s);
+        QCOMPARE(msg.shown().size(), 0);
     }
 };
 

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(t.value(9).toString(), u"小店"_s);
         QCOMPARE(t.value(10).toString(), u"款到发货"_s);
         QCOMPARE(t.value(11).toString(), u"2005-03-17 10:11:12"_s);
-        QCOMPARE(t.value(12).toString(), u"0"_s);
+        QCOMPARE(t.value(12).toString(), u"0天"_s); // the form the start's refresh writes
         QCOMPARE(t.value(13).toInt() + t.value(14).toInt(), 0);
         QVERIFY(!t.next());
 

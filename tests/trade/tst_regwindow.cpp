@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -161,24 +162,104 @@ private Q_SLOTS:
         QCOMPARE(w.lineEditor()->model()->rowCount(), 0);
     }
 
+    // The analysed goods always reach the line editor, whatever state it was in.
+    void analysedOrder_data()
+    {
+        QTest::addColumn<QString>("before");    // the line editor's state when 分析>> is pressed
+        QTest::addColumn<QStringList>("stored"); // quantities of the lines in the grid afterwards
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("read-only") << u"read-only"_s << QStringList{} << QStringList{};
+        QTest::newRow("a line being added that passes is saved first")
+            << u"adding G1 x 3"_s << QStringList{u"3"_s} << QStringList{};
+        QTest::newRow("a line being added that fails stays and takes the values")
+            << u"adding a line without name"_s << QStringList{} << QStringList{u"商品名称不能为空!"_s};
+        QTest::newRow("a line being modified keeps what was stored")
+            << u"modifying"_s << QStringList{u"1"_s} << QStringList{};
+    }
+
     void analysedOrder()
     {
+        QFETCH(QString, before);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, messages);
         TForm_reg w;
-        w.resize(1000, 700);
         w.show();
+        auto* lines = w.lineEditor();
+        if (before == u"adding G1 x 3"_s) {
+            Child<QPushButton>(&w, "SpeedButton12")->click();
+            edit(&w, "Edit1")->setText(u"G1"_s);
+            edit(&w, "Edit5")->setText(u"3"_s);
+        } else if (before == u"adding a line without name"_s) {
+            Child<QPushButton>(&w, "SpeedButton12")->click();
+            edit(&w, "Edit1")->setText(u"NOPE"_s);
+            edit(&w, "Edit5")->setText(u"3"_s);
+        } else if (before == u"modifying"_s) {
+            addLine(w, u"G1"_s, u"1"_s);
+            Child<QPushButton>(&w, "SpeedButton11")->click();
+            edit(&w, "Edit5")->setText(u"9"_s);
+        }
         const QString mail = u"恭喜您在淘宝网成功出售了宝贝！\r\n买家用户名：小雨点\r\n姓名：李小雨\r\n"
                              "宝贝名称：围巾\r\n价格：100.00元\r\n数量：2\r\n"_s;
         Child<QPlainTextEdit>(&w, "RichEdit1")->setPlainText(mail);
         Child<QToolButton>(&w, "SpeedButton2")->click();
+        QCOMPARE(msg->infoTexts(), messages);
         QCOMPARE(edit(&w, "Edit6")->text(), u"小雨点"_s);
         QCOMPARE(Child<QComboBox>(&w, "ComboBox1")->currentText(), u"淘宝"_s);
+        QCOMPARE(edit(&w, "Edit2")->text(), u"围巾"_s);
         QCOMPARE(edit(&w, "Edit1")->text(), u"G1"_s); // the catalogue knows the name
         QCOMPARE(edit(&w, "Edit4")->text(), u"100.00"_s);
         QCOMPARE(edit(&w, "Edit5")->text(), u"2"_s);
         QCOMPARE(edit(&w, "Edit17")->text(), u"200"_s);
-        QCOMPARE(w.lineEditor()->mode(), trade::GoodsLineEditorWidget::Mode::Adding);
+        QCOMPARE(lines->mode(), trade::GoodsLineEditorWidget::Mode::Adding);
+        QStringList quantities;
+        for (const trade::GoodsLine& l : lines->model()->lines())
+            quantities << QString::number(l.quantity);
+        QCOMPARE(quantities, stored);
+        // The analysed line can be saved as it stands.
+        Child<QPushButton>(&w, "SpeedButton12")->click();
+        QCOMPARE(lines->model()->rowCount(), stored.size() + 1);
+        QCOMPARE(lines->model()->lines().last().total, Money::fromUnits(200));
         if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
             w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/registration.png"_s);
+    }
+
+    // Borderless and placed by itself in the middle of the screen; Esc and Ctrl+W ask the close
+    // question as a close request does.
+    void placedInTheMiddleAndClosedByKeyboard()
+    {
+        TForm_reg w;
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        w.resize(600, 400);
+        w.show();
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY2(qAbs(w.frameGeometry().center().x() - area.center().x()) <= 1
+                     && qAbs(w.frameGeometry().center().y() - area.center().y()) <= 1,
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        msg->answer(false);
+        QTest::keyClick(edit(&w, "Edit7"), Qt::Key_Escape);
+        QCOMPARE(msg->shown().last().text, u"确定退出吗？"_s);
+        QCOMPARE(msg->shown().last().caption, u"请确认"_s);
+        QVERIFY(w.isVisible());
+        msg->answer(true);
+        QTest::keyClick(edit(&w, "Edit1"), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(msg->shown().size(), 2);
+        QVERIFY(!w.isVisible());
+    }
+
+    // Every edit is found by its caption, and every column of the lines shows its whole title.
+    void editsNamedAndTitlesWhole()
+    {
+        TForm_reg w;
+        w.show();
+        QCOMPARE(UnnamedEdits(&w), QStringList());
+        QCOMPARE(ClippedTitles(Child<QTableView>(&w, "DBGrid1")), QStringList());
+        auto* postage = edit(&w, "Edit18");
+        postage->clear();
+        QTest::keyClicks(postage, u"1a2"_s);
+        QCOMPARE(postage->text(), u"12"_s);
     }
 };
 

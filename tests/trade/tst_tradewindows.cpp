@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,7 +116,10 @@ private Q_SLOTS:
         edit(&w, "DBEdit6")->setText(u"105"_s);
         Q_EMIT edit(&w, "DBEdit5")->editingFinished();
         QCOMPARE(edit(&w, "DBEdit6")->text(), u"105"_s);
+        // Letters never get in; a lone sign does, and is no number.
         typeAndLeave(edit(&w, "DBEdit4"), u"abc"_s);
+        QCOMPARE(edit(&w, "DBEdit4")->text(), u"12"_s);
+        typeAndLeave(edit(&w, "DBEdit4"), u"-"_s);
         QCOMPARE(msg->infoTexts(), QStringList{u"应收邮资应该为数字！"_s});
         QCOMPARE(edit(&w, "DBEdit6")->text(), u"105"_s);
 
@@ -200,9 +204,16 @@ private Q_SLOTS:
         QCOMPARE(w.lineEditor()->model()->rowCount(), 1);
         edit(&w, "DBEdit1")->setText(u"李四"_s);
         edit(&w, "DBEdit9")->setText(u"12"_s);
-        // Quantity 2 → 4 through the line editor.
+        // Quantity 2 → 4 through the line editor; leaving the quantity computes the total.
+        QCOMPARE(w.lineEditor()->rules(), trade::GoodsLineEditorWidget::Rules::TradeEditor);
+        QCOMPARE(UnnamedEdits(&w), QStringList());
+        QCOMPARE(ClippedTitles(Child<QTableView>(w.lineEditor(), "DBGrid1")), QStringList());
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/trade-editor.png"_s);
         Child<QPushButton>(w.lineEditor(), "SpeedButton11")->click();
         edit(w.lineEditor(), "Edit5")->setText(u"4"_s);
+        QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit(w.lineEditor(), "Edit5"), &left);
         QTest::keyClick(edit(w.lineEditor(), "Edit17"), Qt::Key_Return);
         QCOMPARE(w.lineEditor()->model()->line(0).total, Money::fromUnits(200));
 

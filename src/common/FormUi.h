@@ -1,0 +1,25 @@
+#pragma once
+// Small pieces many forms share: number-only edits, grid columns wide enough for their titles, a
+// window placed in the middle of its screen, and closing a borderless window from the keyboard.
+
+class QLineEdit;
+class QTableView;
+class QWidget;
+
+// While typing, only the characters of a whole number (sign and digits) or of an amount (sign, digits
+// and one point) get in. What a validator cannot judge (an empty text, a lone sign or point) is left to
+// the window's own check and its message; a text set by the program is not filtered.
+void AcceptWholeNumber(QLineEdit* edit);
+void AcceptAmount(QLineEdit* edit);
+
+// Widens every visible column that is narrower than its title.
+void FitColumnsToTitles(QTableView* grid);
+
+// Moves a top-level window to the middle of the free area of its screen (the parent's screen when it
+// has a parent) by itself, so that it does not depend on a window manager; a window larger than the
+// area starts at the area's top-left corner.
+void CentreOnScreen(QWidget* window);
+
+// A borderless window has no close button: Esc and Ctrl+W ask it to close instead, so that its own
+// close handling (and its question) decides, as for a close request.
+void AddCloseKeys(QWidget* window);
