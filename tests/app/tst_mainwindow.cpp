@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -331,6 +332,9 @@ private Q_SLOTS:
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
     {
+        // Ticked by hand: the running timer, overdue after the slow login, would tick inside the tips box's
+        // own event loop and put the reminder in front of it before the test could answer the tips.
+        Form_main->findChild<QTimer*>(u"Timer1"_s)->stop();
         dir->db().exec(u"UPDATE 基本信息 SET ShowTip=1"_s);
         dir->db().exec(u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒, 提醒时间) VALUES ('call', 1, 0, ?)"_s,
                        {DateTimeText(FixedNow.addSecs(10))});
