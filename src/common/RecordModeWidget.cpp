@@ -1,7 +1,8 @@
 #include "common/RecordModeWidget.h"
 
-#include "admin/Rights.h"
 #include "common/Guard.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -87,14 +88,14 @@ void RecordMode::newClicked()
 {
     if (m_mode == Adding) {
         if (guarded([&] {
-                RequireRight(m_right);
+                RequireRight(CurrentSession(), m_right);
                 onSave(Adding);
             }))
             setMode(Browse);
         return;
     }
     guarded([&] {
-        RequireRight(m_right);
+        RequireRight(CurrentSession(), m_right);
         if (onAdd)
             onAdd();
         setMode(Adding);
@@ -105,14 +106,14 @@ void RecordMode::modifyClicked()
 {
     if (m_mode == Changing) {
         if (guarded([&] {
-                RequireRight(m_right);
+                RequireRight(CurrentSession(), m_right);
                 onSave(Changing);
             }))
             setMode(Browse);
         return;
     }
     guarded([&] {
-        RequireRight(m_right);
+        RequireRight(CurrentSession(), m_right);
         if (onChange)
             onChange();
         setMode(Changing);
@@ -122,7 +123,7 @@ void RecordMode::modifyClicked()
 void RecordMode::deleteClicked()
 {
     guarded([&] {
-        RequireRight(m_right);
+        RequireRight(CurrentSession(), m_right);
         if (onDelete)
             onDelete();
     });

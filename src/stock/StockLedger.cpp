@@ -1,9 +1,9 @@
 #include "stock/StockLedger.h"
 
-#include "admin/Rights.h"
 #include "common/Clock.h"
-#include "common/Globals.h"
 #include "common/Helpers.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/Gbk.h"
@@ -193,9 +193,9 @@ void moveIn(Db& db, const QString& code, qint64 n, Money c, bool twoDecimalStep,
     }
 }
 
-int deleteBill(Db& db, const QString& table, const QString& number, int direction)
+int deleteBill(Db& db, const Session& session, const QString& table, const QString& number, int direction)
 {
-    RequireRight(rights::StockInOut);
+    RequireRight(session, rights::StockInOut);
     const QString no = number.trimmed();
     if (no.isEmpty())
         return 0;
@@ -263,9 +263,10 @@ Money AveragePurchasePrice(Money p, qint64 q, qint64 n, Money c, bool twoDecimal
 
 // ---- Stock-in bill -----------------------------------------------------------------------------
 
-SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking& bookExpense)
+SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bill,
+                          const ExpenseBooking& bookExpense)
 {
-    RequireRight(rights::StockInOut);
+    RequireRight(session, rights::StockInOut);
     const QString handledBy = bill.handledBy.trimmed();
     const QString supplier = bill.supplier.trimmed();
     const QString reason = bill.reason.trimmed();
@@ -273,7 +274,7 @@ SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking&
         throw AppError(u"经办人不能为空"_s);
     if (reason.isEmpty())
         throw AppError(u"入库原因不能为空"_s);
-    const QString date = DateText(bill.date.isValid() ? bill.date : Today());
+    const QString date = DateText(bill.date.isValid() ? bill.date : session.today());
 
     Transaction tx(db);
     SavedBill saved;
@@ -340,16 +341,16 @@ SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking&
 
 // ---- Stock-out bill ----------------------------------------------------------------------------
 
-SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill)
+SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& bill)
 {
-    RequireRight(rights::StockInOut);
+    RequireRight(session, rights::StockInOut);
     const QString handledBy = bill.handledBy.trimmed();
     const QString reason = bill.reason.trimmed();
     if (handledBy.isEmpty())
         throw AppError(u"经办人不能为空"_s);
     if (reason.isEmpty())
         throw AppError(u"出库原因不能为空"_s);
-    const QString date = DateText(bill.date.isValid() ? bill.date : Today());
+    const QString date = DateText(bill.date.isValid() ? bill.date : session.today());
 
     Transaction tx(db);
     SavedBill saved;
@@ -388,16 +389,22 @@ SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill)
 
 // ---- Bill deletion -----------------------------------------------------------------------------
 
-int DeleteStockInBill(Db& db, const QString& number) { return deleteBill(db, u"入库单"_s, number, -1); }
+int DeleteStockInBill(Db& db, const Session& session, const QString& number)
+{
+    return deleteBill(db, session, u"入库单"_s, number, -1);
+}
 
-int DeleteStockOutBill(Db& db, const QString& number) { return deleteBill(db, u"出库单"_s, number, +1); }
+int DeleteStockOutBill(Db& db, const Session& session, const QString& number)
+{
+    return deleteBill(db, session, u"出库单"_s, number, +1);
+}
 
 // ---- Purchase-order receipt --------------------------------------------------------------------
 
-ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QStringList& addToCatalogue,
-                                   const ExpenseBooking& bookExpense)
+ReceiptResult ReceivePurchaseOrder(Db& db, const Session& session, const QString& orderNumber,
+                                   const QStringList& addToCatalogue, const ExpenseBooking& bookExpense)
 {
-    RequireRight(rights::PurchaseOrders);
+    RequireRight(session, rights::PurchaseOrders);
     const QString unclassified = u"未分类"_s;
 
     Transaction tx(db);
@@ -442,13 +449,13 @@ ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QSt
     result.number = NewBillNumber(db, 4);
     const bool book = setting(db, u"入库记帐"_s);
 
-    const QString today = DateText(Today());
+    const QString today = DateText(session.today());
     for (const OrderLine& l : lines) {
         db.exec(u"UPDATE 采购单 SET 入库='是' WHERE id=?"_s, {l.id});
         if (!l.catalogueRow.isEmpty())
             insertRow(db, u"商品目录"_s, l.catalogueRow);
         insertRow(db, u"入库单"_s,
-                  {{u"单据编号"_s, result.number}, {u"经办人"_s, text(OperatorName)}, {u"填单时间"_s, today},
+                  {{u"单据编号"_s, result.number}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
                    {u"供应商"_s, text(l.supplier)}, {u"入库原因"_s, u"采购入库"_s}, {u"商品编号"_s, l.code},
                    {u"商品名称"_s, text(l.name)}, {u"所属类别"_s, unclassified}, {u"规格"_s, text(l.spec)},
                    {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"进货单价"_s, l.price.toDb()},
@@ -474,9 +481,10 @@ BadCount::BadCount(const QString& goodsCode)
 {
 }
 
-StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info, const std::optional<QStringList>& shownCodes)
+StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info,
+                                   const std::optional<QStringList>& shownCodes)
 {
-    RequireRight(rights::Stocktaking);
+    RequireRight(session, rights::Stocktaking);
     Transaction tx(db);
 
     struct Counted {
@@ -535,7 +543,7 @@ StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info, const st
     }
     insertRow(db, u"盘点单"_s,
               {{u"单据编号"_s, result.number},
-               {u"日期"_s, DateText(info.countDate.isValid() ? info.countDate : Today())},
+               {u"日期"_s, DateText(info.countDate.isValid() ? info.countDate : session.today())},
                {u"经办人"_s, text(info.handledBy.trimmed())}, {u"备注"_s, text(info.remark.trimmed())},
                {u"盈亏金额"_s, result.valueDiff.toDb()}, {u"盈亏数量"_s, result.quantityDiff}});
     db.exec(u"UPDATE 库存 SET 盘点库存 = ''"_s);
@@ -544,9 +552,9 @@ StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info, const st
     return result;
 }
 
-void ResetStocktaking(Db& db)
+void ResetStocktaking(Db& db, const Session& session)
 {
-    RequireRight(rights::Stocktaking);
+    RequireRight(session, rights::Stocktaking);
     Transaction tx(db);
     db.exec(u"UPDATE 库存 SET 盘点库存 = ''"_s);
     tx.commit();
@@ -578,9 +586,9 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code)
     return r;
 }
 
-void WriteStockRow(Db& db, const StockRow& before, const StockRow& after)
+void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& after)
 {
-    RequireRight(rights::SuperUser);
+    RequireRight(session, rights::SuperUser);
 
     struct Change {
         QString column;
@@ -661,7 +669,8 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
         }
         QString name = item.name;
         QString goodsClass, spec, unit;
-        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, item.code)) {
+        // Only names are taken from the catalogue: read without any right, so no purchase price travels.
+        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
             if (name.isEmpty())
                 name = goods->name;
             goodsClass = goods->goodsClass;
@@ -695,7 +704,8 @@ void PutBack(Db& db, const QList<TradeLine>& lines)
     tx.commit();
 }
 
-IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines, StockTest test)
+IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& lines,
+                  StockTest test)
 {
     Transaction tx(db);
     IssueResult result;
@@ -711,11 +721,11 @@ IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& li
     QHash<QString, const ItemTotal*> byCode;
     for (const ItemTotal& item : items)
         byCode.insert(codeKey(item.code), &item);
-    const QString today = DateText(Today());
+    const QString today = DateText(session.today());
     for (const TradeLine& l : lines) {
         const auto& stock = byCode.value(codeKey(l.code))->stock;
         insertRow(db, u"出库单"_s,
-                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(OperatorName)}, {u"填单时间"_s, today},
+                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
                    {u"出库原因"_s, u"出售"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
                    {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
                    {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"单价"_s, l.unitPrice.toDb()},

@@ -1,10 +1,11 @@
 #include "trade/StepListWidget.h"
 #include "ui_StepListWidget.h"
 
-#include "admin/Rights.h"
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 #include "customers/MessagingUi.h"
@@ -82,8 +83,8 @@ void sizeColumns(QTableView* grid, const SqlListModel* model)
 StepListWidget::StepListWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::StepListWidget)
-    , m_model(new SqlListModel(this))
-    , m_goods(new SqlListModel(this))
+    , m_model(new SqlListModel(MainDb(), this))
+    , m_goods(new SqlListModel(MainDb(), this))
 {
     ui->setupUi(this);
     ui->Splitter1->setStretchFactor(0, 3);
@@ -391,7 +392,7 @@ void StepListWidget::flagClicked(const CheckBox& c, QCheckBox* box, bool checked
         restore();
         return;
     }
-    if (act([&] { SetTradeFlag(MainDb(), currentTradeNo(), state(), c.column, checked); }))
+    if (act([&] { SetTradeFlag(MainDb(), CurrentSession(), currentTradeNo(), state(), c.column, checked); }))
         reloadKeepingTrade();
     else
         restore();
@@ -405,7 +406,7 @@ void StepListWidget::saveRemarks()
     ui->DBMemo1->document()->setModified(false);
     const QString no = m_memoTradeNo;
     const QString text = ui->DBMemo1->toPlainText();
-    guarded([&] { WriteRemarks(MainDb(), no, state(), text); });
+    guarded([&] { WriteRemarks(MainDb(), CurrentSession(), no, state(), text); });
 }
 
 bool StepListWidget::eventFilter(QObject* watched, QEvent* event)
@@ -434,13 +435,13 @@ void StepListWidget::showTradeDetail()
 
 void StepListWidget::markTrade(bool marked)
 {
-    if (hasCurrentTrade() && act([&] { MarkTrade(MainDb(), currentTradeNo(), state(), marked); }))
+    if (hasCurrentTrade() && act([&] { MarkTrade(MainDb(), CurrentSession(), currentTradeNo(), state(), marked); }))
         reloadKeepingTrade();
 }
 
 void StepListWidget::dismissWarning()
 {
-    if (hasCurrentTrade() && act([&] { DismissWarning(MainDb(), currentTradeNo(), state()); }))
+    if (hasCurrentTrade() && act([&] { DismissWarning(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
         reloadKeepingTrade();
 }
 
@@ -449,7 +450,9 @@ void StepListWidget::sendTradeReminder()
     if (!hasCurrentTrade())
         return;
     TradeMail mail;
-    if (act([&] { mail = StartTradeMail(MainDb(), currentTradeNo(), state(), TradeMailKind::Reminder); }))
+    if (act([&] {
+            mail = StartTradeMail(MainDb(), CurrentSession(), currentTradeNo(), state(), TradeMailKind::Reminder);
+        }))
         OpenMailComposer(this, { mail.kind, mail.subject, mail.recipient, mail.tradeNo });
 }
 
@@ -458,7 +461,7 @@ void StepListWidget::sendTradeSms()
     if (!hasCurrentTrade())
         return;
     TradeTextMessage message;
-    if (act([&] { message = StartTradeTextMessage(MainDb(), currentTradeNo(), state()); }))
+    if (act([&] { message = StartTradeTextMessage(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
         OpenTextMessageWindow(this, { message.mobileNumber, message.templateCategories });
 }
 
@@ -480,12 +483,12 @@ void StepListWidget::openQqChat()
 void StepListWidget::cancelOpenTrade()
 {
     act([this] {
-        RequireRight(rights::SuperUser); // first, also on an empty list
+        RequireRight(CurrentSession(), rights::SuperUser); // first, also on an empty list
         if (!hasCurrentTrade())
             return;
         if (!Msg::askYesNo(u"确定要取消"_s + currentValue(u"客户姓名"_s).toString() + u"的交易吗？"_s))
             return;
-        CancelOpenTrade(MainDb(), currentTradeNo(), state());
+        CancelOpenTrade(MainDb(), CurrentSession(), currentTradeNo(), state());
         reloadKeepingTrade();
     });
 }

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "sales/MoneyBook.h"
@@ -134,7 +135,7 @@ void TForm_RcvGathering::suitempBitBtn1Click()
             ui->suiNumberEdit3->setFocus();
             return;
         }
-        trade::RecordPayment(MainDb(), *payment);
+        trade::RecordPayment(MainDb(), CurrentSession(), *payment);
         takeMembers();
         TradeChanged = true;
         Accepted = 1;
@@ -154,7 +155,7 @@ void TForm_RcvGathering::suitempBitBtn3Click()
         const std::optional<trade::Payment> payment = collect();
         if (!payment)
             return;
-        const trade::NoticeMail mail = trade::RecordPaymentNotice(MainDb(), *payment);
+        const trade::NoticeMail mail = trade::RecordPaymentNotice(MainDb(), CurrentSession(), *payment);
         takeMembers();
         TradeChanged = true;
         OpenNoticeMail(this, mail);
