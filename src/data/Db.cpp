@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
