@@ -9,6 +9,8 @@
 #include "admin/ShellService.h"
 #include "common/Clock.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -54,7 +56,7 @@ double medianMs(const Measure& m)
 
 void openList(const trade::TradeListQuery& q)
 {
-    SqlListModel model;
+    SqlListModel model(MainDb());
     model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false},
                       {u"客户姓名"_s, {}, schema::ColType::Text, 80, true},
                       {u"最后成交价"_s, {}, schema::ColType::Currency, 80, false}});
@@ -73,6 +75,12 @@ QStringList tradesIn(Db& db, const QString& state, int count, bool shipped)
     return numbers;
 }
 
+// The operator every measured operation runs for: a super user, so no right refuses.
+const Session& boss()
+{
+    static const Session session{u"bench"_s, AllRights};
+    return session;
+}
 
 const QList<Measure>& measures()
 {
@@ -99,7 +107,7 @@ const QList<Measure>& measures()
                      l.price = Money::fromUnits(10);
                      l.total = l.price;
                      in.lines = {l, l};
-                     trade::RegisterTrade(db, in);
+                     trade::RegisterTrade(db, boss(), in);
                  }});
     static QStringList toShip;
     static QStringList toComplete;
@@ -110,9 +118,9 @@ const QList<Measure>& measures()
                      s.tradeNo = toShip.value(run);
                      s.postagePaid = Money::fromUnits(8);
                      s.shipDate = Today();
-                     trade::RecordShipping(db, s);
+                     trade::RecordShipping(db, boss(), s);
                  }});
-    list.append({u"完成一笔交易"_s, [&db](int run) { trade::CompleteTrade(db, toComplete.value(run)); }});
+    list.append({u"完成一笔交易"_s, [&db](int run) { trade::CompleteTrade(db, boss(), toComplete.value(run)); }});
     list.append({u"首页的数字"_s, [&db](int) { CountHomeFigures(db, Today()); }});
     return list;
 }
@@ -121,7 +129,7 @@ QList<QPair<QString, double>> measureShop(const QString& dir)
 {
     AppDir = dir;
     ConnStr = {QDir(dir).filePath(u"db17.mdb"_s), false};
-    UserRights = AllRights;
+    SetDataConnections(ConnStr, {});
     QList<QPair<QString, double>> figures;
     for (const Measure& m : measures())
         figures.append({m.name, medianMs(m)});

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         LayOutAppDir(dir);
         AppDir = dir;
         ConnStr = {QDir(dir).filePath(u"db17.mdb"_s), false};
+        SetDataConnections(ConnStr, {});
         Db& db = MainDb();
         Transaction tx(db);
 

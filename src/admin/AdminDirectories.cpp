@@ -1,6 +1,6 @@
 #include "admin/AdminDirectories.h"
 
-#include "admin/Rights.h"
+#include "common/Rights.h"
 
 using namespace Qt::Literals::StringLiterals;
 

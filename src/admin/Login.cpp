@@ -1,8 +1,8 @@
 #include "admin/Login.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "common/Rights.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"

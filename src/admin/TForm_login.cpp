@@ -9,6 +9,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "common/WebAddresses.h"
 #include "data/Db.h"
 
@@ -111,8 +112,7 @@ void TForm_login::suitempBitBtn1Click()
         ui->Edit1->setFocus();
         return;
     }
-    OperatorName = outcome->operatorName;
-    UserRights = outcome->rights;
+    SetCurrentSession({outcome->operatorName, outcome->rights});
     RememberLoginName(ui->CheckBox1->isChecked() ? name : QString());
     accept();
 }

@@ -1,10 +1,10 @@
 #include "app/FunctionTableUi.h"
 
-#include "admin/Rights.h"
 #include "app/TForm_main.h"
 #include "common/Globals.h"
 #include "common/Msg.h"
 #include "common/PlaceholderWidget.h"
+#include "common/Rights.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 

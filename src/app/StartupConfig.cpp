@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/Msg.h"
 #include "common/Registry.h"
+#include "data/Db.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,8 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
         Msg::info(u"数据文件不存在！"_s);
         RequestEnd();
     }
+
+    SetDataConnections(ConnStr, RefConnStr);
 
     // Dates are always written through the date-text helpers (data/DateText.h): nothing to set here.
 

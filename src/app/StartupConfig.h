@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// Sets AppDir, DbPath, RefDbPath, ConnStr and RefConnStr, or requests the end of the program with
-// the operator told why. programFile is the program's full file name, stored in the registry.
+// Sets AppDir, DbPath, RefDbPath, ConnStr and RefConnStr and names the two files to the data layer, or
+// requests the end of the program with the operator told why. programFile is the program's full file
+// name, stored in the registry.
 // Throws AppError when the registry values cannot be written.
 void LoadStartupConfig(const QString& appDir, const QString& programFile);

@@ -1,9 +1,6 @@
 #include "app/TForm_main.h"
 #include "ui_TForm_main.h"
 
-#include <QScopedValueRollback>
-
-#include "admin/Rights.h"
 #include "admin/ShellService.h"
 #include "admin/TForm_AD.h"
 #include "admin/TForm_login.h"
@@ -16,6 +13,8 @@
 #include "common/Msg.h"
 #include "common/PlaceholderWidget.h"
 #include "common/Registry.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -29,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 
@@ -162,7 +162,7 @@ bool TForm_main::eventFilter(QObject* watched, QEvent* event)
 
 void TForm_main::openFunction(const MainFunction& f)
 {
-    if (!Granted(f.right)) {
+    if (!Granted(CurrentSession(), f.right)) {
         Msg::info(RightDenied().message());
         return;
     }
@@ -261,7 +261,7 @@ void TForm_main::FormShow()
             WarnDays = settings.warnDays;
             RefreshTradeWarnings(db, WarnDays, Now());
             // The registry learns at every start that the old version was seen, whatever is answered.
-            if (DetectOldVersion(CurrentRegistry()) && !settings.upgrade && HasAllRights())
+            if (DetectOldVersion(CurrentRegistry()) && !settings.upgrade && HasAllRights(CurrentSession()))
                 OfferOldVersionTakeOver(this);
             if (QFileInfo::exists(DbPath)) {
                 PleaseWait wait;
@@ -277,7 +277,7 @@ void TForm_main::FormShow()
         close();
     }
     setStatusText(0, u" 业务日期:"_s + DateText(Today()));
-    setStatusText(1, u" 操作员:"_s + OperatorName);
+    setStatusText(1, u" 操作员:"_s + CurrentSession().operatorName);
     setStatusText(2, WelcomeAfterStart);
     CurrentChild = nullptr;
     ShowTips = tips;

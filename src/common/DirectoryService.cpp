@@ -1,6 +1,6 @@
 #include "common/DirectoryService.h"
 
-#include "admin/Rights.h"
+#include "common/Rights.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
@@ -27,9 +27,9 @@ qint64 findName(Db& db, const DirectorySpec& spec, const QString& name, qint64 e
     return id.isValid() ? id.toLongLong() : 0;
 }
 
-QString checkedName(const DirectorySpec& spec, const QString& typed)
+QString checkedName(const Session& session, const DirectorySpec& spec, const QString& typed)
 {
-    RequireRight(spec.editRight);
+    RequireRight(session, spec.editRight);
     const QString name = typed.trimmed();
     if (name.isEmpty())
         throw AppError(spec.emptyName);
@@ -63,16 +63,16 @@ bool DirectoryContains(Db& db, const DirectorySpec& spec, const QString& name)
     return findName(db, spec, name.trimmed(), 0) != 0;
 }
 
-void CheckNewDirectoryName(Db& db, const DirectorySpec& spec, const QString& typed)
+void CheckNewDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, const QString& typed)
 {
-    const QString name = checkedName(spec, typed);
+    const QString name = checkedName(session, spec, typed);
     if (findName(db, spec, name, 0))
         throw AppError(spec.duplicateOnAdd);
 }
 
-qint64 AddDirectoryName(Db& db, const DirectorySpec& spec, const QString& typed)
+qint64 AddDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, const QString& typed)
 {
-    const QString name = checkedName(spec, typed);
+    const QString name = checkedName(session, spec, typed);
     Transaction tx(db);
     if (findName(db, spec, name, 0))
         throw AppError(spec.duplicateOnAdd);
@@ -81,9 +81,9 @@ qint64 AddDirectoryName(Db& db, const DirectorySpec& spec, const QString& typed)
     return id;
 }
 
-void RenameDirectoryName(Db& db, const DirectorySpec& spec, qint64 id, const QString& typed)
+void RenameDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, qint64 id, const QString& typed)
 {
-    const QString name = checkedName(spec, typed);
+    const QString name = checkedName(session, spec, typed);
     Transaction tx(db);
     // Saving a name unchanged (or changed only in case or blanks) finds only its own row.
     if (findName(db, spec, name, id))
@@ -92,9 +92,9 @@ void RenameDirectoryName(Db& db, const DirectorySpec& spec, qint64 id, const QSt
     tx.commit();
 }
 
-void DeleteDirectoryName(Db& db, const DirectorySpec& spec, qint64 id)
+void DeleteDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, qint64 id)
 {
-    RequireRight(spec.editRight);
+    RequireRight(session, spec.editRight);
     Transaction tx(db);
     if (!db.exists(u"SELECT 1 FROM %1"_s.arg(spec.table)))
         throw AppError(spec.nothingToDelete);

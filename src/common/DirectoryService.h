@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 class Db;
+struct Session;
 
 struct DirectorySpec {
     QString table;
@@ -32,8 +33,8 @@ QStringList DirectoryNames(Db& db, const DirectorySpec& spec);
 bool DirectoryContains(Db& db, const DirectorySpec& spec, const QString& name);
 
 // Each throws AppError with the directory's message when refused (right, empty, too long, duplicate).
-qint64 AddDirectoryName(Db& db, const DirectorySpec& spec, const QString& name);
-void RenameDirectoryName(Db& db, const DirectorySpec& spec, qint64 id, const QString& name);
-void DeleteDirectoryName(Db& db, const DirectorySpec& spec, qint64 id);
+qint64 AddDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, const QString& name);
+void RenameDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, qint64 id, const QString& name);
+void DeleteDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, qint64 id);
 // Checks what AddDirectoryName would check, without writing (for the questions asked first).
-void CheckNewDirectoryName(Db& db, const DirectorySpec& spec, const QString& name);
+void CheckNewDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, const QString& name);

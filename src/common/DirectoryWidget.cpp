@@ -1,6 +1,7 @@
 #include "common/DirectoryWidget.h"
 
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 
@@ -75,9 +76,9 @@ void DirectoryController::save(RecordMode::Mode mode)
     try {
         qint64 id = currentId();
         if (mode == RecordMode::Adding)
-            id = AddDirectoryName(MainDb(), m_spec, m_edit->text());
+            id = AddDirectoryName(MainDb(), CurrentSession(), m_spec, m_edit->text());
         else
-            RenameDirectoryName(MainDb(), m_spec, id, m_edit->text());
+            RenameDirectoryName(MainDb(), CurrentSession(), m_spec, id, m_edit->text());
         m_savedId = id; // shown once the mode is back to browsing
     } catch (const AppError&) {
         m_edit->setFocus();
@@ -91,7 +92,7 @@ void DirectoryController::deleteCurrent()
         throw AppError(m_spec.nothingToDelete);
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
-    DeleteDirectoryName(MainDb(), m_spec, currentId());
+    DeleteDirectoryName(MainDb(), CurrentSession(), m_spec, currentId());
     reload();
 }
 

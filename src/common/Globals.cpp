@@ -1,5 +1,8 @@
 #include "common/Globals.h"
 
+#include "common/Session.h"
+#include "data/Db.h"
+
 #include <QDir>
 
 QString AppDir;
@@ -7,8 +10,6 @@ QString DbPath;
 QString RefDbPath;
 ConnectionSettings ConnStr;
 ConnectionSettings RefConnStr;
-QString OperatorName;
-quint32 UserRights = 0;
 qint32 WarnDays = 0;
 
 QString AppPath(const QString& name) { return QDir(AppDir).filePath(name); }
@@ -20,7 +21,7 @@ void ResetProcessState()
     RefDbPath.clear();
     ConnStr = {};
     RefConnStr = {};
-    OperatorName.clear();
-    UserRights = 0;
+    SetDataConnections({}, {});
+    SetCurrentSession({});
     WarnDays = 0;
 }

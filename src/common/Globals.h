@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide values set at start-up and login. They are written only by the start-up
-// configuration, the login and the main window's start, and read everywhere.
+// The process-wide values set at start-up. They are written only by the start-up configuration and the
+// main window's start. The logged-in operator is the current session (common/Session.h).
 
 #include "data/ConnectionSettings.h"
 
@@ -12,11 +12,7 @@ extern QString DbPath;     // the main data file
 extern QString RefDbPath;  // the reference data file `zip`
 extern ConnectionSettings ConnStr;    // connection of the main data file
 extern ConnectionSettings RefConnStr; // connection of the reference data file
-extern QString OperatorName;
-extern quint32 UserRights;
 extern qint32 WarnDays;
-
-inline constexpr quint32 AllRights = 0xFFFFFFFFu;
 
 // The application title, the caption of every plain message box.
 inline constexpr char16_t StartupTitle[] = u"Quorvel";
@@ -26,5 +22,5 @@ inline constexpr char16_t AppVersion[] = u"1.7";
 // A path inside the app dir.
 QString AppPath(const QString& name);
 
-// For tests: back to the empty state of a new process.
+// For tests: back to the empty state of a new process (the current session included).
 void ResetProcessState();

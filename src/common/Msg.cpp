@@ -2,6 +2,7 @@
 
 #include "common/EndRequest.h"
 #include "common/Globals.h"
+#include "data/Db.h"
 
 #include <cstdio>
 
@@ -20,6 +21,7 @@ QString Title() { return title; }
 
 void info(const QString& text)
 {
+    CheckNoWriteTransaction(text);
     if (EndRequested())
         return;
     if (gateway)
@@ -30,6 +32,7 @@ void info(const QString& text)
 
 static bool ask(const QString& text, const QString& caption, MessageGateway::Buttons buttons)
 {
+    CheckNoWriteTransaction(text);
     if (EndRequested() || !gateway)
         return false;
     return gateway->question(caption, text, buttons);
@@ -47,16 +50,19 @@ bool askYesNo(const QString& text, const QString& caption)
 
 QString openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    CheckNoWriteTransaction(caption);
     return EndRequested() || !gateway ? QString() : gateway->openFileName(caption, dir, filter);
 }
 
 QString saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    CheckNoWriteTransaction(caption);
     return EndRequested() || !gateway ? QString() : gateway->saveFileName(caption, dir, filter);
 }
 
 std::optional<QString> inputText(const QString& caption, const QString& label, const QString& text)
 {
+    CheckNoWriteTransaction(label);
     if (EndRequested() || !gateway)
         return std::nullopt;
     return gateway->inputText(caption, label, text);
@@ -64,6 +70,7 @@ std::optional<QString> inputText(const QString& caption, const QString& label, c
 
 std::optional<unsigned> colour(const QString& caption, unsigned initial)
 {
+    CheckNoWriteTransaction(caption);
     if (EndRequested() || !gateway)
         return std::nullopt;
     return gateway->colour(caption, initial);

@@ -3,6 +3,8 @@
 // call the functions of Msg; the program installs the widget gateway, tests a scripted one.
 // Once the end of the program has been requested nothing is shown any more: boxes are skipped and
 // questions and dialogs answer as cancelled.
+// Nothing may be shown while a write transaction is open: debug builds throw DbError then (see
+// CheckNoWriteTransaction in data/Db.h), since a waiting box would hold the data file locked.
 
 #include <QString>
 #include <optional>

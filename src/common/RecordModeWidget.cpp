@@ -1,8 +1,9 @@
 #include "common/RecordModeWidget.h"
 
-#include "admin/Rights.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -93,14 +94,14 @@ void RecordMode::newClicked()
 {
     if (m_mode == Adding) {
         if (guarded([&] {
-                RequireRight(m_right);
+                RequireRight(CurrentSession(), m_right);
                 onSave(Adding);
             }))
             setMode(Browse);
         return;
     }
     guarded([&] {
-        RequireRight(m_right);
+        RequireRight(CurrentSession(), m_right);
         if (onAdd)
             onAdd();
         setMode(Adding);
@@ -111,14 +112,14 @@ void RecordMode::modifyClicked()
 {
     if (m_mode == Changing) {
         if (guarded([&] {
-                RequireRight(m_right);
+                RequireRight(CurrentSession(), m_right);
                 onSave(Changing);
             }))
             setMode(Browse);
         return;
     }
     guarded([&] {
-        RequireRight(m_right);
+        RequireRight(CurrentSession(), m_right);
         if (onChange)
             onChange();
         setMode(Changing);
@@ -128,7 +129,7 @@ void RecordMode::modifyClicked()
 void RecordMode::deleteClicked()
 {
     guarded([&] {
-        RequireRight(m_right);
+        RequireRight(CurrentSession(), m_right);
         if (onDelete)
             onDelete();
     });

@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-SqlListModel::SqlListModel(QObject* parent) : QAbstractTableModel(parent) {}
+SqlListModel::SqlListModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
 
 void SqlListModel::setColumns(const QList<ListColumn>& columns)
 {
@@ -40,7 +40,7 @@ void SqlListModel::reload()
     if (!m_keyField.isEmpty() && !m_fields.contains(m_keyField))
         m_fields.append(m_keyField);
     m_rows.clear();
-    m_total = m_fromWhere.isEmpty() ? 0 : MainDb().scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
+    m_total = m_fromWhere.isEmpty() ? 0 : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
     if (m_total > 0)
         m_rows = readPage(0);
     endResetModel();
@@ -64,9 +64,9 @@ QList<QVariantList> SqlListModel::readPage(qsizetype offset) const
 {
     QVariantList params = m_params;
     params << PageSize << offset;
-    QSqlQuery q = MainDb().exec(u"SELECT "_s + m_fields.join(u", "_s) + u' ' + m_fromWhere + orderBy()
-                                    + u" LIMIT ? OFFSET ?"_s,
-                                params);
+    QSqlQuery q = m_db.exec(u"SELECT "_s + m_fields.join(u", "_s) + u' ' + m_fromWhere + orderBy()
+                                + u" LIMIT ? OFFSET ?"_s,
+                            params);
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList row;

@@ -25,7 +25,8 @@ class SqlListModel : public QAbstractTableModel {
 public:
     static constexpr int PageSize = 200;
 
-    explicit SqlListModel(QObject* parent = nullptr);
+    // The rows are read from db, which must outlive the model.
+    explicit SqlListModel(Db& db, QObject* parent = nullptr);
 
     void setColumns(const QList<ListColumn>& columns);
     const QList<ListColumn>& columns() const { return m_columns; }
@@ -63,6 +64,7 @@ private:
     QString orderBy() const;
     QList<QVariantList> readPage(qsizetype offset) const;
 
+    Db& m_db;
     QList<ListColumn> m_columns;
     QStringList m_extra;
     QStringList m_fields; // what is selected: columns, extras, key

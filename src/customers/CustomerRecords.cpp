@@ -1,9 +1,7 @@
 #include "customers/CustomerRecords.h"
 
-#include "admin/Rights.h"
-#include "common/Clock.h"
 #include "common/Helpers.h"
-#include "common/Msg.h"
+#include "common/Rights.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -148,9 +146,9 @@ bool IsBlacklisted(Db& db, const QString& netName)
     return db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 黑名单 = 1"_s, {netName.trimmed()});
 }
 
-qint64 AddRegisteredCustomer(Db& db, const CustomerDetails& customer)
+qint64 AddRegisteredCustomer(Db& db, const Session& session, const CustomerDetails& customer)
 {
-    RequireRight(rights::OrderEntry);
+    RequireRight(session, rights::OrderEntry);
     const CustomerDetails c = trimmed(customer);
     Transaction tx(db);
     requireNewNetName(db, c.netName);
@@ -159,14 +157,14 @@ qint64 AddRegisteredCustomer(Db& db, const CustomerDetails& customer)
         {u"网名"_s, u"姓名"_s, u"助记码"_s, u"城市"_s, u"电子邮件地址"_s, u"电话号码"_s, u"信誉等级"_s,
          u"联系时间"_s, u"地址"_s, u"邮编"_s, u"类别"_s, u"会员等级"_s, u"会员编号"_s, u"登记时间"_s},
         {c.netName, c.name, PinyinInitials(c.name), c.city, c.email, c.phone, u""_s, u""_s,
-         c.address, c.postCode, c.customerClass, c.memberLevel, u""_s, DateText(Today())});
+         c.address, c.postCode, c.customerClass, c.memberLevel, u""_s, DateText(session.today())});
     tx.commit();
     return serial;
 }
 
-qint64 AddDirectSaleCustomer(Db& db, const CustomerDetails& customer)
+qint64 AddDirectSaleCustomer(Db& db, const Session& session, const CustomerDetails& customer)
 {
-    RequireRight(rights::DirectSale);
+    RequireRight(session, rights::DirectSale);
     const CustomerDetails c = trimmed(customer);
     Transaction tx(db);
     requireNewNetName(db, c.netName);
@@ -174,7 +172,7 @@ qint64 AddDirectSaleCustomer(Db& db, const CustomerDetails& customer)
         db,
         {u"网名"_s, u"助记码"_s, u"姓名"_s, u"电话号码"_s, u"登记时间"_s, u"类别"_s, u"地址"_s, u"邮编"_s,
          u"电子邮件地址"_s},
-        {c.netName, PinyinInitials(c.name), c.name, c.phone, DateText(Today()), c.customerClass, c.address,
+        {c.netName, PinyinInitials(c.name), c.name, c.phone, DateText(session.today()), c.customerClass, c.address,
          c.postCode, c.email});
     tx.commit();
     return serial;
@@ -185,10 +183,8 @@ PointsResult ConvertShoppingPoints(Db& db, const QString& netName, Money amount)
     Transaction tx(db);
     // A rate below zero would take points away for every purchase: as unusable as none at all.
     const Money rate = Money::fromDb(db.scalar(u"SELECT 购物金额 FROM 基本信息 ORDER BY id LIMIT 1"_s));
-    if (rate <= Money()) {
-        Msg::info(PointsRateMessage);
+    if (rate <= Money())
         return PointsResult::NoRate;
-    }
     const std::optional<Customer> c = FindCustomer(db, netName);
     if (!c)
         return PointsResult::NoCustomer;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace customers {
 
@@ -70,16 +71,16 @@ bool IsBlacklisted(Db& db, const QString& netName);
 // 信誉等级 and 联系时间 (empty), 地址, 邮编, 类别, 会员等级, 会员编号 (empty), 登记时间 (today).
 // Texts are stored trimmed. Needs right 订单登记; refuses an empty or existing 网名. Runs inside the
 // caller's transaction when there is one.
-qint64 AddRegisteredCustomer(Db& db, const CustomerDetails& customer);
+qint64 AddRegisteredCustomer(Db& db, const Session& session, const CustomerDetails& customer);
 // The new customer of a direct sale: 网名, 助记码, 姓名, 电话号码, 登记时间 (today), 类别, 地址, 邮编,
 // 电子邮件地址. Needs right 直接销售; otherwise as above.
-qint64 AddDirectSaleCustomer(Db& db, const CustomerDetails& customer);
+qint64 AddDirectSaleCustomer(Db& db, const Session& session, const CustomerDetails& customer);
 
 // The points conversion at trade completion and direct sale.
 enum class PointsResult {
     Converted,  // the row was updated (possibly with 0 points)
-    NoRate,     // 购物金额 unusable: the message was shown, nothing changed
-    NoCustomer, // no row with that 网名: nothing changed, nothing shown
+    NoRate,     // 购物金额 unusable: nothing changed; the window shows PointsRateMessage after the commit
+    NoCustomer, // no row with that 网名: nothing changed, nothing to show
 };
 inline const QString PointsRateMessage =
     QStringLiteral("换算购物积分失败，请在“系统”-“系统设置”做正确设置！");

@@ -1,8 +1,6 @@
 #include "customers/MemberLevels.h"
 
-#include "admin/Rights.h"
-#include "common/Globals.h"
-#include "common/Msg.h"
+#include "common/Rights.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
@@ -93,14 +91,10 @@ DiscountCheck CheckMemberLevelDiscount(const QString& text)
     return {std::nullopt, Money::fromDouble(number)};
 }
 
-bool ConfirmZeroDiscount()
+qint64 SaveMemberLevel(Db& db, const Session& session, qint64 id, const QString& name, const QString& rule,
+                       Money discount)
 {
-    return Msg::askOkCancel(ZeroDiscountQuestion, QString::fromUtf16(StartupTitle));
-}
-
-qint64 SaveMemberLevel(Db& db, qint64 id, const QString& name, const QString& rule, Money discount)
-{
-    RequireRight(rights::DirectoryEdit);
+    RequireRight(session, rights::DirectoryEdit);
     Transaction tx(db);
     if (auto refusal = CheckMemberLevelName(db, name, id))
         throw AppError(*refusal);
@@ -123,9 +117,9 @@ qint64 SaveMemberLevel(Db& db, qint64 id, const QString& name, const QString& ru
     return id;
 }
 
-void DeleteMemberLevel(Db& db, qint64 id)
+void DeleteMemberLevel(Db& db, const Session& session, qint64 id)
 {
-    RequireRight(rights::DirectoryEdit);
+    RequireRight(session, rights::DirectoryEdit);
     Transaction tx(db);
     db.exec(u"DELETE FROM 会员等级目录 WHERE id = ?"_s, {id});
     tx.commit();

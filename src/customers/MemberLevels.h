@@ -10,6 +10,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace customers {
 
@@ -48,16 +49,17 @@ struct DiscountCheck {
     bool needsZeroConfirmation() const { return !refusal && value.isZero(); }
 };
 DiscountCheck CheckMemberLevelDiscount(const QString& text);
-// Asked before a level with a zero discount is saved (OK/Cancel, caption "Quorvel"); true for OK.
+// The last step of the discount check: the window asks it (OK/Cancel, caption "Quorvel") when the
+// discount is exactly 0, before the level is saved; Cancel fails the check.
 inline const QString ZeroDiscountQuestion = QStringLiteral("折扣为0时,售出价格默认为0,确定输入?");
-bool ConfirmZeroDiscount();
 
 // Writes a new level (id 0) or changes one, in one transaction, after the name, rule and discount
 // checks (AppError with their text). Needs right 基本目录修改. The name is stored trimmed; a rule other
 // than "折扣" stores the factor 1. Returns the level's id.
-qint64 SaveMemberLevel(Db& db, qint64 id, const QString& name, const QString& rule, Money discount);
+qint64 SaveMemberLevel(Db& db, const Session& session, qint64 id, const QString& name, const QString& rule,
+                       Money discount);
 // Needs right 基本目录修改. Customers naming the level keep the name.
-void DeleteMemberLevel(Db& db, qint64 id);
+void DeleteMemberLevel(Db& db, const Session& session, qint64 id);
 
 // The price rule of a sale for the member level chosen for it.
 enum class PriceBasis {

@@ -1,9 +1,11 @@
 #include "customers/TForm_HYDJ.h"
 #include "ui_TForm_HYDJ.h"
 
-#include "admin/Rights.h"
+#include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/MemberLevels.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -36,8 +38,9 @@ TForm_HYDJ::TForm_HYDJ(QWidget* parent)
         const QSignalBlocker block(ui->DBComboBox1);
         ui->DBEdit1->clear();
         ui->DBComboBox1->setCurrentText(QString());
-        // A level without a rule sells at the retail price: factor 1 until "折扣" is chosen.
-        ui->DBEdit2->setText(u"1"_s);
+        // The factor starts empty: choosing a rule fills it ("1", or the operator's factor for "折扣"),
+        // and a level saved without one is refused by the discount check.
+        ui->DBEdit2->clear();
         ui->DBEdit1->setFocus();
     };
     m_mode->onChange = [this] {
@@ -126,20 +129,21 @@ void TForm_HYDJ::save(RecordMode::Mode mode)
         ui->DBEdit1->setFocus();
         throw AppError(*refusal);
     }
+    // The discount check ends with its question: a zero factor is confirmed before the rule is looked at.
     const customers::DiscountCheck discount = customers::CheckMemberLevelDiscount(ui->DBEdit2->text());
     if (discount.refusal) {
         ui->DBEdit2->setFocus();
         throw AppError(*discount.refusal);
     }
-    if (auto refusal = customers::CheckMemberLevelRule(ui->DBComboBox1->currentText()))
-        throw AppError(*refusal);
-    // Only a "折扣" level keeps its factor; the others are stored with 1, so 0 asks only there.
-    if (discountRule() && discount.needsZeroConfirmation() && !customers::ConfirmZeroDiscount()) {
+    if (discount.needsZeroConfirmation()
+        && !Msg::askOkCancel(customers::ZeroDiscountQuestion, QString::fromUtf16(StartupTitle))) {
         ui->DBEdit2->setFocus(); // the record stays as typed, unsaved
         throw Stopped();
     }
-    m_savedId = customers::SaveMemberLevel(db, m_changingId, ui->DBEdit1->text(), ui->DBComboBox1->currentText(),
-                                           discount.value);
+    if (auto refusal = customers::CheckMemberLevelRule(ui->DBComboBox1->currentText()))
+        throw AppError(*refusal);
+    m_savedId = customers::SaveMemberLevel(db, CurrentSession(), m_changingId, ui->DBEdit1->text(),
+                                           ui->DBComboBox1->currentText(), discount.value);
     m_savedFrom = mode;
 }
 
@@ -163,7 +167,7 @@ void TForm_HYDJ::deleteCurrent()
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
-    customers::DeleteMemberLevel(MainDb(), currentId());
+    customers::DeleteMemberLevel(MainDb(), CurrentSession(), currentId());
     reload(0, qMax(row, 0));
 }
 

@@ -1,9 +1,9 @@
 #include "data/Db.h"
 
-#include "common/Globals.h"
 #include "data/DbError.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -111,6 +111,11 @@ QStringList statementsOf(const QString& script)
     return result;
 }
 
+// Write transactions open on all connections (one per connection at most: inner ones are savepoints).
+int openWriteTransactions = 0;
+
+ConnectionSettings mainSettings;
+ConnectionSettings refSettings;
 std::unique_ptr<Db> mainDb;
 std::unique_ptr<Db> refDb;
 
@@ -191,6 +196,8 @@ Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
 {
     m_db.run(m_level == 0 ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT sp%1"_s.arg(m_level));
     ++m_db.m_depth;
+    if (m_level == 0)
+        ++openWriteTransactions;
 }
 
 void Transaction::commit()
@@ -200,6 +207,8 @@ void Transaction::commit()
     m_db.run(m_level == 0 ? u"COMMIT"_s : u"RELEASE sp%1"_s.arg(m_level));
     m_done = true;
     --m_db.m_depth;
+    if (m_level == 0)
+        --openWriteTransactions;
 }
 
 Transaction::~Transaction()
@@ -207,6 +216,8 @@ Transaction::~Transaction()
     if (m_done)
         return;
     --m_db.m_depth;
+    if (m_level == 0)
+        --openWriteTransactions;
     try {
         if (m_level == 0) {
             m_db.run(u"ROLLBACK"_s);
@@ -219,17 +230,37 @@ Transaction::~Transaction()
     }
 }
 
+bool WriteTransactionOpen() { return openWriteTransactions > 0; }
+
+void CheckNoWriteTransaction([[maybe_unused]] const QString& shown)
+{
+#ifndef NDEBUG
+    if (WriteTransactionOpen())
+        throw DbError(u"程序错误：写入事务尚未结束时显示了消息。"_s, shown);
+#endif
+}
+
+void SetDataConnections(const ConnectionSettings& main, const ConnectionSettings& ref)
+{
+    if (mainDb && mainDb->settings() != main)
+        mainDb.reset();
+    if (refDb && refDb->settings() != ref)
+        refDb.reset();
+    mainSettings = main;
+    refSettings = ref;
+}
+
 Db& MainDb()
 {
     if (!mainDb)
-        mainDb = std::make_unique<Db>(ConnStr, u"main"_s);
+        mainDb = std::make_unique<Db>(mainSettings, u"main"_s);
     return *mainDb;
 }
 
 Db& RefDb()
 {
     if (!refDb)
-        refDb = std::make_unique<Db>(RefConnStr, u"ref"_s);
+        refDb = std::make_unique<Db>(refSettings, u"ref"_s);
     return *refDb;
 }
 

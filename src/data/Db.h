@@ -62,7 +62,17 @@ private:
     bool m_done = false;
 };
 
-// The connections of this run, opened at their first use from ConnStr and RefConnStr.
+// True while a write transaction is open on any connection of this process.
+bool WriteTransactionOpen();
+// Called before a message box, question or dialog is shown. A box waiting on the operator inside a
+// write transaction keeps the data file locked for every other station, so in debug builds this
+// throws DbError while one is open (the fault shows in the tests); release builds check nothing.
+void CheckNoWriteTransaction(const QString& shown);
+
+// Names the two data files of this run (the start-up configuration does, from config.ini); each is
+// opened at its first use. An open connection whose file changes is closed.
+void SetDataConnections(const ConnectionSettings& main, const ConnectionSettings& ref);
+// The connections of this run; DbError when no file was named or it cannot be opened.
 Db& MainDb();
 Db& RefDb();
 void CloseDataConnections();

@@ -1,6 +1,6 @@
 #include "reports/PrintScope.h"
 
-#include "trade/TradeLifecycle.h"
+#include "data/TradeStates.h"
 
 using namespace Qt::Literals::StringLiterals;
 

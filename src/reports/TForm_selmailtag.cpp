@@ -3,10 +3,10 @@
 
 #include "common/Clock.h"
 #include "common/Guard.h"
-#include "customers/TForm_Mailtag.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "reports/ReportRows.h"
+#include "reports/TForm_Mailtag.h"
 #include "reports/TForm_PackageBill.h"
 #include "reports/TForm_tradeList.h"
 

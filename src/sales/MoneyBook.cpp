@@ -1,7 +1,7 @@
 #include "sales/MoneyBook.h"
 
-#include "admin/Rights.h"
 #include "common/Clock.h"
+#include "common/Rights.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -389,26 +389,26 @@ void RecomputeBalances(Db& db)
     tx.commit();
 }
 
-qint64 AddBankEntry(Db& db, const BankEntry& entry)
+qint64 AddBankEntry(Db& db, const Session& session, const BankEntry& entry)
 {
-    RequireRight(rights::BankLedger);
+    RequireRight(session, rights::BankLedger);
     Transaction tx(db);
     const qint64 id = insertBankRow(db, checkedBankEntry(db, entry));
     tx.commit();
     return id;
 }
 
-void ChangeBankEntry(Db& db, qint64 id, const BankEntry& entry)
+void ChangeBankEntry(Db& db, const Session& session, qint64 id, const BankEntry& entry)
 {
-    RequireRight(rights::BankLedger);
+    RequireRight(session, rights::BankLedger);
     Transaction tx(db);
     rewriteBankRow(db, id, checkedBankEntry(db, entry));
     tx.commit();
 }
 
-bool DeleteBankEntry(Db& db, qint64 id)
+bool DeleteBankEntry(Db& db, const Session& session, qint64 id)
 {
-    RequireRight(rights::BankLedger);
+    RequireRight(session, rights::BankLedger);
     Transaction tx(db);
     const std::optional<Place> old = placeOf(db, id);
     if (!old)
@@ -419,9 +419,9 @@ bool DeleteBankEntry(Db& db, qint64 id)
     return true;
 }
 
-qint64 AddCashEntry(Db& db, const CashEntry& entry)
+qint64 AddCashEntry(Db& db, const Session& session, const CashEntry& entry)
 {
-    RequireRight(rights::CashBook);
+    RequireRight(session, rights::CashBook);
     const CashValues v = checkedCashEntry(entry);
     Transaction tx(db);
     const qint64 id = insertCashRow(db, v);
@@ -429,18 +429,18 @@ qint64 AddCashEntry(Db& db, const CashEntry& entry)
     return id;
 }
 
-void ChangeCashEntry(Db& db, qint64 id, const CashEntry& entry)
+void ChangeCashEntry(Db& db, const Session& session, qint64 id, const CashEntry& entry)
 {
-    RequireRight(rights::CashBook);
+    RequireRight(session, rights::CashBook);
     const CashValues v = checkedCashEntry(entry);
     Transaction tx(db);
     rewriteCashRow(db, id, v);
     tx.commit();
 }
 
-bool DeleteCashEntry(Db& db, qint64 id)
+bool DeleteCashEntry(Db& db, const Session& session, qint64 id)
 {
-    RequireRight(rights::CashBook);
+    RequireRight(session, rights::CashBook);
     Transaction tx(db);
     const bool deleted = db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id}).numRowsAffected() > 0;
     tx.commit();

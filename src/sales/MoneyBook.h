@@ -22,6 +22,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace money {
 
@@ -116,10 +117,10 @@ struct BankEntry {
 Money ProjectedBalance(Db& db, const BankEntry& entry, qint64 id = 0);
 
 // Refusals: "请选择帐户！", "请选择日期!", "该帐户不存在,请重新输入!"; a row gone meanwhile.
-qint64 AddBankEntry(Db& db, const BankEntry& entry);
-void ChangeBankEntry(Db& db, qint64 id, const BankEntry& entry);
+qint64 AddBankEntry(Db& db, const Session& session, const BankEntry& entry);
+void ChangeBankEntry(Db& db, const Session& session, qint64 id, const BankEntry& entry);
 // False when the row was gone already.
-bool DeleteBankEntry(Db& db, qint64 id);
+bool DeleteBankEntry(Db& db, const Session& session, qint64 id);
 
 // ---- The cash book window, right 日常收支 ------------------------------------------------------------
 
@@ -132,9 +133,9 @@ struct CashEntry {
 };
 
 // Refusals: "请选择日期!"; a row gone meanwhile.
-qint64 AddCashEntry(Db& db, const CashEntry& entry);
-void ChangeCashEntry(Db& db, qint64 id, const CashEntry& entry);
-bool DeleteCashEntry(Db& db, qint64 id);
+qint64 AddCashEntry(Db& db, const Session& session, const CashEntry& entry);
+void ChangeCashEntry(Db& db, const Session& session, qint64 id, const CashEntry& entry);
+bool DeleteCashEntry(Db& db, const Session& session, qint64 id);
 
 struct CashTotals {
     Money income;

@@ -1,8 +1,8 @@
 #include "stock/GoodsCatalogue.h"
 
-#include "admin/Rights.h"
 #include "common/Helpers.h"
 #include "common/SearchModes.h"
+#include "common/Rights.h"
 #include "data/Db.h"
 #include "data/Gbk.h"
 #include "data/Schema.h"
@@ -67,7 +67,7 @@ GoodsItem trimmed(GoodsItem item)
 }
 
 // The one reader of a catalogue row: `where` is one of the fixed conditions below, its key bound.
-std::optional<GoodsItem> readItem(Db& db, const QString& where, const QVariant& key)
+std::optional<GoodsItem> readItem(Db& db, const Session& session, const QString& where, const QVariant& key)
 {
     const QString select = u"SELECT id, 商品编号, 商品名称, 类别, 规格, 单位, 警戒库存, 零售价, 进货价, 会员价, 批发价, "
                            "条码, 说明, 图片位置 FROM 商品目录 WHERE "_s;
@@ -83,7 +83,7 @@ std::optional<GoodsItem> readItem(Db& db, const QString& where, const QVariant& 
     item.unit = q.value(5).toString();
     item.warnStock = q.value(6).toLongLong();
     item.retailPrice = Money::fromDb(q.value(7));
-    if (MayViewPurchasePrice())
+    if (MayViewPurchasePrice(session))
         item.purchasePrice = Money::fromDb(q.value(8));
     item.memberPrice = Money::fromDb(q.value(9));
     item.wholesalePrice = Money::fromDb(q.value(10));
@@ -95,14 +95,17 @@ std::optional<GoodsItem> readItem(Db& db, const QString& where, const QVariant& 
 
 } // namespace
 
-bool MayViewPurchasePrice() { return HasRight(rights::ViewPurchasePrice); }
+bool MayViewPurchasePrice(const Session& session) { return HasRight(session, rights::ViewPurchasePrice); }
 
-std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id) { return readItem(db, u"id = ?"_s, id); }
+std::optional<GoodsItem> ReadGoodsItem(Db& db, const Session& session, qint64 id)
+{
+    return readItem(db, session, u"id = ?"_s, id);
+}
 
-std::optional<GoodsItem> FindGoodsItem(Db& db, const QString& code)
+std::optional<GoodsItem> FindGoodsItem(Db& db, const Session& session, const QString& code)
 {
     // The unique index allows one row per code; the oldest is taken should a file still hold two.
-    return readItem(db, u"商品编号 = ? ORDER BY id LIMIT 1"_s, code);
+    return readItem(db, session, u"商品编号 = ? ORDER BY id LIMIT 1"_s, code);
 }
 
 QString GoodsCodeOfName(Db& db, const QString& name)
@@ -158,10 +161,10 @@ bool ClassMissing(Db& db, const QString& goodsClass)
     return !goodsClass.trimmed().isEmpty() && !DirectoryContains(db, GoodsClassDirectory(), goodsClass);
 }
 
-qint64 SaveGoodsItem(Db& db, const GoodsItem& typed, bool addMissingClass)
+qint64 SaveGoodsItem(Db& db, const Session& session, const GoodsItem& typed, bool addMissingClass)
 {
-    RequireRight(rights::DirectoryEdit);
-    if (typed.purchasePrice && !MayViewPurchasePrice())
+    RequireRight(session, rights::DirectoryEdit);
+    if (typed.purchasePrice && !MayViewPurchasePrice(session))
         throw RightDenied();
     const GoodsItem item = trimmed(typed);
 
@@ -171,10 +174,10 @@ qint64 SaveGoodsItem(Db& db, const GoodsItem& typed, bool addMissingClass)
     if (ClassMissing(db, item.goodsClass)) {
         if (!addMissingClass)
             throw GoodsRefused(GoodsField::Class, u"请重新选择该商品类别！"_s);
-        AddDirectoryName(db, GoodsClassDirectory(), item.goodsClass);
+        AddDirectoryName(db, session, GoodsClassDirectory(), item.goodsClass);
     }
     if (!item.unit.isEmpty() && !DirectoryContains(db, UnitDirectory(), item.unit))
-        AddDirectoryName(db, UnitDirectory(), item.unit);
+        AddDirectoryName(db, session, UnitDirectory(), item.unit);
 
     QVariantList values{item.code,
                         item.name,
@@ -213,9 +216,9 @@ qint64 SaveGoodsItem(Db& db, const GoodsItem& typed, bool addMissingClass)
     return id;
 }
 
-void DeleteGoodsItem(Db& db, qint64 id)
+void DeleteGoodsItem(Db& db, const Session& session, qint64 id)
 {
-    RequireRight(rights::DirectoryEdit);
+    RequireRight(session, rights::DirectoryEdit);
     Transaction tx(db);
     const QVariant code = db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {id});
     if (!code.isValid())
@@ -242,7 +245,7 @@ CatalogueFilter SearchGoods(const QString& mode, const QString& typed)
     return {u"FROM 商品目录"_s + condition.where(), condition.params};
 }
 
-QList<ListColumn> CatalogueColumns()
+QList<ListColumn> CatalogueColumns(const Session& session)
 {
     QList<ListColumn> columns{
         {u"商品编号"_s, {}, ColType::Text, 90, false},   {u"商品名称"_s, {}, ColType::Text, 160, true},
@@ -251,7 +254,7 @@ QList<ListColumn> CatalogueColumns()
         {u"零售价"_s, {}, ColType::Currency, 70, false},  {u"进货价"_s, {}, ColType::Currency, 70, false},
         {u"会员价"_s, {}, ColType::Currency, 70, false},  {u"批发价"_s, {}, ColType::Currency, 70, false},
     };
-    if (!MayViewPurchasePrice())
+    if (!MayViewPurchasePrice(session))
         columns.removeAt(7);
     return columns;
 }
@@ -269,9 +272,10 @@ QStringList OfferedUnits(Db& db)
     return units.isEmpty() ? BuiltInUnits() : units;
 }
 
-int SyncStockFromCatalogue(Db& db, const CatalogueFilter& listed, const std::function<void()>& step)
+int SyncStockFromCatalogue(Db& db, const Session& session, const CatalogueFilter& listed,
+                           const std::function<void()>& step)
 {
-    RequireRight(rights::DirectoryEdit);
+    RequireRight(session, rights::DirectoryEdit);
     struct Row {
         QString code, name, goodsClass, size, unit;
         qint64 warnStock;

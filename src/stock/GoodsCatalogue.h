@@ -18,6 +18,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace stock {
 
@@ -48,7 +49,7 @@ private:
 };
 
 // The one test of 查看货品进货价: without it the purchase price is neither shown nor read nor written.
-bool MayViewPurchasePrice();
+bool MayViewPurchasePrice(const Session& session);
 
 struct GoodsItem {
     qint64 id = 0;              // the hidden row identity; 0 for an item not saved yet
@@ -68,11 +69,11 @@ struct GoodsItem {
     QString pictureAddress;     // 图片位置: read here, written by the picture tab
 };
 
-// The row, or nothing when it is gone.
-std::optional<GoodsItem> ReadGoodsItem(Db& db, qint64 id);
+// The row, or nothing when it is gone; the purchase price only when the session may see it.
+std::optional<GoodsItem> ReadGoodsItem(Db& db, const Session& session, qint64 id);
 // The row of a goods code as stored (the code is compared as given, in any case), or nothing when no
-// row has it.
-std::optional<GoodsItem> FindGoodsItem(Db& db, const QString& code);
+// row has it; the purchase price only when the session may see it.
+std::optional<GoodsItem> FindGoodsItem(Db& db, const Session& session, const QString& code);
 // The goods code of the oldest row with this name (the name as the column compares it, blanks around
 // it dropped); empty when no row has it.
 QString GoodsCodeOfName(Db& db, const QString& name);
@@ -95,10 +96,10 @@ bool ClassMissing(Db& db, const QString& goodsClass);
 // is missing and addMissingClass (otherwise refused with "请重新选择该商品类别！"), a missing unit
 // (silently), then the row with 助记码 from the name. Returns the row's id. A changed code changes
 // only this row: stock, pictures and documents keep the old code.
-qint64 SaveGoodsItem(Db& db, const GoodsItem& item, bool addMissingClass);
+qint64 SaveGoodsItem(Db& db, const Session& session, const GoodsItem& item, bool addMissingClass);
 
 // Deletes the row and the picture rows (图例) of its code; stock rows and documents stay.
-void DeleteGoodsItem(Db& db, qint64 id);
+void DeleteGoodsItem(Db& db, const Session& session, qint64 id);
 
 // ---- the list ------------------------------------------------------------------------------------
 
@@ -122,7 +123,7 @@ CatalogueFilter GoodsOfClass(const QString& goodsClass);
 CatalogueFilter SearchGoods(const QString& mode, const QString& typed);
 
 // The columns of the list in order; 进货价 only for an operator who may see it.
-QList<ListColumn> CatalogueColumns();
+QList<ListColumn> CatalogueColumns(const Session& session);
 inline constexpr char16_t CatalogueKey[] = u"id";
 inline constexpr char16_t CatalogueOrder[] = u"商品编号";
 
@@ -133,6 +134,7 @@ QStringList OfferedUnits(Db& db);
 // 库存同步: copies 警戒库存, 类别 (as 所属类别), 商品名称 (with its 助记码), 规格 and 单位 of every listed
 // catalogue row into the existing 库存 row of its code, in one transaction. No stock row is added or
 // deleted. `step` runs once per catalogue row. Returns the number of stock rows written.
-int SyncStockFromCatalogue(Db& db, const CatalogueFilter& listed, const std::function<void()>& step = {});
+int SyncStockFromCatalogue(Db& db, const Session& session, const CatalogueFilter& listed,
+                           const std::function<void()>& step = {});
 
 } // namespace stock

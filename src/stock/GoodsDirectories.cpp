@@ -1,6 +1,6 @@
 #include "stock/GoodsDirectories.h"
 
-#include "admin/Rights.h"
+#include "common/Rights.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -19,6 +19,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace stock {
 
@@ -75,7 +76,8 @@ struct SavedBill {
 // average twice), then calls bookExpense, when given, with the bill's number and total. Goods marked
 // addToCatalogue and missing from 商品目录 get their catalogue row first. A number passed in must not
 // be held by another bill yet.
-SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking& bookExpense = {});
+SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bill,
+                          const ExpenseBooking& bookExpense = {});
 
 // ---- Stock-out bill (出库单), right 出库入库 ----------------------------------------------------
 
@@ -102,15 +104,15 @@ struct StockOutBill {
 // Writes the bill's 出库单 rows and takes each line's quantity out of 库存. The stock level is not
 // tested (a stock-out bill may take 库存 below zero), but a goods code without a 库存 row refuses the
 // whole bill, naming the code, before anything is written.
-SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill);
+SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& bill);
 
 // ---- Bill deletion, right 出库入库 --------------------------------------------------------------
 
 // Deletes every row of the bill and reverses its lines in row order: a stock-in bill takes 数量 out
 // of 库存, a stock-out bill (a "ck-" bill or a shipped trade's rows) puts it back. Lines of goods
 // without a 库存 row are skipped; 订货量 and 进货单价 stay. Returns the rows deleted (0: no such bill).
-int DeleteStockInBill(Db& db, const QString& number);
-int DeleteStockOutBill(Db& db, const QString& number);
+int DeleteStockInBill(Db& db, const Session& session, const QString& number);
+int DeleteStockOutBill(Db& db, const Session& session, const QString& number);
 
 // ---- Purchase-order receipt, right 查看货品采购单 ----------------------------------------------
 
@@ -122,12 +124,12 @@ struct ReceiptResult {
 };
 
 // Receives every line of the order (in row order) under one new "RK" number: 采购单.入库 := "是",
-// an 入库单 row "采购入库" of class "未分类" with OperatorName and today, and the stock movement
+// an 入库单 row "采购入库" of class "未分类" with the session's operator and today, and the stock movement
 // with AveragePurchasePrice without the two-decimal step (a new 库存 row: class "未分类", 警戒库存 0).
 // Codes listed in addToCatalogue that 商品目录 lacks get a catalogue row (class "未分类", 进货价 the
 // line's price). When 基本信息.入库记帐 is set, bookExpense (when given) books the total.
-ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QStringList& addToCatalogue = {},
-                                   const ExpenseBooking& bookExpense = {});
+ReceiptResult ReceivePurchaseOrder(Db& db, const Session& session, const QString& orderNumber,
+                                   const QStringList& addToCatalogue = {}, const ExpenseBooking& bookExpense = {});
 
 // ---- Stocktaking, right 库存盘点 ----------------------------------------------------------------
 
@@ -158,11 +160,11 @@ private:
 // 盘点 line and 库存 := the count; then one 盘点单 header under a new "pd-" number, then 盘点库存 := ''
 // on every row. The rows taking part are those of the codes shown (in their order), or, without
 // shownCodes, every row by 商品编号. All their counts are checked first (BadCount for the first bad one).
-StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info,
+StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info,
                                    const std::optional<QStringList>& shownCodes = std::nullopt);
 
 // 盘点库存 := '' on every row.
-void ResetStocktaking(Db& db);
+void ResetStocktaking(Db& db, const Session& session);
 
 // ---- The stock detail, by hand, AllRights -------------------------------------------------------
 
@@ -189,7 +191,7 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code);
 // Writes the columns the operator changed (after differs from before) into the row before.id, each
 // only while it still holds the value the window read; otherwise the row was changed or deleted
 // elsewhere and nothing is written. A changed code must be non-empty and held by no other row.
-void WriteStockRow(Db& db, const StockRow& before, const StockRow& after);
+void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& after);
 
 // ---- Movements of trades and direct sales (the callers check the rights) ------------------------
 //
@@ -227,10 +229,10 @@ struct IssueResult {
 };
 
 // A shipped trade: 库存 and 订货量 (never below 0) fall per goods item, and one 出库单 row per line
-// under the trade number, reason "出售", OperatorName, today, the item's class from 库存 and the line's
-// sale price and total. A trade is issued once: when 出库单 holds its number already, nothing happens.
+// under the trade number, reason "出售", the session's operator and today, the item's class from 库存
+// and the line's sale price and total. A trade is issued once: when 出库单 holds its number already, nothing happens.
 // Goods without a 库存 row count as 0 on hand; their rows are written, their stock is not touched.
-IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines,
+IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& lines,
                   StockTest test = StockTest::BySetting);
 
 struct DirectSaleStockOut {

@@ -3,9 +3,10 @@
 #include "stock/StockLedger.h"
 #include "stock/StockLedgerParts.h"
 
-#include "admin/Rights.h"
 #include "common/Clock.h"
 #include "common/Helpers.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 
@@ -31,9 +32,9 @@ QString billNumber(Db& db, const QString& typed, DocumentKind kind)
     return number;
 }
 
-int deleteBill(Db& db, const QString& table, const QString& number, int direction)
+int deleteBill(Db& db, const Session& session, const QString& table, const QString& number, int direction)
 {
-    RequireRight(rights::StockInOut);
+    RequireRight(session, rights::StockInOut);
     const QString no = number.trimmed();
     if (no.isEmpty())
         return 0;
@@ -57,9 +58,10 @@ int deleteBill(Db& db, const QString& table, const QString& number, int directio
 
 // ---- Stock-in bill -----------------------------------------------------------------------------
 
-SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking& bookExpense)
+SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bill,
+                          const ExpenseBooking& bookExpense)
 {
-    RequireRight(rights::StockInOut);
+    RequireRight(session, rights::StockInOut);
     const QString handledBy = bill.handledBy.trimmed();
     const QString supplier = bill.supplier.trimmed();
     const QString reason = bill.reason.trimmed();
@@ -67,7 +69,7 @@ SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking&
         throw AppError(u"经办人不能为空"_s);
     if (reason.isEmpty())
         throw AppError(u"入库原因不能为空"_s);
-    const QString date = DateText(bill.date.isValid() ? bill.date : Today());
+    const QString date = DateText(bill.date.isValid() ? bill.date : session.today());
 
     Transaction tx(db);
     SavedBill saved;
@@ -134,16 +136,16 @@ SavedBill SaveStockInBill(Db& db, const StockInBill& bill, const ExpenseBooking&
 
 // ---- Stock-out bill ----------------------------------------------------------------------------
 
-SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill)
+SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& bill)
 {
-    RequireRight(rights::StockInOut);
+    RequireRight(session, rights::StockInOut);
     const QString handledBy = bill.handledBy.trimmed();
     const QString reason = bill.reason.trimmed();
     if (handledBy.isEmpty())
         throw AppError(u"经办人不能为空"_s);
     if (reason.isEmpty())
         throw AppError(u"出库原因不能为空"_s);
-    const QString date = DateText(bill.date.isValid() ? bill.date : Today());
+    const QString date = DateText(bill.date.isValid() ? bill.date : session.today());
 
     Transaction tx(db);
     SavedBill saved;
@@ -182,8 +184,14 @@ SavedBill SaveStockOutBill(Db& db, const StockOutBill& bill)
 
 // ---- Bill deletion -----------------------------------------------------------------------------
 
-int DeleteStockInBill(Db& db, const QString& number) { return deleteBill(db, u"入库单"_s, number, -1); }
+int DeleteStockInBill(Db& db, const Session& session, const QString& number)
+{
+    return deleteBill(db, session, u"入库单"_s, number, -1);
+}
 
-int DeleteStockOutBill(Db& db, const QString& number) { return deleteBill(db, u"出库单"_s, number, +1); }
+int DeleteStockOutBill(Db& db, const Session& session, const QString& number)
+{
+    return deleteBill(db, session, u"出库单"_s, number, +1);
+}
 
 } // namespace stock

@@ -3,7 +3,8 @@
 #include "stock/StockLedger.h"
 #include "stock/StockLedgerParts.h"
 
-#include "admin/Rights.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 
@@ -39,9 +40,9 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code)
     return r;
 }
 
-void WriteStockRow(Db& db, const StockRow& before, const StockRow& after)
+void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& after)
 {
-    RequireRight(rights::SuperUser);
+    RequireRight(session, rights::SuperUser);
 
     struct Change {
         QString column;

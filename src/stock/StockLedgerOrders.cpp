@@ -3,10 +3,10 @@
 #include "stock/StockLedger.h"
 #include "stock/StockLedgerParts.h"
 
-#include "admin/Rights.h"
 #include "common/Clock.h"
-#include "common/Globals.h"
 #include "common/Helpers.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/SettingsRow.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -21,10 +21,10 @@ using namespace ledger;
 
 // ---- Purchase-order receipt --------------------------------------------------------------------
 
-ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QStringList& addToCatalogue,
-                                   const ExpenseBooking& bookExpense)
+ReceiptResult ReceivePurchaseOrder(Db& db, const Session& session, const QString& orderNumber,
+                                   const QStringList& addToCatalogue, const ExpenseBooking& bookExpense)
 {
-    RequireRight(rights::PurchaseOrders);
+    RequireRight(session, rights::PurchaseOrders);
     const QString unclassified = u"未分类"_s;
 
     Transaction tx(db);
@@ -69,13 +69,13 @@ ReceiptResult ReceivePurchaseOrder(Db& db, const QString& orderNumber, const QSt
     result.number = NewBillNumber(db, BillKind::PurchaseReceipt);
     const bool book = SettingOn(db, u"入库记帐"_s);
 
-    const QString today = DateText(Today());
+    const QString today = DateText(session.today());
     for (const OrderLine& l : lines) {
         db.exec(u"UPDATE 采购单 SET 入库='是' WHERE id=?"_s, {l.id});
         if (!l.catalogueRow.isEmpty())
             insertRow(db, u"商品目录"_s, l.catalogueRow);
         insertRow(db, u"入库单"_s,
-                  {{u"单据编号"_s, result.number}, {u"经办人"_s, text(OperatorName)}, {u"填单时间"_s, today},
+                  {{u"单据编号"_s, result.number}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
                    {u"供应商"_s, text(l.supplier)}, {u"入库原因"_s, u"采购入库"_s}, {u"商品编号"_s, l.code},
                    {u"商品名称"_s, text(l.name)}, {u"所属类别"_s, unclassified}, {u"规格"_s, text(l.spec)},
                    {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"进货单价"_s, l.price.toDb()},

@@ -3,9 +3,10 @@
 #include "stock/StockLedger.h"
 #include "stock/StockLedgerParts.h"
 
-#include "admin/Rights.h"
 #include "common/Clock.h"
 #include "common/Helpers.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 
@@ -56,9 +57,10 @@ BadCount::BadCount(const QString& goodsCode)
 {
 }
 
-StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info, const std::optional<QStringList>& shownCodes)
+StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info,
+                                   const std::optional<QStringList>& shownCodes)
 {
-    RequireRight(rights::Stocktaking);
+    RequireRight(session, rights::Stocktaking);
     Transaction tx(db);
 
     struct Counted {
@@ -117,7 +119,7 @@ StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info, const st
     }
     insertRow(db, u"盘点单"_s,
               {{u"单据编号"_s, result.number},
-               {u"日期"_s, DateText(info.countDate.isValid() ? info.countDate : Today())},
+               {u"日期"_s, DateText(info.countDate.isValid() ? info.countDate : session.today())},
                {u"经办人"_s, text(info.handledBy.trimmed())}, {u"备注"_s, text(info.remark.trimmed())},
                {u"盈亏金额"_s, result.valueDiff.toDb()}, {u"盈亏数量"_s, result.quantityDiff}});
     db.exec(u"UPDATE 库存 SET 盘点库存 = ''"_s);
@@ -126,9 +128,9 @@ StocktakingResult ApplyStocktaking(Db& db, const StocktakingInfo& info, const st
     return result;
 }
 
-void ResetStocktaking(Db& db)
+void ResetStocktaking(Db& db, const Session& session)
 {
-    RequireRight(rights::Stocktaking);
+    RequireRight(session, rights::Stocktaking);
     Transaction tx(db);
     db.exec(u"UPDATE 库存 SET 盘点库存 = ''"_s);
     tx.commit();

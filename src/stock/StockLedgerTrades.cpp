@@ -4,8 +4,8 @@
 #include "stock/StockLedgerParts.h"
 
 #include "common/Clock.h"
-#include "common/Globals.h"
 #include "common/Helpers.h"
+#include "common/Session.h"
 #include "common/SettingsRow.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -81,7 +81,8 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
         }
         QString name = item.name;
         QString goodsClass, spec, unit;
-        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, item.code)) {
+        // Only names are taken from the catalogue: read without any right, so no purchase price travels.
+        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
             if (name.isEmpty())
                 name = goods->name;
             goodsClass = goods->goodsClass;
@@ -117,7 +118,8 @@ void PutBack(Db& db, const QList<TradeLine>& lines)
     tx.commit();
 }
 
-IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines, StockTest test)
+IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& lines,
+                  StockTest test)
 {
     db.requireTransaction("a trade's stock-out");
     Transaction tx(db);
@@ -134,11 +136,11 @@ IssueResult Issue(Db& db, const QString& tradeNumber, const QList<TradeLine>& li
     QHash<QString, const ItemTotal*> byCode;
     for (const ItemTotal& item : items)
         byCode.insert(GoodsCodeKey(item.code), &item);
-    const QString today = DateText(Today());
+    const QString today = DateText(session.today());
     for (const TradeLine& l : lines) {
         const auto& stock = byCode.value(GoodsCodeKey(l.code))->stock;
         insertRow(db, u"出库单"_s,
-                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(OperatorName)}, {u"填单时间"_s, today},
+                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
                    {u"出库原因"_s, u"出售"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
                    {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
                    {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"单价"_s, l.unitPrice.toDb()},

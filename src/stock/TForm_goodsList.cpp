@@ -1,12 +1,13 @@
 #include "stock/TForm_goodsList.h"
 #include "ui_TForm_goodsList.h"
 
-#include "admin/Rights.h"
 #include "common/PlaceholderWidget.h"
 #include "common/DialogWidget.h"
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "common/TForm_Importprocess.h"
 #include "data/Db.h"
@@ -46,7 +47,7 @@ void replaceItems(QComboBox* box, const QStringList& items)
 } // namespace
 
 TForm_goodsList::TForm_goodsList(QWidget* parent)
-    : QWidget(parent), ui(new Ui::TForm_goodsList), m_model(new SqlListModel(this))
+    : QWidget(parent), ui(new Ui::TForm_goodsList), m_model(new SqlListModel(MainDb(), this))
 {
     ui->setupUi(this);
     // The list takes the width the editor does not need.
@@ -55,7 +56,7 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     ui->Splitter1->setSizes({720, 360});
 
     // The list.
-    m_model->setColumns(stock::CatalogueColumns());
+    m_model->setColumns(stock::CatalogueColumns(CurrentSession()));
     ui->DBGrid1->setModel(m_model);
     for (int i = 0; i < m_model->columns().size(); ++i)
         ui->DBGrid1->setColumnWidth(i, m_model->columns()[i].width);
@@ -114,7 +115,7 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     ui->DBEdit4->setValidator(whole);
     for (QLineEdit* e : {ui->DBEdit5, ui->DBEdit6, ui->DBEdit7, ui->DBEdit8})
         e->setValidator(decimal);
-    if (!stock::MayViewPurchasePrice()) {
+    if (!stock::MayViewPurchasePrice(CurrentSession())) {
         ui->DBEdit6->hide();
         ui->Label8->hide();
     }
@@ -150,7 +151,7 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     next(ui->DBEdit3, ui->DBComboBox2);
     next(ui->DBComboBox2, ui->DBEdit4);
     next(ui->DBEdit4, ui->DBEdit5);
-    next(ui->DBEdit5, stock::MayViewPurchasePrice() ? static_cast<QWidget*>(ui->DBEdit6) : ui->DBEdit7);
+    next(ui->DBEdit5, stock::MayViewPurchasePrice(CurrentSession()) ? static_cast<QWidget*>(ui->DBEdit6) : ui->DBEdit7);
     next(ui->DBEdit6, ui->DBEdit7);
     next(ui->DBEdit7, ui->DBEdit8);
     next(ui->DBEdit9, ui->DBEdit8);
@@ -251,7 +252,8 @@ void TForm_goodsList::showCurrentRow()
         return; // the editors hold the record being entered
     guarded([this] {
         const qint64 id = currentId();
-        const std::optional<stock::GoodsItem> item = id ? stock::ReadGoodsItem(MainDb(), id) : std::nullopt;
+        const std::optional<stock::GoodsItem> item
+            = id ? stock::ReadGoodsItem(MainDb(), CurrentSession(), id) : std::nullopt;
         clearEditors();
         if (!item)
             return;
@@ -332,11 +334,11 @@ void TForm_goodsList::TreeView1Click(QTreeWidgetItem* node)
 void TForm_goodsList::addClassFromTree()
 {
     guarded([this] {
-        RequireRight(rights::DirectoryEdit);
+        RequireRight(CurrentSession(), rights::DirectoryEdit);
         const std::optional<QString> name = Msg::inputText(u"增加分类"_s, u"商品类别："_s);
         if (!name)
             return;
-        AddDirectoryName(MainDb(), GoodsClassDirectory(), *name);
+        AddDirectoryName(MainDb(), CurrentSession(), GoodsClassDirectory(), *name);
         loadDirectories();
     });
 }
@@ -344,13 +346,14 @@ void TForm_goodsList::addClassFromTree()
 void TForm_goodsList::deleteClassFromTree()
 {
     guarded([this] {
-        RequireRight(rights::DirectoryEdit);
+        RequireRight(CurrentSession(), rights::DirectoryEdit);
         const QTreeWidgetItem* node = ui->TreeView1->currentItem();
         if (!node || !node->parent())
             return; // "全部" is no class
         if (!Msg::askOkCancel(u"确定删除吗？"_s))
             return;
-        DeleteDirectoryName(MainDb(), GoodsClassDirectory(), node->data(0, Qt::UserRole).toLongLong());
+        DeleteDirectoryName(MainDb(), CurrentSession(), GoodsClassDirectory(),
+                            node->data(0, Qt::UserRole).toLongLong());
         loadDirectories();
     });
 }
@@ -358,11 +361,11 @@ void TForm_goodsList::deleteClassFromTree()
 void TForm_goodsList::SpeedButton9Click()
 {
     guarded([this] {
-        RequireRight(rights::DirectoryEdit);
+        RequireRight(CurrentSession(), rights::DirectoryEdit);
         if (!Msg::askOkCancel(u"“同步库存”将用货品目录信息纠正（更新）库存产品信息；确定？"_s))
             return;
         ProgressRun progress(this, m_model->totalCount());
-        stock::SyncStockFromCatalogue(MainDb(), m_filter, [&] { progress.step(); });
+        stock::SyncStockFromCatalogue(MainDb(), CurrentSession(), m_filter, [&] { progress.step(); });
     });
 }
 
@@ -432,7 +435,7 @@ void TForm_goodsList::saveRecord(RecordMode::Mode mode)
         stock::CheckGoodsName(item.name);
         item.warnStock = stock::ParseWarnStockText(ui->DBEdit4->text());
         item.retailPrice = stock::ParsePriceText(GoodsField::RetailPrice, ui->DBEdit5->text());
-        if (stock::MayViewPurchasePrice())
+        if (stock::MayViewPurchasePrice(CurrentSession()))
             item.purchasePrice = stock::ParsePriceText(GoodsField::PurchasePrice, ui->DBEdit6->text());
         item.memberPrice = stock::ParsePriceText(GoodsField::MemberPrice, ui->DBEdit7->text());
         item.wholesalePrice = stock::ParsePriceText(GoodsField::WholesalePrice, ui->DBEdit8->text());
@@ -443,7 +446,7 @@ void TForm_goodsList::saveRecord(RecordMode::Mode mode)
                 throw stock::GoodsRefused(GoodsField::Class, u"请重新选择该商品类别！"_s);
             addClass = true;
         }
-        m_savedId = stock::SaveGoodsItem(MainDb(), item, addClass);
+        m_savedId = stock::SaveGoodsItem(MainDb(), CurrentSession(), item, addClass);
     } catch (const stock::GoodsRefused& e) {
         focusField(e.field());
         throw;
@@ -475,7 +478,7 @@ void TForm_goodsList::deleteRecord()
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
-    stock::DeleteGoodsItem(MainDb(), id);
+    stock::DeleteGoodsItem(MainDb(), CurrentSession(), id);
     reloadList(0, row);
 }
 

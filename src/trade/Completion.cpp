@@ -2,10 +2,8 @@
 
 #include "trade/TradeActions.h"
 
-#include "admin/Rights.h"
-#include "common/Clock.h"
-#include "common/Msg.h"
 #include "common/SettingsRow.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
@@ -33,10 +31,10 @@ CompletionSettings completionSettings(Db& db)
 
 QString CompleteQuestion(const QString& customerName) { return customerName + u"的交易确认完成了吗？"_s; }
 
-void AddFollowUpVisit(Db& db, const QString& tradeNo)
+void AddFollowUpVisit(Db& db, const Session& session, const QString& tradeNo)
 {
     Transaction tx(db);
-    const QString today = DateText(Today());
+    const QString today = DateText(session.today());
     const int added = db.exec(u"INSERT INTO 回访 (网名, 姓名, 业务名称, 业务发生时间, 业务结束时间, 业务编号, 当前状态) "
                               "SELECT 客户编码, 客户姓名, ?, ?, ?, 交易编号, ? FROM 交易 WHERE 交易编号 = ?"_s,
                               {VisitBusinessMailOrder, today, today, VisitPlanned, tradeNo})
@@ -46,9 +44,9 @@ void AddFollowUpVisit(Db& db, const QString& tradeNo)
     tx.commit();
 }
 
-CompletionResult CompleteTrade(Db& db, const QString& tradeNo)
+CompletionResult CompleteTrade(Db& db, const Session& session, const QString& tradeNo)
 {
-    RequireRight(rights::ConfirmCompletion);
+    RequireTransition(session, StateWaiting, StateCompleted);
     CompletionResult result;
     {
         Transaction tx(db);
@@ -60,39 +58,36 @@ CompletionResult CompleteTrade(Db& db, const QString& tradeNo)
         const Money charged = Money::fromDb(q.value(1));
         const bool completedBefore = !q.value(2).toString().trimmed().isEmpty();
 
-        ChangeTradeState(db, tradeNo, StateWaiting, StateCompleted);
-        db.exec(u"UPDATE 交易 SET 交易完成时间 = ? WHERE 交易编号 = ?"_s, {DateText(Today()), tradeNo});
+        ChangeTradeState(db, session, tradeNo, StateWaiting, StateCompleted);
+        db.exec(u"UPDATE 交易 SET 交易完成时间 = ? WHERE 交易编号 = ?"_s, {DateText(session.today()), tradeNo});
 
         const CompletionSettings settings = completionSettings(db);
         if (settings.visits
             && !db.exists(u"SELECT 1 FROM 回访 WHERE 业务编号 = ? AND 业务名称 = ?"_s, {tradeNo, VisitBusinessMailOrder})) {
-            AddFollowUpVisit(db, tradeNo);
+            AddFollowUpVisit(db, session, tradeNo);
             result.visitAdded = true;
         }
         if (settings.points && !completedBefore) {
-            // The conversion's own box would wait inside this transaction, holding the data file
-            // locked for every other station; the rate is tested here and the box shown after.
+            // An unusable rate completes the trade all the same; the window tells the operator after
+            // the commit, so no box waits while this transaction holds the data file.
             result.points = settings.rate > Money() ? customers::ConvertShoppingPoints(db, customer, charged)
                                                     : customers::PointsResult::NoRate;
         }
         tx.commit();
     }
-    if (result.points == customers::PointsResult::NoRate)
-        Msg::info(customers::PointsRateMessage);
     return result;
 }
 
-void ReturnToPaymentShipping(Db& db, const QString& tradeNo)
+void ReturnToPaymentShipping(Db& db, const Session& session, const QString& tradeNo)
 {
-    RequireRight(rights::ConfirmCompletion);
-    ChangeTradeState(db, tradeNo, StateWaiting, StatePaymentShipping);
+    ChangeTradeState(db, session, tradeNo, StateWaiting, StatePaymentShipping);
 }
 
-void CancelWaitingTrade(Db& db, const QString& tradeNo)
+void CancelWaitingTrade(Db& db, const Session& session, const QString& tradeNo)
 {
-    RequireRight(rights::SuperUser);
+    RequireTransition(session, StateWaiting, StateCancelled);
     Transaction tx(db);
-    ChangeTradeState(db, tradeNo, StateWaiting, StateCancelled);
+    ChangeTradeState(db, session, tradeNo, StateWaiting, StateCancelled);
     ReturnTradeStock(db, tradeNo);
     tx.commit();
 }

@@ -4,7 +4,7 @@
 // Each is one conditional state change from "等待完成" together with its effects, in one transaction;
 // when the trade has left "等待完成" meanwhile nothing changes and StateMoved is thrown.
 // The window asks its questions first and shows the closing boxes; errors are AppError (StateMoved,
-// RightDenied) and DbError.
+// RightDenied) and DbError. Each needs the right the state table gives its change (TradeLifecycle.h).
 
 #include "customers/CustomerRecords.h"
 
@@ -12,6 +12,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -38,23 +39,23 @@ struct CompletionResult {
 // window can set a finished trade back to "等待完成"; completed again, it gets a visit only when it has
 // none yet, and points only when it carried no completion date (was never completed) — so no trade
 // gets a second visit or a second conversion.
-// With points on but 购物金额 not above 0 the trade still completes; the box PointsRateMessage is shown
-// after the transaction (result NoRate), before the caller's "交易完成！". Needs right 确认完成.
-CompletionResult CompleteTrade(Db& db, const QString& tradeNo);
+// With points on but 购物金额 not above 0 the trade still completes with result.points NoRate; the
+// window then shows PointsRateMessage, before its "交易完成！". The change must be one the state table
+// grants the session (TradeLifecycle.h).
+CompletionResult CompleteTrade(Db& db, const Session& session, const QString& tradeNo);
 
 // Appends the trade's planned return visit: 网名 = 客户编码, 姓名 = 客户姓名, 业务名称 "邮购销售",
 // 业务发生时间 and 业务结束时间 today, 业务编号 = 交易编号, 当前状态 "计划中". Runs inside the caller's
 // transaction when there is one; throws StateMoved when the trade does not exist.
-void AddFollowUpVisit(Db& db, const QString& tradeNo);
+void AddFollowUpVisit(Db& db, const Session& session, const QString& tradeNo);
 
 // "等待完成" → "收款发货". Nothing else is undone: payment, shipping, stock-out and profit stay.
-// Needs right 确认完成.
-void ReturnToPaymentShipping(Db& db, const QString& tradeNo);
+void ReturnToPaymentShipping(Db& db, const Session& session, const QString& tradeNo);
 
 // "等待完成" → "交易取消", reserved to AllRights. When 出库单 holds rows under the trade's number its
 // goods lines' quantities go back into 库存 (per goods item; goods without a 库存 row are skipped);
 // a trade without them (moved here by the search window without its stock-out) has its reservation
 // released instead. 出库单 rows, money rows, 交易费用 and 毛利 stay.
-void CancelWaitingTrade(Db& db, const QString& tradeNo);
+void CancelWaitingTrade(Db& db, const Session& session, const QString& tradeNo);
 
 } // namespace trade

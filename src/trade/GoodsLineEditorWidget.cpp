@@ -6,6 +6,7 @@
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/NumberText.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
 #include "trade/TForm_selgoods.h"
@@ -302,7 +303,7 @@ void GoodsLineEditorWidget::codeChanged(const QString& text)
     // The trade editor looks a code up only when Enter is pressed.
     if (m_rules == Rules::TradeEditor || text.trimmed().isEmpty())
         return;
-    const auto g = LookUpGoods(MainDb(), text);
+    const auto g = LookUpGoods(MainDb(), CurrentSession(), text);
     if (!g)
         return;
     ui->Edit2->setText(g->name);
@@ -329,7 +330,7 @@ void GoodsLineEditorWidget::codeReturnPressed()
         SpeedButton9Click();
         return;
     }
-    const auto g = LookUpGoods(MainDb(), code);
+    const auto g = LookUpGoods(MainDb(), CurrentSession(), code);
     if (!g) {
         Msg::info(u"商品目录中不存在该商品，请先建立目录！"_s);
         ui->Edit1->setFocus();

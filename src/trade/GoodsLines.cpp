@@ -89,9 +89,9 @@ std::optional<QString> DiscountFromTotal(const QString& total, const QString& qu
     return FormatGeneral(*t / (*q * *p));
 }
 
-std::optional<CatalogueGoods> LookUpGoods(Db& db, const QString& code)
+std::optional<CatalogueGoods> LookUpGoods(Db& db, const Session& session, const QString& code)
 {
-    const std::optional<stock::GoodsItem> item = stock::FindGoodsItem(db, code.trimmed());
+    const std::optional<stock::GoodsItem> item = stock::FindGoodsItem(db, session, code.trimmed());
     if (!item)
         return std::nullopt;
     CatalogueGoods g;

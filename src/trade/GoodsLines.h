@@ -11,6 +11,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -61,7 +62,7 @@ struct CatalogueGoods {
 };
 // The catalogue row of a code; blanks around the code do not count. The purchase price stays 0 for an
 // operator who may not see it.
-std::optional<CatalogueGoods> LookUpGoods(Db& db, const QString& code);
+std::optional<CatalogueGoods> LookUpGoods(Db& db, const Session& session, const QString& code);
 
 class GoodsLineModel : public QAbstractTableModel {
     Q_OBJECT

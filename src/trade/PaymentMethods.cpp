@@ -1,6 +1,6 @@
 #include "trade/PaymentMethods.h"
 
-#include "admin/Rights.h"
+#include "common/Rights.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 
@@ -58,18 +58,18 @@ QList<PaymentMethod> PaymentMethodRows(Db& db)
     return rows;
 }
 
-qint64 AddPaymentMethod(Db& db, const QString& name, bool bankAccount)
+qint64 AddPaymentMethod(Db& db, const Session& session, const QString& name, bool bankAccount)
 {
     Transaction tx(db);
-    const qint64 id = AddDirectoryName(db, PaymentMethodDirectory(), name);
+    const qint64 id = AddDirectoryName(db, session, PaymentMethodDirectory(), name);
     db.exec(u"UPDATE 汇款方式 SET 银行帐 = ? WHERE id = ?"_s, {bankAccount ? 1 : 0, id});
     tx.commit();
     return id;
 }
 
-void ChangePaymentMethod(Db& db, qint64 id, const QString& name, bool bankAccount)
+void ChangePaymentMethod(Db& db, const Session& session, qint64 id, const QString& name, bool bankAccount)
 {
-    RequireRight(rights::DirectoryEdit);
+    RequireRight(session, rights::DirectoryEdit);
     Transaction tx(db);
     const std::optional<StoredMethod> stored = storedMethod(db, id);
     if (!stored)
@@ -81,18 +81,18 @@ void ChangePaymentMethod(Db& db, qint64 id, const QString& name, bool bankAccoun
         if (stored->bankAccount && !bankAccount)
             throw AppError(MethodInBankUnflagged);
     }
-    RenameDirectoryName(db, PaymentMethodDirectory(), id, name);
+    RenameDirectoryName(db, session, PaymentMethodDirectory(), id, name);
     db.exec(u"UPDATE 汇款方式 SET 银行帐 = ? WHERE id = ?"_s, {bankAccount ? 1 : 0, id});
     tx.commit();
 }
 
-void DeletePaymentMethod(Db& db, qint64 id)
+void DeletePaymentMethod(Db& db, const Session& session, qint64 id)
 {
-    RequireRight(rights::DirectoryEdit);
+    RequireRight(session, rights::DirectoryEdit);
     Transaction tx(db);
     if (const std::optional<StoredMethod> stored = storedMethod(db, id); stored && stored->inBankRows)
         throw AppError(MethodInBankDeleted);
-    DeleteDirectoryName(db, PaymentMethodDirectory(), id);
+    DeleteDirectoryName(db, session, PaymentMethodDirectory(), id);
     tx.commit();
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -37,8 +38,8 @@ QList<PaymentMethod> PaymentMethodRows(Db& db);
 
 // Each checks first and writes in one transaction; refusals are AppError with the texts above or the
 // directory's, RightDenied without 基本目录修改.
-qint64 AddPaymentMethod(Db& db, const QString& name, bool bankAccount);
-void ChangePaymentMethod(Db& db, qint64 id, const QString& name, bool bankAccount);
-void DeletePaymentMethod(Db& db, qint64 id);
+qint64 AddPaymentMethod(Db& db, const Session& session, const QString& name, bool bankAccount);
+void ChangePaymentMethod(Db& db, const Session& session, qint64 id, const QString& name, bool bankAccount);
+void DeletePaymentMethod(Db& db, const Session& session, qint64 id);
 
 } // namespace trade

@@ -2,8 +2,8 @@
 
 #include "trade/TradeActions.h"
 
-#include "admin/Rights.h"
-#include "common/Clock.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -125,9 +125,9 @@ GrossProfit ComputeGrossProfit(Money received, Money goodsCost, Money postagePai
                        + u"(其它开销)"_s};
 }
 
-void RecordPayment(Db& db, const Payment& payment)
+void RecordPayment(Db& db, const Session& session, const Payment& payment)
 {
-    RequireRight(rights::PaymentShipping);
+    RequireRight(session, rights::PaymentShipping);
     Transaction tx(db);
     const HeldTrade trade = holdTrade(db, payment.tradeNo);
     writePaymentColumns(db, trade, payment);
@@ -138,7 +138,7 @@ void RecordPayment(Db& db, const Payment& payment)
     if (booked && (payment.toBank || payment.toCashBook)) {
         money::DocumentIncome income;
         income.number = trade.number;
-        income.date = Today();
+        income.date = session.today();
         income.amount = payment.amountReceived;
         income.toBank = payment.toBank;
         income.account = payment.paymentMethod;
@@ -149,23 +149,23 @@ void RecordPayment(Db& db, const Payment& payment)
     tx.commit();
 }
 
-NoticeMail RecordPaymentNotice(Db& db, const Payment& payment)
+NoticeMail RecordPaymentNotice(Db& db, const Session& session, const Payment& payment)
 {
-    RequireRight(rights::PaymentShipping);
+    RequireRight(session, rights::PaymentShipping);
     Transaction tx(db);
     const HeldTrade trade = holdTrade(db, payment.tradeNo);
-    AppendContactLog(db, trade.number, u"发送收款通知"_s, true);
+    AppendContactLog(db, session, trade.number, u"发送收款通知"_s, true);
     writePaymentColumns(db, trade, payment);
     NoticeMail mail{u"SKTZ"_s, u"来自“"_s + trade.shop + u"”的收到货款通知"_s, recipientOf(db, trade), trade.number};
     tx.commit();
     return mail;
 }
 
-StockOutResult IssueStockOut(Db& db, const QString& tradeNo, stock::StockTest test)
+StockOutResult IssueStockOut(Db& db, const Session& session, const QString& tradeNo, stock::StockTest test)
 {
     Transaction tx(db);
     const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
-    const stock::IssueResult issue = stock::Issue(db, tradeNo, lines, test);
+    const stock::IssueResult issue = stock::Issue(db, session, tradeNo, lines, test);
     StockOutResult result;
     if (!issue.issued)
         return result;
@@ -183,33 +183,33 @@ StockOutResult IssueStockOut(Db& db, const QString& tradeNo, stock::StockTest te
     return result;
 }
 
-StockOutResult RecordShipping(Db& db, const Shipping& shipping)
+StockOutResult RecordShipping(Db& db, const Session& session, const Shipping& shipping)
 {
-    RequireRight(rights::PaymentShipping);
+    RequireRight(session, rights::PaymentShipping);
     Transaction tx(db);
     const HeldTrade trade = holdTrade(db, shipping.tradeNo);
     writeShippingColumns(db, trade, shipping);
 
     const Money costs = shipping.postagePaid + shipping.otherCosts;
     if (!costs.isZero() && shipping.toCashBook)
-        money::BookShippingCosts(db, trade.number, Today(), costs);
+        money::BookShippingCosts(db, trade.number, session.today(), costs);
     else
         money::RemoveShippingCosts(db, trade.number);
 
     // The goods leave the stock here, or were issued by an earlier confirmation; either way the trade
     // is shipped. A shortage throws and takes everything above back with it.
-    const StockOutResult result = IssueStockOut(db, trade.number);
+    const StockOutResult result = IssueStockOut(db, session, trade.number);
     db.exec(u"UPDATE 交易 SET 已经发货 = 1 WHERE 交易编号 = ?"_s, {trade.number});
     tx.commit();
     return result;
 }
 
-NoticeMail RecordShippingNotice(Db& db, const Shipping& shipping)
+NoticeMail RecordShippingNotice(Db& db, const Session& session, const Shipping& shipping)
 {
-    RequireRight(rights::PaymentShipping);
+    RequireRight(session, rights::PaymentShipping);
     Transaction tx(db);
     const HeldTrade trade = holdTrade(db, shipping.tradeNo);
-    AppendContactLog(db, trade.number, u"发送发货通知"_s, true);
+    AppendContactLog(db, session, trade.number, u"发送发货通知"_s, true);
     writeShippingColumns(db, trade, shipping);
     NoticeMail mail{u"FHTZ"_s, u"来自“"_s + trade.shop + u"”的发货通知"_s, recipientOf(db, trade), trade.number};
     tx.commit();
@@ -222,9 +222,9 @@ QString NotReadyText(const QString& customerName)
         + u"]的交易收款、发货尚未完成，不能转入下个阶段！\n点击“收到货款”填写相关收款信息\n点击“已经发货”填写相关发货信息"_s;
 }
 
-GrossProfit MoveToWaiting(Db& db, const QString& tradeNo)
+GrossProfit MoveToWaiting(Db& db, const Session& session, const QString& tradeNo)
 {
-    RequireRight(rights::PaymentShipping);
+    RequireTransition(session, StatePaymentShipping, StateWaiting);
     Transaction tx(db);
     QSqlQuery q = db.exec(u"SELECT 交易编号, 客户姓名, 收到货款, 已经发货, 实际收费, 交易费用, 实际邮资, 其他费用 "
                           "FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s,
@@ -240,19 +240,15 @@ GrossProfit MoveToWaiting(Db& db, const QString& tradeNo)
 
     const GrossProfit profit = ComputeGrossProfit(Money::fromDb(q.value(4)), Money::fromDb(q.value(5)),
                                                   Money::fromDb(q.value(6)), Money::fromDb(q.value(7)));
-    const int changed = db.exec(u"UPDATE 交易 SET 毛利 = ?, 毛利计算 = ?, 交易状态 = ? WHERE 交易编号 = ? AND 交易状态 = ?"_s,
-                                {profit.value.toDb(), profit.text, StateWaiting, number, StatePaymentShipping})
-                            .numRowsAffected();
-    if (changed == 0)
-        throw StateMoved(tradeNo);
+    ChangeTradeState(db, session, number, StatePaymentShipping, StateWaiting);
+    db.exec(u"UPDATE 交易 SET 毛利 = ?, 毛利计算 = ? WHERE 交易编号 = ?"_s, {profit.value.toDb(), profit.text, number});
     tx.commit();
     return profit;
 }
 
-void MoveBackToContact(Db& db, const QString& tradeNo)
+void MoveBackToContact(Db& db, const Session& session, const QString& tradeNo)
 {
-    RequireRight(rights::PaymentShipping);
-    ChangeTradeState(db, tradeNo, StatePaymentShipping, StateContact);
+    ChangeTradeState(db, session, tradeNo, StatePaymentShipping, StateContact);
 }
 
 QString MoveBackQuestion(const QString& customerName)

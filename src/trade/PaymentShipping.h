@@ -16,6 +16,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -81,7 +82,7 @@ struct Payment {
 // The confirmed payment: the trade's columns, 收到货款 set, and its money rows dated today — the bank
 // row (往来对象 "客户：" + 客户编码) and the cash-book row, each written again when the trade has one.
 // An amount of 0, or an unticked box, takes the trade's earlier row of that book out instead.
-void RecordPayment(Db& db, const Payment& payment);
+void RecordPayment(Db& db, const Session& session, const Payment& payment);
 
 // What a notice mail is sent with.
 struct NoticeMail {
@@ -93,7 +94,7 @@ struct NoticeMail {
 
 // "收款通知": the trade's payment columns and 收到货款 as RecordPayment writes them, without money rows,
 // and the contact-log entry "发送收款通知" (a blank after). Returns what the composer opens with.
-NoticeMail RecordPaymentNotice(Db& db, const Payment& payment);
+NoticeMail RecordPaymentNotice(Db& db, const Session& session, const Payment& payment);
 
 // ---- Shipping ("已经发货") -----------------------------------------------------------------------
 
@@ -112,35 +113,37 @@ struct Shipping {
 // on the summed quantities: a shortage refuses with the goods' name unless negative stock is allowed),
 // one 出库单 row per line under the trade number, and the trade's 交易费用, 毛利 and 毛利计算 from its
 // stored 实际收费, 实际邮资 and 其他费用. Nothing happens when the trade's 出库单 rows exist already.
-// Callers check the rights and hold the state; it runs inside their transaction.
+// Callers check the rights and hold the state; it runs inside their transaction. The 出库单 rows carry
+// the session's operator and today.
 struct StockOutResult {
     bool issued = false; // false: issued before; nothing written
     Money cost;          // 交易费用
     GrossProfit profit;
 };
-StockOutResult IssueStockOut(Db& db, const QString& tradeNo, stock::StockTest test = stock::StockTest::BySetting);
+StockOutResult IssueStockOut(Db& db, const Session& session, const QString& tradeNo,
+                             stock::StockTest test = stock::StockTest::BySetting);
 
 // The confirmed shipping: the trade's shipping columns, the cash-book expense of postage + other costs
 // dated today (written again when the trade has one; taken out when the costs are 0 or the box is
 // unticked), the stock-out when it was not made yet, and 已经发货. A refused stock-out (short stock)
 // leaves everything as it was.
-StockOutResult RecordShipping(Db& db, const Shipping& shipping);
+StockOutResult RecordShipping(Db& db, const Session& session, const Shipping& shipping);
 
 // "发货通知": the trade's shipping columns (not 已经发货: no goods have left the stock) and the
 // contact-log entry "发送发货通知" (a blank after). Returns what the composer opens with.
-NoticeMail RecordShippingNotice(Db& db, const Shipping& shipping);
+NoticeMail RecordShippingNotice(Db& db, const Session& session, const Shipping& shipping);
 
 // ---- Moves ---------------------------------------------------------------------------------------
 
 // "等待完成": refused with NotReadyText unless the trade is paid (收到货款) and shipped (已经发货, with its
 // 出库单 rows when it has goods lines); then 毛利 and 毛利计算 from its stored amounts and the new
 // state, returning the profit for the box that shows its text.
-GrossProfit MoveToWaiting(Db& db, const QString& tradeNo);
+GrossProfit MoveToWaiting(Db& db, const Session& session, const QString& tradeNo);
 QString NotReadyText(const QString& customerName);
 inline const QString MovedToWaitingText = QStringLiteral("交易被转到下一阶段“等待完成”！");
 
 // "返回上阶段": back to "联系客户"; payment, shipping, money rows and stock-out stay as they are.
-void MoveBackToContact(Db& db, const QString& tradeNo);
+void MoveBackToContact(Db& db, const Session& session, const QString& tradeNo);
 QString MoveBackQuestion(const QString& customerName);
 inline const QString MovedBackText = QStringLiteral("交易被转回上一阶段“联系客户”！");
 

@@ -37,7 +37,7 @@ PickerListWidget::PickerListWidget(QDialog* dialog, QLineEdit* search, QComboBox
     , m_grid(grid)
     , m_gridArea(grid->viewport())
     , m_config(std::move(config))
-    , m_list(new SqlListModel(this))
+    , m_list(new SqlListModel(MainDb(), this))
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog->setFixedSize(dialog->size());

@@ -1,8 +1,9 @@
 #include "trade/Registration.h"
 
-#include "admin/Rights.h"
 #include "common/Clock.h"
 #include "common/Helpers.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
@@ -30,15 +31,15 @@ std::optional<RegistrationFailure> CheckRegistration(Db& db, const RegistrationI
 
 QString NewTradeNumber(Db& db) { return NextDocumentNumber(db, DocumentKind::Trade); }
 
-QString RegisterTrade(Db& db, const RegistrationInput& in)
+QString RegisterTrade(Db& db, const Session& session, const RegistrationInput& in)
 {
-    RequireRight(rights::OrderEntry);
+    RequireRight(session, rights::OrderEntry);
     if (const auto failure = CheckRegistration(db, in))
         throw AppError(failure->message);
 
     Transaction tx(db);
     if (!customers::CustomerExists(db, in.buyer.netName))
-        customers::AddRegisteredCustomer(db, in.buyer);
+        customers::AddRegisteredCustomer(db, session, in.buyer);
 
     const QString number = NewDocumentNumber(db, DocumentKind::Trade);
     QList<stock::TradeLine> reservations;
@@ -59,7 +60,7 @@ QString RegisterTrade(Db& db, const RegistrationInput& in)
             "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, '0天')"_s,
             {number, in.buyer.netName, in.buyer.name, in.buyer.name, in.dealDate, goodsTotal.toDb(), in.postage.toDb(),
              (goodsTotal + in.postage).toDb(), StateContact, in.shop, in.tradeMethod, in.remark,
-             DateTimeText(Now()), in.link});
+             DateTimeText(session.now()), in.link});
     tx.commit();
     return number;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -39,6 +40,6 @@ std::optional<RegistrationFailure> CheckRegistration(Db& db, const RegistrationI
 QString NewTradeNumber(Db& db);
 
 // Writes the trade; returns its number. Requires the right 订单登记.
-QString RegisterTrade(Db& db, const RegistrationInput& input);
+QString RegisterTrade(Db& db, const Session& session, const RegistrationInput& input);
 
 } // namespace trade

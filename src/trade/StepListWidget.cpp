@@ -1,11 +1,12 @@
 #include "trade/StepListWidget.h"
 #include "ui_StepListWidget.h"
 
-#include "admin/Rights.h"
 #include "common/DialogWidget.h"
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 #include "customers/MessagingUi.h"
@@ -84,8 +85,8 @@ void sizeColumns(QTableView* grid, const SqlListModel* model)
 StepListWidget::StepListWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::StepListWidget)
-    , m_model(new SqlListModel(this))
-    , m_goods(new SqlListModel(this))
+    , m_model(new SqlListModel(MainDb(), this))
+    , m_goods(new SqlListModel(MainDb(), this))
 {
     ui->setupUi(this);
     ui->Splitter1->setStretchFactor(0, 3);
@@ -393,7 +394,7 @@ void StepListWidget::flagClicked(const CheckBox& c, QCheckBox* box, bool checked
         restore();
         return;
     }
-    if (act([&] { SetTradeFlag(MainDb(), currentTradeNo(), state(), c.column, checked); }))
+    if (act([&] { SetTradeFlag(MainDb(), CurrentSession(), currentTradeNo(), state(), c.column, checked); }))
         reloadKeepingTrade();
     else
         restore();
@@ -407,7 +408,7 @@ void StepListWidget::saveRemarks()
     ui->DBMemo1->document()->setModified(false);
     const QString no = m_memoTradeNo;
     const QString text = ui->DBMemo1->toPlainText();
-    guarded([&] { WriteRemarks(MainDb(), no, state(), text); });
+    guarded([&] { WriteRemarks(MainDb(), CurrentSession(), no, state(), text); });
 }
 
 bool StepListWidget::eventFilter(QObject* watched, QEvent* event)
@@ -436,13 +437,13 @@ void StepListWidget::showTradeDetail()
 
 void StepListWidget::markTrade(bool marked)
 {
-    if (hasCurrentTrade() && act([&] { MarkTrade(MainDb(), currentTradeNo(), state(), marked); }))
+    if (hasCurrentTrade() && act([&] { MarkTrade(MainDb(), CurrentSession(), currentTradeNo(), state(), marked); }))
         reloadKeepingTrade();
 }
 
 void StepListWidget::dismissWarning()
 {
-    if (hasCurrentTrade() && act([&] { DismissWarning(MainDb(), currentTradeNo(), state()); }))
+    if (hasCurrentTrade() && act([&] { DismissWarning(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
         reloadKeepingTrade();
 }
 
@@ -451,7 +452,9 @@ void StepListWidget::sendTradeReminder()
     if (!hasCurrentTrade())
         return;
     TradeMail mail;
-    if (act([&] { mail = StartTradeMail(MainDb(), currentTradeNo(), state(), TradeMailKind::Reminder); }))
+    if (act([&] {
+            mail = StartTradeMail(MainDb(), CurrentSession(), currentTradeNo(), state(), TradeMailKind::Reminder);
+        }))
         OpenMailComposer(this, { mail.kind, mail.subject, mail.recipient, mail.tradeNo });
 }
 
@@ -460,7 +463,7 @@ void StepListWidget::sendTradeSms()
     if (!hasCurrentTrade())
         return;
     TradeTextMessage message;
-    if (act([&] { message = StartTradeTextMessage(MainDb(), currentTradeNo(), state()); }))
+    if (act([&] { message = StartTradeTextMessage(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
         OpenTextMessageWindow(this, { message.mobileNumber, message.templateCategories });
 }
 
@@ -482,12 +485,12 @@ void StepListWidget::openQqChat()
 void StepListWidget::cancelOpenTrade()
 {
     act([this] {
-        RequireRight(rights::SuperUser); // first, also on an empty list
+        RequireRight(CurrentSession(), rights::SuperUser); // first, also on an empty list
         if (!hasCurrentTrade())
             return;
         if (!Msg::askYesNo(u"确定要取消"_s + currentValue(u"客户姓名"_s).toString() + u"的交易吗？"_s))
             return;
-        CancelOpenTrade(MainDb(), currentTradeNo(), state());
+        CancelOpenTrade(MainDb(), CurrentSession(), currentTradeNo(), state());
         reloadKeepingTrade();
     });
 }

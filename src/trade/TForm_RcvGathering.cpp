@@ -5,6 +5,7 @@
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "sales/MoneyBook.h"
@@ -137,7 +138,7 @@ void TForm_RcvGathering::suitempBitBtn1Click()
             ui->suiNumberEdit3->setFocus();
             return;
         }
-        trade::RecordPayment(MainDb(), *payment);
+        trade::RecordPayment(MainDb(), CurrentSession(), *payment);
         takeMembers(*payment);
         TradeChanged = true;
         Accepted = 1;
@@ -157,7 +158,7 @@ void TForm_RcvGathering::suitempBitBtn3Click()
         const std::optional<trade::Payment> payment = collect();
         if (!payment)
             return;
-        const trade::NoticeMail mail = trade::RecordPaymentNotice(MainDb(), *payment);
+        const trade::NoticeMail mail = trade::RecordPaymentNotice(MainDb(), CurrentSession(), *payment);
         takeMembers(*payment);
         TradeChanged = true;
         OpenNoticeMail(this, mail);

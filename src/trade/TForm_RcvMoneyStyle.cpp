@@ -1,8 +1,9 @@
 #include "trade/TForm_RcvMoneyStyle.h"
 #include "ui_TForm_RcvMoneyStyle.h"
 
-#include "admin/Rights.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "trade/PaymentMethods.h"
@@ -93,10 +94,10 @@ void TForm_RcvMoneyStyle::save(RecordMode::Mode mode)
     try {
         const bool bank = ui->suiDBCheckBox1->isChecked();
         if (mode == RecordMode::Adding) {
-            m_savedId = trade::AddPaymentMethod(MainDb(), ui->DBEdit1->text(), bank);
+            m_savedId = trade::AddPaymentMethod(MainDb(), CurrentSession(), ui->DBEdit1->text(), bank);
         } else {
             const qint64 id = currentId();
-            trade::ChangePaymentMethod(MainDb(), id, ui->DBEdit1->text(), bank);
+            trade::ChangePaymentMethod(MainDb(), CurrentSession(), id, ui->DBEdit1->text(), bank);
             m_savedId = id;
         }
     } catch (const AppError&) {
@@ -119,7 +120,7 @@ void TForm_RcvMoneyStyle::deleteCurrent()
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid2->currentIndex().row();
-    trade::DeletePaymentMethod(MainDb(), currentId());
+    trade::DeletePaymentMethod(MainDb(), CurrentSession(), currentId());
     reload(0, qMax(row, 0));
 }
 

@@ -6,6 +6,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/Money.h"
@@ -118,7 +119,7 @@ void TForm_SndGoods::BitBtn1Click()
                 edit->setText(u"0"_s);
         if (!Msg::askYesNo(u"“已经发货”将做出库操作，计算利润相关的关键数据，确定继续吗？"_s))
             return;
-        const trade::StockOutResult result = trade::RecordShipping(MainDb(), *shipping);
+        const trade::StockOutResult result = trade::RecordShipping(MainDb(), CurrentSession(), *shipping);
         TradeChanged = true;
         StockIssued = result.issued;
         Accepted = 1;
@@ -140,7 +141,7 @@ void TForm_SndGoods::suitempBitBtn3Click()
         const std::optional<trade::Shipping> shipping = collect();
         if (!shipping)
             return;
-        const trade::NoticeMail mail = trade::RecordShippingNotice(MainDb(), *shipping);
+        const trade::NoticeMail mail = trade::RecordShippingNotice(MainDb(), CurrentSession(), *shipping);
         takeMembers(*shipping);
         TradeChanged = true;
         OpenNoticeMail(this, mail);
@@ -160,7 +161,7 @@ void PrintStockOutBill(QWidget* owner, const QString& tradeNo)
         for (qsizetype r = 0; r < bill.rows->rowCount(); ++r)
             sum += bill.rows->value(r, u"合计"_s).value<Money>();
         bill.memos = {{u"Memo_ID"_s, u"单据编号："_s + tradeNo},
-                      {u"Memo_Man"_s, u"经办人："_s + OperatorName},
+                      {u"Memo_Man"_s, u"经办人："_s + CurrentSession().operatorName},
                       {u"Memo_Cause"_s, u"出库原因：出售"_s},
                       {u"Memo_Date"_s, u"日期："_s + DateText(Today())},
                       {u"Memo_pri_date"_s, u"打印日期："_s + DateTimeText(Now())},

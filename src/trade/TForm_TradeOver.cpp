@@ -1,8 +1,9 @@
 #include "trade/TForm_TradeOver.h"
 
-#include "admin/Rights.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "sales/ExchangeUi.h"
 #include "trade/Completion.h"
@@ -87,7 +88,10 @@ void TForm_TradeOver::completeTrade()
         return;
     }
     if (act([&] {
-            trade::CompleteTrade(MainDb(), no);
+            const trade::CompletionResult done = trade::CompleteTrade(MainDb(), CurrentSession(), no);
+            // The trade is completed either way; an unusable points rate is told after the commit.
+            if (done.points == customers::PointsResult::NoRate)
+                Msg::info(customers::PointsRateMessage);
             Msg::info(trade::TradeCompletedText);
         }))
         reloadKeepingTrade();
@@ -103,7 +107,7 @@ void TForm_TradeOver::moveBackToPaymentStep()
         return;
     }
     if (act([&] {
-            trade::ReturnToPaymentShipping(MainDb(), no);
+            trade::ReturnToPaymentShipping(MainDb(), CurrentSession(), no);
             Msg::info(trade::BackToPaymentDoneText);
         }))
         reloadKeepingTrade();
@@ -112,13 +116,13 @@ void TForm_TradeOver::moveBackToPaymentStep()
 void TForm_TradeOver::cancelWaitingTrade()
 {
     act([this] {
-        RequireRight(rights::SuperUser); // first, also on an empty list
+        RequireRight(CurrentSession(), rights::SuperUser); // first, also on an empty list
         if (!hasCurrentTrade())
             return;
         const QString no = currentTradeNo();
         if (!Msg::askYesNo(trade::CancelWaitingQuestion))
             return;
-        trade::CancelWaitingTrade(MainDb(), no);
+        trade::CancelWaitingTrade(MainDb(), CurrentSession(), no);
         reloadKeepingTrade(); // no closing box
     });
 }

@@ -5,6 +5,7 @@
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/TradeDialogUi.h"
@@ -105,7 +106,7 @@ void TForm_addinfo::suitempBitBtn1Click()
         after.trade.request = ui->DBEdit8->text();
         after.trade.postage = *postage;
         after.lines = m_lines->model()->lines();
-        trade::SaveTradeEdit(MainDb(), m_data, after);
+        trade::SaveTradeEdit(MainDb(), CurrentSession(), m_data, after);
         accept();
     });
 }

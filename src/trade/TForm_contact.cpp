@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "customers/MessagingUi.h"
 #include "data/Db.h"
 #include "trade/TradeActions.h"
@@ -77,7 +78,8 @@ void TForm_contact::sendDealNotice()
         return;
     trade::TradeMail mail;
     if (!act([&] {
-            mail = trade::StartTradeMail(MainDb(), currentTradeNo(), state(), trade::TradeMailKind::DealNotice);
+            mail = trade::StartTradeMail(MainDb(), CurrentSession(), currentTradeNo(), state(),
+                                         trade::TradeMailKind::DealNotice);
         }))
         return;
     reloadKeepingTrade(); // blue from now on
@@ -102,7 +104,7 @@ void TForm_contact::moveToPaymentStep()
             && !Msg::askYesNo(
                 u"客户"_s + currentValue(u"客户姓名"_s).toString() + u"的地址信息尚不完整，确定要转到下一阶段吗？"_s))
             return;
-        trade::MoveToPaymentStep(MainDb(), no);
+        trade::MoveToPaymentStep(MainDb(), CurrentSession(), no);
         Msg::info(u"交易被转到下一阶段“收款发货”！"_s);
         reloadKeepingTrade();
     });

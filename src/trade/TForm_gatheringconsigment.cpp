@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/PlaceholderWidget.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "reports/TForm_selmailtag.h"
 #include "trade/PaymentShipping.h"
@@ -134,7 +135,7 @@ void TForm_gatheringconsigment::moveToWaitingStep()
         return;
     const QString no = currentTradeNo();
     if (act([&] {
-            const trade::GrossProfit profit = trade::MoveToWaiting(MainDb(), no);
+            const trade::GrossProfit profit = trade::MoveToWaiting(MainDb(), CurrentSession(), no);
             Msg::info(profit.text);
             Msg::info(trade::MovedToWaitingText);
         }))
@@ -149,7 +150,7 @@ void TForm_gatheringconsigment::moveBackToContactStep()
     if (!Msg::askYesNo(trade::MoveBackQuestion(currentValue(u"客户姓名"_s).toString())))
         return;
     if (act([&] {
-            trade::MoveBackToContact(MainDb(), no);
+            trade::MoveBackToContact(MainDb(), CurrentSession(), no);
             Msg::info(trade::MovedBackText);
         }))
         reloadKeepingTrade();

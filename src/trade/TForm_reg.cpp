@@ -7,6 +7,7 @@
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "customers/CustomerRecords.h"
 #include "customers/MemberLevels.h"
 #include "data/DateText.h"
@@ -232,7 +233,7 @@ void TForm_reg::suitempBitBtn1Click()
                 return;
             }
         }
-        trade::RegisterTrade(db, in);
+        trade::RegisterTrade(db, CurrentSession(), in);
         Msg::info(u"登记完成！"_s);
         clearFields();
         FormShow();

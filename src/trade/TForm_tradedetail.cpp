@@ -2,10 +2,11 @@
 #include "ui_TForm_tradedetail.h"
 
 #include "admin/AdminDirectories.h"
-#include "admin/Rights.h"
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/MemberLevels.h"
 #include "data/Db.h"
 #include "reports/TForm_report_tradedetail.h"
@@ -198,13 +199,13 @@ void TForm_tradedetail::suitempBitBtn3Click()
 {
     guarded([this] {
         // Refused before anything else; the edits stay in the dialog.
-        RequireRight(rights::EditTrade);
+        RequireRight(CurrentSession(), rights::EditTrade);
         if (!recomputeTotalDue())
             return;
         const std::optional<trade::TradeRecord> after = editedTrade();
         if (!after)
             return;
-        m_data.trade = trade::UpdateTradeDetail(MainDb(), m_data.trade, *after);
+        m_data.trade = trade::UpdateTradeDetail(MainDb(), CurrentSession(), m_data.trade, *after);
         showTrade();
         Msg::info(u"更新完毕!"_s);
     });

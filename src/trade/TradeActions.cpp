@@ -1,9 +1,9 @@
 #include "trade/TradeActions.h"
 
-#include "admin/Rights.h"
-#include "common/Clock.h"
 #include "common/Helpers.h"
 #include "common/SearchModes.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/CustomerRecords.h"
 #include "data/Db.h"
 #include "data/Money.h"
@@ -95,14 +95,14 @@ TradeFacts readTrade(Db& db, const QString& tradeNo, const QString& state)
 }
 
 // Appends a contact-log entry (and, for the deal notice, sets 成交通知 in the same write).
-void appendLog(Db& db, const QString& tradeNo, const QString& state, const QString& action, bool blankAfter,
-    bool dealNotice = false)
+void appendLog(Db& db, const QDateTime& now, const QString& tradeNo, const QString& state, const QString& action,
+    bool blankAfter, bool dealNotice = false)
 {
     db.requireTransaction("appending to a trade's contact log");
     const QString sql = dealNotice
         ? u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ?, 成交通知 = 1 WHERE 交易编号 = ? AND 交易状态 = ?"_s
         : u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ? WHERE 交易编号 = ? AND 交易状态 = ?"_s;
-    if (db.exec(sql, { ContactLogEntry(Now(), action, blankAfter), tradeNo, state }).numRowsAffected() == 0)
+    if (db.exec(sql, { ContactLogEntry(now, action, blankAfter), tradeNo, state }).numRowsAffected() == 0)
         throw StateMoved(tradeNo);
 }
 
@@ -217,9 +217,10 @@ const QStringList& EditableFlags(const QString& state)
     return none;
 }
 
-void SetTradeFlag(Db& db, const QString& tradeNo, const QString& shownState, const QString& column, bool on)
+void SetTradeFlag(Db& db, const Session& session, const QString& tradeNo, const QString& shownState,
+    const QString& column, bool on)
 {
-    RequireRight(StepListRight(shownState));
+    RequireRight(session, StepListRight(shownState));
     const QStringList& allowed = EditableFlags(shownState);
     const qsizetype i = allowed.indexOf(column);
     if (i < 0)
@@ -227,14 +228,14 @@ void SetTradeFlag(Db& db, const QString& tradeNo, const QString& shownState, con
     setFlag(db, tradeNo, shownState, allowed[i], on);
 }
 
-void MarkTrade(Db& db, const QString& tradeNo, const QString& shownState, bool marked)
+void MarkTrade(Db& db, const Session& session, const QString& tradeNo, const QString& shownState, bool marked)
 {
-    SetTradeFlag(db, tradeNo, shownState, MarkColumn, marked);
+    SetTradeFlag(db, session, tradeNo, shownState, MarkColumn, marked);
 }
 
-void DismissWarning(Db& db, const QString& tradeNo, const QString& shownState)
+void DismissWarning(Db& db, const Session& session, const QString& tradeNo, const QString& shownState)
 {
-    RequireRight(StepListRight(shownState));
+    RequireRight(session, StepListRight(shownState));
     requireOpenState(shownState, { StateContact, StatePaymentShipping });
     setFlag(db, tradeNo, shownState, u"撤销警告提示"_s, true);
 }
@@ -244,9 +245,10 @@ QString TradeRemarks(Db& db, const QString& tradeNo)
     return db.scalar(u"SELECT 备注 FROM 交易 WHERE 交易编号 = ?"_s, { tradeNo }).toString();
 }
 
-void WriteRemarks(Db& db, const QString& tradeNo, const QString& shownState, const QString& text)
+void WriteRemarks(
+    Db& db, const Session& session, const QString& tradeNo, const QString& shownState, const QString& text)
 {
-    RequireRight(StepListRight(shownState));
+    RequireRight(session, StepListRight(shownState));
     Transaction tx(db);
     if (db.exec(u"UPDATE 交易 SET 备注 = ? WHERE 交易编号 = ?"_s, { text, tradeNo }).numRowsAffected() == 0)
         throw StateMoved(tradeNo);
@@ -255,24 +257,26 @@ void WriteRemarks(Db& db, const QString& tradeNo, const QString& shownState, con
 
 // ---- mail, text message, chat -----------------------------------------------------------------------
 
-TradeMail StartTradeMail(Db& db, const QString& tradeNo, const QString& shownState, TradeMailKind kind)
+TradeMail StartTradeMail(
+    Db& db, const Session& session, const QString& tradeNo, const QString& shownState, TradeMailKind kind)
 {
-    RequireRight(StepListRight(shownState));
+    RequireRight(session, StepListRight(shownState));
     const bool deal = kind == TradeMailKind::DealNotice;
     if (deal)
         requireOpenState(shownState, { StateContact });
     Transaction tx(db);
     const TradeFacts t = readTrade(db, tradeNo, shownState);
     const std::optional<customers::Customer> c = customers::FindCustomer(db, t.customer);
-    appendLog(db, tradeNo, shownState, deal ? u"发送成交通知"_s : u"发送交易提醒"_s, false, deal);
+    appendLog(db, session.now(), tradeNo, shownState, deal ? u"发送成交通知"_s : u"发送交易提醒"_s, false, deal);
     tx.commit();
     return { deal ? u"CJTZ"_s : u"JYTX"_s, u"来自“"_s + t.shop + (deal ? u"”的成交通知"_s : u"”的交易提醒"_s),
         c ? c->details.email : QString(), tradeNo };
 }
 
-TradeTextMessage StartTradeTextMessage(Db& db, const QString& tradeNo, const QString& shownState)
+TradeTextMessage StartTradeTextMessage(
+    Db& db, const Session& session, const QString& tradeNo, const QString& shownState)
 {
-    RequireRight(StepListRight(shownState));
+    RequireRight(session, StepListRight(shownState));
     Transaction tx(db);
     const TradeFacts t = readTrade(db, tradeNo, shownState);
     const std::optional<customers::Customer> c = customers::FindCustomer(db, t.customer);
@@ -280,7 +284,7 @@ TradeTextMessage StartTradeTextMessage(Db& db, const QString& tradeNo, const QSt
         throw AppError(CustomerMissing);
     if (c->details.phone.trimmed().isEmpty())
         throw AppError(u"提取客户的手机号码信息失败，操作失败！"_s);
-    appendLog(db, tradeNo, shownState, u"发送短信"_s, true);
+    appendLog(db, session.now(), tradeNo, shownState, u"发送短信"_s, true);
     tx.commit();
 
     TradeTextMessage m;
@@ -318,10 +322,9 @@ bool CustomerAddressMissing(Db& db, const QString& tradeNo)
     return !c || c->details.address.trimmed().isEmpty();
 }
 
-void MoveToPaymentStep(Db& db, const QString& tradeNo)
+void MoveToPaymentStep(Db& db, const Session& session, const QString& tradeNo)
 {
-    RequireRight(rights::ContactCustomer);
-    ChangeTradeState(db, tradeNo, StateContact, StatePaymentShipping);
+    ChangeTradeState(db, session, tradeNo, StateContact, StatePaymentShipping);
 }
 
 QList<stock::TradeLine> TradeStockLines(Db& db, const QString& tradeNo)
@@ -348,12 +351,12 @@ void ReturnTradeStock(Db& db, const QString& tradeNo)
         stock::Release(db, lines);
 }
 
-void CancelOpenTrade(Db& db, const QString& tradeNo, const QString& shownState)
+void CancelOpenTrade(Db& db, const Session& session, const QString& tradeNo, const QString& shownState)
 {
-    RequireRight(rights::SuperUser);
+    RequireTransition(session, shownState, StateCancelled);
     requireOpenState(shownState, { StateContact, StatePaymentShipping });
     Transaction tx(db);
-    ChangeTradeState(db, tradeNo, shownState, StateCancelled);
+    ChangeTradeState(db, session, tradeNo, shownState, StateCancelled);
     ReturnTradeStock(db, tradeNo);
     tx.commit();
 }

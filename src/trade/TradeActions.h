@@ -17,6 +17,7 @@
 #include <functional>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -73,15 +74,17 @@ quint32 StepListRight(const QString& state);
 // flags are set only by their dialogs.
 const QStringList& EditableFlags(const QString& state);
 // Sets or clears one of those flags.
-void SetTradeFlag(Db& db, const QString& tradeNo, const QString& shownState, const QString& column, bool on);
+void SetTradeFlag(Db& db, const Session& session, const QString& tradeNo, const QString& shownState,
+    const QString& column, bool on);
 // "做标记" / "撤销标记".
-void MarkTrade(Db& db, const QString& tradeNo, const QString& shownState, bool marked);
+void MarkTrade(Db& db, const Session& session, const QString& tradeNo, const QString& shownState, bool marked);
 // "撤销警告提示" (contact and step-3 lists): 撤销警告提示 := true; nothing in the lists clears it.
-void DismissWarning(Db& db, const QString& tradeNo, const QString& shownState);
+void DismissWarning(Db& db, const Session& session, const QString& tradeNo, const QString& shownState);
 
 QString TradeRemarks(Db& db, const QString& tradeNo);
 // 备注 := text, whatever the trade's state now is; StateMoved when the trade is gone.
-void WriteRemarks(Db& db, const QString& tradeNo, const QString& shownState, const QString& text);
+void WriteRemarks(
+    Db& db, const Session& session, const QString& tradeNo, const QString& shownState, const QString& text);
 
 // ---- mail, text message, chat -----------------------------------------------------------------------
 
@@ -99,7 +102,8 @@ struct TradeMail {
 };
 // Appends the contact-log entry ("发送成交通知" / "发送交易提醒"; the deal notice sets 成交通知 in the
 // same write) and returns the mail to compose. The entry stays whether or not the mail is sent.
-TradeMail StartTradeMail(Db& db, const QString& tradeNo, const QString& shownState, TradeMailKind kind);
+TradeMail StartTradeMail(
+    Db& db, const Session& session, const QString& tradeNo, const QString& shownState, TradeMailKind kind);
 
 // What the text-message window gets.
 struct TradeTextMessage {
@@ -109,7 +113,8 @@ struct TradeTextMessage {
 // Refuses with "提取客户信息失败，操作失败！" without a customer and with "提取客户的手机号码信息失败，
 // 操作失败！" when the customer's 电话号码 is blank; otherwise appends the entry "发送短信" (ended with a
 // blank) and returns the message to compose.
-TradeTextMessage StartTradeTextMessage(Db& db, const QString& tradeNo, const QString& shownState);
+TradeTextMessage StartTradeTextMessage(
+    Db& db, const Session& session, const QString& tradeNo, const QString& shownState);
 
 // The customer's QQ number without blanks, for the chat link. Refuses with "提取客户信息失败，操作失败！"
 // without a customer and with "该客户QQ信息不存在！" when it is blank.
@@ -120,7 +125,7 @@ QString TradeChatNumber(Db& db, const QString& tradeNo);
 // True when the trade's customer is missing or has a blank 地址: the contact list asks before moving on.
 bool CustomerAddressMissing(Db& db, const QString& tradeNo);
 // "联系客户" → "收款发货"; nothing else changes (the stock stays reserved).
-void MoveToPaymentStep(Db& db, const QString& tradeNo);
+void MoveToPaymentStep(Db& db, const Session& session, const QString& tradeNo);
 
 // The trade's goods lines as the stock ledger takes them.
 QList<stock::TradeLine> TradeStockLines(Db& db, const QString& tradeNo);
@@ -132,6 +137,6 @@ void ReturnTradeStock(Db& db, const QString& tradeNo);
 // change, then per goods item either the reservation released (nothing issued yet) or, when the trade's
 // stock-out rows exist, the quantity put back into 库存. Money rows, stock-out rows, flags and figures
 // stay as they are.
-void CancelOpenTrade(Db& db, const QString& tradeNo, const QString& shownState);
+void CancelOpenTrade(Db& db, const Session& session, const QString& tradeNo, const QString& shownState);
 
 } // namespace trade

@@ -1,7 +1,7 @@
 #include "trade/TradeEditing.h"
 
-#include "admin/Rights.h"
-#include "common/Clock.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/Gbk.h"
@@ -131,7 +131,7 @@ void checkLimit(const QString& table, const QString& column, const QString& text
         throw AppError(u"%1太长，最多%2个字节，请简写！"_s.arg(column).arg(c->byteLimit));
 }
 
-void checkTradeChanges(const QList<Change>& changed)
+void checkTradeChanges(const QList<Change>& changed, const QDate& today)
 {
     static const QHash<QString, QString> dateNames{
         {u"网上成交时间"_s, u"成交日期"_s}, {u"收到货款时间"_s, u"收款日期"_s}, {u"发货时间"_s, u"发货日期"_s}};
@@ -143,7 +143,7 @@ void checkTradeChanges(const QList<Change>& changed)
             // Only the deal date is always known; payment and shipping dates are empty until then.
             const bool mayBeEmpty = c.column != u"网上成交时间"_s;
             if (!(mayBeEmpty && text.isEmpty()) && !ParseDateText(text).isValid())
-                throw AppError(u"%1应该为“年-月-日”形式的日期，例如%2！"_s.arg(dateNames[c.column], DateText(Today())));
+                throw AppError(u"%1应该为“年-月-日”形式的日期，例如%2！"_s.arg(dateNames[c.column], DateText(today)));
             continue;
         }
         checkLimit(u"交易"_s, c.column, text);
@@ -312,11 +312,11 @@ std::optional<TradeData> LoadTrade(Db& db, const QString& number)
 
 Money AmountDue(Money goodsTotal, Money postage) { return goodsTotal + postage; }
 
-TradeRecord UpdateTradeDetail(Db& db, const TradeRecord& before, const TradeRecord& after)
+TradeRecord UpdateTradeDetail(Db& db, const Session& session, const TradeRecord& before, const TradeRecord& after)
 {
-    RequireRight(rights::EditTrade);
+    RequireRight(session, rights::EditTrade);
     const QList<Change> changed = changes(detailColumns(before), detailColumns(after));
-    checkTradeChanges(changed);
+    checkTradeChanges(changed, session.today());
 
     Transaction tx(db);
     // The trade's copy of the customer's name follows the customer row, whether or not anything else
@@ -334,9 +334,9 @@ TradeRecord UpdateTradeDetail(Db& db, const TradeRecord& before, const TradeReco
     return stored->trade;
 }
 
-void SaveTradeEdit(Db& db, const TradeData& before, const TradeData& after)
+void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, const TradeData& after)
 {
-    RequireRight(rights::ContactCustomer);
+    RequireRight(session, rights::ContactCustomer);
     const QString number = before.trade.number;
 
     // Every check before anything is written.
@@ -350,7 +350,7 @@ void SaveTradeEdit(Db& db, const TradeData& before, const TradeData& after)
                 throw AppError(violation->message);
     }
     const QList<Change> tradeChanges = changes(editorTradeColumns(before.trade), editorTradeColumns(after.trade));
-    checkTradeChanges(tradeChanges);
+    checkTradeChanges(tradeChanges, session.today());
     for (const GoodsLine& l : after.lines) {
         checkLimit(u"货品列表"_s, u"商品编号"_s, l.code);
         checkLimit(u"货品列表"_s, u"名称"_s, l.name);

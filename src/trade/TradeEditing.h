@@ -14,6 +14,7 @@
 #include <optional>
 
 class Db;
+struct Session;
 
 namespace trade {
 
@@ -82,7 +83,7 @@ inline const QString IssuedLinesMessage = QStringLiteral("该交易的商品已�
 // and shipping dialogs own (实际收费, 实际邮资, 其他费用, 交易费用) and the state are never written.
 // Changed dates must be real dates (the payment and shipping dates may be empty). Returns the trade as
 // stored afterwards. AppError when a changed column no longer holds its value from `before`.
-TradeRecord UpdateTradeDetail(Db& db, const TradeRecord& before, const TradeRecord& after);
+TradeRecord UpdateTradeDetail(Db& db, const Session& session, const TradeRecord& before, const TradeRecord& after);
 
 // The editor's save: right 联系客户, only while the trade is in "联系客户" (StateMoved otherwise).
 // From `after` it writes the customer's 姓名, 电话号码, 地址, 邮编, 电子邮件地址 and QQ (trimmed, within
@@ -91,6 +92,6 @@ TradeRecord UpdateTradeDetail(Db& db, const TradeRecord& before, const TradeReco
 // When the lines differ from the stored ones they are rewritten and 订货量 moves per goods item by the
 // difference of the summed quantities (stock::Reserve for more, stock::Release for less); unchanged lines
 // stay as they are. A trade with stock-out rows refuses a change of its lines (IssuedLinesMessage).
-void SaveTradeEdit(Db& db, const TradeData& before, const TradeData& after);
+void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, const TradeData& after);
 
 } // namespace trade

@@ -1,7 +1,7 @@
 #include "trade/TradeLifecycle.h"
 
-#include "admin/Rights.h"
-#include "common/Clock.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 
@@ -19,34 +19,48 @@ bool IsOpenState(const QString& state) { return OpenStates().contains(state); }
 
 const QList<Transition>& Transitions()
 {
-    using rights::None;
     using rights::SuperUser;
+    const quint32 contact = rights::ContactCustomer;
+    const quint32 payment = rights::PaymentShipping;
+    const quint32 completion = rights::ConfirmCompletion;
     const quint32 forced = rights::ChangeTradeState;
+    const StateRoute list = StateRoute::StepList;
+    const StateRoute search = StateRoute::Search;
     static const QList<Transition> transitions{
-        {StateContact, StatePaymentShipping, None, {}},
-        {StatePaymentShipping, StateContact, None, {}},
-        {StatePaymentShipping, StateWaiting, None, {}},
-        {StateWaiting, StatePaymentShipping, None, {}},
-        {StateWaiting, StateCompleted, None, {}},
-        {StateContact, StateCancelled, SuperUser, {}},
-        {StatePaymentShipping, StateCancelled, SuperUser, {}},
-        {StateWaiting, StateCancelled, SuperUser, {}},
-        // The search window's forced changes.
-        {{}, StateContact, forced, {}},
-        {{}, StatePaymentShipping, forced, {}},
-        {{}, StateWaiting, forced, {}},
-        {{}, StateCompleted, forced, StateCancelled},
-        {{}, StateCancelled, forced, StateCompleted},
+        {StateContact, StatePaymentShipping, contact, list, {}},
+        {StatePaymentShipping, StateContact, payment, list, {}},
+        {StatePaymentShipping, StateWaiting, payment, list, {}},
+        {StateWaiting, StatePaymentShipping, completion, list, {}},
+        {StateWaiting, StateCompleted, completion, list, {}},
+        {StateContact, StateCancelled, SuperUser, list, {}},
+        {StatePaymentShipping, StateCancelled, SuperUser, list, {}},
+        {StateWaiting, StateCancelled, SuperUser, list, {}},
+        // The search window's forced changes: a finished trade cannot be cancelled there, nor a
+        // cancelled one finished.
+        {{}, StateContact, forced, search, {}},
+        {{}, StatePaymentShipping, forced, search, {}},
+        {{}, StateWaiting, forced, search, {}},
+        {{}, StateCompleted, forced, search, StateCancelled},
+        {{}, StateCancelled, forced, search, StateCompleted},
     };
     return transitions;
 }
 
-const Transition* FindTransition(const QString& from, const QString& to)
+const Transition* FindTransition(const QString& from, const QString& to, StateRoute route)
 {
     for (const Transition& t : Transitions())
-        if (t.to == to && (t.from == from || (t.from.isEmpty() && from != t.except && from != to)))
+        if (t.route == route && t.to == to
+            && (t.from == from || (t.from.isEmpty() && from != t.except && from != to)))
             return &t;
     return nullptr;
+}
+
+void RequireTransition(const Session& session, const QString& from, const QString& to, StateRoute route)
+{
+    const Transition* t = FindTransition(from, to, route);
+    if (!t)
+        throw AppError(u"交易不能从“%1”转到“%2”。"_s.arg(from, to));
+    RequireRight(session, t->right);
 }
 
 StateMoved::StateMoved(const QString& tradeNo)
@@ -54,8 +68,10 @@ StateMoved::StateMoved(const QString& tradeNo)
 {
 }
 
-void ChangeTradeState(Db& db, const QString& tradeNo, const QString& from, const QString& to)
+void ChangeTradeState(Db& db, const Session& session, const QString& tradeNo, const QString& from, const QString& to,
+                      StateRoute route)
 {
+    RequireTransition(session, from, to, route);
     Transaction tx(db);
     const int changed = db.exec(u"UPDATE 交易 SET 交易状态 = ? WHERE 交易编号 = ? AND 交易状态 = ?"_s,
                                 {to, tradeNo, from})
@@ -70,11 +86,12 @@ QString ContactLogEntry(const QDateTime& when, const QString& action, bool blank
     return u"\n["_s + DateTimeText(when) + u']' + action + u'\n' + (blankAfter ? u" "_s : QString());
 }
 
-void AppendContactLog(Db& db, const QString& tradeNo, const QString& action, bool blankAfter)
+void AppendContactLog(Db& db, const Session& session, const QString& tradeNo, const QString& action,
+                      bool blankAfter)
 {
     Transaction tx(db);
     const int changed = db.exec(u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ? WHERE 交易编号 = ?"_s,
-                                {ContactLogEntry(Now(), action, blankAfter), tradeNo})
+                                {ContactLogEntry(session.now(), action, blankAfter), tradeNo})
                             .numRowsAffected();
     if (changed == 0)
         throw StateMoved(tradeNo);

@@ -2,54 +2,66 @@
 // The states of a trade, the changes between them, and the contact log that mail and text-message
 // actions append to. Each state change is one conditional update: when the trade has moved on meanwhile
 // (another station, another window), nothing changes and StateMoved tells the operator to reload.
+// Every change goes through ChangeTradeState, which allows only the changes of the table below, each
+// with its right.
 
 #include "data/DbError.h"
+#include "data/TradeStates.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class Db;
+struct Session;
 
 namespace trade {
-
-// The values of 交易.交易状态.
-inline const QString StateContact = QStringLiteral("联系客户");
-inline const QString StatePaymentShipping = QStringLiteral("收款发货");
-inline const QString StateWaiting = QStringLiteral("等待完成");
-inline const QString StateCompleted = QStringLiteral("交易完成");
-inline const QString StateCancelled = QStringLiteral("交易取消");
 
 // The open states: each has its step list, and the overdue marks apply to them.
 const QStringList& OpenStates();
 bool IsOpenState(const QString& state);
 
-// How a state is left for another, and what the step lists may do.
+// Who makes a change: the step lists (and their dialogs) move a trade one step forward or back and
+// cancel it; the search window's "当前状态" items set a state from any other.
+enum class StateRoute { StepList, Search };
+
+// One change a trade may make, and the right it needs.
 struct Transition {
-    QString from;      // empty: any state the change allows (see `except`)
+    QString from;      // empty: any state but `to` and `except`
     QString to;
-    quint32 right = 0; // the right the operation itself tests (rights:: bits; SuperUser for AllRights)
+    quint32 right = 0; // rights:: bit; rights::SuperUser for AllRights
+    StateRoute route = StateRoute::StepList;
     QString except;    // a state the change refuses to leave
 };
-// The changes the step lists and the search window make (registration and the direct sale create
-// trades, they change no state).
+// Every change of state there is (registration and the direct sale create trades, they change no
+// state). The step lists' changes need the right that opens their list (联系客户, 收款发货, 确认完成),
+// cancelling there AllRights; the search window's changes need 改变交易状态.
 const QList<Transition>& Transitions();
-// The transition that leads from one state to another, or nullptr when there is none.
-const Transition* FindTransition(const QString& from, const QString& to);
+// The change from one state to another by that route, or nullptr when there is none.
+const Transition* FindTransition(const QString& from, const QString& to, StateRoute route = StateRoute::StepList);
+// Throws AppError when the table has no such change, RightDenied when the session lacks its right.
+// Operations that read before they write call it first, so a refusal comes before any work.
+void RequireTransition(const Session& session, const QString& from, const QString& to,
+                       StateRoute route = StateRoute::StepList);
 
 class StateMoved : public AppError {
 public:
     explicit StateMoved(const QString& tradeNo);
 };
 
-// 交易状态 := to, provided the trade is still in `from`; throws StateMoved when it is not (or is gone).
-void ChangeTradeState(Db& db, const QString& tradeNo, const QString& from, const QString& to);
+// 交易状态 := to, provided the table allows the change to the session (RequireTransition) and the trade
+// is still in `from`; throws StateMoved when it is not (or is gone). Runs inside the caller's
+// transaction when there is one.
+void ChangeTradeState(Db& db, const Session& session, const QString& tradeNo, const QString& from, const QString& to,
+                      StateRoute route = StateRoute::StepList);
 
 // The contact log: before a mail or text message about a trade is composed, an entry is appended to
 // 联系情况 — a line break, "[" + date and time + "]", the action, a line break, and for some writers one
 // blank. Line breaks are "\n"; the text widgets show CR, LF and CRLF alike, so old logs read right.
 QString ContactLogEntry(const QDateTime& when, const QString& action, bool blankAfter = false);
-// Appends the entry for now; throws StateMoved when the trade does not exist.
-void AppendContactLog(Db& db, const QString& tradeNo, const QString& action, bool blankAfter = false);
+// Appends the entry for the session's now; throws StateMoved when the trade does not exist.
+void AppendContactLog(Db& db, const Session& session, const QString& tradeNo, const QString& action,
+                      bool blankAfter = false);
 
 } // namespace trade

@@ -7,12 +7,13 @@
 #include "TestRegistry.h"
 
 #include "admin/Login.h"
-#include "admin/Rights.h"
 #include "admin/TForm_firstrun.h"
 #include "admin/TForm_login.h"
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 
 #include <QCheckBox>
@@ -293,13 +294,12 @@ private Q_SLOTS:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QVERIFY(!dialog.isVisible());
         }
-        QCOMPARE(OperatorName, u"管理员"_s);
-        QCOMPARE(UserRights, AllRights);
+        QCOMPARE(CurrentSession().operatorName, u"管理员"_s);
+        QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(rememberedInFile(), u"admin"_s);
         QVERIFY(!configText().contains(Password, Qt::CaseInsensitive));
 
-        OperatorName.clear();
-        UserRights = 0;
+        SetCurrentSession({});
         {
             TForm_login dialog;
             dialog.show();
@@ -310,7 +310,7 @@ private Q_SLOTS:
             Child<QPushButton>(&dialog, "BitBtn1")->click();
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
-        QCOMPARE(UserRights, AllRights);
+        QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(rememberedInFile(), QString());
         QVERIFY(!configText().contains(Password, Qt::CaseInsensitive));
         QVERIFY(msg.shown().isEmpty());
@@ -337,8 +337,8 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList { WrongLogin });
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.focusWidget(), edit);
-        QVERIFY(OperatorName.isEmpty());
-        QCOMPARE(UserRights, quint32(0));
+        QVERIFY(CurrentSession().operatorName.isEmpty());
+        QCOMPARE(CurrentSession().rights, quint32(0));
         QCOMPARE(rememberedInFile(), QString());
 
         // There is no limit on the tries.
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QTest::keyClick(password, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(msg.infoTexts(), QStringList { WrongLogin });
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(UserRights, AllRights);
+        QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(rememberedInFile(), u"admin"_s);
     }
 
@@ -381,8 +381,8 @@ private Q_SLOTS:
         QVERIFY(EndRequested());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(OperatorName.isEmpty());
-        QCOMPARE(UserRights, quint32(0));
+        QVERIFY(CurrentSession().operatorName.isEmpty());
+        QCOMPARE(CurrentSession().rights, quint32(0));
         QVERIFY(msg.shown().isEmpty());
     }
 
@@ -490,8 +490,8 @@ private Q_SLOTS:
         QVERIFY(LoginAtStart(nullptr));
         QVERIFY(AllModalsHandled());
         QCOMPARE(msg.infoTexts().size(), 2);
-        QCOMPARE(OperatorName, u"admin"_s);
-        QCOMPARE(UserRights, AllRights);
+        QCOMPARE(CurrentSession().operatorName, u"admin"_s);
+        QCOMPARE(CurrentSession().rights, AllRights);
         QVERIFY(SuperUserExists(dir.db()));
         QVERIFY(!EndRequested());
     }
@@ -508,7 +508,7 @@ private Q_SLOTS:
         QVERIFY(AllModalsHandled());
         QVERIFY(EndRequested());
         QVERIFY(!SuperUserExists(dir.db()));
-        QCOMPARE(UserRights, quint32(0));
+        QCOMPARE(CurrentSession().rights, quint32(0));
 
         // Once the end is requested nothing is shown at all.
         OnNextModal([](QWidget*) { QFAIL("a dialog was shown after the end request"); });

@@ -8,13 +8,14 @@
 #include "TestRegistry.h"
 
 #include "admin/Login.h"
-#include "admin/Rights.h"
 #include "admin/TForm_AD.h"
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
 #include "app/TForm_main.h"
 #include "common/EndRequest.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         const MainFunction& f = MainFunctions()[row];
         const MainFunction& t = target(f);
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"后台数据库"_s));
         QPointer<QWidget> before = Form_main->currentChild();
         QVERIFY(before);
@@ -128,7 +129,7 @@ private Q_SLOTS:
         msg->clear();
 
         // Every other right, or all 24 columns when the super user is required.
-        UserRights = t.right == rights::SuperUser ? 0x00FFFFFFu : (0x00FFFFFFu & ~t.right);
+        SetCurrentSession({.rights = t.right == rights::SuperUser ? 0x00FFFFFFu : (0x00FFFFFFu & ~t.right)});
         trigger(f);
         QCOMPARE(msg->infoTexts(), QStringList{u"您没有此项操作权限！"_s});
         QCOMPARE(Form_main->currentChild(), before.data());
@@ -151,12 +152,12 @@ private Q_SLOTS:
         QFETCH(int, row);
         const MainFunction& f = MainFunctions()[row];
         const MainFunction& t = target(f);
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         Form_main->openFunction(*FindMainFunction(u"店铺目录"_s)); // a function window to be replaced
         QPointer<QWidget> previous = Form_main->currentChild();
         QVERIFY(previous);
         // Its own right is enough.
-        UserRights = t.right == rights::SuperUser || t.right == rights::None ? AllRights : t.right;
+        SetCurrentSession({.rights = t.right == rights::SuperUser || t.right == rights::None ? AllRights : t.right});
         Form_main->setStatusText(2, u"before"_s);
 
         QString modal;
@@ -210,7 +211,7 @@ private Q_SLOTS:
 
     void shellFunctions()
     {
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"主题"_s));
         QCOMPARE(shell.size(), 1);
         QVERIFY(shell[0].startsWith(u"open file://"_s) && shell[0].endsWith(u".HLP"_s));
@@ -223,7 +224,7 @@ private Q_SLOTS:
 
     void registrationWindowIsBroughtBackNotRecreated()
     {
-        UserRights = rights::OrderEntry | rights::DirectoryQuery;
+        SetCurrentSession({.rights = rights::OrderEntry | rights::DirectoryQuery});
         trigger(*FindMainFunction(u"店铺目录"_s));
         QVERIFY(Form_main->currentChild());
         TForm_reg* reg = Form_reg;
@@ -241,7 +242,7 @@ private Q_SLOTS:
 
     void closingAFunctionWindowMinimisesIt()
     {
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"交易查询"_s));
         QPointer<QWidget> child = Form_main->currentChild();
         auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
@@ -262,7 +263,7 @@ private Q_SLOTS:
         OnNextModal([](QWidget* w) { logIn(w, u"ADMIN"_s, u"pw"_s); });
         QVERIFY(!Form_main->startupDone());
         Form_main->FormShow();
-        QCOMPARE(UserRights, AllRights);
+        QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(Form_main->windowTitle(), u"Quorvel1.7（标准版）"_s);
         QCOMPARE(Form_main->statusText(0), u" 业务日期:2026-03-17"_s);
         QCOMPARE(Form_main->statusText(1), u" 操作员:admin"_s);
@@ -299,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(!EndRequested());
         QVERIFY(Form_main->startupDone());
         QCOMPARE(Form_main->statusText(1), u" 操作员:"_s);
-        QCOMPARE(UserRights, quint32(0));
+        QCOMPARE(CurrentSession().rights, quint32(0));
     }
 
     void leavingAtLoginWritesNothing()
@@ -324,7 +325,7 @@ private Q_SLOTS:
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"交易查询"_s));
         QPointer<QWidget> child = Form_main->currentChild();
 
@@ -350,8 +351,7 @@ private Q_SLOTS:
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
     {
-        // The ticks are driven by hand: a real tick during the tips dialog would open the reminder on
-        // top of it whenever the start took longer than a second.
+        // The ticks are driven by hand, so that each one happens where the test expects it.
         Form_main->findChild<QTimer*>(u"Timer1"_s)->stop();
         dir->db().exec(u"UPDATE 基本信息 SET ShowTip=1"_s);
         dir->db().exec(u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒, 提醒时间) VALUES ('call', 1, 0, ?)"_s,

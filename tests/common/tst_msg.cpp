@@ -1,11 +1,14 @@
-// The message gateway: captions, and nothing shown once the end of the program is requested.
+// The message gateway: captions, nothing shown once the end of the program is requested, and nothing
+// shown while a write transaction is open.
 
 #include "ScriptedMsg.h"
+#include "TestAppDir.h"
 #include "TestRegistry.h"
 
 #include "common/EndRequest.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 
 #include <QTest>
@@ -53,6 +56,48 @@ private Q_SLOTS:
         QVERIFY(!guarded([] { throw DbError(u"数据库操作失败。"_s, u"no such table"_s); }));
         QVERIFY(guarded([] {}));
         QCOMPARE(msg.infoTexts(), QStringList{u"数据库操作失败。\nno such table"_s});
+    }
+
+    // A box waiting on the operator inside a write transaction would keep the data file locked for every
+    // other station. Debug builds refuse to show it; the guard then shows the error after the rollback.
+    void nothingShownInsideAWriteTransaction()
+    {
+#ifdef NDEBUG
+        QSKIP("the check runs in debug builds only");
+#endif
+        TestAppDir dir;
+        ScriptedMsg msg;
+        Db& db = dir.db();
+        {
+            Transaction tx(db);
+            QVERIFY(WriteTransactionOpen());
+            QVERIFY_THROWS_EXCEPTION(DbError, Msg::info(u"已保存"_s));
+            QVERIFY_THROWS_EXCEPTION(DbError, Msg::askYesNo(u"继续吗？"_s));
+            {
+                Transaction inner(db); // a savepoint inside holds the same lock
+                QVERIFY_THROWS_EXCEPTION(DbError, Msg::askOkCancel(u"确定吗？"_s));
+                inner.commit();
+            }
+            QVERIFY_THROWS_EXCEPTION(DbError, Msg::openFileName(u"打开"_s));
+            QVERIFY_THROWS_EXCEPTION(DbError, Msg::inputText(u"输入"_s, u"名称"_s));
+            tx.commit();
+        }
+        QVERIFY(!WriteTransactionOpen());
+        QVERIFY(msg.shown().isEmpty());
+        Msg::info(u"已保存"_s); // after the commit
+        QCOMPARE(msg.infoTexts(), QStringList{u"已保存"_s});
+
+        // A handler that asks inside its transaction: nothing is written, and the fault is shown.
+        msg.clear();
+        QVERIFY(!guarded([&] {
+            Transaction tx(db);
+            db.exec(u"INSERT INTO 商店目录 (商店名称) VALUES ('甲店')"_s);
+            Msg::info(u"已保存"_s);
+            tx.commit();
+        }));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 商店目录"_s).toInt(), 0);
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY(msg.infoTexts()[0].endsWith(u"\n已保存"_s));
     }
 };
 

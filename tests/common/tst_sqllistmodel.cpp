@@ -25,7 +25,7 @@ private Q_SLOTS:
                               {u"G%1"_s.arg(i, 3, 10, QChar(u'0')), u"货品%1"_s.arg(i), Money::fromUnits(i).toDb()});
             tx.commit();
         }
-        SqlListModel model;
+        SqlListModel model(dir.db());
         model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
                           {u"商品名称"_s, {}, schema::ColType::Text, 80, true},
                           {u"零售价"_s, {}, schema::ColType::Currency, 80, false}});

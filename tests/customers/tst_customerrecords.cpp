@@ -6,8 +6,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/CustomerRecords.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -143,9 +144,8 @@ private Q_SLOTS:
         QCOMPARE(customers::ConvertShoppingPoints(db, customer, *Money::parse(amount)), result);
         QCOMPARE(pointsOf(db, u"buyer"_s), after);
         QCOMPARE(pointsOf(db, u"other"_s), u"5/95/90"_s);
-        const QStringList shown = result == PointsResult::NoRate ? QStringList{customers::PointsRateMessage}
-                                                                 : QStringList{};
-        QCOMPARE(msg.infoTexts(), shown);
+        // Nothing is shown from inside the conversion: NoRate is the caller's to tell, after its commit.
+        QCOMPARE(msg.infoTexts(), QStringList{});
     }
 
     void conversionsAccumulate()
@@ -274,10 +274,10 @@ private Q_SLOTS:
         QFETCH(QStringList, row);
         TestAppDir dir;
         FixedClock clock(QDateTime(QDate(2005, 3, 17), QTime(23, 59, 59)));
-        UserRights = directSale ? rights::DirectSale : rights::OrderEntry;
+        const Session session{.rights = directSale ? rights::DirectSale : rights::OrderEntry};
         Db& db = dir.db();
-        const qint64 serial = directSale ? customers::AddDirectSaleCustomer(db, fullDetails())
-                                         : customers::AddRegisteredCustomer(db, fullDetails());
+        const qint64 serial = directSale ? customers::AddDirectSaleCustomer(db, session, fullDetails())
+                                         : customers::AddRegisteredCustomer(db, session, fullDetails());
         QCOMPARE(wholeRow(db, u"buyer01"_s), row);
         QCOMPARE(db.scalar(u"SELECT 流水号 FROM 客户"_s).toLongLong(), serial);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 1);
@@ -310,11 +310,12 @@ private Q_SLOTS:
         TestAppDir dir;
         Db& db = dir.db();
         addCustomer(db, u"old"_s);
-        UserRights = rights;
+        const Session session{.rights = rights};
         CustomerDetails c = fullDetails();
         c.netName = netName;
         try {
-            directSale ? customers::AddDirectSaleCustomer(db, c) : customers::AddRegisteredCustomer(db, c);
+            directSale ? customers::AddDirectSaleCustomer(db, session, c)
+                       : customers::AddRegisteredCustomer(db, session, c);
             QFAIL("the customer was created");
         } catch (const AppError& e) {
             QCOMPARE(e.message(), message);

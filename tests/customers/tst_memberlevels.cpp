@@ -6,8 +6,9 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/MemberLevels.h"
 #include "customers/TForm_HYDJ.h"
 #include "data/Db.h"
@@ -100,18 +101,6 @@ private Q_SLOTS:
             QCOMPARE(check.value.toString(), value);
     }
 
-    void zeroDiscountQuestion()
-    {
-        ScriptedMsg msg;
-        msg.answer(true).answer(false);
-        QVERIFY(customers::ConfirmZeroDiscount());
-        QVERIFY(!customers::ConfirmZeroDiscount());
-        QCOMPARE(msg.shown().size(), 2);
-        QCOMPARE(msg.shown()[0].kind, u"okcancel"_s);
-        QCOMPARE(msg.shown()[0].caption, u"Quorvel"_s);
-        QCOMPARE(msg.shown()[0].text, u"折扣为0时,售出价格默认为0,确定输入?"_s);
-    }
-
     void nameCheck_data()
     {
         QTest::addColumn<QString>("name");
@@ -167,13 +156,13 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         Db& db = dir.db();
-        UserRights = rights::DirectoryQuery | rights::DirectoryEdit;
-        const qint64 gold = customers::SaveMemberLevel(db, 0, u"  金卡 "_s, u"折扣"_s, money("0.8"));
+        Session session{.rights = rights::DirectoryQuery | rights::DirectoryEdit};
+        const qint64 gold = customers::SaveMemberLevel(db, session, 0, u"  金卡 "_s, u"折扣"_s, money("0.8"));
         // A rule other than "折扣" keeps no factor of its own.
-        const qint64 silver = customers::SaveMemberLevel(db, 0, u"银卡"_s, u"会员价"_s, money("0.5"));
+        const qint64 silver = customers::SaveMemberLevel(db, session, 0, u"银卡"_s, u"会员价"_s, money("0.5"));
         QCOMPARE(levels(db), (QStringList{u"金卡/折扣/0.8"_s, u"银卡/会员价/1"_s}));
 
-        customers::SaveMemberLevel(db, gold, u"金卡"_s, u"折扣"_s, money("0.75"));
+        customers::SaveMemberLevel(db, session, gold, u"金卡"_s, u"折扣"_s, money("0.75"));
         QCOMPARE(levels(db), (QStringList{u"金卡/折扣/0.75"_s, u"银卡/会员价/1"_s}));
 
         // Every refusal leaves the table as it was.
@@ -191,7 +180,7 @@ private Q_SLOTS:
         };
         for (const auto& r : refused) {
             try {
-                customers::SaveMemberLevel(db, r.id, r.name, r.rule, r.discount);
+                customers::SaveMemberLevel(db, session, r.id, r.name, r.rule, r.discount);
                 QFAIL(qPrintable(u"saved: "_s + r.message));
             } catch (const AppError& e) {
                 QCOMPARE(e.message(), r.message);
@@ -199,14 +188,14 @@ private Q_SLOTS:
         }
         QCOMPARE(levels(db), (QStringList{u"金卡/折扣/0.75"_s, u"银卡/会员价/1"_s}));
 
-        UserRights = rights::DirectoryQuery;
-        QVERIFY_THROWS_EXCEPTION(RightDenied, customers::SaveMemberLevel(db, 0, u"铜卡"_s, u"无"_s, money("1")));
-        QVERIFY_THROWS_EXCEPTION(RightDenied, customers::DeleteMemberLevel(db, gold));
+        session.rights = rights::DirectoryQuery;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, customers::SaveMemberLevel(db, session, 0, u"铜卡"_s, u"无"_s, money("1")));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, customers::DeleteMemberLevel(db, session, gold));
         QCOMPARE(levels(db).size(), 2);
 
-        UserRights = rights::DirectoryEdit;
+        session.rights = rights::DirectoryEdit;
         db.exec(u"INSERT INTO 客户 (网名, 会员等级) VALUES ('buyer', '金卡')"_s);
-        customers::DeleteMemberLevel(db, gold);
+        customers::DeleteMemberLevel(db, session, gold);
         QCOMPARE(levels(db), QStringList{u"银卡/会员价/1"_s});
         QCOMPARE(db.scalar(u"SELECT 会员等级 FROM 客户"_s).toString(), u"金卡"_s); // customers keep the name
     }
@@ -265,7 +254,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = rights::DirectoryQuery | rights::DirectoryEdit;
+        SetCurrentSession({.rights = rights::DirectoryQuery | rights::DirectoryEdit});
         TForm_HYDJ w;
         QCOMPARE(w.windowTitle(), u"会员等级"_s);
         auto* name = Child<QLineEdit>(&w, "DBEdit1");
@@ -331,7 +320,9 @@ private Q_SLOTS:
         msg.answer(false);
         modifyButton->click();
         QCOMPARE(msg.shown().size(), 1);
+        QCOMPARE(msg.shown()[0].kind, u"okcancel"_s);
         QCOMPARE(msg.shown()[0].caption, u"Quorvel"_s);
+        QCOMPARE(msg.shown()[0].text, u"折扣为0时,售出价格默认为0,确定输入?"_s);
         QCOMPARE(modifyButton->text(), u"保存[&S]"_s);
         QCOMPARE(factor->text(), u"0"_s);
         QVERIFY(!factor->isReadOnly());
@@ -341,12 +332,13 @@ private Q_SLOTS:
         QCOMPARE(modifyButton->text(), u"修改[&M]"_s);
         QCOMPARE(gridRows(w), (QStringList{u"金卡/折扣/0"_s, u"银卡/无/1"_s}));
 
-        // A changed level's rule is checked; its own name passes.
+        // A changed level's rule is checked, after its zero factor is confirmed; its own name passes.
         msg.clear();
         modifyButton->click();
         rule->setCurrentText(u"八折"_s);
+        msg.answer(true);
         modifyButton->click();
-        QCOMPARE(msg.infoTexts(), QStringList{u"该优惠措施不存在，请重新选择！"_s});
+        QCOMPARE(msg.texts(), (QStringList{customers::ZeroDiscountQuestion, u"该优惠措施不存在，请重新选择！"_s}));
         QCOMPARE(modifyButton->text(), u"保存[&S]"_s);
         choose(u"会员价"_s);
         QCOMPARE(factor->text(), u"1"_s);
@@ -366,11 +358,48 @@ private Q_SLOTS:
         QCOMPARE(name->text(), u"银卡"_s);
     }
 
+    // A new level starts without a factor; the discount check (its zero question included) comes
+    // before the rule check.
+    void windowSaveChecks()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        SetCurrentSession({.rights = AllRights});
+        TForm_HYDJ w;
+        auto* name = Child<QLineEdit>(&w, "DBEdit1");
+        auto* rule = Child<QComboBox>(&w, "DBComboBox1");
+        auto* factor = Child<QLineEdit>(&w, "DBEdit2");
+        auto* newButton = Child<QPushButton>(&w, "BitBtn1");
+
+        newButton->click();
+        QCOMPARE(factor->text(), QString());
+        name->setText(u"金卡"_s);
+        newButton->click(); // no rule chosen, so no factor either
+        QCOMPARE(msg.infoTexts(), QStringList{u"折扣应该为数字！"_s});
+        QCOMPARE(newButton->text(), u"保存[&S]"_s);
+
+        // A zero factor under a rule typed over "折扣": the question first, then the rule's refusal.
+        msg.clear();
+        rule->setCurrentText(u"折扣"_s);
+        Q_EMIT rule->activated(rule->findText(u"折扣"_s));
+        factor->setText(u"0"_s);
+        rule->setCurrentText(u"八折"_s);
+        msg.answer(false);
+        newButton->click();
+        QCOMPARE(msg.texts(), QStringList{customers::ZeroDiscountQuestion});
+        msg.clear();
+        msg.answer(true);
+        newButton->click();
+        QCOMPARE(msg.texts(), (QStringList{customers::ZeroDiscountQuestion, u"该优惠措施不存在，请重新选择！"_s}));
+        QCOMPARE(newButton->text(), u"保存[&S]"_s);
+        QVERIFY(levels(dir.db()).isEmpty());
+    }
+
     void windowEnterChainAndLeavingTheRule()
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         TForm_HYDJ w;
         w.show();
         w.activateWindow();
@@ -403,7 +432,7 @@ private Q_SLOTS:
         TestAppDir dir;
         ScriptedMsg msg;
         addLevel(dir.db(), u"金卡"_s, u"折扣"_s, money("0.9"));
-        UserRights = rights::DirectoryQuery;
+        SetCurrentSession({.rights = rights::DirectoryQuery});
         TForm_HYDJ w;
         QCOMPARE(gridRows(w), QStringList{u"金卡/折扣/0.9"_s});
         for (const char* button : {"BitBtn1", "BitBtn2", "BitBtn3"})

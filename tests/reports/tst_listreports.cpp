@@ -6,8 +6,8 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "customers/TForm_Mailtag.h"
 #include "reports/PrintScope.h"
+#include "reports/TForm_Mailtag.h"
 #include "reports/TForm_customerListReport.h"
 #include "reports/TForm_customerReport.h"
 #include "reports/TForm_customertradelistReport.h"

@@ -5,8 +5,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 #include "sales/MoneyBook.h"
 
@@ -47,6 +48,9 @@ QStringList cashRows(Db& db)
     return rows;
 }
 
+// The operator of the ledger windows, holding every right.
+const Session Bookkeeper{.rights = AllRights};
+
 // Payment methods: two bank accounts and one that is not.
 void addMethods(Db& db)
 {
@@ -69,11 +73,12 @@ void runScript(Db& db, const QStringList& script)
     for (const QString& line : script) {
         const QStringList w = line.split(u' ');
         if (w[0] == u"add"_s)
-            money::AddBankEntry(db, entry(w[1], w[2].toInt(), w[3], w[4].toLongLong()));
+            money::AddBankEntry(db, Bookkeeper, entry(w[1], w[2].toInt(), w[3], w[4].toLongLong()));
         else if (w[0] == u"chg"_s)
-            money::ChangeBankEntry(db, w[1].toLongLong(), entry(w[2], w[3].toInt(), w[4], w[5].toLongLong()));
+            money::ChangeBankEntry(db, Bookkeeper, w[1].toLongLong(),
+                                   entry(w[2], w[3].toInt(), w[4], w[5].toLongLong()));
         else if (w[0] == u"del"_s)
-            QVERIFY(money::DeleteBankEntry(db, w[1].toLongLong()));
+            QVERIFY(money::DeleteBankEntry(db, Bookkeeper, w[1].toLongLong()));
     }
 }
 
@@ -109,8 +114,6 @@ class TestMoneyBook : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { UserRights = AllRights; }
-
     void balances_data()
     {
         QTest::addColumn<QStringList>("script");
@@ -180,13 +183,13 @@ private Q_SLOTS:
         const money::BankEntry backDated = entry(u"工行"_s, 3, u"收"_s, 40);
         const Money projected = money::ProjectedBalance(db, backDated);
         QCOMPARE(projected.toString(), u"115"_s); // after both rows of the 3rd
-        const qint64 id = money::AddBankEntry(db, backDated);
+        const qint64 id = money::AddBankEntry(db, Bookkeeper, backDated);
         QCOMPARE(Money::fromDb(db.scalar(u"SELECT 当前结余 FROM 银行帐 WHERE id = ?"_s, {id})), projected);
 
         // Row 2 changed in place, then moved to the other account.
         for (const money::BankEntry& e : {entry(u"工行"_s, 3, u"支"_s, 60), entry(u"现金"_s, 1, u"支"_s, 60)}) {
             const Money p = money::ProjectedBalance(db, e, 2);
-            money::ChangeBankEntry(db, 2, e);
+            money::ChangeBankEntry(db, Bookkeeper, 2, e);
             QCOMPARE(Money::fromDb(db.scalar(u"SELECT 当前结余 FROM 银行帐 WHERE id = 2"_s)), p);
         }
         QCOMPARE(bankRows(db), (QStringList{u"1|工行|2024-03-01|收|100|100|||0"_s, u"2|现金|2024-03-01|支|60|-60|||0"_s,
@@ -205,10 +208,10 @@ private Q_SLOTS:
         QCOMPARE(money::RangeBalance(db, money::AllAccounts, march(2), march(5)).toString(), u"-22"_s);
         QCOMPARE(money::RangeBalance(db, money::AllAccounts, march(10), march(31)).toString(), u"0"_s);
 
-        money::AddCashEntry(db, {march(1), Direction::In, Money::fromUnits(100), {}, {}});
-        money::AddCashEntry(db, {march(3), Direction::Out, *Money::parse(u"30.5"), {}, {}});
-        money::AddCashEntry(db, {march(3), Direction::In, Money::fromUnits(2), {}, {}});
-        money::AddCashEntry(db, {march(9), Direction::Out, Money::fromUnits(4), {}, {}});
+        money::AddCashEntry(db, Bookkeeper, {march(1), Direction::In, Money::fromUnits(100), {}, {}});
+        money::AddCashEntry(db, Bookkeeper, {march(3), Direction::Out, *Money::parse(u"30.5"), {}, {}});
+        money::AddCashEntry(db, Bookkeeper, {march(3), Direction::In, Money::fromUnits(2), {}, {}});
+        money::AddCashEntry(db, Bookkeeper, {march(9), Direction::Out, Money::fromUnits(4), {}, {}});
         const money::CashTotals range = money::CashRangeTotals(db, march(1), march(3));
         QCOMPARE(range.income.toString(), u"102"_s);
         QCOMPARE(range.expense.toString(), u"30.5"_s);
@@ -260,9 +263,9 @@ private Q_SLOTS:
         addMethods(db);
         money::BankEntry typed = entry(u"工行"_s, 1, u"收"_s, 7);
         typed.note = u"业务编号:JY-1 补款"_s;
-        money::AddBankEntry(db, typed);
+        money::AddBankEntry(db, Bookkeeper, typed);
         typed.note = u"业务编号:jy-1"_s;
-        money::AddBankEntry(db, typed);
+        money::AddBankEntry(db, Bookkeeper, typed);
         money::BookTradePayment(db, payment(u"JY-10"_s, 10, u"工行"_s));
         money::BookTradePayment(db, payment(u"JY-1"_s, 1, u"工行"_s));
         money::BookTradePayment(db, payment(u"JY-1"_s, 2, u"工行"_s));
@@ -288,7 +291,7 @@ private Q_SLOTS:
         money::BookTradePayment(db, payment(u"JY-10"_s, 10, u"工行"_s));
         money::BankEntry typed = entry(u"工行"_s, 4, u"收"_s, 7);
         typed.note = u"业务编号:jy-1"_s;
-        money::AddBankEntry(db, typed);
+        money::AddBankEntry(db, Bookkeeper, typed);
         money::BookShippingCosts(db, u"JY-1"_s, march(2), Money::fromUnits(15));
         QCOMPARE(bankRows(db), (QStringList{u"1|工行|2024-03-01|收|500|500|||0"_s,
                                             u"2|工行|2024-03-02|收|100|600|客户：小王|业务编号:JY-1|0"_s,
@@ -405,30 +408,29 @@ private Q_SLOTS:
         Db& db = dir.db();
         addMethods(db);
         runScript(db, {u"add 工行 1 收 100"_s});
-        money::AddCashEntry(db, {March1, Direction::In, Money::fromUnits(1), u"x"_s, {}});
+        money::AddCashEntry(db, Bookkeeper, {March1, Direction::In, Money::fromUnits(1), u"x"_s, {}});
         const QStringList bankBefore = bankRows(db);
         const QStringList cashBefore = cashRows(db);
 
-        UserRights = granted;
+        const Session clerk{.rights = granted};
         money::BankEntry e = entry(account, 2, u"支"_s, 5);
         if (!dated)
             e.date = QDate();
         const money::CashEntry c{dated ? March1 : QDate(), Direction::Out, Money::fromUnits(3), {}, {}};
         QCOMPARE(refusal([&] {
                      switch (which) {
-                     case 0: money::AddBankEntry(db, e); break;
-                     case 1: money::ChangeBankEntry(db, 1, e); break;
-                     case 2: money::DeleteBankEntry(db, 1); break;
-                     case 3: money::AddCashEntry(db, c); break;
-                     default: money::DeleteCashEntry(db, 1); break;
+                     case 0: money::AddBankEntry(db, clerk, e); break;
+                     case 1: money::ChangeBankEntry(db, clerk, 1, e); break;
+                     case 2: money::DeleteBankEntry(db, clerk, 1); break;
+                     case 3: money::AddCashEntry(db, clerk, c); break;
+                     default: money::DeleteCashEntry(db, clerk, 1); break;
                      }
                  }),
                  message);
         QCOMPARE(bankRows(db), bankBefore);
         QCOMPARE(cashRows(db), cashBefore);
 
-        // The document writers leave the rights to their callers.
-        UserRights = rights::None;
+        // The document writers take no session: their callers check the rights.
         money::BookTradePayment(db, payment(u"JY-1"_s, 9, u"邮局汇款"_s));
         QCOMPARE(bankRows(db).size(), bankBefore.size() + 1);
     }
@@ -438,15 +440,17 @@ private Q_SLOTS:
         TestAppDir dir;
         Db& db = dir.db();
         addMethods(db);
-        const qint64 id = money::AddCashEntry(db, {March1, Direction::Out, Money::fromUnits(8), u"房租"_s, u"房租"_s});
-        money::AddCashEntry(db, {March1, Direction::In, Money::fromUnits(2), {}, {}});
-        money::ChangeCashEntry(db, id, {march(2), Direction::In, *Money::parse(u"8.5"), u"退款"_s, {}});
+        const qint64 id
+            = money::AddCashEntry(db, Bookkeeper, {March1, Direction::Out, Money::fromUnits(8), u"房租"_s, u"房租"_s});
+        money::AddCashEntry(db, Bookkeeper, {March1, Direction::In, Money::fromUnits(2), {}, {}});
+        money::ChangeCashEntry(db, Bookkeeper, id, {march(2), Direction::In, *Money::parse(u"8.5"), u"退款"_s, {}});
         QCOMPARE(cashRows(db), (QStringList{u"1|2024-03-02|收|8.5|退款|"_s, u"2|2024-03-01|收|2||"_s}));
-        QVERIFY(money::DeleteCashEntry(db, 2));
-        QVERIFY(!money::DeleteCashEntry(db, 2));
+        QVERIFY(money::DeleteCashEntry(db, Bookkeeper, 2));
+        QVERIFY(!money::DeleteCashEntry(db, Bookkeeper, 2));
         const QString gone = u"该记录已被删除，请重新打开后再修改。"_s;
-        QCOMPARE(refusal([&] { money::ChangeCashEntry(db, 2, {March1, Direction::In, Money(), {}, {}}); }), gone);
-        QCOMPARE(refusal([&] { money::ChangeBankEntry(db, 7, entry(u"工行"_s, 1, u"收"_s, 1)); }), gone);
+        QCOMPARE(refusal([&] { money::ChangeCashEntry(db, Bookkeeper, 2, {March1, Direction::In, Money(), {}, {}}); }),
+                 gone);
+        QCOMPARE(refusal([&] { money::ChangeBankEntry(db, Bookkeeper, 7, entry(u"工行"_s, 1, u"收"_s, 1)); }), gone);
         QCOMPARE(cashRows(db), QStringList{u"1|2024-03-02|收|8.5|退款|"_s});
     }
 

@@ -6,9 +6,10 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
 #include "common/Helpers.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "stock/GoodsCatalogue.h"
 #include "stock/GoodsDirectories.h"
@@ -99,6 +100,9 @@ QStringList Headers(TForm_goodsList& w)
     return titles;
 }
 
+// The operator of most cases, holding every right; the windows act for it too (init).
+const Session Clerk{.rights = AllRights};
+
 } // namespace
 
 class TestGoodsCatalogue : public QObject {
@@ -108,7 +112,7 @@ private Q_SLOTS:
     void init()
     {
         ResetModalDriver();
-        UserRights = AllRights;
+        SetCurrentSession(Clerk);
     }
 
     void limits_data()
@@ -135,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         TestAppDir dir;
-        QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), Item(code, name), false); }), message);
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), Clerk, Item(code, name), false); }), message);
         const QStringList expected = message.isEmpty() ? QStringList{code.trimmed() + u'|' + name} : QStringList{};
         QCOMPARE(Rows(dir.db(), u"商品目录"_s, u"商品编号, 商品名称"_s), expected);
     }
@@ -146,7 +150,7 @@ private Q_SLOTS:
         const qint64 a = AddGoods(dir.db(), u"A"_s, u"甲"_s);
         AddGoods(dir.db(), u"B"_s, u"乙"_s);
         const auto save = [&](const QString& code, qint64 id) {
-            return Message([&] { stock::SaveGoodsItem(dir.db(), Item(code, u"货品"_s, id), false); });
+            return Message([&] { stock::SaveGoodsItem(dir.db(), Clerk, Item(code, u"货品"_s, id), false); });
         };
         const QString duplicate = u"商品编号重复，请重新输入！"_s;
         QCOMPARE(save(u"A"_s, a), QString());      // its own code
@@ -179,7 +183,7 @@ private Q_SLOTS:
         const QString title = Msg::Title();
         Msg::SetTitle(u"Quorvel(标准版) 1.7"_s);
         const auto restoreTitle = qScopeGuard([&] { Msg::SetTitle(title); });
-        AddDirectoryName(dir.db(), GoodsClassDirectory(), u"Shoes"_s);
+        AddDirectoryName(dir.db(), Clerk, GoodsClassDirectory(), u"Shoes"_s);
         TForm_goodsList w;
         click(w, "BitBtn1");
         type(w, "DBEdit1", u"G1"_s);
@@ -243,12 +247,12 @@ private Q_SLOTS:
         GoodsItem item = Item(u"G1"_s, u"项链"_s);
         item.goodsClass = u"饰品"_s;
         item.unit = u"串"_s;
-        QVERIFY_THROWS_EXCEPTION(DbError, stock::SaveGoodsItem(dir.db(), item, true));
+        QVERIFY_THROWS_EXCEPTION(DbError, stock::SaveGoodsItem(dir.db(), Clerk, item, true));
         QCOMPARE(DirectoryNames(dir.db(), GoodsClassDirectory()), QStringList{});
         QCOMPARE(DirectoryNames(dir.db(), UnitDirectory()), QStringList{});
         // Without the operator's yes the service refuses the missing class itself.
         dir.db().exec(u"DROP TRIGGER refuse_goods"_s);
-        QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), item, false); }), u"请重新选择该商品类别！"_s);
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), Clerk, item, false); }), u"请重新选择该商品类别！"_s);
         QCOMPARE(Rows(dir.db(), u"商品目录"_s, u"商品编号"_s), QStringList{});
     }
 
@@ -265,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(offered, (QStringList{u"个"_s, u"件"_s, u"条"_s, u"块"_s, u"打"_s, u"双"_s, u"盒"_s, u"张"_s,
                                        u"包"_s, u"瓶"_s, u"套"_s, u"只"_s, u"箱"_s, u"片"_s, u"台"_s}));
         // Once the directory holds a unit, it alone is offered.
-        AddDirectoryName(dir.db(), UnitDirectory(), u"箱"_s);
+        AddDirectoryName(dir.db(), Clerk, UnitDirectory(), u"箱"_s);
         QCOMPARE(stock::OfferedUnits(dir.db()), QStringList{u"箱"_s});
     }
 
@@ -309,7 +313,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        AddDirectoryName(dir.db(), GoodsClassDirectory(), u"卡券"_s);
+        AddDirectoryName(dir.db(), Clerk, GoodsClassDirectory(), u"卡券"_s);
         AddGoods(dir.db(), u"G003"_s, u"折扣卡"_s, u"卡券"_s);
         AddGoods(dir.db(), u"G004"_s, u"礼品卡"_s, u"卡券"_s);
         AddGoods(dir.db(), u"X1"_s, u"杯子"_s, u"家居"_s);
@@ -367,13 +371,12 @@ private Q_SLOTS:
         const QString columns = u"商品编号, 商品名称, 助记码, 所属类别, 规格, 单位, 库存, 警戒库存"_s;
         const QStringList before = Rows(db, u"库存"_s, columns);
 
-        UserRights = rights::DirectoryQuery;
-        QVERIFY_THROWS_EXCEPTION(RightDenied, stock::SyncStockFromCatalogue(db, stock::GoodsOfClass(u"X"_s)));
+        const Session viewer{.rights = rights::DirectoryQuery};
+        QVERIFY_THROWS_EXCEPTION(RightDenied, stock::SyncStockFromCatalogue(db, viewer, stock::GoodsOfClass(u"X"_s)));
         QCOMPARE(Rows(db, u"库存"_s, columns), before);
 
-        UserRights = AllRights;
         int steps = 0;
-        QCOMPARE(stock::SyncStockFromCatalogue(db, stock::GoodsOfClass(u"X"_s), [&] { ++steps; }), 1);
+        QCOMPARE(stock::SyncStockFromCatalogue(db, Clerk, stock::GoodsOfClass(u"X"_s), [&] { ++steps; }), 1);
         QCOMPARE(steps, 2); // one per listed item, B without a stock row included
         QCOMPARE(Rows(db, u"库存"_s, columns),
                  (QStringList{u"A|新名|XM|X|大|箱|5|7"_s, before[1], before[2]})); // no row for B
@@ -391,13 +394,13 @@ private Q_SLOTS:
         AddStock(db, u"B"_s, u"乙"_s, 4);
         const QStringList stockBefore = Rows(db, u"库存"_s, u"商品编号, 库存"_s);
 
-        stock::DeleteGoodsItem(db, b);
+        stock::DeleteGoodsItem(db, Clerk, b);
         QCOMPARE(Rows(db, u"商品目录"_s, u"商品编号"_s), QStringList{u"A"_s});
         QCOMPARE(Rows(db, u"图例"_s, u"编号"_s), QStringList{u"A"_s});
         QCOMPARE(Rows(db, u"库存"_s, u"商品编号, 库存"_s), stockBefore);
 
         // A new code changes the catalogue row only.
-        stock::SaveGoodsItem(db, Item(u"A2"_s, u"甲"_s, a), false);
+        stock::SaveGoodsItem(db, Clerk, Item(u"A2"_s, u"甲"_s, a), false);
         QCOMPARE(Rows(db, u"商品目录"_s, u"商品编号"_s), QStringList{u"A2"_s});
         QCOMPARE(Rows(db, u"图例"_s, u"编号"_s), QStringList{u"A"_s});
         QCOMPARE(Rows(db, u"库存"_s, u"商品编号, 库存"_s), stockBefore);
@@ -417,14 +420,15 @@ private Q_SLOTS:
         ScriptedMsg msg;
         const qint64 id = AddGoods(dir.db(), u"A"_s, u"甲"_s);
         dir.db().exec(u"UPDATE 商品目录 SET 进货价 = ? WHERE id = ?"_s, {Money::parse(u"12.5").value().toDb(), id});
-        UserRights = mayView ? AllRights : AllRights & ~rights::ViewPurchasePrice;
+        const Session clerk{.rights = mayView ? AllRights : AllRights & ~rights::ViewPurchasePrice};
+        SetCurrentSession(clerk);
         TForm_goodsList w;
         w.show();
         QCOMPARE(Headers(w).contains(u"进货价"_s), mayView);
         QCOMPARE(Child<QLineEdit>(&w, "DBEdit6")->isVisible(), mayView);
         QCOMPARE(Child<QLabel>(&w, "Label8")->isVisible(), mayView);
         QCOMPARE(Child<QLineEdit>(&w, "DBEdit6")->text(), mayView ? u"12.5"_s : QString());
-        QCOMPARE(stock::ReadGoodsItem(dir.db(), id)->purchasePrice.has_value(), mayView);
+        QCOMPARE(stock::ReadGoodsItem(dir.db(), clerk, id)->purchasePrice.has_value(), mayView);
 
         // A change by an operator who cannot see the price keeps it.
         click(w, "BitBtn2");
@@ -433,9 +437,9 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList{u"商品信息修改完毕！"_s});
         QCOMPARE(Rows(dir.db(), u"商品目录"_s, u"商品名称, 进货价"_s), QStringList{u"甲二|125000"_s});
         // The service does not take a price from someone who may not see it.
-        GoodsItem item = *stock::ReadGoodsItem(dir.db(), id);
+        GoodsItem item = *stock::ReadGoodsItem(dir.db(), clerk, id);
         item.purchasePrice = Money::fromUnits(1);
-        QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), item, false); }),
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), clerk, item, false); }),
                  mayView ? QString() : u"您没有此项操作权限！"_s);
     }
 
@@ -485,7 +489,7 @@ private Q_SLOTS:
     void editsNamedAndTitlesWhole()
     {
         TestAppDir dir;
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         TForm_goodsList w;
         w.show();
         QCOMPARE(UnnamedEdits(&w), QStringList());
@@ -510,7 +514,8 @@ private Q_SLOTS:
         TestAppDir dir;
         ScriptedMsg msg; // no answers scripted: a question or an input box fails the test
         const qint64 id = AddGoods(dir.db(), u"A"_s, u"甲"_s);
-        UserRights = rights::DirectoryQuery | rights::ViewPurchasePrice;
+        const Session viewer{.rights = rights::DirectoryQuery | rights::ViewPurchasePrice};
+        SetCurrentSession(viewer);
         TForm_goodsList w;
         if (auto* action = w.findChild<QAction*>(control))
             action->trigger();
@@ -518,8 +523,8 @@ private Q_SLOTS:
             click(w, qPrintable(control));
         QCOMPARE(msg.infoTexts(), QStringList{u"您没有此项操作权限！"_s});
         QCOMPARE(w.recordMode()->mode(), RecordMode::Browse);
-        QVERIFY_THROWS_EXCEPTION(RightDenied, stock::SaveGoodsItem(dir.db(), Item(u"B"_s, u"乙"_s), false));
-        QVERIFY_THROWS_EXCEPTION(RightDenied, stock::DeleteGoodsItem(dir.db(), id));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, stock::SaveGoodsItem(dir.db(), viewer, Item(u"B"_s, u"乙"_s), false));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, stock::DeleteGoodsItem(dir.db(), viewer, id));
         QCOMPARE(Rows(dir.db(), u"商品目录"_s, u"商品编号"_s), QStringList{u"A"_s});
     }
 

@@ -5,9 +5,10 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/DirectoryWidget.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "stock/GoodsDirectories.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
@@ -44,7 +45,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = rights::DirectoryQuery | rights::DirectoryEdit;
+        SetCurrentSession({.rights = rights::DirectoryQuery | rights::DirectoryEdit});
         TForm_GoodsClass w;
         QCOMPARE(names(w), QStringList{});
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         TForm_UnitList w;
         click(w, "BitBtn1");
         type(w, u"个"_s);
@@ -137,15 +138,16 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = rights;
+        const Session clerk{.rights = rights};
+        SetCurrentSession(clerk);
         std::unique_ptr<QWidget> w(units ? static_cast<QWidget*>(new TForm_UnitList) : new TForm_GoodsClass);
         click(*w, qPrintable(button));
         QCOMPARE(msg.infoTexts(), QStringList{message});
         QCOMPARE(Child<QPushButton>(w.get(), "BitBtn2")->text(), u"修改[&M]"_s); // still browsing
         // The services refuse as well, whatever the window does.
         if (rights == quint32(rights::DirectoryQuery))
-            QVERIFY_THROWS_EXCEPTION(RightDenied,
-                                     AddDirectoryName(dir.db(), units ? UnitDirectory() : GoodsClassDirectory(), u"x"_s));
+            QVERIFY_THROWS_EXCEPTION(
+                RightDenied, AddDirectoryName(dir.db(), clerk, units ? UnitDirectory() : GoodsClassDirectory(), u"x"_s));
     }
 };
 

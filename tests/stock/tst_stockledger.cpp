@@ -7,8 +7,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
 
@@ -84,12 +85,8 @@ QString ErrorOf(F&& f)
 struct Shop {
     TestAppDir dir;
     FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
+    Session session{u"张三"_s, AllRights};
 
-    Shop()
-    {
-        UserRights = AllRights;
-        OperatorName = u"张三"_s;
-    }
     Db& db() { return dir.db(); }
 
     void stock(const QString& code, qint64 onHand, const char* price, qint64 reserved = 0,
@@ -246,7 +243,8 @@ private Q_SLOTS:
         a2.goodsClass = u"笔"_s;
         QList<std::pair<QString, Money>> booked;
         const auto book = [&](Db&, const QString& no, Money total) { booked.append({no, total}); };
-        const SavedBill saved = SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "2"), ignored, b, a2}), book);
+        const SavedBill saved
+            = SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "2"), ignored, b, a2}), book);
         QCOMPARE(saved.number, u"rk-050317-1"_s);
         QCOMPARE(saved.lines, 3);
         QCOMPARE(saved.total, M("18.5"));
@@ -295,7 +293,7 @@ private Q_SLOTS:
         if (fault == 4)
             bill.number = u" rk-050317-9 "_s;
         const QStringList before = Snapshot(shop.db());
-        QCOMPARE(ErrorOf([&] { SaveStockInBill(shop.db(), bill); }), message);
+        QCOMPARE(ErrorOf([&] { SaveStockInBill(shop.db(), shop.session, bill); }), message);
         QCOMPARE(Snapshot(shop.db()), before);
     }
 
@@ -303,13 +301,13 @@ private Q_SLOTS:
     {
         Shop shop;
         shop.db().exec(u"INSERT INTO 入库单 (单据编号) VALUES ('rk-050317-1'), ('rk-050317-3'), ('RK050317-2')"_s);
-        QCOMPARE(SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "1")})).number, u"rk-050317-2"_s);
-        QCOMPARE(SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "1")})).number, u"rk-050317-4"_s);
+        QCOMPARE(SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "1")})).number, u"rk-050317-2"_s);
+        QCOMPARE(SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "1")})).number, u"rk-050317-4"_s);
         StockInBill typed = InBill({InLine(u"A"_s, 1, "1")});
         typed.number = u" 自编-1 "_s;
-        QCOMPARE(SaveStockInBill(shop.db(), typed).number, u"自编-1"_s);
+        QCOMPARE(SaveStockInBill(shop.db(), shop.session, typed).number, u"自编-1"_s);
         shop.stock(u"B"_s, 5, "1");
-        QCOMPARE(SaveStockOutBill(shop.db(), OutBill({OutLine(u"B"_s, 1)})).number, u"ck-050317-1"_s);
+        QCOMPARE(SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"B"_s, 1)})).number, u"ck-050317-1"_s);
     }
 
     void stockOutBill()
@@ -320,7 +318,7 @@ private Q_SLOTS:
         // The level is not tested, even with negative stock switched off: A falls to -2.
         StockOutBill bill = OutBill({OutLine(u"A"_s, 3, "2.5"), OutLine(QString(), 5), OutLine(u"a"_s, 1)});
         bill.lines[0].remark = u"样品"_s;
-        const SavedBill saved = SaveStockOutBill(shop.db(), bill);
+        const SavedBill saved = SaveStockOutBill(shop.db(), shop.session, bill);
         QCOMPARE(saved.lines, 2);
         QCOMPARE(saved.total, M("7.5"));
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|-2|4|0|3.0000|~"_s,
@@ -333,30 +331,30 @@ private Q_SLOTS:
         const QStringList before = Snapshot(shop.db());
         StockOutBill missing = OutBill({OutLine(u"B"_s, 1), OutLine(u"C"_s, 1)});
         missing.lines[1].row = 4;
-        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), missing); }), u"第4行:商品C不存在，出库失败！"_s);
+        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, missing); }), u"第4行:商品C不存在，出库失败！"_s);
         QCOMPARE(Snapshot(shop.db()), before);
         // A stock-in of that code creates it.
-        SaveStockInBill(shop.db(), InBill({InLine(u"C"_s, 2, "1.5")}));
+        SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"C"_s, 2, "1.5")}));
         QCOMPARE(StockTable(shop.db()).last(), u"C|品C|P|文具|大|个|2|0|0|1.5000|华光"_s);
     }
 
     void deleteStockInBill()
     {
         Shop shop;
-        const QString first = SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 10, "5")})).number;
-        SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 10, "7")}));
+        const QString first = SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 10, "5")})).number;
+        SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 10, "7")}));
         shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES (?, 'GONE', 3)"_s, {first});
         shop.db().exec(u"UPDATE 库存 SET 订货量=2"_s);
-        QCOMPARE(DeleteStockInBill(shop.db(), u" %1 "_s.arg(first)), 2);
+        QCOMPARE(DeleteStockInBill(shop.db(), shop.session, u" %1 "_s.arg(first)), 2);
         // The quantity goes, the average that included it stays; the line without a stock row is skipped.
         QCOMPARE(StockTable(shop.db()), QStringList{u"A|品A|P|文具|大|个|10|2|0|6.0000|华光"_s});
         QCOMPARE(StockInRows(shop.db()),
                  QStringList{u"rk-050317-2|2005-03-17|李四|华光|进货|A|品A|文具|大|个|10|7.0000|70.0000|"_s});
         // Undoing a stock-in may leave the stock below zero.
         shop.db().exec(u"UPDATE 库存 SET 库存=4"_s);
-        QCOMPARE(DeleteStockInBill(shop.db(), u"rk-050317-2"_s), 1);
+        QCOMPARE(DeleteStockInBill(shop.db(), shop.session, u"rk-050317-2"_s), 1);
         QCOMPARE(shop.onHand(u"A"_s), qint64(-6));
-        QCOMPARE(DeleteStockInBill(shop.db(), u"rk-050317-2"_s), 0);
+        QCOMPARE(DeleteStockInBill(shop.db(), shop.session, u"rk-050317-2"_s), 0);
     }
 
     void deleteStockOutBill()
@@ -366,10 +364,10 @@ private Q_SLOTS:
         shop.stock(u"B"_s, 5, "1");
         // A shipped trade's rows: A 2, B 1 and C, which has no stock row.
         shop.setting(u"允许负库存"_s, true);
-        Committed(shop.db(), [&] { Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 2), Line(u"B"_s, 1), Line(u"C"_s, 4)}); });
-        SaveStockOutBill(shop.db(), OutBill({OutLine(u"B"_s, 1)}));
+        Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, {Line(u"A"_s, 2), Line(u"B"_s, 1), Line(u"C"_s, 4)}); });
+        SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"B"_s, 1)}));
         QCOMPARE(shop.onHand(u"A"_s), qint64(3));
-        QCOMPARE(DeleteStockOutBill(shop.db(), u"JY-1"_s), 3);
+        QCOMPARE(DeleteStockOutBill(shop.db(), shop.session, u"JY-1"_s), 3);
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|5|0|0|1.0000|~"_s,
                                                      u"B|品B|~|文具|~|~|4|0|0|1.0000|~"_s}));
         QCOMPARE(Rows(shop.db(), u"SELECT 单据编号, 商品编号 FROM 出库单"_s), QStringList{u"ck-050317-1|B"_s});
@@ -390,7 +388,7 @@ private Q_SLOTS:
 
         QList<std::pair<QString, Money>> booked;
         const ReceiptResult r =
-            ReceivePurchaseOrder(shop.db(), u"CG050301-1"_s, {u"x"_s, u"Y"_s},
+            ReceivePurchaseOrder(shop.db(), shop.session, u"CG050301-1"_s, {u"x"_s, u"Y"_s},
                                  [&](Db&, const QString& no, Money total) { booked.append({no, total}); });
         QCOMPARE(r.number, u"RK050317-2"_s);
         QCOMPARE(r.lines, 4);
@@ -416,12 +414,12 @@ private Q_SLOTS:
         // With 入库记帐 off nothing is booked; an order without lines writes nothing.
         shop.setting(u"入库记帐"_s, false);
         booked.clear();
-        QVERIFY(!ReceivePurchaseOrder(shop.db(), u"CG050301-2"_s, {}, [&](Db&, const QString& no, Money total) {
-                     booked.append({no, total});
-                 }).expenseBooked);
+        QVERIFY(!ReceivePurchaseOrder(shop.db(), shop.session, u"CG050301-2"_s, {},
+                                      [&](Db&, const QString& no, Money total) { booked.append({no, total}); })
+                     .expenseBooked);
         QVERIFY(booked.isEmpty());
         const QStringList before = Snapshot(shop.db());
-        QCOMPARE(ReceivePurchaseOrder(shop.db(), u"CG-none"_s).lines, 0);
+        QCOMPARE(ReceivePurchaseOrder(shop.db(), shop.session, u"CG-none"_s).lines, 0);
         QCOMPARE(Snapshot(shop.db()), before);
     }
 
@@ -441,7 +439,7 @@ private Q_SLOTS:
         shop.count(u"E"_s, u"0"_s);
         shop.count(u"F"_s, u"-2"_s);
         StocktakingInfo info{u"赵六"_s, u"月末"_s, QDate(2005, 3, 16)};
-        const StocktakingResult r = ApplyStocktaking(shop.db(), info);
+        const StocktakingResult r = ApplyStocktaking(shop.db(), shop.session, info);
         QCOMPARE(r.number, u"pd-050317-1"_s);
         QCOMPARE(r.lines, 5);
         QCOMPARE(r.quantityDiff, qint64(-3 + 0 + 1 - 1 - 5));
@@ -460,7 +458,7 @@ private Q_SLOTS:
                  (QStringList{u"A=12/"_s, u"B=5/"_s, u"C=8/"_s, u"D=1/"_s, u"E=0/"_s, u"F=-2/"_s}));
 
         // A second stocktaking the same day without counts: the next number, a header of 0 and 0.
-        const StocktakingResult empty = ApplyStocktaking(shop.db(), info);
+        const StocktakingResult empty = ApplyStocktaking(shop.db(), shop.session, info);
         QCOMPARE(empty.number, u"pd-050317-2"_s);
         QCOMPARE(empty.lines, 0);
         QCOMPARE(shop.cell(u"SELECT 盈亏金额 || '/' || 盈亏数量 FROM 盘点单 WHERE 单据编号='pd-050317-2'"_s).toString(),
@@ -492,14 +490,14 @@ private Q_SLOTS:
         shop.count(u"A"_s, u"3"_s);
         shop.count(u"B"_s, typed);
         if (valid) {
-            ApplyStocktaking(shop.db(), {});
+            ApplyStocktaking(shop.db(), shop.session, {});
             QCOMPARE(shop.onHand(u"B"_s), count);
             return;
         }
         // Nothing is written, not even the first row's count, and the counts stay.
         const QStringList before = Snapshot(shop.db());
         try {
-            ApplyStocktaking(shop.db(), {});
+            ApplyStocktaking(shop.db(), shop.session, {});
             QFAIL("the count was taken");
         } catch (const BadCount& e) {
             QCOMPARE(e.goodsCode(), u"B"_s);
@@ -517,14 +515,14 @@ private Q_SLOTS:
         shop.count(u"A"_s, u"10"_s);
         shop.count(u"B"_s, u"bad"_s); // outside the search: neither checked nor applied
         shop.count(u"C"_s, u"30"_s);
-        ApplyStocktaking(shop.db(), {}, QStringList{u"C"_s, u"A"_s});
+        ApplyStocktaking(shop.db(), shop.session, {}, QStringList{u"C"_s, u"A"_s});
         QCOMPARE(Rows(shop.db(), u"SELECT 编号 FROM 盘点 ORDER BY id"_s), (QStringList{u"C"_s, u"A"_s}));
         QCOMPARE(Rows(shop.db(), u"SELECT 商品编号 || '=' || 库存 || '/' || 盘点库存 FROM 库存 ORDER BY 流水号"_s),
                  (QStringList{u"A=10/"_s, u"B=2/"_s, u"C=30/"_s}));
 
         shop.count(u"A"_s, u"4"_s);
         const QStringList before = Snapshot(shop.db());
-        ResetStocktaking(shop.db());
+        ResetStocktaking(shop.db(), shop.session);
         QStringList expected = before;
         expected.replaceInStrings(u"|~|4|0"_s, u"|~||0"_s); // A's count, between 备注 and flag
         QCOMPARE(Snapshot(shop.db()), expected);
@@ -542,7 +540,7 @@ private Q_SLOTS:
         edited.onHand = 9;
         edited.purchasePrice = M("2.5");
         edited.remark = u"手改"_s;
-        WriteStockRow(shop.db(), read, edited);
+        WriteStockRow(shop.db(), shop.session, read, edited);
         QCOMPARE(FindStockRow(shop.db(), u"A2"_s).value(), edited);
         QVERIFY(!FindStockRow(shop.db(), u"A"_s));
 
@@ -550,7 +548,7 @@ private Q_SLOTS:
         shop.db().exec(u"UPDATE 库存 SET 订货量=订货量+3 WHERE 商品编号='A2'"_s);
         StockRow renamed = edited;
         renamed.name = u"新名"_s;
-        WriteStockRow(shop.db(), edited, renamed);
+        WriteStockRow(shop.db(), shop.session, edited, renamed);
         QCOMPARE(shop.reserved(u"A2"_s), qint64(4));
 
         // A column changed elsewhere since it was read is not overwritten.
@@ -558,13 +556,13 @@ private Q_SLOTS:
         StockRow stale = renamed;
         stale.onHand = 20;
         const QStringList before = Snapshot(shop.db());
-        QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), renamed, stale); }),
+        QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), shop.session, renamed, stale); }),
                  u"该库存记录已被修改或删除，请重新打开后再更新。"_s);
         StockRow clash = renamed;
         clash.code = u"b"_s;
-        QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), renamed, clash); }), u"商品编号b已经存在！"_s);
-        UserRights = AllRights & ~rights::ViewPurchasePrice;
-        QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), renamed, stale); }), u"您没有此项操作权限！"_s);
+        QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), shop.session, renamed, clash); }), u"商品编号b已经存在！"_s);
+        shop.session.rights = AllRights & ~rights::ViewPurchasePrice;
+        QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), shop.session, renamed, stale); }), u"您没有此项操作权限！"_s);
         QCOMPARE(Snapshot(shop.db()), before);
     }
 
@@ -596,17 +594,17 @@ private Q_SLOTS:
         shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES ('rk-1', 'A', 1)"_s);
         shop.db().exec(u"INSERT INTO 出库单 (单据编号, 商品编号, 数量) VALUES ('ck-1', 'A', 1)"_s);
         AddOrderLine(shop.db(), u"CG1"_s, u"A"_s, 1, "1", "1");
-        UserRights = held;
+        shop.session.rights = held;
         const QStringList before = Snapshot(shop.db());
         const QString error = ErrorOf([&] {
             switch (operation) {
-            case 0: SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "1")})); break;
-            case 1: SaveStockOutBill(shop.db(), OutBill({OutLine(u"A"_s, 1)})); break;
-            case 2: DeleteStockInBill(shop.db(), u"rk-1"_s); break;
-            case 3: DeleteStockOutBill(shop.db(), u"ck-1"_s); break;
-            case 4: ReceivePurchaseOrder(shop.db(), u"CG1"_s); break;
-            case 5: ApplyStocktaking(shop.db(), {}); break;
-            case 6: ResetStocktaking(shop.db()); break;
+            case 0: SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "1")})); break;
+            case 1: SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"A"_s, 1)})); break;
+            case 2: DeleteStockInBill(shop.db(), shop.session, u"rk-1"_s); break;
+            case 3: DeleteStockOutBill(shop.db(), shop.session, u"ck-1"_s); break;
+            case 4: ReceivePurchaseOrder(shop.db(), shop.session, u"CG1"_s); break;
+            case 5: ApplyStocktaking(shop.db(), shop.session, {}); break;
+            case 6: ResetStocktaking(shop.db(), shop.session); break;
             }
         });
         QCOMPARE(error, allowed ? u"(no error)"_s : u"您没有此项操作权限！"_s);
@@ -658,12 +656,12 @@ private Q_SLOTS:
             StockInLine b = InLine(u"B"_s, 1, "1");
             b.addToCatalogue = true;
             switch (operation) {
-            case 0: SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "3"), b})); break;
-            case 1: SaveStockOutBill(shop.db(), OutBill({OutLine(u"A"_s, 1), OutLine(u"B"_s, 1)})); break;
-            case 2: ReceivePurchaseOrder(shop.db(), u"CG1"_s, {u"A"_s, u"B"_s}); break;
-            case 3: ApplyStocktaking(shop.db(), {}); break;
-            case 4: Committed(shop.db(), [&] { Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 1), Line(u"B"_s, 0)}); }); break;
-            case 5: SaveStockInBill(shop.db(), InBill({InLine(u"A"_s, 1, "3")}), book); break;
+            case 0: SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "3"), b})); break;
+            case 1: SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"A"_s, 1), OutLine(u"B"_s, 1)})); break;
+            case 2: ReceivePurchaseOrder(shop.db(), shop.session, u"CG1"_s, {u"A"_s, u"B"_s}); break;
+            case 3: ApplyStocktaking(shop.db(), shop.session, {}); break;
+            case 4: Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, {Line(u"A"_s, 1), Line(u"B"_s, 0)}); }); break;
+            case 5: SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "3")}), book); break;
             }
         };
         QVERIFY_THROWS_EXCEPTION(DbError, run());
@@ -718,12 +716,12 @@ private Q_SLOTS:
         const StockTest how = test == 0 ? StockTest::BySetting : StockTest::None;
         const QStringList before = Snapshot(shop.db());
         if (refused) {
-            QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), u"JY-7"_s, lines, how); }); }),
+            QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-7"_s, lines, how); }); }),
                      u"品A:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
             QCOMPARE(Snapshot(shop.db()), before);
             return;
         }
-        const IssueResult r = Committed(shop.db(), [&] { return Issue(shop.db(), u"JY-7"_s, lines, how); });
+        const IssueResult r = Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"JY-7"_s, lines, how); });
         QVERIFY(r.issued);
         QCOMPARE(r.cost, M("9.5")); // 6 × 1.25 + 1 × 2
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|%1|0|0|1.2500|~"_s.arg(onHand - 6),
@@ -734,7 +732,7 @@ private Q_SLOTS:
                               u"JY-7|2005-03-17|张三|出售|A|品A|文具|规|件|3|10.0000|27.0000|"_s}));
         // Issued once only.
         const QStringList after = Snapshot(shop.db());
-        QVERIFY(!Committed(shop.db(), [&] { return Issue(shop.db(), u"jy-7"_s, lines, how); }).issued);
+        QVERIFY(!Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"jy-7"_s, lines, how); }).issued);
         QCOMPARE(Snapshot(shop.db()), after);
         // A cancelled shipped trade puts the goods back; the reservation stays released.
         Committed(shop.db(), [&] { PutBack(shop.db(), lines); });
@@ -747,11 +745,11 @@ private Q_SLOTS:
     {
         Shop shop;
         const QList<TradeLine> lines{Line(u"Z"_s, 1, "3", "3")};
-        QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), u"JY-1"_s, lines); }); }).section(u':', 0, 0),
+        QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, lines); }); }).section(u':', 0, 0),
                  u"品Z"_s);
         // With negative stock allowed the row is written, no stock row is made and the cost is 0.
         shop.setting(u"允许负库存"_s, true);
-        QCOMPARE(Committed(shop.db(), [&] { return Issue(shop.db(), u"JY-1"_s, lines); }).cost, Money());
+        QCOMPARE(Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"JY-1"_s, lines); }).cost, Money());
         QCOMPARE(StockOutRows(shop.db()), QStringList{u"JY-1|2005-03-17|张三|出售|Z|品Z||规|件|1|3.0000|3.0000|"_s});
         QVERIFY(StockTable(shop.db()).isEmpty());
     }
@@ -764,7 +762,7 @@ private Q_SLOTS:
             Transaction tx(shop.db());
             Reserve(shop.db(), {Line(u"A"_s, 2)});
             // A refused issue undoes itself only.
-            QVERIFY(!ErrorOf([&] { Issue(shop.db(), u"JY-1"_s, {Line(u"A"_s, 2)}); }).isEmpty());
+            QVERIFY(!ErrorOf([&] { Issue(shop.db(), shop.session, u"JY-1"_s, {Line(u"A"_s, 2)}); }).isEmpty());
             QVERIFY(shop.db().inTransaction());
             QCOMPARE(shop.reserved(u"A"_s), qint64(2));
             // Not committed by the caller: the reservation goes too.

@@ -3,6 +3,7 @@
 #include "app/AppDir.h"
 #include "common/EndRequest.h"
 #include "common/Globals.h"
+#include "data/Db.h"
 
 TestAppDir::TestAppDir()
 {
@@ -12,6 +13,7 @@ TestAppDir::TestAppDir()
     RefDbPath = file(QStringLiteral("zip"));
     ConnStr = {DbPath, false};
     RefConnStr = {RefDbPath, false};
+    SetDataConnections(ConnStr, RefConnStr);
 }
 
 TestAppDir::~TestAppDir()

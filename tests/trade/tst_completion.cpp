@@ -5,8 +5,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Money.h"
 #include "data/Schema.h"
 #include "trade/Completion.h"
@@ -94,11 +95,10 @@ struct Shop {
     TestAppDir dir;
     FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
     ScriptedMsg msg;
+    Session session{u"李四"_s, AllRights};
 
     Shop()
     {
-        UserRights = AllRights;
-        OperatorName = u"李四"_s;
         settings(false, false, "100");
         trade(u"JY-1"_s, StateWaiting, "80");
         db().exec(u"INSERT INTO 客户 (网名, 姓名, 积分, 交易额, 已换算金额) VALUES ('buyer1', '张三', 0, 0, 0)"_s);
@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         Shop shop;
         const Rows before = Snapshot(shop.db());
-        const CompletionResult result = CompleteTrade(shop.db(), u"JY-1"_s);
+        const CompletionResult result = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
         QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(CompletedLines.split(u'|')));
         QVERIFY(!result.visitAdded);
         QVERIFY(!result.points);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         Shop shop;
         shop.settings(true, true, "100");
         Rows before = Snapshot(shop.db());
-        const CompletionResult result = CompleteTrade(shop.db(), u"JY-1"_s);
+        const CompletionResult result = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
         QVERIFY(result.visitAdded);
         QVERIFY(result.points == customers::PointsResult::Converted);
         QCOMPARE(Diff(before, Snapshot(shop.db())),
@@ -175,15 +175,15 @@ private Q_SLOTS:
 
         // A second completion (a double click, another station) finds the trade moved on.
         before = Snapshot(shop.db());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), u"JY-1"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), shop.session, u"JY-1"_s));
         QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
 
         // Set back to waiting by the search window and completed again a day later: the date moves,
         // but no second visit and no second conversion of the same purchase.
-        ChangeTradeState(shop.db(), u"JY-1"_s, StateCompleted, StateWaiting);
+        ChangeTradeState(shop.db(), shop.session, u"JY-1"_s, StateCompleted, StateWaiting, StateRoute::Search);
         shop.clock.set(QDateTime(QDate(2005, 3, 18), QTime(9, 0)));
         before = Snapshot(shop.db());
-        const CompletionResult again = CompleteTrade(shop.db(), u"JY-1"_s);
+        const CompletionResult again = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
         QVERIFY(!again.visitAdded);
         QVERIFY(!again.points);
         QCOMPARE(Diff(before, Snapshot(shop.db())),
@@ -238,7 +238,7 @@ private Q_SLOTS:
                        {customerBefore[0].toLongLong(), M(customerBefore[1].toUtf8().constData()).toDb(),
                         M(customerBefore[2].toUtf8().constData()).toDb()});
         const Rows before = Snapshot(shop.db());
-        CompleteTrade(shop.db(), u"JY-1"_s);
+        const CompletionResult done = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
 
         QStringList expected = CompletedLines.split(u'|');
         const QStringList columns{u"积分"_s, u"交易额"_s, u"已换算金额"_s};
@@ -246,7 +246,9 @@ private Q_SLOTS:
             if (customerBefore[i] != customerAfter[i])
                 expected << u"客户.%1: %2 -> %3"_s.arg(columns[i], customerBefore[i], customerAfter[i]);
         QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(expected));
-        QCOMPARE(shop.msg.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        // The service tells nothing; the window shows the box from the result, after the commit.
+        QCOMPARE(shop.msg.texts(), QStringList{});
+        QCOMPARE(done.points == customers::PointsResult::NoRate ? customers::PointsRateMessage : QString(), message);
     }
 
     void backToPaymentShipping()
@@ -256,10 +258,10 @@ private Q_SLOTS:
         shop.stock(u"A"_s, 5, 0);
         shop.issued(u"JY-1"_s, u"A"_s, 2);
         const Rows before = Snapshot(shop.db());
-        ReturnToPaymentShipping(shop.db(), u"JY-1"_s);
+        ReturnToPaymentShipping(shop.db(), shop.session, u"JY-1"_s);
         // Payment, shipping, stock-out and profit stay as they are.
         QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{u"交易.交易状态: 等待完成 -> 收款发货"_s});
-        QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), u"JY-1"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), shop.session, u"JY-1"_s));
     }
 
     void cancel_data()
@@ -292,13 +294,13 @@ private Q_SLOTS:
             for (const auto& [code, n] : {std::pair{u"A"_s, 3}, {u"B"_s, 4}, {u"C"_s, 1}})
                 shop.issued(u"JY-1"_s, code, n);
         const Rows before = Snapshot(shop.db());
-        CancelWaitingTrade(shop.db(), u"JY-1"_s);
+        CancelWaitingTrade(shop.db(), shop.session, u"JY-1"_s);
         QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(changes));
         QCOMPARE(shop.msg.texts(), QStringList{});
 
         // Cancelled already: the state moved, the stock is not touched twice.
         const Rows after = Snapshot(shop.db());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), u"JY-1"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), shop.session, u"JY-1"_s));
         QCOMPARE(Diff(after, Snapshot(shop.db())), QStringList{});
     }
 
@@ -325,15 +327,15 @@ private Q_SLOTS:
         Shop shop;
         shop.line(u"JY-1"_s, u"A"_s, 2);
         shop.stock(u"A"_s, 5, 2);
-        UserRights = rights;
+        shop.session.rights = rights;
         const Rows before = Snapshot(shop.db());
         const QString error = ErrorOf([&] {
             if (operation == 0)
-                CompleteTrade(shop.db(), u"JY-1"_s);
+                CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
             else if (operation == 1)
-                ReturnToPaymentShipping(shop.db(), u"JY-1"_s);
+                ReturnToPaymentShipping(shop.db(), shop.session, u"JY-1"_s);
             else
-                CancelWaitingTrade(shop.db(), u"JY-1"_s);
+                CancelWaitingTrade(shop.db(), shop.session, u"JY-1"_s);
         });
         QCOMPARE(error, allowed ? u"(no error)"_s : u"您没有此项操作权限！"_s);
         if (!allowed)
@@ -348,9 +350,9 @@ private Q_SLOTS:
         shop.stock(u"A"_s, 5, 2);
         shop.settings(true, true, "100");
         const Rows before = Snapshot(shop.db());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), u"JY-2"_s));
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), u"JY-2"_s));
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), u"JY-9"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), shop.session, u"JY-2"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), shop.session, u"JY-2"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), shop.session, u"JY-9"_s));
         QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
     }
 };

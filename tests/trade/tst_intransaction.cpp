@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 
 #include "common/Helpers.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "stock/StockLedger.h"
@@ -56,7 +57,7 @@ const QList<Helper>& helpers()
         {"stock::Reserve", [](Db& db) { stock::Reserve(db, lines); }},
         {"stock::Release", [](Db& db) { stock::Release(db, lines); }},
         {"stock::PutBack", [](Db& db) { stock::PutBack(db, lines); }},
-        {"stock::Issue", [](Db& db) { stock::Issue(db, u"JY-1"_s, lines); }},
+        {"stock::Issue", [](Db& db) { stock::Issue(db, Session(), u"JY-1"_s, lines); }},
         {"stock::SellDirect", [](Db& db) { stock::SellDirect(db, {QDate(), u"李四"_s, lines}); }},
         {"trade::ReturnTradeStock", [](Db& db) { trade::ReturnTradeStock(db, u"JY-1"_s); }},
         {"NewDocumentNumber", [](Db& db) { NewDocumentNumber(db, DocumentKind::StockOut); }},

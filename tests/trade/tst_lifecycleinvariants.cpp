@@ -8,8 +8,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Money.h"
 #include "data/Schema.h"
@@ -85,11 +86,10 @@ public:
     TestAppDir dir;
     FixedClock clock{day(17)};
     ScriptedMsg msg;
+    Session session{u"李四"_s, AllRights};
 
     Shop()
     {
-        UserRights = AllRights;
-        OperatorName = u"李四"_s;
         db().exec(u"UPDATE 基本信息 SET 开启回访功能 = 1, 开启积分功能 = 1, 购物金额 = ?, 允许负库存 = 0"_s,
                   {m("100").toDb()});
         for (const Goods& g : ShopGoods)
@@ -116,7 +116,7 @@ public:
         e.direction = direction;
         e.amount = m(amount);
         e.note = note;
-        money::AddBankEntry(db(), e);
+        money::AddBankEntry(db(), session, e);
     }
 
     QString registerTrade(const QString& netName, const QList<GoodsLine>& lines)
@@ -130,7 +130,7 @@ public:
         in.dealDate = DateText(Today());
         in.postage = m("10");
         in.lines = lines;
-        const QString no = RegisterTrade(db(), in);
+        const QString no = RegisterTrade(db(), session, in);
         m_lines[no] = lines;
         return no;
     }
@@ -333,7 +333,7 @@ private:
             while (q.next()) {
                 issued << lineText(q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
                                    Money::fromDb(q.value(3)), Money::fromDb(q.value(4)));
-                if (q.value(5).toString() != u"出售"_s || q.value(6).toString() != OperatorName)
+                if (q.value(5).toString() != u"出售"_s || q.value(6).toString() != session.operatorName)
                     v << u"出库单 %1: 出库原因 '%2', 经办人 '%3'"_s.arg(t.no, q.value(5).toString(), q.value(6).toString());
             }
             stockOutRows += issued.size();
@@ -536,16 +536,16 @@ QString refusalOf(F&& operation)
 QStringList NotRefusedOnFinal(Shop& shop, const QString& no)
 {
     const QList<std::pair<QString, std::function<void()>>> operations{
-        {u"MoveToPaymentStep"_s, [&] { MoveToPaymentStep(shop.db(), no); }},
-        {u"CancelOpenTrade 联系客户"_s, [&] { CancelOpenTrade(shop.db(), no, StateContact); }},
-        {u"RecordPayment"_s, [&] { RecordPayment(shop.db(), shop.payment(no, "265")); }},
-        {u"RecordShipping"_s, [&] { RecordShipping(shop.db(), Shop::shipping(no, "12", "3")); }},
-        {u"MoveToWaiting"_s, [&] { MoveToWaiting(shop.db(), no); }},
-        {u"MoveBackToContact"_s, [&] { MoveBackToContact(shop.db(), no); }},
-        {u"CancelOpenTrade 收款发货"_s, [&] { CancelOpenTrade(shop.db(), no, StatePaymentShipping); }},
-        {u"CompleteTrade"_s, [&] { CompleteTrade(shop.db(), no); }},
-        {u"ReturnToPaymentShipping"_s, [&] { ReturnToPaymentShipping(shop.db(), no); }},
-        {u"CancelWaitingTrade"_s, [&] { CancelWaitingTrade(shop.db(), no); }},
+        {u"MoveToPaymentStep"_s, [&] { MoveToPaymentStep(shop.db(), shop.session, no); }},
+        {u"CancelOpenTrade 联系客户"_s, [&] { CancelOpenTrade(shop.db(), shop.session, no, StateContact); }},
+        {u"RecordPayment"_s, [&] { RecordPayment(shop.db(), shop.session, shop.payment(no, "265")); }},
+        {u"RecordShipping"_s, [&] { RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3")); }},
+        {u"MoveToWaiting"_s, [&] { MoveToWaiting(shop.db(), shop.session, no); }},
+        {u"MoveBackToContact"_s, [&] { MoveBackToContact(shop.db(), shop.session, no); }},
+        {u"CancelOpenTrade 收款发货"_s, [&] { CancelOpenTrade(shop.db(), shop.session, no, StatePaymentShipping); }},
+        {u"CompleteTrade"_s, [&] { CompleteTrade(shop.db(), shop.session, no); }},
+        {u"ReturnToPaymentShipping"_s, [&] { ReturnToPaymentShipping(shop.db(), shop.session, no); }},
+        {u"CancelWaitingTrade"_s, [&] { CancelWaitingTrade(shop.db(), shop.session, no); }},
     };
     QStringList notRefused;
     for (const auto& [name, operation] : operations) {
@@ -587,7 +587,7 @@ private Q_SLOTS:
         QCOMPARE(shop.stock(), u"A:10/6 B:4/3"_s);
 
         before = shop.snapshot();
-        MoveToPaymentStep(shop.db(), no);
+        MoveToPaymentStep(shop.db(), shop.session, no);
         CHECK_BOOKS(shop, "to 收款发货");
         QCOMPARE(shop.changedSince(before), QStringList{u"交易"_s});
         QCOMPARE(shop.state(no), StatePaymentShipping);
@@ -595,14 +595,14 @@ private Q_SLOTS:
         // Paid on the 18th: the bank row goes in before the row of the 20th, whose balance follows.
         shop.clock.set(day(18));
         before = shop.snapshot();
-        RecordPayment(shop.db(), shop.payment(no, "265"));
+        RecordPayment(shop.db(), shop.session, shop.payment(no, "265"));
         CHECK_BOOKS(shop, "paid");
         QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"日常收支"_s, u"银行帐"_s}));
         QCOMPARE(shop.balances(), u"500|765|665"_s);
 
         shop.clock.set(day(19));
         before = shop.snapshot();
-        const StockOutResult issued = RecordShipping(shop.db(), Shop::shipping(no, "12", "3"));
+        const StockOutResult issued = RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3"));
         CHECK_BOOKS(shop, "shipped");
         QVERIFY(issued.issued);
         QCOMPARE(issued.cost, m("162"));
@@ -611,26 +611,26 @@ private Q_SLOTS:
 
         // Confirmed again with other amounts: the rows are rewritten, the goods do not leave twice.
         before = shop.snapshot();
-        RecordPayment(shop.db(), shop.payment(no, "260"));
+        RecordPayment(shop.db(), shop.session, shop.payment(no, "260"));
         CHECK_BOOKS(shop, "paid again");
         QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"日常收支"_s, u"银行帐"_s}));
         QCOMPARE(shop.balances(), u"500|760|660"_s);
 
         before = shop.snapshot();
-        QVERIFY(!RecordShipping(shop.db(), Shop::shipping(no, "13", "3")).issued);
+        QVERIFY(!RecordShipping(shop.db(), shop.session, Shop::shipping(no, "13", "3")).issued);
         CHECK_BOOKS(shop, "shipped again");
         QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"日常收支"_s}));
         QCOMPARE(shop.stock(), u"A:5/1 B:3/2"_s);
 
         before = shop.snapshot();
-        const GrossProfit profit = MoveToWaiting(shop.db(), no);
+        const GrossProfit profit = MoveToWaiting(shop.db(), shop.session, no);
         CHECK_BOOKS(shop, "to 等待完成");
         QCOMPARE(profit.text, u"82(毛利)=260(实际收款)-162(货品成本)-13(实际邮资)-3(其它开销)"_s);
         QCOMPARE(shop.changedSince(before), QStringList{u"交易"_s});
 
         shop.clock.set(day(21));
         before = shop.snapshot();
-        const CompletionResult done = CompleteTrade(shop.db(), no);
+        const CompletionResult done = CompleteTrade(shop.db(), shop.session, no);
         CHECK_BOOKS(shop, "completed");
         QVERIFY(done.visitAdded);
         QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"回访"_s, u"客户"_s}));
@@ -639,7 +639,7 @@ private Q_SLOTS:
 
         // A second completion finds the trade finished; so does every other step.
         before = shop.snapshot();
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), no));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), shop.session, no));
         QCOMPARE(NotRefusedOnFinal(shop, no), QStringList{});
         QCOMPARE(shop.changedSince(before), QStringList{});
         CHECK_BOOKS(shop, "completed twice");
@@ -674,23 +674,23 @@ private Q_SLOTS:
         const QString no = shop.registerTrade(Regular, TradeLines());
         CHECK_BOOKS(shop, "registered");
         if (reached >= 1) {
-            MoveToPaymentStep(shop.db(), no);
+            MoveToPaymentStep(shop.db(), shop.session, no);
             CHECK_BOOKS(shop, "to 收款发货");
         }
         if (reached >= 2) {
-            RecordPayment(shop.db(), shop.payment(no, "265"));
+            RecordPayment(shop.db(), shop.session, shop.payment(no, "265"));
             CHECK_BOOKS(shop, "paid");
         }
         if (reached >= 3) {
-            RecordShipping(shop.db(), Shop::shipping(no, "12", "3"));
+            RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3"));
             CHECK_BOOKS(shop, "shipped");
         }
         if (reached == 4) {
-            MoveBackToContact(shop.db(), no);
+            MoveBackToContact(shop.db(), shop.session, no);
             CHECK_BOOKS(shop, "back to 联系客户");
         }
         if (reached == 5) {
-            MoveToWaiting(shop.db(), no);
+            MoveToWaiting(shop.db(), shop.session, no);
             CHECK_BOOKS(shop, "to 等待完成");
         }
         QCOMPARE(shop.stock(), stockBefore);
@@ -698,9 +698,9 @@ private Q_SLOTS:
         const QString shown = shop.state(no);
         TableRows before = shop.snapshot();
         if (shown == StateWaiting)
-            CancelWaitingTrade(shop.db(), no);
+            CancelWaitingTrade(shop.db(), shop.session, no);
         else
-            CancelOpenTrade(shop.db(), no, shown);
+            CancelOpenTrade(shop.db(), shop.session, no, shown);
         CHECK_BOOKS(shop, "cancelled");
         QCOMPARE(shop.state(no), StateCancelled);
         // Everything the trade held goes back, whichever way it is held; the bystander keeps its own.
@@ -723,25 +723,25 @@ private Q_SLOTS:
         // 6 + 5 of 围巾 against 10 on hand: each line alone would fit, the trade does not.
         const QString no = shop.registerTrade(Regular, {line(u"A"_s, u"围巾"_s, 6, "50", "1", "300"),
                                                         line(u"A"_s, u"围巾"_s, 5, "50", "1", "250")});
-        MoveToPaymentStep(shop.db(), no);
-        RecordPayment(shop.db(), shop.payment(no, "560"));
+        MoveToPaymentStep(shop.db(), shop.session, no);
+        RecordPayment(shop.db(), shop.session, shop.payment(no, "560"));
         CHECK_BOOKS(shop, "paid");
         QCOMPARE(shop.stock(), u"A:10/12 B:4/2"_s);
 
         TableRows before = shop.snapshot();
-        QCOMPARE(refusalOf([&] { RecordShipping(shop.db(), Shop::shipping(no, "12", "3")); }),
+        QCOMPARE(refusalOf([&] { RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3")); }),
                  u"围巾:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
         QCOMPARE(shop.changedSince(before), QStringList{});
         QVERIFY(!ReadPaymentShipping(shop.db(), no)->shipped);
         CHECK_BOOKS(shop, "shipping refused");
 
         // Not shipped, so not ready for completion.
-        QCOMPARE(refusalOf([&] { MoveToWaiting(shop.db(), no); }), NotReadyText(u"王五"_s));
+        QCOMPARE(refusalOf([&] { MoveToWaiting(shop.db(), shop.session, no); }), NotReadyText(u"王五"_s));
         QCOMPARE(shop.changedSince(before), QStringList{});
 
         // With negative stock allowed the same shipping goes through, below zero.
         shop.db().exec(u"UPDATE 基本信息 SET 允许负库存 = 1"_s);
-        QVERIFY(RecordShipping(shop.db(), Shop::shipping(no, "12", "3")).issued);
+        QVERIFY(RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3")).issued);
         CHECK_BOOKS(shop, "shipped below zero");
         QCOMPARE(shop.stock(), u"A:-1/1 B:4/2"_s);
     }
@@ -776,11 +776,11 @@ private Q_SLOTS:
         QFETCH(QString, noticed);
         Shop shop;
         const QString no = shop.registerTrade(Regular, TradeLines());
-        MoveToPaymentStep(shop.db(), no);
-        RecordPayment(shop.db(), shop.payment(no, "265"));
-        RecordShipping(shop.db(), Shop::shipping(no, "12", "3"));
-        MoveToWaiting(shop.db(), no);
-        CompleteTrade(shop.db(), no);
+        MoveToPaymentStep(shop.db(), shop.session, no);
+        RecordPayment(shop.db(), shop.session, shop.payment(no, "265"));
+        RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3"));
+        MoveToWaiting(shop.db(), shop.session, no);
+        CompleteTrade(shop.db(), shop.session, no);
         CHECK_BOOKS(shop, "completed");
 
         shop.db().exec(breakIt);

@@ -7,8 +7,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/MessagingUi.h"
 #include "data/Money.h"
 #include "trade/TForm_RcvGathering.h"
@@ -80,8 +81,7 @@ private Q_SLOTS:
         dir = std::make_unique<TestAppDir>();
         msg = std::make_unique<ScriptedMsg>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        UserRights = rights::PaymentShipping;
-        OperatorName = u"小李"_s;
+        SetCurrentSession({u"小李"_s, rights::PaymentShipping});
         mails.clear();
         SetMessagingHooks([this](const MailRequest& r) { mails << r; }, {});
         Db& db = dir->db();

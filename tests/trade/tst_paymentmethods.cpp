@@ -6,9 +6,10 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/DirectoryWidget.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "trade/PaymentMethods.h"
 #include "trade/TForm_RcvMoneyStyle.h"
 #include "trade/TForm_sndgoods_style.h"
@@ -69,17 +70,19 @@ QString ErrorOf(F&& f)
 void click(QWidget& w, const char* button) { Child<QPushButton>(&w, button)->click(); }
 QString caption(QWidget& w, const char* button) { return Child<QPushButton>(&w, button)->text(); }
 
-// 工行 is a bank account with ledger rows; 邮局汇款 is a plain method.
+// 工行 is a bank account with ledger rows; 邮局汇款 is a plain method. The session holds every right,
+// and the windows act for it.
 struct Methods {
     TestAppDir dir;
+    Session session{.rights = AllRights};
     qint64 bank = 0;
     qint64 post = 0;
 
     Methods()
     {
-        UserRights = AllRights;
-        bank = AddPaymentMethod(db(), u"工行"_s, true);
-        post = AddPaymentMethod(db(), u"邮局汇款"_s, false);
+        SetCurrentSession(session);
+        bank = AddPaymentMethod(db(), session, u"工行"_s, true);
+        post = AddPaymentMethod(db(), session, u"邮局汇款"_s, false);
         db().exec(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 当前结余) VALUES ('2005-03-01', '工行', '收', 500000, 500000)"_s);
     }
     Db& db() { return dir.db(); }
@@ -123,11 +126,11 @@ private Q_SLOTS:
         const QStringList before = PaymentTable(m.db());
         QCOMPARE(ErrorOf([&] {
                      if (operation == u"add"_s)
-                         AddPaymentMethod(m.db(), name, flag);
+                         AddPaymentMethod(m.db(), m.session, name, flag);
                      else if (operation == u"change"_s)
-                         ChangePaymentMethod(m.db(), id, name, flag);
+                         ChangePaymentMethod(m.db(), m.session, id, name, flag);
                      else
-                         DeletePaymentMethod(m.db(), id);
+                         DeletePaymentMethod(m.db(), m.session, id);
                  }),
                  message);
         QCOMPARE(PaymentTable(m.db()), before);
@@ -138,19 +141,19 @@ private Q_SLOTS:
     {
         Methods m;
         // A ledger account may be saved unchanged, trimmed, or with its flag kept.
-        ChangePaymentMethod(m.db(), m.bank, u" 工行 "_s, true);
+        ChangePaymentMethod(m.db(), m.session, m.bank, u" 工行 "_s, true);
         // A plain method may be renamed, flagged and deleted.
-        ChangePaymentMethod(m.db(), m.post, u"  电汇 "_s, true);
+        ChangePaymentMethod(m.db(), m.session, m.post, u"  电汇 "_s, true);
         QCOMPARE(PaymentTable(m.db()), (QStringList{u"工行|1"_s, u"电汇|1"_s}));
-        ChangePaymentMethod(m.db(), m.post, u"电汇"_s, false);
-        DeletePaymentMethod(m.db(), m.post);
+        ChangePaymentMethod(m.db(), m.session, m.post, u"电汇"_s, false);
+        DeletePaymentMethod(m.db(), m.session, m.post);
         QCOMPARE(PaymentTable(m.db()), QStringList{u"工行|1"_s});
         // Its ledger rows gone, the account is free again.
         m.db().exec(u"DELETE FROM 银行帐"_s);
-        DeletePaymentMethod(m.db(), m.bank);
+        DeletePaymentMethod(m.db(), m.session, m.bank);
         QCOMPARE(PaymentTable(m.db()), QStringList{});
-        QCOMPARE(ErrorOf([&] { DeletePaymentMethod(m.db(), m.bank); }), u"汇款方式目录为空，操作失败！"_s);
-        QCOMPARE(ErrorOf([&] { ChangePaymentMethod(m.db(), m.bank, u"x"_s, false); }),
+        QCOMPARE(ErrorOf([&] { DeletePaymentMethod(m.db(), m.session, m.bank); }), u"汇款方式目录为空，操作失败！"_s);
+        QCOMPARE(ErrorOf([&] { ChangePaymentMethod(m.db(), m.session, m.bank, u"x"_s, false); }),
                  u"该汇款方式已被删除，请刷新后重试！"_s);
     }
 
@@ -158,13 +161,14 @@ private Q_SLOTS:
     {
         Methods m;
         ScriptedMsg msg;
-        UserRights = rights::DirectoryQuery | rights::ConfirmCompletion;
+        m.session.rights = rights::DirectoryQuery | rights::ConfirmCompletion;
+        SetCurrentSession(m.session);
         const QStringList before = PaymentTable(m.db());
         for (const auto& write : std::initializer_list<std::function<void()>>{
-                 [&] { AddPaymentMethod(m.db(), u"电汇"_s, false); },
-                 [&] { ChangePaymentMethod(m.db(), m.post, u"电汇"_s, false); },
-                 [&] { DeletePaymentMethod(m.db(), m.post); },
-                 [&] { AddDirectoryName(m.db(), ShippingMethodDirectory(), u"EMS"_s); }})
+                 [&] { AddPaymentMethod(m.db(), m.session, u"电汇"_s, false); },
+                 [&] { ChangePaymentMethod(m.db(), m.session, m.post, u"电汇"_s, false); },
+                 [&] { DeletePaymentMethod(m.db(), m.session, m.post); },
+                 [&] { AddDirectoryName(m.db(), m.session, ShippingMethodDirectory(), u"EMS"_s); }})
             QCOMPARE(ErrorOf(write), u"您没有此项操作权限！"_s);
         QCOMPARE(PaymentTable(m.db()), before);
         QCOMPARE(DirectoryNames(m.db(), ShippingMethodDirectory()), QStringList{});
@@ -241,7 +245,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         TForm_RcvMoneyStyle w;
         click(w, "BitBtn4");
         click(w, "BitBtn3");
@@ -253,7 +257,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         ScriptedMsg msg;
-        UserRights = rights::DirectoryQuery | rights::DirectoryEdit;
+        SetCurrentSession({.rights = rights::DirectoryQuery | rights::DirectoryEdit});
         TForm_sndgoods_style w;
         QCOMPARE(w.windowTitle(), u"发货方式"_s);
         auto* edit = Child<QLineEdit>(&w, "suiDBEdit1");

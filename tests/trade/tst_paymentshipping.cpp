@@ -5,8 +5,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "trade/PaymentShipping.h"
@@ -144,14 +145,14 @@ class TestPaymentShipping : public QObject {
 
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<FixedClock> clock;
+    Session session;
 
 private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<TestAppDir>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        UserRights = rights::PaymentShipping;
-        OperatorName = u"小李"_s;
+        session = {u"小李"_s, rights::PaymentShipping};
         dir->db().exec(u"INSERT INTO 汇款方式 (汇款方式, 银行帐) VALUES ('工行', 1), ('邮局汇款', 0)"_s);
         dir->db().exec(u"INSERT INTO 客户 (网名, 姓名, 电子邮件地址) VALUES ('buyer1', '张三', 'zs@example.com')"_s);
     }
@@ -173,21 +174,21 @@ private Q_SLOTS:
                 "('2024-03-02', '工行', '收', 2000000, 7000000), ('2024-03-03', '工行', '支', 1000000, 6000000)"_s);
         const QStringList earlier = bank(db);
 
-        RecordPayment(db, payment(m("50")));
+        RecordPayment(db, session, payment(m("50")));
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|50|工行|2024-03-18|1|已到账"_s);
         QCOMPARE(bank(db), earlier + QStringList{u"4|工行|2024-03-20|收|50|650|客户：buyer1|业务编号:JY-240320-1"_s});
         QCOMPARE(cash(db), QStringList{u"1|2024-03-20|收|50|业务编号:JY-240320-1|商品售出"_s});
 
-        RecordPayment(db, payment(m("120")));
+        RecordPayment(db, session, payment(m("120")));
         QCOMPARE(bank(db), earlier + QStringList{u"4|工行|2024-03-20|收|120|720|客户：buyer1|业务编号:JY-240320-1"_s});
         QCOMPARE(cash(db), QStringList{u"1|2024-03-20|收|120|业务编号:JY-240320-1|商品售出"_s});
 
-        RecordPayment(db, payment(m("120"), u"邮局汇款"_s, false, true));
+        RecordPayment(db, session, payment(m("120"), u"邮局汇款"_s, false, true));
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|120|邮局汇款|2024-03-18|1|已到账"_s);
         QCOMPARE(bank(db), earlier);
         QCOMPARE(cash(db), QStringList{u"1|2024-03-20|收|120|业务编号:JY-240320-1|商品售出"_s});
 
-        RecordPayment(db, payment(Money()));
+        RecordPayment(db, session, payment(Money()));
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|0|工行|2024-03-18|1|已到账"_s);
         QCOMPARE(bank(db), earlier);
         QVERIFY(cash(db).isEmpty());
@@ -200,20 +201,20 @@ private Q_SLOTS:
         const QString ten = u"JY-240320-10"_s;
         addTrade(db, No);
         addTrade(db, ten);
-        RecordPayment(db, payment(m("10"), u"工行"_s, true, true, ten));
-        RecordShipping(db, shipping(m("5"), Money(), true, ten));
-        RecordPayment(db, payment(m("1")));
-        RecordShipping(db, shipping(m("1"), Money()));
-        RecordPayment(db, payment(m("2")));
-        RecordShipping(db, shipping(m("12"), m("3")));
+        RecordPayment(db, session, payment(m("10"), u"工行"_s, true, true, ten));
+        RecordShipping(db, session, shipping(m("5"), Money(), true, ten));
+        RecordPayment(db, session, payment(m("1")));
+        RecordShipping(db, session, shipping(m("1"), Money()));
+        RecordPayment(db, session, payment(m("2")));
+        RecordShipping(db, session, shipping(m("12"), m("3")));
         QCOMPARE(bank(db), (QStringList{u"1|工行|2024-03-20|收|10|10|客户：buyer1|业务编号:JY-240320-10"_s,
                                         u"2|工行|2024-03-20|收|2|12|客户：buyer1|业务编号:JY-240320-1"_s}));
         QCOMPARE(cash(db), (QStringList{u"1|2024-03-20|收|10|业务编号:JY-240320-10|商品售出"_s,
                                         u"2|2024-03-20|支|5|业务编号:JY-240320-10邮资和其它费用支出|邮资/其它费用"_s,
                                         u"3|2024-03-20|收|2|业务编号:JY-240320-1|商品售出"_s,
                                         u"4|2024-03-20|支|15|业务编号:JY-240320-1邮资和其它费用支出|邮资/其它费用"_s}));
-        RecordPayment(db, payment(Money()));
-        RecordShipping(db, shipping(Money(), Money()));
+        RecordPayment(db, session, payment(Money()));
+        RecordShipping(db, session, shipping(Money(), Money()));
         QCOMPARE(bank(db), QStringList{u"1|工行|2024-03-20|收|10|10|客户：buyer1|业务编号:JY-240320-10"_s});
         QCOMPARE(cash(db), (QStringList{u"1|2024-03-20|收|10|业务编号:JY-240320-10|商品售出"_s,
                                         u"2|2024-03-20|支|5|业务编号:JY-240320-10邮资和其它费用支出|邮资/其它费用"_s}));
@@ -226,9 +227,9 @@ private Q_SLOTS:
         Db& db = dir->db();
         addTrade(db, No);
         addLines(db, No);
-        RecordPayment(db, payment(m("120"), u"工行"_s, false, false));
+        RecordPayment(db, session, payment(m("120"), u"工行"_s, false, false));
 
-        const StockOutResult first = RecordShipping(db, shipping(m("12"), m("3")));
+        const StockOutResult first = RecordShipping(db, session, shipping(m("12"), m("3")));
         const QString profit = u"35(毛利)=120(实际收款)-70(货品成本)-12(实际邮资)-3(其它开销)"_s;
         QVERIFY(first.issued);
         QCOMPARE(first.cost, m("70"));
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(rows(db, u"出库单"_s, StockOutColumns), issued);
         QCOMPARE(stockRows(db), (QStringList{u"A|8|0"_s, u"B|4|0"_s}));
 
-        const StockOutResult again = RecordShipping(db, shipping(Money(), Money()));
+        const StockOutResult again = RecordShipping(db, session, shipping(Money(), Money()));
         QVERIFY(!again.issued);
         QVERIFY(cash(db).isEmpty());
         QCOMPARE(rows(db, u"出库单"_s, StockOutColumns), issued);
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(tradeCols(db, ShippingColumns), u"0|0|2024-03-19|快递|P123|易碎|1|70|35|"_s + profit);
 
         // Moving on recomputes the profit from what is stored now.
-        const GrossProfit moved = MoveToWaiting(db, No);
+        const GrossProfit moved = MoveToWaiting(db, session, No);
         QCOMPARE(moved.text, u"50(毛利)=120(实际收款)-70(货品成本)-0(实际邮资)-0(其它开销)"_s);
         QCOMPARE(tradeCols(db, {u"交易状态"_s, u"毛利"_s, u"毛利计算"_s}), u"等待完成|50|"_s + moved.text);
     }
@@ -279,7 +280,7 @@ private Q_SLOTS:
         db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('A', '围巾', ?, 6)"_s, {onHand});
         const QStringList before = snapshot(db);
 
-        const QString refused = refusal([&] { RecordShipping(db, shipping(m("12"), m("3"))); });
+        const QString refused = refusal([&] { RecordShipping(db, session, shipping(m("12"), m("3"))); });
         if (stockAfter.isEmpty()) {
             QCOMPARE(refused, u"围巾:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
             QCOMPARE(snapshot(db), before);
@@ -300,7 +301,7 @@ private Q_SLOTS:
         addLines(db, No);
         const QStringList before = snapshot(db);
         db.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON 出库单 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-        QVERIFY_THROWS_EXCEPTION(DbError, RecordShipping(db, shipping(m("12"), m("3"))));
+        QVERIFY_THROWS_EXCEPTION(DbError, RecordShipping(db, session, shipping(m("12"), m("3"))));
         QCOMPARE(snapshot(db), before);
         QVERIFY(!db.inTransaction());
     }
@@ -358,14 +359,14 @@ private Q_SLOTS:
         if (lines)
             addLines(db, No);
         if (paid)
-            RecordPayment(db, payment(m("120")));
+            RecordPayment(db, session, payment(m("120")));
         if (shipped == u"dialog"_s)
-            RecordShipping(db, shipping(m("12"), m("3")));
+            RecordShipping(db, session, shipping(m("12"), m("3")));
         if (shipped == u"flag"_s)
             db.exec(u"UPDATE 交易 SET 已经发货 = 1"_s);
         const QStringList before = snapshot(db);
 
-        const QString refused = refusal([&] { MoveToWaiting(db, No); });
+        const QString refused = refusal([&] { MoveToWaiting(db, session, No); });
         if (moves) {
             QCOMPARE(refused, QString());
             const QString cost = lines ? u"70"_s : u"0"_s;
@@ -385,17 +386,17 @@ private Q_SLOTS:
         Db& db = dir->db();
         addTrade(db, No);
         addLines(db, No);
-        RecordPayment(db, payment(m("120")));
-        RecordShipping(db, shipping(m("12"), m("3")));
+        RecordPayment(db, session, payment(m("120")));
+        RecordShipping(db, session, shipping(m("12"), m("3")));
         QStringList expected = snapshot(db);
-        MoveBackToContact(db, No);
+        MoveBackToContact(db, session, No);
         expected[0].replace(StatePaymentShipping, StateContact);
         QCOMPARE(snapshot(db), expected);
         QCOMPARE(MoveBackQuestion(u"张三"_s), u"确定要将张三的业务转回上一阶段“联系客户”吗？"_s);
 
-        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveBackToContact(db, No));
-        ChangeTradeState(db, No, StateContact, StatePaymentShipping);
-        MoveToWaiting(db, No);
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveBackToContact(db, session, No));
+        ChangeTradeState(db, Session{.rights = rights::ContactCustomer}, No, StateContact, StatePaymentShipping);
+        MoveToWaiting(db, session, No);
         QCOMPARE(tradeCols(db, {u"交易状态"_s}), StateWaiting);
     }
 
@@ -408,7 +409,7 @@ private Q_SLOTS:
         addTrade(db, u"JY-240320-2"_s, StatePaymentShipping, u"ghost"_s);
         const QStringList stockBefore = stockRows(db);
 
-        const NoticeMail paid = RecordPaymentNotice(db, payment(m("120")));
+        const NoticeMail paid = RecordPaymentNotice(db, session, payment(m("120")));
         QCOMPARE(paid.kind, u"SKTZ"_s);
         QCOMPARE(paid.subject, u"来自“小店”的收到货款通知"_s);
         QCOMPARE(paid.recipient, u"zs@example.com"_s);
@@ -416,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|120|工行|2024-03-18|1|已到账"_s);
 
         clock->set(QDateTime(QDate(2024, 3, 20), QTime(9, 5, 7)));
-        const NoticeMail sent = RecordShippingNotice(db, shipping(m("12"), m("3")));
+        const NoticeMail sent = RecordShippingNotice(db, session, shipping(m("12"), m("3")));
         QCOMPARE(sent.kind, u"FHTZ"_s);
         QCOMPARE(sent.subject, u"来自“小店”的发货通知"_s);
         QCOMPARE(tradeCols(db, ShippingColumns), u"12|3|2024-03-19|快递|P123|易碎|0|0|0|"_s);
@@ -428,7 +429,8 @@ private Q_SLOTS:
         QCOMPARE(stockRows(db), stockBefore);
 
         // A customer who is not on file: an empty address.
-        QCOMPARE(RecordShippingNotice(db, shipping(Money(), Money(), true, u"JY-240320-2"_s)).recipient, QString());
+        QCOMPARE(RecordShippingNotice(db, session, shipping(Money(), Money(), true, u"JY-240320-2"_s)).recipient,
+                 QString());
     }
 
     // Without the step's right, or on a trade that left the step, nothing is written.
@@ -450,16 +452,16 @@ private Q_SLOTS:
         Db& db = dir->db();
         addTrade(db, No, hasRight ? StateWaiting : StatePaymentShipping);
         db.exec(u"UPDATE 交易 SET 收到货款 = 1, 已经发货 = 1"_s);
-        UserRights = hasRight ? rights::PaymentShipping : AllRights & ~rights::PaymentShipping;
+        session.rights = hasRight ? rights::PaymentShipping : AllRights & ~rights::PaymentShipping;
         const QStringList before = snapshot(db);
         const QString refused = refusal([&] {
             switch (operation) {
-            case 0: RecordPayment(db, payment(m("120"))); break;
-            case 1: RecordPaymentNotice(db, payment(m("120"))); break;
-            case 2: RecordShipping(db, shipping(m("12"), m("3"))); break;
-            case 3: RecordShippingNotice(db, shipping(m("12"), m("3"))); break;
-            case 4: MoveToWaiting(db, No); break;
-            default: MoveBackToContact(db, No); break;
+            case 0: RecordPayment(db, session, payment(m("120"))); break;
+            case 1: RecordPaymentNotice(db, session, payment(m("120"))); break;
+            case 2: RecordShipping(db, session, shipping(m("12"), m("3"))); break;
+            case 3: RecordShippingNotice(db, session, shipping(m("12"), m("3"))); break;
+            case 4: MoveToWaiting(db, session, No); break;
+            default: MoveBackToContact(db, session, No); break;
             }
         });
         QCOMPARE(refused, hasRight ? StateMoved(No).message() : RightDenied().message());

@@ -4,8 +4,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "trade/Registration.h"
 
 #include <QTest>
@@ -47,13 +48,14 @@ class TestRegistration : public QObject {
 
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<FixedClock> clock;
+    Session session;
 
 private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<TestAppDir>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 11, 12)));
-        UserRights = rights::OrderEntry;
+        session = {.rights = rights::OrderEntry};
     }
 
     void cleanup()
@@ -66,7 +68,7 @@ private Q_SLOTS:
     {
         Db& db = dir->db();
         db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('B', '乙', 5, 1)"_s);
-        const QString no = RegisterTrade(db, order({line(u"A"_s, 2, u"10.5"_s), line(u"A"_s, 3, u"4.25"_s),
+        const QString no = RegisterTrade(db, session, order({line(u"A"_s, 2, u"10.5"_s), line(u"A"_s, 3, u"4.25"_s),
                                                     line(u"B"_s, 1, u"0"_s)}));
         QCOMPARE(no, u"JY-050317-1"_s);
 
@@ -101,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!c.next());
 
         // The same buyer again: no second customer row, the next number.
-        QCOMPARE(RegisterTrade(db, order({line(u"A"_s, 1, u"1"_s)})), u"JY-050317-2"_s);
+        QCOMPARE(RegisterTrade(db, session, order({line(u"A"_s, 1, u"1"_s)})), u"JY-050317-2"_s);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 1);
     }
 
@@ -111,7 +113,7 @@ private Q_SLOTS:
         const QString shown = NewTradeNumber(db);
         QCOMPARE(shown, u"JY-050317-1"_s);
         db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('JY-050317-1'), ('JY-050317-2')"_s);
-        QCOMPARE(RegisterTrade(db, order({line(u"A"_s, 1, u"1"_s)})), u"JY-050317-3"_s);
+        QCOMPARE(RegisterTrade(db, session, order({line(u"A"_s, 1, u"1"_s)})), u"JY-050317-3"_s);
     }
 
     void checksBeforeAnythingIsWritten_data()
@@ -140,7 +142,7 @@ private Q_SLOTS:
         const auto failure = CheckRegistration(dir->db(), in);
         QVERIFY(failure);
         QCOMPARE(failure->message, message);
-        QVERIFY_THROWS_EXCEPTION(AppError, RegisterTrade(dir->db(), in));
+        QVERIFY_THROWS_EXCEPTION(AppError, RegisterTrade(dir->db(), session, in));
         QCOMPARE(dir->db().scalar(u"SELECT (SELECT count(*) FROM 交易) + (SELECT count(*) FROM 客户) "
                                   "+ (SELECT count(*) FROM 货品列表) + (SELECT count(*) FROM 库存)"_s).toInt(), 0);
     }
@@ -149,15 +151,15 @@ private Q_SLOTS:
     {
         Db& db = dir->db();
         db.exec(u"CREATE TRIGGER fail BEFORE INSERT ON 交易 BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
-        QVERIFY_THROWS_EXCEPTION(DbError, RegisterTrade(db, order({line(u"A"_s, 2, u"1"_s)})));
+        QVERIFY_THROWS_EXCEPTION(DbError, RegisterTrade(db, session, order({line(u"A"_s, 2, u"1"_s)})));
         QCOMPARE(db.scalar(u"SELECT (SELECT count(*) FROM 客户) + (SELECT count(*) FROM 货品列表) "
                            "+ (SELECT count(*) FROM 库存)"_s).toInt(), 0);
     }
 
     void needsTheRight()
     {
-        UserRights = rights::ContactCustomer;
-        QVERIFY_THROWS_EXCEPTION(RightDenied, RegisterTrade(dir->db(), order({line(u"A"_s, 1, u"1"_s)})));
+        session.rights = rights::ContactCustomer;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, RegisterTrade(dir->db(), session, order({line(u"A"_s, 1, u"1"_s)})));
     }
 };
 

@@ -7,8 +7,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/TForm_reg.h"
 
@@ -50,7 +51,7 @@ private Q_SLOTS:
         dir = std::make_unique<TestAppDir>();
         msg = std::make_unique<ScriptedMsg>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         Db& db = dir->db();
         db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 零售价, 会员价) VALUES ('G1', '围巾', ?, ?)"_s,
                 {Money::fromUnits(100).toDb(), Money::fromUnits(80).toDb()});

@@ -8,9 +8,10 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "common/ShellWidget.h"
 #include "customers/MessagingUi.h"
 #include "data/Db.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
         dir = std::make_unique<TestAppDir>();
         msg = std::make_unique<ScriptedMsg>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(9, 5, 7)));
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         mailRequests.clear();
         textRequests.clear();
         shell.clear();
@@ -345,7 +345,7 @@ private Q_SLOTS:
         for (QCheckBox* box : w->findChildren<QCheckBox*>())
             QVERIFY(!box->isEnabled());
         // The cancels test the right first, also on an empty list.
-        UserRights = 0xFFFFFFu;
+        SetCurrentSession({.rights = 0xFFFFFFu});
         if (auto* waiting = qobject_cast<TForm_TradeOver*>(w.get()))
             waiting->cancelWaitingTrade();
         else
@@ -561,6 +561,21 @@ private Q_SLOTS:
         QCOMPARE(w->currentTradeNo() == no, !left);
     }
 
+    // Completion with points switched on but no usable rate: the trade completes, and the window tells
+    // the operator after the commit, before its closing box.
+    void completeWithUnusablePointsRate()
+    {
+        addTrades();
+        db().exec(u"UPDATE 基本信息 SET 开启积分功能 = 1, 购物金额 = 0"_s);
+        auto w = openList(u"TForm_TradeOver"_s);
+        const QString no = w->currentTradeNo();
+        msg->answer(true);
+        trigger(*w, u"N6"_s);
+        QCOMPARE(msg->texts(), (QStringList { trade::CompleteQuestion(u"张三"_s), customers::PointsRateMessage,
+                                   trade::TradeCompletedText }));
+        QCOMPARE(stateOf(db(), no), trade::StateCompleted);
+    }
+
     void stockOutBill_data()
     {
         QTest::addColumn<bool>("lines");
@@ -575,9 +590,7 @@ private Q_SLOTS:
         QFETCH(bool, lines);
         QFETCH(QString, sum);
         addTrades();
-        const QString operatorBefore = OperatorName;
-        const auto restore = qScopeGuard([&] { OperatorName = operatorBefore; });
-        OperatorName = u"小李"_s;
+        SetCurrentSession({u"小李"_s, CurrentSession().rights}); // the init's rights, under a name
         db().exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 单价, 合计) "
                   "VALUES ('JY-32', 'G3', '帽子', 1, 990000, 990000)"_s);
         if (lines)
@@ -945,10 +958,10 @@ private Q_SLOTS:
         addTrades();
         auto w = openList(u"TForm_gatheringconsigment"_s);
         w->selectRow(1);
-        UserRights = 0xFFFFFFu; // all 24 rights, no super user
+        SetCurrentSession({.rights = 0xFFFFFFu}); // all 24 rights, no super user
         trigger(*w, u"BitBtn8"_s);
         QCOMPARE(msg->texts(), QStringList { u"您没有此项操作权限！"_s });
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         msg->clear();
         msg->answer(false);
         trigger(*w, u"N10"_s);

@@ -7,8 +7,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 #include "stock/StockLedger.h"
@@ -201,7 +202,7 @@ QString registerTrade(Db& db, const QString& buyer, const QList<GoodsLine>& line
     in.shop = u"店A"_s;
     in.dealDate = u"2005-03-17"_s;
     in.lines = lines;
-    return RegisterTrade(db, in);
+    return RegisterTrade(db, Session{.rights = rights::OrderEntry}, in);
 }
 
 struct StockCounts {
@@ -226,6 +227,8 @@ class TestTradeActions : public QObject {
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<FixedClock> clock;
 
+    Session session;
+
     Db& db() { return dir->db(); }
 
 private Q_SLOTS:
@@ -233,7 +236,7 @@ private Q_SLOTS:
     {
         dir = std::make_unique<TestAppDir>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(9, 5, 7)));
-        UserRights = AllRights;
+        session = {.rights = AllRights};
     }
 
     void cleanup()
@@ -349,25 +352,29 @@ private Q_SLOTS:
         const qint64 t2 = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-2"_s);
 
         Snapshot before = snapshot(db());
-        MarkTrade(db(), u"JY-1"_s, StateContact, true);
+        MarkTrade(db(), session, u"JY-1"_s, StateContact, true);
         QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.flag"_s.arg(t1) });
-        MarkTrade(db(), u"JY-1"_s, StateContact, false);
+        MarkTrade(db(), session, u"JY-1"_s, StateContact, false);
         QCOMPARE(changes(before, snapshot(db())), QStringList {});
 
-        DismissWarning(db(), u"JY-2"_s, StatePaymentShipping);
-        SetTradeFlag(db(), u"JY-1"_s, StateContact, u"成交通知"_s, true);
+        DismissWarning(db(), session, u"JY-2"_s, StatePaymentShipping);
+        SetTradeFlag(db(), session, u"JY-1"_s, StateContact, u"成交通知"_s, true);
         QCOMPARE(changes(before, snapshot(db())),
             (QStringList { u"交易#%1.成交通知"_s.arg(t1), u"交易#%1.撤销警告提示"_s.arg(t2) }));
 
         // Refusals change nothing: step 3's payment flag is the dialogs', the trade moved on, no right.
         before = snapshot(db());
-        QVERIFY(!errorOf([&] { SetTradeFlag(db(), u"JY-2"_s, StatePaymentShipping, u"收到货款"_s, true); }).isEmpty());
-        QVERIFY(!errorOf([&] { SetTradeFlag(db(), u"JY-2"_s, StatePaymentShipping, u"交易状态"_s, true); }).isEmpty());
-        QVERIFY(!errorOf([&] { DismissWarning(db(), u"JY-2"_s, StateWaiting); }).isEmpty());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, MarkTrade(db(), u"JY-2"_s, StateContact, true));
-        UserRights = rights::PaymentShipping;
-        QVERIFY_THROWS_EXCEPTION(RightDenied, MarkTrade(db(), u"JY-1"_s, StateContact, true));
-        MarkTrade(db(), u"JY-2"_s, StatePaymentShipping, true);
+        QVERIFY(!errorOf([&] {
+            SetTradeFlag(db(), session, u"JY-2"_s, StatePaymentShipping, u"收到货款"_s, true);
+        }).isEmpty());
+        QVERIFY(!errorOf([&] {
+            SetTradeFlag(db(), session, u"JY-2"_s, StatePaymentShipping, u"交易状态"_s, true);
+        }).isEmpty());
+        QVERIFY(!errorOf([&] { DismissWarning(db(), session, u"JY-2"_s, StateWaiting); }).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MarkTrade(db(), session, u"JY-2"_s, StateContact, true));
+        session.rights = rights::PaymentShipping;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, MarkTrade(db(), session, u"JY-1"_s, StateContact, true));
+        MarkTrade(db(), session, u"JY-2"_s, StatePaymentShipping, true);
         QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.flag"_s.arg(t2) });
     }
 
@@ -375,10 +382,10 @@ private Q_SLOTS:
     {
         addTrade(db(), u"JY-1"_s, StateContact, { { u"备注"_s, u"旧"_s } });
         addTrade(db(), u"JY-2"_s, StatePaymentShipping);
-        WriteRemarks(db(), u"JY-1"_s, StateContact, u"第一行\n第二行"_s);
+        WriteRemarks(db(), session, u"JY-1"_s, StateContact, u"第一行\n第二行"_s);
         QCOMPARE(TradeRemarks(db(), u"JY-1"_s), u"第一行\n第二行"_s);
         QCOMPARE(TradeRemarks(db(), u"JY-2"_s), QString());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, WriteRemarks(db(), u"JY-9"_s, StateContact, u"x"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, WriteRemarks(db(), session, u"JY-9"_s, StateContact, u"x"_s));
     }
 
     void tradeMail_data()
@@ -416,8 +423,8 @@ private Q_SLOTS:
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
         const Snapshot before = snapshot(db());
 
-        const TradeMail mail
-            = StartTradeMail(db(), u"JY-1"_s, state, deal ? TradeMailKind::DealNotice : TradeMailKind::Reminder);
+        const TradeMail mail = StartTradeMail(
+            db(), session, u"JY-1"_s, state, deal ? TradeMailKind::DealNotice : TradeMailKind::Reminder);
         QCOMPARE(mail.kind, kind);
         QCOMPARE(mail.subject, subject);
         QCOMPARE(mail.recipient, customer ? u"b@example.com"_s : QString());
@@ -435,9 +442,10 @@ private Q_SLOTS:
         addTrade(db(), u"JY-1"_s, StatePaymentShipping);
         const Snapshot before = snapshot(db());
         QVERIFY(!errorOf([&] {
-            StartTradeMail(db(), u"JY-1"_s, StatePaymentShipping, TradeMailKind::DealNotice);
+            StartTradeMail(db(), session, u"JY-1"_s, StatePaymentShipping, TradeMailKind::DealNotice);
         }).isEmpty());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, StartTradeMail(db(), u"JY-1"_s, StateContact, TradeMailKind::Reminder));
+        QVERIFY_THROWS_EXCEPTION(
+            StateMoved, StartTradeMail(db(), session, u"JY-1"_s, StateContact, TradeMailKind::Reminder));
         QCOMPARE(changes(before, snapshot(db())), QStringList {});
     }
 
@@ -478,7 +486,7 @@ private Q_SLOTS:
         const Snapshot before = snapshot(db());
 
         TradeTextMessage m;
-        QCOMPARE(errorOf([&] { m = StartTradeTextMessage(db(), u"JY-1"_s, state); }), error);
+        QCOMPARE(errorOf([&] { m = StartTradeTextMessage(db(), session, u"JY-1"_s, state); }), error);
         if (!error.isEmpty()) {
             QCOMPARE(changes(before, snapshot(db())), QStringList {});
             return;
@@ -514,10 +522,10 @@ private Q_SLOTS:
 
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-3"_s);
         const Snapshot before = snapshot(db());
-        MoveToPaymentStep(db(), u"JY-3"_s);
+        MoveToPaymentStep(db(), session, u"JY-3"_s);
         QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.交易状态"_s.arg(t) });
         QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StatePaymentShipping);
-        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveToPaymentStep(db(), u"JY-3"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveToPaymentStep(db(), session, u"JY-3"_s));
     }
 
     void cancel_data()
@@ -557,11 +565,11 @@ private Q_SLOTS:
         for (const QString& step : steps) {
             if (step == u"ship"_s) {
                 QVERIFY(Committed(db(), [&] {
-                            return stock::Issue(db(), no, TradeStockLines(db(), no), stock::StockTest::None);
+                            return stock::Issue(db(), session, no, TradeStockLines(db(), no), stock::StockTest::None);
                         }).issued);
                 QCOMPARE(stockOf(db(), u"A"_s), (StockCounts { 7, 2 }));
             } else {
-                ChangeTradeState(db(), no, state, step);
+                ChangeTradeState(db(), session, no, state, step);
                 state = step;
             }
         }
@@ -569,7 +577,7 @@ private Q_SLOTS:
         db().exec(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 项目) VALUES ('2005-03-17', '收入', 300000, '货款')"_s);
 
         const Snapshot before = snapshot(db());
-        CancelOpenTrade(db(), no, state);
+        CancelOpenTrade(db(), session, no, state);
         QCOMPARE(stockOf(db(), u"A"_s), a);
         QCOMPARE(stockOf(db(), u"B"_s), b);
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, no);
@@ -589,11 +597,11 @@ private Q_SLOTS:
         const QString no = registerTrade(db(), u"buyer"_s, { line(u"A"_s, 3) });
         const Snapshot before = snapshot(db());
         // Every one of the 24 rights is not the super user.
-        UserRights = 0xFFFFFFu;
-        QCOMPARE(errorOf([&] { CancelOpenTrade(db(), no, StateContact); }), u"您没有此项操作权限！"_s);
-        UserRights = AllRights;
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelOpenTrade(db(), no, StatePaymentShipping));
-        QVERIFY(!errorOf([&] { CancelOpenTrade(db(), no, StateWaiting); }).isEmpty());
+        session.rights = 0xFFFFFFu;
+        QCOMPARE(errorOf([&] { CancelOpenTrade(db(), session, no, StateContact); }), u"您没有此项操作权限！"_s);
+        session.rights = AllRights;
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelOpenTrade(db(), session, no, StatePaymentShipping));
+        QVERIFY(!errorOf([&] { CancelOpenTrade(db(), session, no, StateWaiting); }).isEmpty());
         QCOMPARE(changes(before, snapshot(db())), QStringList {});
     }
 };

@@ -6,8 +6,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 #include "stock/StockLedger.h"
@@ -114,6 +115,7 @@ class TestTradeEditing : public QObject {
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<FixedClock> clock;
     QString no;
+    Session session;
 
     Db& db() { return dir->db(); }
     TradeData load() { return LoadTrade(db(), no).value(); }
@@ -123,8 +125,7 @@ private Q_SLOTS:
     {
         dir = std::make_unique<TestAppDir>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        UserRights = AllRights;
-        OperatorName = u"admin"_s;
+        session = {u"admin"_s, AllRights};
         // One A is reserved by another trade already.
         db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('A', '甲', 10, 1), ('B', '乙', 5, 0)"_s);
         RegistrationInput in;
@@ -135,7 +136,7 @@ private Q_SLOTS:
         in.dealDate = u"2005-03-17"_s;
         in.postage = M("8");
         in.lines = {line(u"A"_s, 3, "10"), line(u"B"_s, 1, "20")};
-        no = RegisterTrade(db(), in); // A reserved 4, B 1; goods 50, due 58
+        no = RegisterTrade(db(), session, in); // A reserved 4, B 1; goods 50, due 58
     }
 
     void cleanup()
@@ -177,7 +178,7 @@ private Q_SLOTS:
         after.trade.received = M("999"); // not the editor's to write
         const Snapshot s = snapshot(db());
 
-        SaveTradeEdit(db(), before, after);
+        SaveTradeEdit(db(), session, before, after);
 
         QCOMPARE(diff(s, snapshot(db())),
                  sorted({u"交易#1 客户姓名: 张三 -> 李四"_s, u"交易#1 客户要求: NULL -> 周末送"_s,
@@ -212,7 +213,7 @@ private Q_SLOTS:
         db().exec(u"UPDATE 库存 SET 订货量 = ? WHERE 商品编号 = 'A'"_s, {reservedA});
         const TradeData before = load();
         const Snapshot s = snapshot(db());
-        SaveTradeEdit(db(), before, before);
+        SaveTradeEdit(db(), session, before, before);
         QCOMPARE(diff(s, snapshot(db())), QStringList());
     }
 
@@ -222,7 +223,7 @@ private Q_SLOTS:
         TradeData after = before;
         after.lines.clear();
         const Snapshot s = snapshot(db());
-        SaveTradeEdit(db(), before, after);
+        SaveTradeEdit(db(), session, before, after);
         QCOMPARE(diff(s, snapshot(db())),
                  sorted({u"交易#1 货款合计: 50 -> 0"_s, u"交易#1 最后成交价: 58 -> 8"_s, u"货品列表#1 deleted"_s,
                               u"货品列表#2 deleted"_s, u"库存#1 订货量: 4 -> 1"_s, u"库存#2 订货量: 1 -> 0"_s}));
@@ -237,7 +238,7 @@ private Q_SLOTS:
         after.customer->details.name = u"李四"_s;
         after.trade.postage = M("12");
         const Snapshot s = snapshot(db());
-        QVERIFY_THROWS_EXCEPTION(DbError, SaveTradeEdit(db(), before, after));
+        QVERIFY_THROWS_EXCEPTION(DbError, SaveTradeEdit(db(), session, before, after));
         QCOMPARE(diff(s, snapshot(db())), QStringList());
         QVERIFY(!db().inTransaction());
     }
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QList<stock::TradeLine> issued;
         for (const GoodsLine& l : loaded.lines)
             issued.append({l.code, l.name, l.spec, l.unit, l.quantity, l.price, l.total});
-        QVERIFY(Committed(db(), [&] { return stock::Issue(db(), no, issued); }).issued);
+        QVERIFY(Committed(db(), [&] { return stock::Issue(db(), session, no, issued); }).issued);
         const TradeData before = load();
         QVERIFY(before.issued);
 
@@ -257,11 +258,11 @@ private Q_SLOTS:
         after.lines[0].quantity = 5;
         after.customer->details.phone = u"0571-2"_s;
         const Snapshot s = snapshot(db());
-        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), before, after); }), IssuedLinesMessage);
+        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), session, before, after); }), IssuedLinesMessage);
         QCOMPARE(diff(s, snapshot(db())), QStringList());
 
         after.lines = before.lines;
-        SaveTradeEdit(db(), before, after);
+        SaveTradeEdit(db(), session, before, after);
         QCOMPARE(diff(s, snapshot(db())), QStringList{u"客户#1 电话号码: 0571-1 -> 0571-2"_s});
     }
 
@@ -284,15 +285,15 @@ private Q_SLOTS:
         after.lines[0].quantity = 5;
         after.customer->details.phone = u"0571-2"_s;
         if (which == 0)
-            UserRights = rights::EditTrade | rights::OrderEntry;
+            session.rights = rights::EditTrade | rights::OrderEntry;
         if (which == 1)
-            ChangeTradeState(db(), no, StateContact, StatePaymentShipping);
+            ChangeTradeState(db(), session, no, StateContact, StatePaymentShipping);
         if (which == 2)
             after.customer->details.name = u"一二三四五六七八九十一"_s;
         if (which == 3)
             db().exec(u"UPDATE 客户 SET 电话号码 = '0571-9'"_s);
         const Snapshot s = snapshot(db());
-        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), before, after); }), QString(message).replace(u"%1"_s, no));
+        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), session, before, after); }), QString(message).replace(u"%1"_s, no));
         QCOMPARE(diff(s, snapshot(db())), QStringList());
     }
 
@@ -302,7 +303,7 @@ private Q_SLOTS:
     {
         const TradeRecord before = load().trade;
         db().exec(u"UPDATE 客户 SET 姓名 = ' 张三丰 '"_s);
-        AppendContactLog(db(), no, u"发送成交通知"_s);
+        AppendContactLog(db(), session, no, u"发送成交通知"_s);
         TradeRecord after = before;
         after.postage = M("12");
         after.amountDue = M("62");
@@ -316,7 +317,7 @@ private Q_SLOTS:
         after.state = StateCompleted;
         const Snapshot s = snapshot(db());
 
-        const TradeRecord stored = UpdateTradeDetail(db(), before, after);
+        const TradeRecord stored = UpdateTradeDetail(db(), session, before, after);
 
         QCOMPARE(diff(s, snapshot(db())),
                  sorted({u"交易#1 客户姓名: 张三 -> 张三丰"_s, u"交易#1 发货时间: NULL -> 2005-03-18"_s,
@@ -332,7 +333,7 @@ private Q_SLOTS:
         db().exec(u"DELETE FROM 客户"_s);
         const TradeRecord before = load().trade;
         const Snapshot s = snapshot(db());
-        UpdateTradeDetail(db(), before, before);
+        UpdateTradeDetail(db(), session, before, before);
         QCOMPARE(diff(s, snapshot(db())), QStringList());
     }
 
@@ -356,7 +357,7 @@ private Q_SLOTS:
         after.remark = u"改过"_s;
         after.contactLog = u"电话已联系"_s;
         if (which == 0)
-            UserRights = rights::ContactCustomer | rights::OrderEntry;
+            session.rights = rights::ContactCustomer | rights::OrderEntry;
         if (which == 1)
             after.dealDate = u"2005-2-30"_s;
         if (which == 2)
@@ -364,9 +365,10 @@ private Q_SLOTS:
         if (which == 3)
             after.paymentDate = u"2005-3-18"_s;
         if (which == 4)
-            AppendContactLog(db(), no, u"发送交易提醒"_s);
+            AppendContactLog(db(), session, no, u"发送交易提醒"_s);
         const Snapshot s = snapshot(db());
-        QCOMPARE(errorOf([&] { UpdateTradeDetail(db(), before, after); }), QString(message).replace(u"%1"_s, no));
+        QCOMPARE(errorOf([&] { UpdateTradeDetail(db(), session, before, after); }),
+                 QString(message).replace(u"%1"_s, no));
         QCOMPARE(diff(s, snapshot(db())), QStringList());
     }
 };

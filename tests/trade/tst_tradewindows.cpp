@@ -8,8 +8,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/Rights.h"
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "reports/TForm_report_tradedetail.h"
 #include "stock/StockLedger.h"
 #include "trade/GoodsLineEditorWidget.h"
@@ -67,6 +68,8 @@ class TestTradeWindows : public QObject {
     std::unique_ptr<ScriptedMsg> msg;
     std::unique_ptr<FixedClock> clock;
     QString no;
+    // The operator of the windows under test, holding every right.
+    const Session session{.rights = AllRights};
 
     Db& db() { return dir->db(); }
 
@@ -76,7 +79,7 @@ private Q_SLOTS:
         dir = std::make_unique<TestAppDir>();
         msg = std::make_unique<ScriptedMsg>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        UserRights = AllRights;
+        SetCurrentSession(session);
         db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('A', '甲', 10, 1)"_s);
         trade::RegistrationInput in;
         in.buyer.netName = u"buyer1"_s;
@@ -91,7 +94,7 @@ private Q_SLOTS:
         l.price = Money::fromUnits(50);
         l.total = Money::fromUnits(100);
         in.lines = {l};
-        no = trade::RegisterTrade(db(), in); // goods 100, postage 10, due 110; A reserved 3
+        no = trade::RegisterTrade(db(), session, in); // goods 100, postage 10, due 110; A reserved 3
     }
 
     void cleanup()
@@ -138,7 +141,7 @@ private Q_SLOTS:
     void detailUpdateNeedsTheRight()
     {
         QFETCH(bool, granted);
-        UserRights = granted ? rights::EditTrade : rights::ContactCustomer;
+        SetCurrentSession({.rights = granted ? rights::EditTrade : rights::ContactCustomer});
         const QStringList before = dump(db());
         TForm_tradedetail w;
         w.TradeNo = no;
@@ -238,7 +241,7 @@ private Q_SLOTS:
     void editorKeepsTheLinesOfAnIssuedTrade()
     {
         Committed(db(), [&] {
-            stock::Issue(db(), no, {{u"A"_s, u"甲"_s, {}, {}, 2, Money::fromUnits(50), Money::fromUnits(100)}});
+            stock::Issue(db(), session, no, {{u"A"_s, u"甲"_s, {}, {}, 2, Money::fromUnits(50), Money::fromUnits(100)}});
         });
         TForm_addinfo w;
         w.TradeNo = no;
@@ -250,7 +253,7 @@ private Q_SLOTS:
 
     void editorOnlyForTheContactStep()
     {
-        trade::ChangeTradeState(db(), no, trade::StateContact, trade::StatePaymentShipping);
+        trade::ChangeTradeState(db(), session, no, trade::StateContact, trade::StatePaymentShipping);
         TForm_addinfo w;
         w.TradeNo = no;
         QVERIFY(!w.FormShow());

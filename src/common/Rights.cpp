@@ -1,6 +1,4 @@
-#include "admin/Rights.h"
-
-#include "common/Globals.h"
+#include "common/Rights.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,21 +15,21 @@ const QStringList& RightColumns()
 
 RightDenied::RightDenied() : AppError(u"您没有此项操作权限！"_s) {}
 
-bool HasRight(quint32 bit) { return (UserRights & bit) != 0; }
+bool HasRight(const Session& session, quint32 bit) { return (session.rights & bit) != 0; }
 
-bool HasAllRights() { return UserRights == AllRights; }
+bool HasAllRights(const Session& session) { return session.rights == AllRights; }
 
-bool Granted(quint32 required)
+bool Granted(const Session& session, quint32 required)
 {
     if (required == rights::None)
         return true;
     if (required == rights::SuperUser)
-        return HasAllRights();
-    return HasRight(required);
+        return HasAllRights(session);
+    return HasRight(session, required);
 }
 
-void RequireRight(quint32 required)
+void RequireRight(const Session& session, quint32 required)
 {
-    if (!Granted(required))
+    if (!Granted(session, required))
         throw RightDenied();
 }

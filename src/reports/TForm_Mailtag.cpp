@@ -1,4 +1,4 @@
-#include "customers/TForm_Mailtag.h"
+#include "reports/TForm_Mailtag.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,12 +1,16 @@
 #pragma once
-// Operator rights: one bit of UserRights per right column of 用户管理, and the rule every function
-// tests them by. An ordinary right is granted when UserRights has its bit; a function reserved to the
-// super user only when UserRights equals AllRights.
+// Operator rights: one bit of a session's rights per right column of 用户管理, and the rule every
+// function tests them by. An ordinary right is granted when the rights hold its bit; a function reserved
+// to the super user only when the rights equal AllRights.
 
+#include "common/Session.h"
 #include "data/DbError.h"
 
 #include <QStringList>
 #include <QtGlobal>
+
+// The rights of a super user: every bit set.
+inline constexpr quint32 AllRights = 0xFFFFFFFFu;
 
 namespace rights {
 inline constexpr quint32 None = 0;
@@ -46,9 +50,9 @@ public:
     RightDenied();
 };
 
-bool HasRight(quint32 bit);
-bool HasAllRights();
+bool HasRight(const Session& session, quint32 bit);
+bool HasAllRights(const Session& session);
 // A requirement as the menu names it: none, one right's bit, or rights::SuperUser.
-bool Granted(quint32 required);
+bool Granted(const Session& session, quint32 required);
 // Throw RightDenied unless granted.
-void RequireRight(quint32 required);
+void RequireRight(const Session& session, quint32 required);
