@@ -3,7 +3,7 @@
 // whole of the stock tables.
 
 #include "Committed.h"
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -60,15 +60,7 @@ QStringList StockOutRows(Db& db)
 }
 
 // Everything the ledger may write.
-QStringList Snapshot(Db& db)
-{
-    QStringList all;
-    for (const QString& table : {u"库存"_s, u"入库单"_s, u"出库单"_s, u"商品目录"_s, u"采购单"_s, u"盘点"_s,
-                                 u"盘点单"_s, u"日常收支"_s})
-        for (const QString& row : Rows(db, u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table)))
-            all << table + u": "_s + row;
-    return all;
-}
+const QStringList Ledger{u"库存"_s, u"入库单"_s, u"出库单"_s, u"商品目录"_s, u"采购单"_s, u"盘点"_s, u"盘点单"_s, u"日常收支"_s};
 
 template <typename F>
 QString ErrorOf(F&& f)
@@ -82,12 +74,10 @@ QString ErrorOf(F&& f)
 }
 
 // A shop on 2005-03-17 with a fresh data file, run by 张三 holding every right.
-struct Shop {
-    TestAppDir dir;
+struct Shop : ShopFixture {
     FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
-    Session session{u"张三"_s, AllRights};
 
-    Db& db() { return dir.db(); }
+    Shop() : ShopFixture({u"张三"_s, AllRights}) {}
 
     void stock(const QString& code, qint64 onHand, const char* price, qint64 reserved = 0,
                const QString& goodsClass = u"文具"_s)
@@ -292,9 +282,9 @@ private Q_SLOTS:
             bill.lines[1].code = u"编号编号编号编号编号A"_s; // 21 bytes
         if (fault == 4)
             bill.number = u" rk-050317-9 "_s;
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         QCOMPARE(ErrorOf([&] { SaveStockInBill(shop.db(), shop.session, bill); }), message);
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
     }
 
     void numbering()
@@ -328,11 +318,11 @@ private Q_SLOTS:
                               u"ck-050317-1|2005-03-17|李四|赠送|a|品a||||1|0.0000|0.0000|"_s}));
 
         // A code without a stock row refuses the whole bill; no stock row is created.
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         StockOutBill missing = OutBill({OutLine(u"B"_s, 1), OutLine(u"C"_s, 1)});
         missing.lines[1].row = 4;
         QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, missing); }), u"第4行:商品C不存在，出库失败！"_s);
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
         // A stock-in of that code creates it.
         SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"C"_s, 2, "1.5")}));
         QCOMPARE(StockTable(shop.db()).last(), u"C|品C|P|文具|大|个|2|0|0|1.5000|华光"_s);
@@ -418,9 +408,9 @@ private Q_SLOTS:
                                       [&](Db&, const QString& no, Money total) { booked.append({no, total}); })
                      .expenseBooked);
         QVERIFY(booked.isEmpty());
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         QCOMPARE(ReceivePurchaseOrder(shop.db(), shop.session, u"CG-none"_s).lines, 0);
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
     }
 
     void stocktaking()
@@ -495,7 +485,7 @@ private Q_SLOTS:
             return;
         }
         // Nothing is written, not even the first row's count, and the counts stay.
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         try {
             ApplyStocktaking(shop.db(), shop.session, {});
             QFAIL("the count was taken");
@@ -503,7 +493,7 @@ private Q_SLOTS:
             QCOMPARE(e.goodsCode(), u"B"_s);
             QCOMPARE(e.message(), u"编号为：B的配件实际库存有误！"_s);
         }
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
     }
 
     void stocktakingOfShownRowsAndReset()
@@ -521,11 +511,9 @@ private Q_SLOTS:
                  (QStringList{u"A=10/"_s, u"B=2/"_s, u"C=30/"_s}));
 
         shop.count(u"A"_s, u"4"_s);
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         ResetStocktaking(shop.db(), shop.session);
-        QStringList expected = before;
-        expected.replaceInStrings(u"|~|4|0"_s, u"|~||0"_s); // A's count, between 备注 and flag
-        QCOMPARE(Snapshot(shop.db()), expected);
+        QCOMPARE(shop.diff(before), QStringList{u"库存#1 盘点库存: 4 -> "_s});
         QCOMPARE(shop.cell(u"SELECT count(*) FROM 库存 WHERE 盘点库存 <> ''"_s).toInt(), 0);
     }
 
@@ -555,7 +543,7 @@ private Q_SLOTS:
         shop.db().exec(u"UPDATE 库存 SET 库存=库存-1 WHERE 商品编号='A2'"_s);
         StockRow stale = renamed;
         stale.onHand = 20;
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), shop.session, renamed, stale); }),
                  u"该库存记录已被修改或删除，请重新打开后再更新。"_s);
         StockRow clash = renamed;
@@ -563,7 +551,7 @@ private Q_SLOTS:
         QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), shop.session, renamed, clash); }), u"商品编号b已经存在！"_s);
         shop.session.rights = AllRights & ~rights::ViewPurchasePrice;
         QCOMPARE(ErrorOf([&] { WriteStockRow(shop.db(), shop.session, renamed, stale); }), u"您没有此项操作权限！"_s);
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
     }
 
     void rights_data()
@@ -595,7 +583,7 @@ private Q_SLOTS:
         shop.db().exec(u"INSERT INTO 出库单 (单据编号, 商品编号, 数量) VALUES ('ck-1', 'A', 1)"_s);
         AddOrderLine(shop.db(), u"CG1"_s, u"A"_s, 1, "1", "1");
         shop.session.rights = held;
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         const QString error = ErrorOf([&] {
             switch (operation) {
             case 0: SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "1")})); break;
@@ -608,7 +596,7 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(error, allowed ? u"(no error)"_s : u"您没有此项操作权限！"_s);
-        QCOMPARE(Snapshot(shop.db()) == before, !allowed);
+        QCOMPARE(shop.diff(before).isEmpty(), !allowed);
     }
 
     // A failure while writing the second row of an operation leaves nothing written.
@@ -648,7 +636,7 @@ private Q_SLOTS:
         if (operation == 3)
             shop.count(u"B"_s, u"3"_s);
         shop.db().exec(trigger);
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         const auto book = [](Db& db, const QString& no, Money total) {
             db.exec(u"INSERT INTO 日常收支 (摘要, 金额) VALUES (?, ?)"_s, {u"入库单号:"_s + no, total.toDb()});
         };
@@ -665,7 +653,7 @@ private Q_SLOTS:
             }
         };
         QVERIFY_THROWS_EXCEPTION(DbError, run());
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
         QVERIFY(!shop.db().inTransaction());
     }
 
@@ -714,11 +702,11 @@ private Q_SLOTS:
         const QList<TradeLine> lines{Line(u"A"_s, 3, "10", "30"), Line(u"B"_s, 1, "8", "7.5"),
                                      Line(u"A"_s, 3, "10", "27")};
         const StockTest how = test == 0 ? StockTest::BySetting : StockTest::None;
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         if (refused) {
             QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-7"_s, lines, how); }); }),
                      u"品A:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
-            QCOMPARE(Snapshot(shop.db()), before);
+            QCOMPARE(shop.diff(before), QStringList{});
             return;
         }
         const IssueResult r = Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"JY-7"_s, lines, how); });
@@ -731,9 +719,9 @@ private Q_SLOTS:
                               u"JY-7|2005-03-17|张三|出售|B|品B|玩具|规|件|1|8.0000|7.5000|"_s,
                               u"JY-7|2005-03-17|张三|出售|A|品A|文具|规|件|3|10.0000|27.0000|"_s}));
         // Issued once only.
-        const QStringList after = Snapshot(shop.db());
+        const ShopFixture::Snapshot after = shop.snapshot(Ledger);
         QVERIFY(!Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"jy-7"_s, lines, how); }).issued);
-        QCOMPARE(Snapshot(shop.db()), after);
+        QCOMPARE(shop.diff(after), QStringList{});
         // A cancelled shipped trade puts the goods back; the reservation stays released.
         Committed(shop.db(), [&] { PutBack(shop.db(), lines); });
         QCOMPARE(shop.onHand(u"A"_s), onHand);
@@ -780,9 +768,9 @@ private Q_SLOTS:
         DirectSaleStockOut sale{QDate(2005, 3, 15), u"李四"_s,
                                 {Line(u"A"_s, 2, "5", "10"), Line(u"B"_s, 1, "3", "3"), Line(u"A"_s, 2, "5", "9")}};
         QCOMPARE(ShortGoods(shop.db(), sale.lines), QStringList{u"A"_s});
-        const QStringList before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { SellDirect(shop.db(), sale); }); }), u"品A:库存不足，销售失败！"_s);
-        QCOMPARE(Snapshot(shop.db()), before);
+        QCOMPARE(shop.diff(before), QStringList{});
 
         shop.setting(u"允许负库存"_s, true);
         const DirectSaleResult r = Committed(shop.db(), [&] { return SellDirect(shop.db(), sale); });

@@ -1,7 +1,7 @@
 // The completion step: finishing a trade with its visit and points, sending it back, cancelling it.
 
 #include "ScriptedMsg.h"
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -20,63 +20,6 @@ using namespace trade;
 
 namespace {
 
-using Rows = QMap<QString, QMap<QString, QString>>; // "table#rowid" → column → value
-
-QString cellText(const schema::Column& c, const QVariant& v)
-{
-    if (v.isNull())
-        return u"NULL"_s;
-    return c.type == schema::ColType::Currency ? Money::fromDb(v).toString() : v.toString();
-}
-
-// Every row of the main data file.
-Rows Snapshot(Db& db)
-{
-    Rows rows;
-    for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
-        QSqlQuery q = db.exec(u"SELECT rowid, * FROM %1"_s.arg(t->name));
-        while (q.next()) {
-            QMap<QString, QString>& row = rows[t->name + u'#' + q.value(0).toString()];
-            for (int i = 0; i < t->columns.size(); ++i)
-                row[t->columns[i].name] = cellText(t->columns[i], q.value(i + 1));
-        }
-    }
-    return rows;
-}
-
-// What changed between two snapshots, one line per changed cell, added row or deleted row, sorted.
-QStringList Diff(const Rows& before, const Rows& after)
-{
-    QStringList lines;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const QString table = it.key().section(u'#', 0, 0);
-        const schema::Table* t = schema::FindTable(table);
-        if (!before.contains(it.key())) {
-            QStringList cells;
-            for (const schema::Column& c : t->columns)
-                if (!c.hidden() && c.type != schema::ColType::AutoNumber && it->value(c.name) != u"NULL"_s)
-                    cells << c.name + u'=' + it->value(c.name);
-            lines << u"+%1: %2"_s.arg(table, cells.join(u", "_s));
-            continue;
-        }
-        const QMap<QString, QString>& old = before[it.key()];
-        for (const schema::Column& c : t->columns)
-            if (old.value(c.name) != it->value(c.name))
-                lines << u"%1.%2: %3 -> %4"_s.arg(table, c.name, old.value(c.name), it->value(c.name));
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!after.contains(it.key()))
-            lines << u"-"_s + it.key();
-    lines.sort();
-    return lines;
-}
-
-QStringList Sorted(QStringList lines)
-{
-    lines.sort();
-    return lines;
-}
-
 template <typename F>
 QString ErrorOf(F&& f)
 {
@@ -91,20 +34,16 @@ QString ErrorOf(F&& f)
 Money M(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
 
 // A shop on 2005-03-17 whose trade JY-1 of customer buyer1 (张三) waits for completion.
-struct Shop {
-    TestAppDir dir;
+struct Shop : ShopFixture {
     FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
     ScriptedMsg msg;
-    Session session{u"李四"_s, AllRights};
 
-    Shop()
+    Shop() : ShopFixture({u"李四"_s, AllRights})
     {
         settings(false, false, "100");
         trade(u"JY-1"_s, StateWaiting, "80");
         db().exec(u"INSERT INTO 客户 (网名, 姓名, 积分, 交易额, 已换算金额) VALUES ('buyer1', '张三', 0, 0, 0)"_s);
     }
-
-    Db& db() { return dir.db(); }
 
     void settings(bool visits, bool points, const char* rate)
     {
@@ -127,12 +66,6 @@ struct Shop {
                   {no, code, u"品"_s + code, quantity, quantity * 10000});
     }
 
-    void stock(const QString& code, qint64 onHand, qint64 reserved)
-    {
-        db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES (?, ?, ?, ?)"_s,
-                  {code, u"品"_s + code, onHand, reserved});
-    }
-
     void issued(const QString& no, const QString& code, qint64 quantity)
     {
         db().exec(u"INSERT INTO 出库单 (单据编号, 填单时间, 出库原因, 商品编号, 数量) VALUES (?, '2005-03-11', '出售', ?, ?)"_s,
@@ -140,7 +73,7 @@ struct Shop {
     }
 };
 
-const QString CompletedLines = u"交易.交易状态: 等待完成 -> 交易完成|交易.交易完成时间: NULL -> 2005-03-17"_s;
+const QString CompletedLines = u"交易#1 交易状态: 等待完成 -> 交易完成|交易#1 交易完成时间: NULL -> 2005-03-17"_s;
 
 } // namespace
 
@@ -151,9 +84,9 @@ private Q_SLOTS:
     void completeWithSwitchesOff()
     {
         Shop shop;
-        const Rows before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot();
         const CompletionResult result = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
-        QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(CompletedLines.split(u'|')));
+        QCOMPARE(shop.diff(before), ShopFixture::Sorted(CompletedLines.split(u'|')));
         QVERIFY(!result.visitAdded);
         QVERIFY(!result.points);
         QCOMPARE(shop.msg.texts(), QStringList{});
@@ -163,31 +96,31 @@ private Q_SLOTS:
     {
         Shop shop;
         shop.settings(true, true, "100");
-        Rows before = Snapshot(shop.db());
+        ShopFixture::Snapshot before = shop.snapshot();
         const CompletionResult result = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
         QVERIFY(result.visitAdded);
         QVERIFY(result.points == customers::PointsResult::Converted);
-        QCOMPARE(Diff(before, Snapshot(shop.db())),
-                 Sorted(CompletedLines.split(u'|')
-                     + QStringList{u"客户.交易额: 0 -> 80"_s,
-                                   u"+回访: 网名=buyer1, 姓名=张三, 业务编号=JY-1, 业务名称=邮购销售, "
+        QCOMPARE(shop.diff(before),
+                 ShopFixture::Sorted(CompletedLines.split(u'|')
+                     + QStringList{u"客户#1 交易额: 0 -> 80"_s,
+                                   u"回访#1 added: 网名=buyer1, 姓名=张三, 业务编号=JY-1, 业务名称=邮购销售, "
                                    "业务发生时间=2005-03-17, 业务结束时间=2005-03-17, 当前状态=计划中"_s}));
 
         // A second completion (a double click, another station) finds the trade moved on.
-        before = Snapshot(shop.db());
+        before = shop.snapshot();
         QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), shop.session, u"JY-1"_s));
-        QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
+        QCOMPARE(shop.diff(before), QStringList{});
 
         // Set back to waiting by the search window and completed again a day later: the date moves,
         // but no second visit and no second conversion of the same purchase.
         ChangeTradeState(shop.db(), shop.session, u"JY-1"_s, StateCompleted, StateWaiting, StateRoute::Search);
         shop.clock.set(QDateTime(QDate(2005, 3, 18), QTime(9, 0)));
-        before = Snapshot(shop.db());
+        before = shop.snapshot();
         const CompletionResult again = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
         QVERIFY(!again.visitAdded);
         QVERIFY(!again.points);
-        QCOMPARE(Diff(before, Snapshot(shop.db())),
-                 Sorted({u"交易.交易状态: 等待完成 -> 交易完成"_s, u"交易.交易完成时间: 2005-03-17 -> 2005-03-18"_s}));
+        QCOMPARE(shop.diff(before),
+                 ShopFixture::Sorted({u"交易#1 交易状态: 等待完成 -> 交易完成"_s, u"交易#1 交易完成时间: 2005-03-17 -> 2005-03-18"_s}));
     }
 
     void points_data()
@@ -237,15 +170,15 @@ private Q_SLOTS:
         shop.db().exec(u"UPDATE 客户 SET 积分 = ?, 交易额 = ?, 已换算金额 = ?"_s,
                        {customerBefore[0].toLongLong(), M(customerBefore[1].toUtf8().constData()).toDb(),
                         M(customerBefore[2].toUtf8().constData()).toDb()});
-        const Rows before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot();
         const CompletionResult done = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
 
         QStringList expected = CompletedLines.split(u'|');
         const QStringList columns{u"积分"_s, u"交易额"_s, u"已换算金额"_s};
         for (int i = 0; i < columns.size(); ++i)
             if (customerBefore[i] != customerAfter[i])
-                expected << u"客户.%1: %2 -> %3"_s.arg(columns[i], customerBefore[i], customerAfter[i]);
-        QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(expected));
+                expected << u"客户#1 %1: %2 -> %3"_s.arg(columns[i], customerBefore[i], customerAfter[i]);
+        QCOMPARE(shop.diff(before), ShopFixture::Sorted(expected));
         // The service tells nothing; the window shows the box from the result, after the commit.
         QCOMPARE(shop.msg.texts(), QStringList{});
         QCOMPARE(done.points == customers::PointsResult::NoRate ? customers::PointsRateMessage : QString(), message);
@@ -257,10 +190,10 @@ private Q_SLOTS:
         shop.line(u"JY-1"_s, u"A"_s, 2);
         shop.stock(u"A"_s, 5, 0);
         shop.issued(u"JY-1"_s, u"A"_s, 2);
-        const Rows before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot();
         ReturnToPaymentShipping(shop.db(), shop.session, u"JY-1"_s);
         // Payment, shipping, stock-out and profit stay as they are.
-        QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{u"交易.交易状态: 等待完成 -> 收款发货"_s});
+        QCOMPARE(shop.diff(before), QStringList{u"交易#1 交易状态: 等待完成 -> 收款发货"_s});
         QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), shop.session, u"JY-1"_s));
     }
 
@@ -271,10 +204,10 @@ private Q_SLOTS:
         // Lines: A 2 and A 1 (summed), B 4, C 1 whose stock row is gone.
         QTest::newRow("shipped: quantities back on hand, reservations stay")
             << true
-            << QStringList{u"交易.交易状态: 等待完成 -> 交易取消"_s, u"库存.库存: 7 -> 10"_s, u"库存.库存: 2 -> 6"_s};
+            << QStringList{u"交易#1 交易状态: 等待完成 -> 交易取消"_s, u"库存#1 库存: 7 -> 10"_s, u"库存#2 库存: 2 -> 6"_s};
         QTest::newRow("never shipped: reservations released, nothing on hand")
             << false
-            << QStringList{u"交易.交易状态: 等待完成 -> 交易取消"_s, u"库存.订货量: 3 -> 0"_s, u"库存.订货量: 5 -> 1"_s};
+            << QStringList{u"交易#1 交易状态: 等待完成 -> 交易取消"_s, u"库存#1 订货量: 3 -> 0"_s, u"库存#2 订货量: 5 -> 1"_s};
     }
 
     void cancel()
@@ -293,15 +226,15 @@ private Q_SLOTS:
         if (shipped)
             for (const auto& [code, n] : {std::pair{u"A"_s, 3}, {u"B"_s, 4}, {u"C"_s, 1}})
                 shop.issued(u"JY-1"_s, code, n);
-        const Rows before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot();
         CancelWaitingTrade(shop.db(), shop.session, u"JY-1"_s);
-        QCOMPARE(Diff(before, Snapshot(shop.db())), Sorted(changes));
+        QCOMPARE(shop.diff(before), ShopFixture::Sorted(changes));
         QCOMPARE(shop.msg.texts(), QStringList{});
 
         // Cancelled already: the state moved, the stock is not touched twice.
-        const Rows after = Snapshot(shop.db());
+        const ShopFixture::Snapshot after = shop.snapshot();
         QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), shop.session, u"JY-1"_s));
-        QCOMPARE(Diff(after, Snapshot(shop.db())), QStringList{});
+        QCOMPARE(shop.diff(after), QStringList{});
     }
 
     void rights_data()
@@ -328,7 +261,7 @@ private Q_SLOTS:
         shop.line(u"JY-1"_s, u"A"_s, 2);
         shop.stock(u"A"_s, 5, 2);
         shop.session.rights = rights;
-        const Rows before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot();
         const QString error = ErrorOf([&] {
             if (operation == 0)
                 CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
@@ -339,7 +272,7 @@ private Q_SLOTS:
         });
         QCOMPARE(error, allowed ? u"(no error)"_s : u"您没有此项操作权限！"_s);
         if (!allowed)
-            QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
+            QCOMPARE(shop.diff(before), QStringList{});
     }
 
     void onlyFromWaiting()
@@ -349,11 +282,11 @@ private Q_SLOTS:
         shop.line(u"JY-2"_s, u"A"_s, 2);
         shop.stock(u"A"_s, 5, 2);
         shop.settings(true, true, "100");
-        const Rows before = Snapshot(shop.db());
+        const ShopFixture::Snapshot before = shop.snapshot();
         QVERIFY_THROWS_EXCEPTION(StateMoved, ReturnToPaymentShipping(shop.db(), shop.session, u"JY-2"_s));
         QVERIFY_THROWS_EXCEPTION(StateMoved, CancelWaitingTrade(shop.db(), shop.session, u"JY-2"_s));
         QVERIFY_THROWS_EXCEPTION(StateMoved, CompleteTrade(shop.db(), shop.session, u"JY-9"_s));
-        QCOMPARE(Diff(before, Snapshot(shop.db())), QStringList{});
+        QCOMPARE(shop.diff(before), QStringList{});
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include "ScriptedMsg.h"
 #include "ModalDriver.h"
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -34,21 +34,8 @@ const QString No = u"JY-240320-1"_s;
 QLineEdit* edit(QWidget* w, const char* name) { return Child<QLineEdit>(w, name); }
 void click(QWidget* w, const char* name) { Child<QPushButton>(w, name)->click(); }
 
-// Every row of the tables the dialogs write.
-QStringList snapshot(Db& db)
-{
-    QStringList all;
-    for (const QString& table : {u"交易"_s, u"库存"_s, u"出库单"_s, u"银行帐"_s, u"日常收支"_s}) {
-        QSqlQuery q = db.exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            all << table + u':' + cells.join(u'|');
-        }
-    }
-    return all;
-}
+// The tables the dialogs write.
+const QStringList Written{u"交易"_s, u"库存"_s, u"出库单"_s, u"银行帐"_s, u"日常收支"_s};
 
 QString tradeValue(Db& db, const QString& column)
 {
@@ -70,7 +57,7 @@ QStringList shownTexts(const ScriptedMsg& msg)
 class TestPaymentDialogs : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ShopFixture> shop;
     std::unique_ptr<ScriptedMsg> msg;
     std::unique_ptr<FixedClock> clock;
     QList<MailRequest> mails;
@@ -78,13 +65,13 @@ class TestPaymentDialogs : public QObject {
 private Q_SLOTS:
     void init()
     {
-        dir = std::make_unique<TestAppDir>();
+        shop = std::make_unique<ShopFixture>(Session{u"小李"_s, rights::PaymentShipping});
         msg = std::make_unique<ScriptedMsg>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        SetCurrentSession({u"小李"_s, rights::PaymentShipping});
+        SetCurrentSession(shop->session);
         mails.clear();
         SetMessagingHooks([this](const MailRequest& r) { mails << r; }, {});
-        Db& db = dir->db();
+        Db& db = shop->db();
         db.exec(u"INSERT INTO 汇款方式 (汇款方式, 银行帐) VALUES ('工行', 1), ('邮局汇款', 0)"_s);
         db.exec(u"INSERT INTO 发货方式 (发货方式) VALUES ('快递'), ('EMS')"_s);
         db.exec(u"INSERT INTO 客户 (网名, 姓名, 电子邮件地址) VALUES ('buyer1', '张三', 'zs@example.com')"_s);
@@ -102,7 +89,7 @@ private Q_SLOTS:
         SetMessagingHooks({}, {});
         clock.reset();
         msg.reset();
-        dir.reset();
+        shop.reset();
     }
 
     // The trade's values shown; a bank method ticks "计入银行帐", another unticks it; Enter in a field
@@ -129,7 +116,7 @@ private Q_SLOTS:
         methods->setEditText(u"工行"_s);
         QVERIFY(toBank->isChecked());
 
-        const QStringList before = snapshot(dir->db());
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         edit(&d, "suiNumberEdit4")->setText(u"120"_s);
         for (const char* field : {"suiNumberEdit1", "suiNumberEdit2", "suiNumberEdit3", "suiNumberEdit4"})
             QTest::keyClick(edit(&d, field), Qt::Key_Return);
@@ -138,7 +125,7 @@ private Q_SLOTS:
         QTest::keyClick(toBank, Qt::Key_Return);
         QVERIFY(d.isVisible());
         QVERIFY(msg->shown().isEmpty());
-        QCOMPARE(snapshot(dir->db()), before);
+        QCOMPARE(shop->diff(before), QStringList{});
         if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
             d.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/payment-dialog.png"_s);
     }
@@ -174,8 +161,8 @@ private Q_SLOTS:
         QFETCH(QList<bool>, answers);
         QFETCH(QStringList, shown);
         QFETCH(bool, accepted);
-        Db& db = dir->db();
-        const QStringList before = snapshot(db);
+        Db& db = shop->db();
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         TForm_RcvGathering d;
         d.loadTrade(No);
         d.show();
@@ -190,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(d.Accepted, accepted ? 1 : 0);
         QCOMPARE(d.isVisible(), !accepted);
         if (!accepted) {
-            QCOMPARE(snapshot(db), before);
+            QCOMPARE(shop->diff(before), QStringList{});
             return;
         }
         QCOMPARE(d.AmountReceived, *Money::parse(received.isEmpty() ? u"0"_s : received));
@@ -207,8 +194,7 @@ private Q_SLOTS:
     // Closing by the title bar writes nothing and leaves Accepted 0; so does 取消.
     void closingChangesNothing()
     {
-        Db& db = dir->db();
-        const QStringList before = snapshot(db);
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         {
             TForm_RcvGathering d;
             d.loadTrade(No);
@@ -238,13 +224,13 @@ private Q_SLOTS:
             QVERIFY(!d.isVisible());
         }
         QCOMPARE(shownTexts(*msg), QStringList{u"yesno:“已经发货”将做出库操作，计算利润相关的关键数据，确定继续吗？"_s});
-        QCOMPARE(snapshot(db), before);
+        QCOMPARE(shop->diff(before), QStringList{});
     }
 
     // Confirmed: the expense, the stock-out and its box; confirmed again: no second stock-out, no box.
     void shippingConfirmed()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         {
             TForm_SndGoods d;
             d.loadTrade(No);
@@ -289,9 +275,9 @@ private Q_SLOTS:
     // Short stock: the refusal is shown, the dialog stays open, nothing is written, the flag stays off.
     void shippingRefusedForShortStock()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         db.exec(u"UPDATE 库存 SET 库存 = 1"_s);
-        const QStringList before = snapshot(db);
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         TForm_SndGoods d;
         d.loadTrade(No);
         d.show();
@@ -302,20 +288,20 @@ private Q_SLOTS:
                  QStringList{u"围巾:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s});
         QVERIFY(d.isVisible());
         QCOMPARE(d.Accepted, 0);
-        QCOMPARE(snapshot(db), before);
+        QCOMPARE(shop->diff(before), QStringList{});
 
         // A bad amount is named before the question.
         msg->clear();
         edit(&d, "suiNumberEdit2")->setText(u"3元"_s);
         click(&d, "BitBtn1");
         QCOMPARE(shownTexts(*msg), QStringList{u"info:“其他费用”不是正确的金额，请重新输入！"_s});
-        QCOMPARE(snapshot(db), before);
+        QCOMPARE(shop->diff(before), QStringList{});
     }
 
     // The notices write the trade and open the composer with their kind; the dialog stays open.
     void notices()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         {
             TForm_RcvGathering d;
             d.loadTrade(No);

@@ -1,7 +1,7 @@
 // The payment and shipping step: the rows every confirmation writes, rewrites and removes, the
 // stock-out with its gross profit, the notices, the moves on and back, and nothing half written.
 
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -62,21 +62,8 @@ QString tradeCols(Db& db, const QStringList& columns, const QString& no = No)
 }
 QStringList stockRows(Db& db) { return rows(db, u"库存"_s, {u"商品编号"_s, u"库存"_s, u"订货量"_s}); }
 
-// Every row of every table a step-3 operation may touch, all columns.
-QStringList snapshot(Db& db)
-{
-    QStringList all;
-    for (const QString& table : {u"交易"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s, u"银行帐"_s, u"日常收支"_s}) {
-        QSqlQuery q = db.exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            all << table + u':' + cells.join(u'|');
-        }
-    }
-    return all;
-}
+// The tables a step-3 operation may touch.
+const QStringList Touched{u"交易"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s, u"银行帐"_s, u"日常收支"_s};
 
 void addTrade(Db& db, const QString& no, const QString& state = StatePaymentShipping, const QString& customer = u"buyer1"_s)
 {
@@ -143,52 +130,50 @@ QString refusal(F&& operation)
 class TestPaymentShipping : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ShopFixture> shop;
     std::unique_ptr<FixedClock> clock;
-    Session session;
 
 private Q_SLOTS:
     void init()
     {
-        dir = std::make_unique<TestAppDir>();
+        shop = std::make_unique<ShopFixture>(Session{u"小李"_s, rights::PaymentShipping});
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        session = {u"小李"_s, rights::PaymentShipping};
-        dir->db().exec(u"INSERT INTO 汇款方式 (汇款方式, 银行帐) VALUES ('工行', 1), ('邮局汇款', 0)"_s);
-        dir->db().exec(u"INSERT INTO 客户 (网名, 姓名, 电子邮件地址) VALUES ('buyer1', '张三', 'zs@example.com')"_s);
+        shop->db().exec(u"INSERT INTO 汇款方式 (汇款方式, 银行帐) VALUES ('工行', 1), ('邮局汇款', 0)"_s);
+        shop->db().exec(u"INSERT INTO 客户 (网名, 姓名, 电子邮件地址) VALUES ('buyer1', '张三', 'zs@example.com')"_s);
     }
 
     void cleanup()
     {
         clock.reset();
-        dir.reset();
+        shop.reset();
     }
 
     // Confirmed, confirmed again with another amount, then without the bank, then with 0: each time
     // the trade's columns and exactly its rows in both books.
     void paymentBookedRewrittenAndRemoved()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No);
         // 收 500 and 200, 支 100: a payment of 50 brings the account to 650.
         db.exec(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 当前结余) VALUES ('2024-03-01', '工行', '收', 5000000, 5000000), "
                 "('2024-03-02', '工行', '收', 2000000, 7000000), ('2024-03-03', '工行', '支', 1000000, 6000000)"_s);
         const QStringList earlier = bank(db);
 
-        RecordPayment(db, session, payment(m("50")));
+        RecordPayment(db, shop->session, payment(m("50")));
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|50|工行|2024-03-18|1|已到账"_s);
         QCOMPARE(bank(db), earlier + QStringList{u"4|工行|2024-03-20|收|50|650|客户：buyer1|业务编号:JY-240320-1"_s});
         QCOMPARE(cash(db), QStringList{u"1|2024-03-20|收|50|业务编号:JY-240320-1|商品售出"_s});
 
-        RecordPayment(db, session, payment(m("120")));
+        RecordPayment(db, shop->session, payment(m("120")));
         QCOMPARE(bank(db), earlier + QStringList{u"4|工行|2024-03-20|收|120|720|客户：buyer1|业务编号:JY-240320-1"_s});
         QCOMPARE(cash(db), QStringList{u"1|2024-03-20|收|120|业务编号:JY-240320-1|商品售出"_s});
 
-        RecordPayment(db, session, payment(m("120"), u"邮局汇款"_s, false, true));
+        RecordPayment(db, shop->session, payment(m("120"), u"邮局汇款"_s, false, true));
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|120|邮局汇款|2024-03-18|1|已到账"_s);
         QCOMPARE(bank(db), earlier);
         QCOMPARE(cash(db), QStringList{u"1|2024-03-20|收|120|业务编号:JY-240320-1|商品售出"_s});
 
-        RecordPayment(db, session, payment(Money()));
+        RecordPayment(db, shop->session, payment(Money()));
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|0|工行|2024-03-18|1|已到账"_s);
         QCOMPARE(bank(db), earlier);
         QVERIFY(cash(db).isEmpty());
@@ -197,24 +182,24 @@ private Q_SLOTS:
     // "…-1" and "…-10" of one day: each confirmation finds only its own trade's rows.
     void neighbourNumbersKeepTheirRows()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         const QString ten = u"JY-240320-10"_s;
         addTrade(db, No);
         addTrade(db, ten);
-        RecordPayment(db, session, payment(m("10"), u"工行"_s, true, true, ten));
-        RecordShipping(db, session, shipping(m("5"), Money(), true, ten));
-        RecordPayment(db, session, payment(m("1")));
-        RecordShipping(db, session, shipping(m("1"), Money()));
-        RecordPayment(db, session, payment(m("2")));
-        RecordShipping(db, session, shipping(m("12"), m("3")));
+        RecordPayment(db, shop->session, payment(m("10"), u"工行"_s, true, true, ten));
+        RecordShipping(db, shop->session, shipping(m("5"), Money(), true, ten));
+        RecordPayment(db, shop->session, payment(m("1")));
+        RecordShipping(db, shop->session, shipping(m("1"), Money()));
+        RecordPayment(db, shop->session, payment(m("2")));
+        RecordShipping(db, shop->session, shipping(m("12"), m("3")));
         QCOMPARE(bank(db), (QStringList{u"1|工行|2024-03-20|收|10|10|客户：buyer1|业务编号:JY-240320-10"_s,
                                         u"2|工行|2024-03-20|收|2|12|客户：buyer1|业务编号:JY-240320-1"_s}));
         QCOMPARE(cash(db), (QStringList{u"1|2024-03-20|收|10|业务编号:JY-240320-10|商品售出"_s,
                                         u"2|2024-03-20|支|5|业务编号:JY-240320-10邮资和其它费用支出|邮资/其它费用"_s,
                                         u"3|2024-03-20|收|2|业务编号:JY-240320-1|商品售出"_s,
                                         u"4|2024-03-20|支|15|业务编号:JY-240320-1邮资和其它费用支出|邮资/其它费用"_s}));
-        RecordPayment(db, session, payment(Money()));
-        RecordShipping(db, session, shipping(Money(), Money()));
+        RecordPayment(db, shop->session, payment(Money()));
+        RecordShipping(db, shop->session, shipping(Money(), Money()));
         QCOMPARE(bank(db), QStringList{u"1|工行|2024-03-20|收|10|10|客户：buyer1|业务编号:JY-240320-10"_s});
         QCOMPARE(cash(db), (QStringList{u"1|2024-03-20|收|10|业务编号:JY-240320-10|商品售出"_s,
                                         u"2|2024-03-20|支|5|业务编号:JY-240320-10邮资和其它费用支出|邮资/其它费用"_s}));
@@ -224,12 +209,12 @@ private Q_SLOTS:
     // again with 0 + 0 the expense row goes and no stock moves.
     void shippingIssuesStockOnce()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No);
         addLines(db, No);
-        RecordPayment(db, session, payment(m("120"), u"工行"_s, false, false));
+        RecordPayment(db, shop->session, payment(m("120"), u"工行"_s, false, false));
 
-        const StockOutResult first = RecordShipping(db, session, shipping(m("12"), m("3")));
+        const StockOutResult first = RecordShipping(db, shop->session, shipping(m("12"), m("3")));
         const QString profit = u"35(毛利)=120(实际收款)-70(货品成本)-12(实际邮资)-3(其它开销)"_s;
         QVERIFY(first.issued);
         QCOMPARE(first.cost, m("70"));
@@ -242,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(rows(db, u"出库单"_s, StockOutColumns), issued);
         QCOMPARE(stockRows(db), (QStringList{u"A|8|0"_s, u"B|4|0"_s}));
 
-        const StockOutResult again = RecordShipping(db, session, shipping(Money(), Money()));
+        const StockOutResult again = RecordShipping(db, shop->session, shipping(Money(), Money()));
         QVERIFY(!again.issued);
         QVERIFY(cash(db).isEmpty());
         QCOMPARE(rows(db, u"出库单"_s, StockOutColumns), issued);
@@ -251,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(tradeCols(db, ShippingColumns), u"0|0|2024-03-19|快递|P123|易碎|1|70|35|"_s + profit);
 
         // Moving on recomputes the profit from what is stored now.
-        const GrossProfit moved = MoveToWaiting(db, session, No);
+        const GrossProfit moved = MoveToWaiting(db, shop->session, No);
         QCOMPARE(moved.text, u"50(毛利)=120(实际收款)-70(货品成本)-0(实际邮资)-0(其它开销)"_s);
         QCOMPARE(tradeCols(db, {u"交易状态"_s, u"毛利"_s, u"毛利计算"_s}), u"等待完成|50|"_s + moved.text);
     }
@@ -272,18 +257,18 @@ private Q_SLOTS:
         QFETCH(int, onHand);
         QFETCH(bool, negativeAllowed);
         QFETCH(QString, stockAfter);
-        Db& db = dir->db();
+        Db& db = shop->db();
         db.exec(u"UPDATE 基本信息 SET 允许负库存 = ?"_s, {negativeAllowed ? 1 : 0});
         addTrade(db, No);
         db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 单价, 合计) VALUES (?, 'A', '围巾', 3, 0, 0), "
                 "(?, 'A', '围巾', 3, 0, 0)"_s, {No, No});
         db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('A', '围巾', ?, 6)"_s, {onHand});
-        const QStringList before = snapshot(db);
+        const ShopFixture::Snapshot before = shop->snapshot(Touched);
 
-        const QString refused = refusal([&] { RecordShipping(db, session, shipping(m("12"), m("3"))); });
+        const QString refused = refusal([&] { RecordShipping(db, shop->session, shipping(m("12"), m("3"))); });
         if (stockAfter.isEmpty()) {
             QCOMPARE(refused, u"围巾:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
-            QCOMPARE(snapshot(db), before);
+            QCOMPARE(shop->diff(before), QStringList{});
         } else {
             QCOMPARE(refused, QString());
             QCOMPARE(rows(db, u"库存"_s, {u"库存"_s, u"订货量"_s}), QStringList{stockAfter});
@@ -296,13 +281,13 @@ private Q_SLOTS:
     // A failure while the stock-out rows are written takes the shipping columns and the expense back.
     void failedStockOutLeavesNothing()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No);
         addLines(db, No);
-        const QStringList before = snapshot(db);
+        const ShopFixture::Snapshot before = shop->snapshot(Touched);
         db.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON 出库单 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-        QVERIFY_THROWS_EXCEPTION(DbError, RecordShipping(db, session, shipping(m("12"), m("3"))));
-        QCOMPARE(snapshot(db), before);
+        QVERIFY_THROWS_EXCEPTION(DbError, RecordShipping(db, shop->session, shipping(m("12"), m("3"))));
+        QCOMPARE(shop->diff(before), QStringList{});
         QVERIFY(!db.inTransaction());
     }
 
@@ -354,19 +339,19 @@ private Q_SLOTS:
         QFETCH(bool, lines);
         QFETCH(QString, shipped);
         QFETCH(bool, moves);
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No);
         if (lines)
             addLines(db, No);
         if (paid)
-            RecordPayment(db, session, payment(m("120")));
+            RecordPayment(db, shop->session, payment(m("120")));
         if (shipped == u"dialog"_s)
-            RecordShipping(db, session, shipping(m("12"), m("3")));
+            RecordShipping(db, shop->session, shipping(m("12"), m("3")));
         if (shipped == u"flag"_s)
             db.exec(u"UPDATE 交易 SET 已经发货 = 1"_s);
-        const QStringList before = snapshot(db);
+        const ShopFixture::Snapshot before = shop->snapshot(Touched);
 
-        const QString refused = refusal([&] { MoveToWaiting(db, session, No); });
+        const QString refused = refusal([&] { MoveToWaiting(db, shop->session, No); });
         if (moves) {
             QCOMPARE(refused, QString());
             const QString cost = lines ? u"70"_s : u"0"_s;
@@ -376,40 +361,39 @@ private Q_SLOTS:
         } else {
             QCOMPARE(refused, u"客户[张三]的交易收款、发货尚未完成，不能转入下个阶段！\n点击“收到货款”填写相关收款信息\n"
                               "点击“已经发货”填写相关发货信息"_s);
-            QCOMPARE(snapshot(db), before);
+            QCOMPARE(shop->diff(before), QStringList{});
         }
     }
 
     // Back to "联系客户" changes the state only; brought forward again the trade moves on at once.
     void moveBackUndoesNothing()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No);
         addLines(db, No);
-        RecordPayment(db, session, payment(m("120")));
-        RecordShipping(db, session, shipping(m("12"), m("3")));
-        QStringList expected = snapshot(db);
-        MoveBackToContact(db, session, No);
-        expected[0].replace(StatePaymentShipping, StateContact);
-        QCOMPARE(snapshot(db), expected);
+        RecordPayment(db, shop->session, payment(m("120")));
+        RecordShipping(db, shop->session, shipping(m("12"), m("3")));
+        const ShopFixture::Snapshot before = shop->snapshot(Touched);
+        MoveBackToContact(db, shop->session, No);
+        QCOMPARE(shop->diff(before), QStringList{u"交易#1 交易状态: %1 -> %2"_s.arg(StatePaymentShipping, StateContact)});
         QCOMPARE(MoveBackQuestion(u"张三"_s), u"确定要将张三的业务转回上一阶段“联系客户”吗？"_s);
 
-        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveBackToContact(db, session, No));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveBackToContact(db, shop->session, No));
         ChangeTradeState(db, Session{.rights = rights::ContactCustomer}, No, StateContact, StatePaymentShipping);
-        MoveToWaiting(db, session, No);
+        MoveToWaiting(db, shop->session, No);
         QCOMPARE(tradeCols(db, {u"交易状态"_s}), StateWaiting);
     }
 
     // The notices write the trade and the log, never money rows or stock; shipping's leaves 已经发货.
     void notices()
     {
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No);
         addLines(db, No);
         addTrade(db, u"JY-240320-2"_s, StatePaymentShipping, u"ghost"_s);
         const QStringList stockBefore = stockRows(db);
 
-        const NoticeMail paid = RecordPaymentNotice(db, session, payment(m("120")));
+        const NoticeMail paid = RecordPaymentNotice(db, shop->session, payment(m("120")));
         QCOMPARE(paid.kind, u"SKTZ"_s);
         QCOMPARE(paid.subject, u"来自“小店”的收到货款通知"_s);
         QCOMPARE(paid.recipient, u"zs@example.com"_s);
@@ -417,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(tradeCols(db, PaymentColumns), u"110|10|120|120|工行|2024-03-18|1|已到账"_s);
 
         clock->set(QDateTime(QDate(2024, 3, 20), QTime(9, 5, 7)));
-        const NoticeMail sent = RecordShippingNotice(db, session, shipping(m("12"), m("3")));
+        const NoticeMail sent = RecordShippingNotice(db, shop->session, shipping(m("12"), m("3")));
         QCOMPARE(sent.kind, u"FHTZ"_s);
         QCOMPARE(sent.subject, u"来自“小店”的发货通知"_s);
         QCOMPARE(tradeCols(db, ShippingColumns), u"12|3|2024-03-19|快递|P123|易碎|0|0|0|"_s);
@@ -429,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(stockRows(db), stockBefore);
 
         // A customer who is not on file: an empty address.
-        QCOMPARE(RecordShippingNotice(db, session, shipping(Money(), Money(), true, u"JY-240320-2"_s)).recipient,
+        QCOMPARE(RecordShippingNotice(db, shop->session, shipping(Money(), Money(), true, u"JY-240320-2"_s)).recipient,
                  QString());
     }
 
@@ -449,23 +433,23 @@ private Q_SLOTS:
     {
         QFETCH(int, operation);
         QFETCH(bool, hasRight);
-        Db& db = dir->db();
+        Db& db = shop->db();
         addTrade(db, No, hasRight ? StateWaiting : StatePaymentShipping);
         db.exec(u"UPDATE 交易 SET 收到货款 = 1, 已经发货 = 1"_s);
-        session.rights = hasRight ? rights::PaymentShipping : AllRights & ~rights::PaymentShipping;
-        const QStringList before = snapshot(db);
+        shop->session.rights = hasRight ? rights::PaymentShipping : AllRights & ~rights::PaymentShipping;
+        const ShopFixture::Snapshot before = shop->snapshot(Touched);
         const QString refused = refusal([&] {
             switch (operation) {
-            case 0: RecordPayment(db, session, payment(m("120"))); break;
-            case 1: RecordPaymentNotice(db, session, payment(m("120"))); break;
-            case 2: RecordShipping(db, session, shipping(m("12"), m("3"))); break;
-            case 3: RecordShippingNotice(db, session, shipping(m("12"), m("3"))); break;
-            case 4: MoveToWaiting(db, session, No); break;
-            default: MoveBackToContact(db, session, No); break;
+            case 0: RecordPayment(db, shop->session, payment(m("120"))); break;
+            case 1: RecordPaymentNotice(db, shop->session, payment(m("120"))); break;
+            case 2: RecordShipping(db, shop->session, shipping(m("12"), m("3"))); break;
+            case 3: RecordShippingNotice(db, shop->session, shipping(m("12"), m("3"))); break;
+            case 4: MoveToWaiting(db, shop->session, No); break;
+            default: MoveBackToContact(db, shop->session, No); break;
             }
         });
         QCOMPARE(refused, hasRight ? StateMoved(No).message() : RightDenied().message());
-        QCOMPARE(snapshot(db), before);
+        QCOMPARE(shop->diff(before), QStringList{});
     }
 
     void amountTexts_data()

@@ -3,7 +3,7 @@
 // open trade with its stock effects.
 
 #include "Committed.h"
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -25,64 +25,21 @@ using namespace trade;
 
 namespace {
 
-void insertRow(Db& db, const QString& table, const QVariantHash& values)
-{
-    QStringList names;
-    QStringList marks;
-    QVariantList params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        names << it.key();
-        marks << u"?"_s;
-        params << it.value();
-    }
-    db.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s), marks.join(u", "_s)), params);
-}
-
 void addTrade(Db& db, const QString& no, const QString& state, QVariantHash more = {})
 {
     more.insert(u"交易编号"_s, no);
     more.insert(u"交易状态"_s, state);
     more.insert(u"登记时间"_s, u"2005-03-01 10:00:00"_s);
-    insertRow(db, u"交易"_s, more);
+    ShopFixture::InsertRow(db, u"交易"_s, more);
 }
 
-// Every row of the main file, to tell exactly what an operation changed.
-using Snapshot = QMap<QString, QMap<qint64, QVariantMap>>;
-
-Snapshot snapshot(Db& db)
-{
-    Snapshot s;
-    for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
-        QSqlQuery q = db.exec(u"SELECT rowid, * FROM %1"_s.arg(t->name));
-        while (q.next()) {
-            QVariantMap row;
-            for (int i = 1; i < q.record().count(); ++i)
-                row.insert(q.record().fieldName(i), q.value(i));
-            s[t->name].insert(q.value(0).toLongLong(), row);
-        }
-    }
-    return s;
-}
-
-// "table#rowid.column" for every changed cell, "table#rowid" for rows added or removed.
-QStringList changes(const Snapshot& before, const Snapshot& after)
+// Where the changes went, "交易#3 flag" for a changed cell: these checks say which cells an operation
+// touched, not what it wrote there.
+QStringList places(const QStringList& diff)
 {
     QStringList out;
-    for (auto t = after.cbegin(); t != after.cend(); ++t) {
-        const auto old = before.value(t.key());
-        for (auto r = t->cbegin(); r != t->cend(); ++r) {
-            if (!old.contains(r.key())) {
-                out << u"%1#%2"_s.arg(t.key()).arg(r.key());
-                continue;
-            }
-            for (auto c = r->cbegin(); c != r->cend(); ++c)
-                if (old[r.key()].value(c.key()) != c.value())
-                    out << u"%1#%2.%3"_s.arg(t.key()).arg(r.key()).arg(c.key());
-        }
-        for (auto r = old.cbegin(); r != old.cend(); ++r)
-            if (!t->contains(r.key()))
-                out << u"%1#%2"_s.arg(t.key()).arg(r.key());
-    }
+    for (const QString& line : diff)
+        out << line.section(u':', 0, 0);
     out.sort();
     return out;
 }
@@ -134,9 +91,9 @@ void buildSearchFixture(Db& db)
                 t.insert(TradeModeColumns[m], Hit);
             addTrade(db, no, states[s], t);
             if (!GoodsModeColumns.value(m).isEmpty())
-                insertRow(db, u"货品列表"_s, { { u"交易编号"_s, no }, { GoodsModeColumns[m], Hit } });
+                ShopFixture::InsertRow(db, u"货品列表"_s, { { u"交易编号"_s, no }, { GoodsModeColumns[m], Hit } });
             if (!CustomerModeColumns.value(m).isEmpty())
-                insertRow(db, u"客户"_s, { { u"网名"_s, u"C%1-%2"_s.arg(s).arg(m) }, { CustomerModeColumns[m], Hit } });
+                ShopFixture::InsertRow(db, u"客户"_s, { { u"网名"_s, u"C%1-%2"_s.arg(s).arg(m) }, { CustomerModeColumns[m], Hit } });
         }
         // The decoy holds near misses everywhere a search looks.
         const QString decoyNo = u"T%1-decoy "_s.arg(s) + Decoy;
@@ -146,12 +103,12 @@ void buildSearchFixture(Db& db)
             if (!c.isEmpty() && c != u"交易编号"_s && c != u"客户编码"_s)
                 decoy.insert(c, Decoy);
         addTrade(db, decoyNo, states[s], decoy);
-        insertRow(db, u"货品列表"_s, { { u"交易编号"_s, decoyNo }, { u"名称"_s, Decoy }, { u"商品编号"_s, Decoy } });
+        ShopFixture::InsertRow(db, u"货品列表"_s, { { u"交易编号"_s, decoyNo }, { u"名称"_s, Decoy }, { u"商品编号"_s, Decoy } });
         QVariantHash customer { { u"网名"_s, decoyCustomer } };
         for (const QString& c : CustomerModeColumns)
             if (!c.isEmpty())
                 customer.insert(c, Decoy);
-        insertRow(db, u"客户"_s, customer);
+        ShopFixture::InsertRow(db, u"客户"_s, customer);
     }
     // Finished and cancelled trades match everything and are never listed.
     for (const QString& state : { StateCompleted, StateCancelled }) {
@@ -161,12 +118,12 @@ void buildSearchFixture(Db& db)
             if (!c.isEmpty() && c != u"交易编号"_s && c != u"客户编码"_s)
                 t.insert(c, Hit);
         addTrade(db, no, state, t);
-        insertRow(db, u"货品列表"_s, { { u"交易编号"_s, no }, { u"名称"_s, Hit }, { u"商品编号"_s, Hit } });
+        ShopFixture::InsertRow(db, u"货品列表"_s, { { u"交易编号"_s, no }, { u"名称"_s, Hit }, { u"商品编号"_s, Hit } });
         QVariantHash customer { { u"网名"_s, u"F-"_s + state } };
         for (const QString& c : CustomerModeColumns)
             if (!c.isEmpty())
                 customer.insert(c, Hit);
-        insertRow(db, u"客户"_s, customer);
+        ShopFixture::InsertRow(db, u"客户"_s, customer);
     }
     tx.commit();
 }
@@ -224,25 +181,22 @@ Q_DECLARE_METATYPE(StockCounts)
 class TestTradeActions : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ShopFixture> shop;
     std::unique_ptr<FixedClock> clock;
 
-    Session session;
-
-    Db& db() { return dir->db(); }
+    Db& db() { return shop->db(); }
 
 private Q_SLOTS:
     void init()
     {
-        dir = std::make_unique<TestAppDir>();
+        shop = std::make_unique<ShopFixture>(Session{.rights = AllRights});
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(9, 5, 7)));
-        session = {.rights = AllRights};
     }
 
     void cleanup()
     {
         clock.reset();
-        dir.reset();
+        shop.reset();
     }
 
     void search_data()
@@ -351,41 +305,41 @@ private Q_SLOTS:
         const qint64 t1 = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
         const qint64 t2 = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-2"_s);
 
-        Snapshot before = snapshot(db());
-        MarkTrade(db(), session, u"JY-1"_s, StateContact, true);
-        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.flag"_s.arg(t1) });
-        MarkTrade(db(), session, u"JY-1"_s, StateContact, false);
-        QCOMPARE(changes(before, snapshot(db())), QStringList {});
+        ShopFixture::Snapshot before = shop->snapshot();
+        MarkTrade(db(), shop->session, u"JY-1"_s, StateContact, true);
+        QCOMPARE(places(shop->diff(before)), QStringList { u"交易#%1 flag"_s.arg(t1) });
+        MarkTrade(db(), shop->session, u"JY-1"_s, StateContact, false);
+        QCOMPARE(places(shop->diff(before)), QStringList {});
 
-        DismissWarning(db(), session, u"JY-2"_s, StatePaymentShipping);
-        SetTradeFlag(db(), session, u"JY-1"_s, StateContact, u"成交通知"_s, true);
-        QCOMPARE(changes(before, snapshot(db())),
-            (QStringList { u"交易#%1.成交通知"_s.arg(t1), u"交易#%1.撤销警告提示"_s.arg(t2) }));
+        DismissWarning(db(), shop->session, u"JY-2"_s, StatePaymentShipping);
+        SetTradeFlag(db(), shop->session, u"JY-1"_s, StateContact, u"成交通知"_s, true);
+        QCOMPARE(places(shop->diff(before)),
+            (QStringList { u"交易#%1 成交通知"_s.arg(t1), u"交易#%1 撤销警告提示"_s.arg(t2) }));
 
         // Refusals change nothing: step 3's payment flag is the dialogs', the trade moved on, no right.
-        before = snapshot(db());
+        before = shop->snapshot();
         QVERIFY(!errorOf([&] {
-            SetTradeFlag(db(), session, u"JY-2"_s, StatePaymentShipping, u"收到货款"_s, true);
+            SetTradeFlag(db(), shop->session, u"JY-2"_s, StatePaymentShipping, u"收到货款"_s, true);
         }).isEmpty());
         QVERIFY(!errorOf([&] {
-            SetTradeFlag(db(), session, u"JY-2"_s, StatePaymentShipping, u"交易状态"_s, true);
+            SetTradeFlag(db(), shop->session, u"JY-2"_s, StatePaymentShipping, u"交易状态"_s, true);
         }).isEmpty());
-        QVERIFY(!errorOf([&] { DismissWarning(db(), session, u"JY-2"_s, StateWaiting); }).isEmpty());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, MarkTrade(db(), session, u"JY-2"_s, StateContact, true));
-        session.rights = rights::PaymentShipping;
-        QVERIFY_THROWS_EXCEPTION(RightDenied, MarkTrade(db(), session, u"JY-1"_s, StateContact, true));
-        MarkTrade(db(), session, u"JY-2"_s, StatePaymentShipping, true);
-        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.flag"_s.arg(t2) });
+        QVERIFY(!errorOf([&] { DismissWarning(db(), shop->session, u"JY-2"_s, StateWaiting); }).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MarkTrade(db(), shop->session, u"JY-2"_s, StateContact, true));
+        shop->session.rights = rights::PaymentShipping;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, MarkTrade(db(), shop->session, u"JY-1"_s, StateContact, true));
+        MarkTrade(db(), shop->session, u"JY-2"_s, StatePaymentShipping, true);
+        QCOMPARE(places(shop->diff(before)), QStringList { u"交易#%1 flag"_s.arg(t2) });
     }
 
     void remarks()
     {
         addTrade(db(), u"JY-1"_s, StateContact, { { u"备注"_s, u"旧"_s } });
         addTrade(db(), u"JY-2"_s, StatePaymentShipping);
-        WriteRemarks(db(), session, u"JY-1"_s, StateContact, u"第一行\n第二行"_s);
+        WriteRemarks(db(), shop->session, u"JY-1"_s, StateContact, u"第一行\n第二行"_s);
         QCOMPARE(TradeRemarks(db(), u"JY-1"_s), u"第一行\n第二行"_s);
         QCOMPARE(TradeRemarks(db(), u"JY-2"_s), QString());
-        QVERIFY_THROWS_EXCEPTION(StateMoved, WriteRemarks(db(), session, u"JY-9"_s, StateContact, u"x"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, WriteRemarks(db(), shop->session, u"JY-9"_s, StateContact, u"x"_s));
     }
 
     void tradeMail_data()
@@ -419,34 +373,34 @@ private Q_SLOTS:
         addTrade(db(), u"JY-1"_s, state,
             { { u"客户编码"_s, u"buyer"_s }, { u"所在店铺"_s, u"店A"_s }, { u"联系情况"_s, u"早先"_s } });
         if (customer)
-            insertRow(db(), u"客户"_s, { { u"网名"_s, u"buyer"_s }, { u"电子邮件地址"_s, u"b@example.com"_s } });
+            ShopFixture::InsertRow(db(), u"客户"_s, { { u"网名"_s, u"buyer"_s }, { u"电子邮件地址"_s, u"b@example.com"_s } });
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
-        const Snapshot before = snapshot(db());
+        const ShopFixture::Snapshot before = shop->snapshot();
 
         const TradeMail mail = StartTradeMail(
-            db(), session, u"JY-1"_s, state, deal ? TradeMailKind::DealNotice : TradeMailKind::Reminder);
+            db(), shop->session, u"JY-1"_s, state, deal ? TradeMailKind::DealNotice : TradeMailKind::Reminder);
         QCOMPARE(mail.kind, kind);
         QCOMPARE(mail.subject, subject);
         QCOMPARE(mail.recipient, customer ? u"b@example.com"_s : QString());
         QCOMPARE(mail.tradeNo, u"JY-1"_s);
-        QStringList changed { u"交易#%1.联系情况"_s.arg(t) };
+        QStringList changed { u"交易#%1 联系情况"_s.arg(t) };
         if (deal)
-            changed << u"交易#%1.成交通知"_s.arg(t);
+            changed << u"交易#%1 成交通知"_s.arg(t);
         changed.sort();
-        QCOMPARE(changes(before, snapshot(db())), changed);
+        QCOMPARE(places(shop->diff(before)), changed);
         QCOMPARE(db().scalar(u"SELECT 联系情况 FROM 交易"_s).toString(), u"早先"_s + entry);
     }
 
     void tradeMailRefusals()
     {
         addTrade(db(), u"JY-1"_s, StatePaymentShipping);
-        const Snapshot before = snapshot(db());
+        const ShopFixture::Snapshot before = shop->snapshot();
         QVERIFY(!errorOf([&] {
-            StartTradeMail(db(), session, u"JY-1"_s, StatePaymentShipping, TradeMailKind::DealNotice);
+            StartTradeMail(db(), shop->session, u"JY-1"_s, StatePaymentShipping, TradeMailKind::DealNotice);
         }).isEmpty());
         QVERIFY_THROWS_EXCEPTION(
-            StateMoved, StartTradeMail(db(), session, u"JY-1"_s, StateContact, TradeMailKind::Reminder));
-        QCOMPARE(changes(before, snapshot(db())), QStringList {});
+            StateMoved, StartTradeMail(db(), shop->session, u"JY-1"_s, StateContact, TradeMailKind::Reminder));
+        QCOMPARE(places(shop->diff(before)), QStringList {});
     }
 
     void textMessage_data()
@@ -481,19 +435,19 @@ private Q_SLOTS:
         QFETCH(QStringList, categories);
         addTrade(db(), u"JY-1"_s, state, { { u"客户编码"_s, u"buyer"_s } });
         if (phone.isValid())
-            insertRow(db(), u"客户"_s, { { u"网名"_s, u"buyer"_s }, { u"电话号码"_s, phone } });
+            ShopFixture::InsertRow(db(), u"客户"_s, { { u"网名"_s, u"buyer"_s }, { u"电话号码"_s, phone } });
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-1"_s);
-        const Snapshot before = snapshot(db());
+        const ShopFixture::Snapshot before = shop->snapshot();
 
         TradeTextMessage m;
-        QCOMPARE(errorOf([&] { m = StartTradeTextMessage(db(), session, u"JY-1"_s, state); }), error);
+        QCOMPARE(errorOf([&] { m = StartTradeTextMessage(db(), shop->session, u"JY-1"_s, state); }), error);
         if (!error.isEmpty()) {
-            QCOMPARE(changes(before, snapshot(db())), QStringList {});
+            QCOMPARE(places(shop->diff(before)), QStringList {});
             return;
         }
         QCOMPARE(m.mobileNumber, mobile);
         QCOMPARE(m.templateCategories, categories);
-        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.联系情况"_s.arg(t) });
+        QCOMPARE(places(shop->diff(before)), QStringList { u"交易#%1 联系情况"_s.arg(t) });
         QCOMPARE(db().scalar(u"SELECT 联系情况 FROM 交易"_s).toString(), u"\n[2005-03-17 09:05:07]发送短信\n "_s);
     }
 
@@ -502,8 +456,8 @@ private Q_SLOTS:
         addTrade(db(), u"JY-1"_s, StateContact, { { u"客户编码"_s, u"gone"_s } });
         addTrade(db(), u"JY-2"_s, StateContact, { { u"客户编码"_s, u"blank"_s } });
         addTrade(db(), u"JY-3"_s, StateContact, { { u"客户编码"_s, u"qq"_s } });
-        insertRow(db(), u"客户"_s, { { u"网名"_s, u"blank"_s }, { u"QQ"_s, u"   "_s } });
-        insertRow(db(), u"客户"_s, { { u"网名"_s, u"qq"_s }, { u"QQ"_s, u" 123 456 "_s } });
+        ShopFixture::InsertRow(db(), u"客户"_s, { { u"网名"_s, u"blank"_s }, { u"QQ"_s, u"   "_s } });
+        ShopFixture::InsertRow(db(), u"客户"_s, { { u"网名"_s, u"qq"_s }, { u"QQ"_s, u" 123 456 "_s } });
         QCOMPARE(errorOf([&] { TradeChatNumber(db(), u"JY-1"_s); }), u"提取客户信息失败，操作失败！"_s);
         QCOMPARE(errorOf([&] { TradeChatNumber(db(), u"JY-2"_s); }), u"该客户QQ信息不存在！"_s);
         QCOMPARE(TradeChatNumber(db(), u"JY-3"_s), u"123456"_s);
@@ -514,18 +468,18 @@ private Q_SLOTS:
         addTrade(db(), u"JY-1"_s, StateContact, { { u"客户编码"_s, u"gone"_s } });
         addTrade(db(), u"JY-2"_s, StateContact, { { u"客户编码"_s, u"blank"_s } });
         addTrade(db(), u"JY-3"_s, StateContact, { { u"客户编码"_s, u"home"_s }, { u"成交通知"_s, 1 } });
-        insertRow(db(), u"客户"_s, { { u"网名"_s, u"blank"_s }, { u"地址"_s, u"  "_s } });
-        insertRow(db(), u"客户"_s, { { u"网名"_s, u"home"_s }, { u"地址"_s, u"长街1号"_s } });
+        ShopFixture::InsertRow(db(), u"客户"_s, { { u"网名"_s, u"blank"_s }, { u"地址"_s, u"  "_s } });
+        ShopFixture::InsertRow(db(), u"客户"_s, { { u"网名"_s, u"home"_s }, { u"地址"_s, u"长街1号"_s } });
         QVERIFY(CustomerAddressMissing(db(), u"JY-1"_s));
         QVERIFY(CustomerAddressMissing(db(), u"JY-2"_s));
         QVERIFY(!CustomerAddressMissing(db(), u"JY-3"_s));
 
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, u"JY-3"_s);
-        const Snapshot before = snapshot(db());
-        MoveToPaymentStep(db(), session, u"JY-3"_s);
-        QCOMPARE(changes(before, snapshot(db())), QStringList { u"交易#%1.交易状态"_s.arg(t) });
+        const ShopFixture::Snapshot before = shop->snapshot();
+        MoveToPaymentStep(db(), shop->session, u"JY-3"_s);
+        QCOMPARE(places(shop->diff(before)), QStringList { u"交易#%1 交易状态"_s.arg(t) });
         QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StatePaymentShipping);
-        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveToPaymentStep(db(), session, u"JY-3"_s));
+        QVERIFY_THROWS_EXCEPTION(StateMoved, MoveToPaymentStep(db(), shop->session, u"JY-3"_s));
     }
 
     void cancel_data()
@@ -565,29 +519,29 @@ private Q_SLOTS:
         for (const QString& step : steps) {
             if (step == u"ship"_s) {
                 QVERIFY(Committed(db(), [&] {
-                            return stock::Issue(db(), session, no, TradeStockLines(db(), no), stock::StockTest::None);
+                            return stock::Issue(db(), shop->session, no, TradeStockLines(db(), no), stock::StockTest::None);
                         }).issued);
                 QCOMPARE(stockOf(db(), u"A"_s), (StockCounts { 7, 2 }));
             } else {
-                ChangeTradeState(db(), session, no, state, step);
+                ChangeTradeState(db(), shop->session, no, state, step);
                 state = step;
             }
         }
         // Money booked for the trade stays as it is.
         db().exec(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 项目) VALUES ('2005-03-17', '收入', 300000, '货款')"_s);
 
-        const Snapshot before = snapshot(db());
-        CancelOpenTrade(db(), session, no, state);
+        const ShopFixture::Snapshot before = shop->snapshot();
+        CancelOpenTrade(db(), shop->session, no, state);
         QCOMPARE(stockOf(db(), u"A"_s), a);
         QCOMPARE(stockOf(db(), u"B"_s), b);
         const qint64 t = rowidOf(db(), u"交易"_s, u"交易编号"_s, no);
         const qint64 ra = rowidOf(db(), u"库存"_s, u"商品编号"_s, u"A"_s);
         const qint64 rb = rowidOf(db(), u"库存"_s, u"商品编号"_s, u"B"_s);
         const QString column = issued ? u"库存"_s : u"订货量"_s;
-        QStringList expected { u"交易#%1.交易状态"_s.arg(t), u"库存#%1.%2"_s.arg(ra).arg(column),
-            u"库存#%1.%2"_s.arg(rb).arg(column) };
+        QStringList expected { u"交易#%1 交易状态"_s.arg(t), u"库存#%1 %2"_s.arg(ra).arg(column),
+            u"库存#%1 %2"_s.arg(rb).arg(column) };
         expected.sort();
-        QCOMPARE(changes(before, snapshot(db())), expected);
+        QCOMPARE(places(shop->diff(before)), expected);
         QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StateCancelled);
     }
 
@@ -595,14 +549,14 @@ private Q_SLOTS:
     {
         db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存) VALUES ('A', '货品A', 10)"_s);
         const QString no = registerTrade(db(), u"buyer"_s, { line(u"A"_s, 3) });
-        const Snapshot before = snapshot(db());
+        const ShopFixture::Snapshot before = shop->snapshot();
         // Every one of the 24 rights is not the super user.
-        session.rights = 0xFFFFFFu;
-        QCOMPARE(errorOf([&] { CancelOpenTrade(db(), session, no, StateContact); }), u"您没有此项操作权限！"_s);
-        session.rights = AllRights;
-        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelOpenTrade(db(), session, no, StatePaymentShipping));
-        QVERIFY(!errorOf([&] { CancelOpenTrade(db(), session, no, StateWaiting); }).isEmpty());
-        QCOMPARE(changes(before, snapshot(db())), QStringList {});
+        shop->session.rights = 0xFFFFFFu;
+        QCOMPARE(errorOf([&] { CancelOpenTrade(db(), shop->session, no, StateContact); }), u"您没有此项操作权限！"_s);
+        shop->session.rights = AllRights;
+        QVERIFY_THROWS_EXCEPTION(StateMoved, CancelOpenTrade(db(), shop->session, no, StatePaymentShipping));
+        QVERIFY(!errorOf([&] { CancelOpenTrade(db(), shop->session, no, StateWaiting); }).isEmpty());
+        QCOMPARE(places(shop->diff(before)), QStringList {});
     }
 };
 

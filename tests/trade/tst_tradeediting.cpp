@@ -2,7 +2,7 @@
 // and the detail view's update, each checked on every row of the tables they may touch.
 
 #include "Committed.h"
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -38,63 +38,8 @@ GoodsLine line(const QString& code, int quantity, const char* price)
     return l;
 }
 
-// Every row of the tables a correction may touch, by row identity; currency shown as money.
-using Rows = QMap<qint64, QMap<QString, QString>>;
-using Snapshot = QMap<QString, Rows>;
-
-Snapshot snapshot(Db& db)
-{
-    Snapshot s;
-    for (const QString& table : {u"交易"_s, u"客户"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s}) {
-        const schema::Table* t = schema::FindTable(table);
-        QSqlQuery q = db.exec(u"SELECT rowid, * FROM %1"_s.arg(table));
-        while (q.next()) {
-            QMap<QString, QString> row;
-            for (int i = 1; i < q.record().count(); ++i) {
-                const QString column = q.record().fieldName(i);
-                const QVariant v = q.value(i);
-                const schema::Column* c = t->column(column);
-                row[column] = v.isNull() ? u"NULL"_s
-                              : c && c->type == schema::ColType::Currency ? Money::fromDb(v).toString()
-                                                                          : v.toString();
-            }
-            s[table][q.value(0).toLongLong()] = row;
-        }
-    }
-    return s;
-}
-
-// What changed between two snapshots, sorted: "库存#1 订货量: 4 -> 6", "货品列表#3 added", "货品列表#1 deleted".
-QStringList diff(const Snapshot& before, const Snapshot& after)
-{
-    QStringList out;
-    for (const QString& table : {u"交易"_s, u"客户"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s}) {
-        const Rows a = before.value(table);
-        const Rows b = after.value(table);
-        QList<qint64> ids = a.keys() + b.keys();
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (qint64 id : ids) {
-            const QString name = u"%1#%2"_s.arg(table).arg(id);
-            if (!b.contains(id))
-                out << name + u" deleted"_s;
-            else if (!a.contains(id))
-                out << name + u" added"_s;
-            else
-                for (auto it = a[id].cbegin(); it != a[id].cend(); ++it)
-                    if (b[id].value(it.key()) != it.value())
-                        out << u"%1 %2: %3 -> %4"_s.arg(name, it.key(), it.value(), b[id].value(it.key()));
-        }
-    }
-    out.sort();
-    return out;
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
+// The tables a correction may touch.
+const QStringList Touched{u"交易"_s, u"客户"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s};
 
 template <typename F>
 QString errorOf(F&& f)
@@ -112,20 +57,18 @@ QString errorOf(F&& f)
 class TestTradeEditing : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ShopFixture> shop;
     std::unique_ptr<FixedClock> clock;
     QString no;
-    Session session;
 
-    Db& db() { return dir->db(); }
+    Db& db() { return shop->db(); }
     TradeData load() { return LoadTrade(db(), no).value(); }
 
 private Q_SLOTS:
     void init()
     {
-        dir = std::make_unique<TestAppDir>();
+        shop = std::make_unique<ShopFixture>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        session = {u"admin"_s, AllRights};
         // One A is reserved by another trade already.
         db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('A', '甲', 10, 1), ('B', '乙', 5, 0)"_s);
         RegistrationInput in;
@@ -136,13 +79,13 @@ private Q_SLOTS:
         in.dealDate = u"2005-03-17"_s;
         in.postage = M("8");
         in.lines = {line(u"A"_s, 3, "10"), line(u"B"_s, 1, "20")};
-        no = RegisterTrade(db(), session, in); // A reserved 4, B 1; goods 50, due 58
+        no = RegisterTrade(db(), shop->session, in); // A reserved 4, B 1; goods 50, due 58
     }
 
     void cleanup()
     {
         clock.reset();
-        dir.reset();
+        shop.reset();
     }
 
     void loadsTheTradeWithItsCustomerAndLines()
@@ -176,18 +119,22 @@ private Q_SLOTS:
         after.trade.request = u"周末送"_s;
         after.trade.remark = u"改过"_s;
         after.trade.received = M("999"); // not the editor's to write
-        const Snapshot s = snapshot(db());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
 
-        SaveTradeEdit(db(), session, before, after);
+        SaveTradeEdit(db(), shop->session, before, after);
 
-        QCOMPARE(diff(s, snapshot(db())),
-                 sorted({u"交易#1 客户姓名: 张三 -> 李四"_s, u"交易#1 客户要求: NULL -> 周末送"_s,
+        QCOMPARE(shop->diff(s),
+                 ShopFixture::Sorted({u"交易#1 客户姓名: 张三 -> 李四"_s, u"交易#1 客户要求: NULL -> 周末送"_s,
                               u"交易#1 交易方式: 款到发货 -> 先货后款"_s, u"交易#1 货款合计: 50 -> 84"_s,
                               u"交易#1 应收邮资: 8 -> 12"_s, u"交易#1 最后成交价: 58 -> 96"_s,
                               u"交易#1 备注: NULL -> 改过"_s, u"客户#1 姓名: 张三 -> 李四"_s,
                               u"客户#1 电话号码: 0571-1 -> 0571-2"_s, u"货品列表#1 deleted"_s, u"货品列表#2 deleted"_s,
-                              u"货品列表#3 added"_s, u"货品列表#4 added"_s, u"货品列表#5 added"_s,
-                              u"库存#1 订货量: 4 -> 6"_s, u"库存#3 added"_s}));
+                              u"货品列表#3 added: 交易编号=JY-050317-1, 商品编号=A, 名称=货品A, 单价=10, 数量=5, 折扣=1, 合计=50"_s,
+                              u"货品列表#4 added: 交易编号=JY-050317-1, 商品编号=B, 名称=货品B, 单价=20, 数量=1, 折扣=1, 合计=20"_s,
+                              u"货品列表#5 added: 交易编号=JY-050317-1, 商品编号=C, 名称=货品C, 单价=7, 数量=2, 折扣=1, 合计=14"_s,
+                              u"库存#1 订货量: 4 -> 6"_s,
+                              u"库存#3 added: 商品编号=C, 商品名称=货品C, 所属类别=, 规格=, 单位=, 库存=0, 订货量=2, "
+                              "警戒库存=0, 进货单价=0, flag=0"_s}));
         const TradeData saved = load();
         QCOMPARE(saved.lines.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -212,9 +159,9 @@ private Q_SLOTS:
         QFETCH(int, reservedA);
         db().exec(u"UPDATE 库存 SET 订货量 = ? WHERE 商品编号 = 'A'"_s, {reservedA});
         const TradeData before = load();
-        const Snapshot s = snapshot(db());
-        SaveTradeEdit(db(), session, before, before);
-        QCOMPARE(diff(s, snapshot(db())), QStringList());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        SaveTradeEdit(db(), shop->session, before, before);
+        QCOMPARE(shop->diff(s), QStringList());
     }
 
     void saveWithoutLinesReleasesEverything()
@@ -222,10 +169,10 @@ private Q_SLOTS:
         const TradeData before = load();
         TradeData after = before;
         after.lines.clear();
-        const Snapshot s = snapshot(db());
-        SaveTradeEdit(db(), session, before, after);
-        QCOMPARE(diff(s, snapshot(db())),
-                 sorted({u"交易#1 货款合计: 50 -> 0"_s, u"交易#1 最后成交价: 58 -> 8"_s, u"货品列表#1 deleted"_s,
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        SaveTradeEdit(db(), shop->session, before, after);
+        QCOMPARE(shop->diff(s),
+                 ShopFixture::Sorted({u"交易#1 货款合计: 50 -> 0"_s, u"交易#1 最后成交价: 58 -> 8"_s, u"货品列表#1 deleted"_s,
                               u"货品列表#2 deleted"_s, u"库存#1 订货量: 4 -> 1"_s, u"库存#2 订货量: 1 -> 0"_s}));
     }
 
@@ -237,9 +184,9 @@ private Q_SLOTS:
         after.lines[0].quantity = 5;
         after.customer->details.name = u"李四"_s;
         after.trade.postage = M("12");
-        const Snapshot s = snapshot(db());
-        QVERIFY_THROWS_EXCEPTION(DbError, SaveTradeEdit(db(), session, before, after));
-        QCOMPARE(diff(s, snapshot(db())), QStringList());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        QVERIFY_THROWS_EXCEPTION(DbError, SaveTradeEdit(db(), shop->session, before, after));
+        QCOMPARE(shop->diff(s), QStringList());
         QVERIFY(!db().inTransaction());
     }
 
@@ -250,20 +197,20 @@ private Q_SLOTS:
         QList<stock::TradeLine> issued;
         for (const GoodsLine& l : loaded.lines)
             issued.append({l.code, l.name, l.spec, l.unit, l.quantity, l.price, l.total});
-        QVERIFY(Committed(db(), [&] { return stock::Issue(db(), session, no, issued); }).issued);
+        QVERIFY(Committed(db(), [&] { return stock::Issue(db(), shop->session, no, issued); }).issued);
         const TradeData before = load();
         QVERIFY(before.issued);
 
         TradeData after = before;
         after.lines[0].quantity = 5;
         after.customer->details.phone = u"0571-2"_s;
-        const Snapshot s = snapshot(db());
-        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), session, before, after); }), IssuedLinesMessage);
-        QCOMPARE(diff(s, snapshot(db())), QStringList());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), shop->session, before, after); }), IssuedLinesMessage);
+        QCOMPARE(shop->diff(s), QStringList());
 
         after.lines = before.lines;
-        SaveTradeEdit(db(), session, before, after);
-        QCOMPARE(diff(s, snapshot(db())), QStringList{u"客户#1 电话号码: 0571-1 -> 0571-2"_s});
+        SaveTradeEdit(db(), shop->session, before, after);
+        QCOMPARE(shop->diff(s), QStringList{u"客户#1 电话号码: 0571-1 -> 0571-2"_s});
     }
 
     void editorRefusals_data()
@@ -285,16 +232,16 @@ private Q_SLOTS:
         after.lines[0].quantity = 5;
         after.customer->details.phone = u"0571-2"_s;
         if (which == 0)
-            session.rights = rights::EditTrade | rights::OrderEntry;
+            shop->session.rights = rights::EditTrade | rights::OrderEntry;
         if (which == 1)
-            ChangeTradeState(db(), session, no, StateContact, StatePaymentShipping);
+            ChangeTradeState(db(), shop->session, no, StateContact, StatePaymentShipping);
         if (which == 2)
             after.customer->details.name = u"一二三四五六七八九十一"_s;
         if (which == 3)
             db().exec(u"UPDATE 客户 SET 电话号码 = '0571-9'"_s);
-        const Snapshot s = snapshot(db());
-        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), session, before, after); }), QString(message).replace(u"%1"_s, no));
-        QCOMPARE(diff(s, snapshot(db())), QStringList());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        QCOMPARE(errorOf([&] { SaveTradeEdit(db(), shop->session, before, after); }), QString(message).replace(u"%1"_s, no));
+        QCOMPARE(shop->diff(s), QStringList());
     }
 
     // The detail view writes what changed, leaves the payment and shipping money alone, refreshes the
@@ -303,7 +250,7 @@ private Q_SLOTS:
     {
         const TradeRecord before = load().trade;
         db().exec(u"UPDATE 客户 SET 姓名 = ' 张三丰 '"_s);
-        AppendContactLog(db(), session, no, u"发送成交通知"_s);
+        AppendContactLog(db(), shop->session, no, u"发送成交通知"_s);
         TradeRecord after = before;
         after.postage = M("12");
         after.amountDue = M("62");
@@ -315,12 +262,12 @@ private Q_SLOTS:
         after.received = M("99");
         after.tradeCosts = M("5");
         after.state = StateCompleted;
-        const Snapshot s = snapshot(db());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
 
-        const TradeRecord stored = UpdateTradeDetail(db(), session, before, after);
+        const TradeRecord stored = UpdateTradeDetail(db(), shop->session, before, after);
 
-        QCOMPARE(diff(s, snapshot(db())),
-                 sorted({u"交易#1 客户姓名: 张三 -> 张三丰"_s, u"交易#1 发货时间: NULL -> 2005-03-18"_s,
+        QCOMPARE(shop->diff(s),
+                 ShopFixture::Sorted({u"交易#1 客户姓名: 张三 -> 张三丰"_s, u"交易#1 发货时间: NULL -> 2005-03-18"_s,
                               u"交易#1 邮寄包裹编号: NULL -> EMS123"_s, u"交易#1 应收邮资: 8 -> 12"_s,
                               u"交易#1 最后成交价: 58 -> 62"_s, u"交易#1 警告处理: 0 -> 1"_s,
                               u"交易#1 备注: NULL -> 下午联系"_s}));
@@ -332,9 +279,9 @@ private Q_SLOTS:
     {
         db().exec(u"DELETE FROM 客户"_s);
         const TradeRecord before = load().trade;
-        const Snapshot s = snapshot(db());
-        UpdateTradeDetail(db(), session, before, before);
-        QCOMPARE(diff(s, snapshot(db())), QStringList());
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        UpdateTradeDetail(db(), shop->session, before, before);
+        QCOMPARE(shop->diff(s), QStringList());
     }
 
     void detailRefusals_data()
@@ -357,7 +304,7 @@ private Q_SLOTS:
         after.remark = u"改过"_s;
         after.contactLog = u"电话已联系"_s;
         if (which == 0)
-            session.rights = rights::ContactCustomer | rights::OrderEntry;
+            shop->session.rights = rights::ContactCustomer | rights::OrderEntry;
         if (which == 1)
             after.dealDate = u"2005-2-30"_s;
         if (which == 2)
@@ -365,11 +312,11 @@ private Q_SLOTS:
         if (which == 3)
             after.paymentDate = u"2005-3-18"_s;
         if (which == 4)
-            AppendContactLog(db(), session, no, u"发送交易提醒"_s);
-        const Snapshot s = snapshot(db());
-        QCOMPARE(errorOf([&] { UpdateTradeDetail(db(), session, before, after); }),
+            AppendContactLog(db(), shop->session, no, u"发送交易提醒"_s);
+        const ShopFixture::Snapshot s = shop->snapshot(Touched);
+        QCOMPARE(errorOf([&] { UpdateTradeDetail(db(), shop->session, before, after); }),
                  QString(message).replace(u"%1"_s, no));
-        QCOMPARE(diff(s, snapshot(db())), QStringList());
+        QCOMPARE(shop->diff(s), QStringList());
     }
 };
 

@@ -4,7 +4,7 @@
 #include "Committed.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
-#include "TestAppDir.h"
+#include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -35,21 +35,8 @@ namespace {
 
 QLineEdit* edit(QWidget* w, const char* name) { return Child<QLineEdit>(w, name); }
 
-// Every row of the tables the two windows may write.
-QStringList dump(Db& db)
-{
-    QStringList all;
-    for (const QString& table : {u"交易"_s, u"客户"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s}) {
-        QSqlQuery q = db.exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.value(i).isNull() ? u"~"_s : q.value(i).toString());
-            all << table + u": "_s + cells.join(u'|');
-        }
-    }
-    return all;
-}
+// The tables the two windows may write.
+const QStringList Written{u"交易"_s, u"客户"_s, u"货品列表"_s, u"库存"_s, u"出库单"_s};
 
 // Typed, as the operator would, then left.
 void typeAndLeave(QLineEdit* e, const QString& text)
@@ -64,22 +51,21 @@ void typeAndLeave(QLineEdit* e, const QString& text)
 class TestTradeWindows : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestAppDir> dir;
+    // The shop's session is the operator of the windows under test, holding every right.
+    std::unique_ptr<ShopFixture> shop;
     std::unique_ptr<ScriptedMsg> msg;
     std::unique_ptr<FixedClock> clock;
     QString no;
-    // The operator of the windows under test, holding every right.
-    const Session session{.rights = AllRights};
 
-    Db& db() { return dir->db(); }
+    Db& db() { return shop->db(); }
 
 private Q_SLOTS:
     void init()
     {
-        dir = std::make_unique<TestAppDir>();
+        shop = std::make_unique<ShopFixture>(Session{.rights = AllRights});
         msg = std::make_unique<ScriptedMsg>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 17), QTime(10, 0)));
-        SetCurrentSession(session);
+        SetCurrentSession(shop->session);
         db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES ('A', '甲', 10, 1)"_s);
         trade::RegistrationInput in;
         in.buyer.netName = u"buyer1"_s;
@@ -94,7 +80,7 @@ private Q_SLOTS:
         l.price = Money::fromUnits(50);
         l.total = Money::fromUnits(100);
         in.lines = {l};
-        no = trade::RegisterTrade(db(), session, in); // goods 100, postage 10, due 110; A reserved 3
+        no = trade::RegisterTrade(db(), shop->session, in); // goods 100, postage 10, due 110; A reserved 3
     }
 
     void cleanup()
@@ -103,12 +89,12 @@ private Q_SLOTS:
         ResetModalDriver();
         clock.reset();
         msg.reset();
-        dir.reset();
+        shop.reset();
     }
 
     void detailTotalDueFollowsGoodsAndPostage()
     {
-        const QStringList before = dump(db());
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         TForm_tradedetail w;
         w.TradeNo = no;
         w.show();
@@ -128,7 +114,7 @@ private Q_SLOTS:
 
         Child<QPushButton>(&w, "BitBtn2")->click();
         QCOMPARE(w.result(), int(QDialog::Rejected));
-        QCOMPARE(dump(db()), before);
+        QCOMPARE(shop->diff(before), QStringList{});
     }
 
     void detailUpdateNeedsTheRight_data()
@@ -142,7 +128,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, granted);
         SetCurrentSession({.rights = granted ? rights::EditTrade : rights::ContactCustomer});
-        const QStringList before = dump(db());
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         TForm_tradedetail w;
         w.TradeNo = no;
         w.show();
@@ -154,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(Child<QPlainTextEdit>(&w, "DBMemo1")->toPlainText(), u"下午联系"_s);
         QCOMPARE(edit(&w, "DBEdit6")->text(), u"112"_s);
         if (!granted) {
-            QCOMPARE(dump(db()), before);
+            QCOMPARE(shop->diff(before), QStringList{});
             return;
         }
         QSqlQuery q = db().exec(u"SELECT 备注, 应收邮资, 最后成交价 FROM 交易"_s);
@@ -199,7 +185,7 @@ private Q_SLOTS:
     void editorSaveOrCancel()
     {
         QFETCH(bool, save);
-        const QStringList before = dump(db());
+        const ShopFixture::Snapshot before = shop->snapshot(Written);
         TForm_addinfo w;
         w.TradeNo = no;
         w.show();
@@ -224,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(w.result(), int(save ? QDialog::Accepted : QDialog::Rejected));
         QCOMPARE(msg->infoTexts(), QStringList());
         if (!save) {
-            QCOMPARE(dump(db()), before);
+            QCOMPARE(shop->diff(before), QStringList{});
             return;
         }
         QCOMPARE(db().scalar(u"SELECT 订货量 FROM 库存 WHERE 商品编号 = 'A'"_s).toInt(), 5);
@@ -241,7 +227,7 @@ private Q_SLOTS:
     void editorKeepsTheLinesOfAnIssuedTrade()
     {
         Committed(db(), [&] {
-            stock::Issue(db(), session, no, {{u"A"_s, u"甲"_s, {}, {}, 2, Money::fromUnits(50), Money::fromUnits(100)}});
+            stock::Issue(db(), shop->session, no, {{u"A"_s, u"甲"_s, {}, {}, 2, Money::fromUnits(50), Money::fromUnits(100)}});
         });
         TForm_addinfo w;
         w.TradeNo = no;
@@ -253,7 +239,7 @@ private Q_SLOTS:
 
     void editorOnlyForTheContactStep()
     {
-        trade::ChangeTradeState(db(), session, no, trade::StateContact, trade::StatePaymentShipping);
+        trade::ChangeTradeState(db(), shop->session, no, trade::StateContact, trade::StatePaymentShipping);
         TForm_addinfo w;
         w.TradeNo = no;
         QVERIFY(!w.FormShow());

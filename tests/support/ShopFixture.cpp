@@ -1,0 +1,119 @@
+#include "ShopFixture.h"
+
+#include "data/Money.h"
+#include "data/Schema.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+ShopFixture::ShopFixture(Session s) : session(std::move(s)) {}
+
+void ShopFixture::InsertRow(Db& db, const QString& table, const QVariantHash& values)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        names << it.key();
+        marks << u"?"_s;
+        params << it.value();
+    }
+    db.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s), marks.join(u", "_s)), params);
+}
+
+void ShopFixture::stock(const QString& code, qint64 onHand, qint64 reserved, const QString& name)
+{
+    db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量) VALUES (?, ?, ?, ?)"_s,
+              {code, name.isEmpty() ? u"品"_s + code : name, onHand, reserved});
+}
+
+namespace {
+
+QString cellText(const schema::Column* c, const QVariant& v)
+{
+    if (v.isNull())
+        return u"NULL"_s;
+    return c && c->type == schema::ColType::Currency ? Money::fromDb(v).toString() : v.toString();
+}
+
+} // namespace
+
+ShopFixture::Snapshot ShopFixture::snapshot(const QStringList& tables)
+{
+    QStringList names = tables;
+    if (names.isEmpty())
+        for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main))
+            names << t->name;
+    Snapshot s;
+    for (const QString& table : names) {
+        const schema::Table* t = schema::FindTable(table);
+        QSqlQuery q = db().exec(u"SELECT rowid, * FROM %1"_s.arg(table));
+        auto& rows = s[table]; // present even when empty, so diff() sees rows added to it
+        while (q.next()) {
+            QMap<QString, QString>& row = rows[q.value(0).toLongLong()];
+            for (int i = 1; i < q.record().count(); ++i) {
+                const QString column = q.record().fieldName(i);
+                row[column] = cellText(t ? t->column(column) : nullptr, q.value(i));
+            }
+        }
+    }
+    return s;
+}
+
+QStringList ShopFixture::diff(const Snapshot& before)
+{
+    return Diff(before, snapshot(before.keys()));
+}
+
+QStringList ShopFixture::Diff(const Snapshot& before, const Snapshot& after)
+{
+    QStringList out;
+    QStringList tables = before.keys() + after.keys();
+    tables.removeDuplicates();
+    for (const QString& table : tables) {
+        const schema::Table* t = schema::FindTable(table);
+        const auto a = before.value(table);
+        const auto b = after.value(table);
+        QList<qint64> ids = a.keys() + b.keys();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (qint64 id : ids) {
+            const QString name = u"%1#%2"_s.arg(table).arg(id);
+            if (!b.contains(id)) {
+                out << name + u" deleted"_s;
+            } else if (!a.contains(id)) {
+                // The cells an operator sees, in the table's column order: no row identity, no
+                // autonumber, no nulls.
+                QStringList cells;
+                const QMap<QString, QString>& row = b[id];
+                if (t) {
+                    for (const schema::Column& c : t->columns)
+                        if (!c.hidden() && c.type != schema::ColType::AutoNumber && row.contains(c.name)
+                            && row[c.name] != u"NULL"_s)
+                            cells << c.name + u'=' + row[c.name];
+                } else {
+                    for (auto it = row.cbegin(); it != row.cend(); ++it)
+                        if (it.value() != u"NULL"_s)
+                            cells << it.key() + u'=' + it.value();
+                }
+                out << u"%1 added: %2"_s.arg(name, cells.join(u", "_s));
+            } else {
+                for (auto it = a[id].cbegin(); it != a[id].cend(); ++it)
+                    if (b[id].value(it.key()) != it.value())
+                        out << u"%1 %2: %3 -> %4"_s.arg(name, it.key(), it.value(), b[id].value(it.key()));
+            }
+        }
+    }
+    out.sort();
+    return out;
+}
+
+QStringList ShopFixture::Sorted(QStringList lines)
+{
+    lines.sort();
+    return lines;
+}
