@@ -250,9 +250,30 @@ private Q_SLOTS:
         QCOMPARE(p.priceText(), priceText);
     }
 
+    // The window's script, one stage a row so that one failure does not hide the rest. Each stage
+    // starts from the levels the stages before it leave, put in directly.
+    void window_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QStringList>("levelsBefore"); // name/rule/factor
+        const QString gold = u"金卡/折扣/0.8"_s;
+        const QString silver = u"银卡/无/1"_s;
+        QTest::newRow("new: the factor waits for 折扣") << 0 << QStringList{};
+        QTest::newRow("the factor follows the rule") << 1 << QStringList{gold};
+        QTest::newRow("modify with a zero factor") << 2 << QStringList{gold, silver};
+        QTest::newRow("a changed rule is checked") << 3 << QStringList{u"金卡/折扣/0"_s, silver};
+        QTest::newRow("delete asks first") << 4 << QStringList{u"金卡/会员价/1"_s, silver};
+    }
+
     void window()
     {
+        QFETCH(int, stage);
+        QFETCH(QStringList, levelsBefore);
         TestAppDir dir;
+        for (const QString& level : levelsBefore) {
+            const QStringList f = level.split(u'/');
+            addLevel(dir.db(), f[0], f[1], money(f[2].toLatin1().constData()));
+        }
         ScriptedMsg msg;
         SetCurrentSession({.rights = rights::DirectoryQuery | rights::DirectoryEdit});
         TForm_HYDJ w;
@@ -270,92 +291,103 @@ private Q_SLOTS:
         QVERIFY(name->isReadOnly());
         QVERIFY(!rule->isEnabled());
 
-        // New: the factor waits for the rule "折扣".
-        newButton->click();
-        QCOMPARE(newButton->text(), u"保存[&S]"_s);
-        QVERIFY(!modifyButton->isEnabled());
-        QVERIFY(!deleteButton->isEnabled());
-        QVERIFY(!name->isReadOnly());
-        QVERIFY(factor->isReadOnly());
-        name->setText(u" 金卡 "_s);
-        choose(u"折扣"_s);
-        QVERIFY(!factor->isReadOnly());
-        factor->setText(u"0.8"_s);
-        newButton->click();
-        QCOMPARE(newButton->text(), u"新建[&N]"_s);
-        QVERIFY(factor->isReadOnly());
-        QCOMPARE(gridRows(w), QStringList{u"金卡/折扣/0.8"_s});
+        if (stage >= 3) // the stages before leave 金卡 chosen
+            Child<QTableView>(&w, "DBGrid1")->setCurrentIndex(Child<QTableView>(&w, "DBGrid1")->model()->index(0, 0));
 
-        // The factor follows the rule: "会员价" by typing, "折扣" chosen, "无" with Enter.
-        newButton->click();
-        name->setText(u"银卡"_s);
-        rule->setCurrentText(u"会员价"_s);
-        QVERIFY(factor->isReadOnly());
-        QCOMPARE(factor->text(), u"1"_s);
-        choose(u"折扣"_s);
-        QVERIFY(!factor->isReadOnly());
-        factor->setText(u"0.5"_s);
-        rule->setCurrentText(u"无"_s);
-        QTest::keyClick(rule->lineEdit(), Qt::Key_Return);
-        QVERIFY(factor->isReadOnly());
-        QCOMPARE(factor->text(), u"1"_s);
-        // A failed check keeps the mode and the record.
-        name->setText(u"金卡"_s);
-        newButton->click();
-        QCOMPARE(msg.infoTexts(), QStringList{u"会员等级重复，请重新输入！"_s});
-        QCOMPARE(newButton->text(), u"保存[&S]"_s);
-        name->setText(u"银卡"_s);
-        newButton->click();
-        QCOMPARE(gridRows(w), (QStringList{u"金卡/折扣/0.8"_s, u"银卡/无/1"_s}));
-        QCOMPARE(name->text(), u"银卡"_s); // the saved level is shown
-
-        // Modify with a zero factor: Cancel keeps the record unsaved, OK saves it.
-        msg.clear();
-        Child<QTableView>(&w, "DBGrid1")->setCurrentIndex(Child<QTableView>(&w, "DBGrid1")->model()->index(0, 0));
-        QCOMPARE(name->text(), u"金卡"_s);
-        modifyButton->click();
-        QVERIFY(!factor->isReadOnly()); // the rule is "折扣"
-        QVERIFY(!newButton->isEnabled());
-        factor->setText(u"0"_s);
-        msg.answer(false);
-        modifyButton->click();
-        QCOMPARE(msg.shown().size(), 1);
-        QCOMPARE(msg.shown()[0].kind, u"okcancel"_s);
-        QCOMPARE(msg.shown()[0].caption, u"Quorvel"_s);
-        QCOMPARE(msg.shown()[0].text, u"折扣为0时,售出价格默认为0,确定输入?"_s);
-        QCOMPARE(modifyButton->text(), u"保存[&S]"_s);
-        QCOMPARE(factor->text(), u"0"_s);
-        QVERIFY(!factor->isReadOnly());
-        QCOMPARE(levels(dir.db()).first(), u"金卡/折扣/0.8"_s);
-        msg.answer(true);
-        modifyButton->click();
-        QCOMPARE(modifyButton->text(), u"修改[&M]"_s);
-        QCOMPARE(gridRows(w), (QStringList{u"金卡/折扣/0"_s, u"银卡/无/1"_s}));
-
-        // A changed level's rule is checked, after its zero factor is confirmed; its own name passes.
-        msg.clear();
-        modifyButton->click();
-        rule->setCurrentText(u"八折"_s);
-        msg.answer(true);
-        modifyButton->click();
-        QCOMPARE(msg.texts(), (QStringList{customers::ZeroDiscountQuestion, u"该优惠措施不存在，请重新选择！"_s}));
-        QCOMPARE(modifyButton->text(), u"保存[&S]"_s);
-        choose(u"会员价"_s);
-        QCOMPARE(factor->text(), u"1"_s);
-        modifyButton->click();
-        QCOMPARE(gridRows(w), (QStringList{u"金卡/会员价/1"_s, u"银卡/无/1"_s}));
-
-        // Delete asks first.
-        msg.clear();
-        msg.answer(false).answer(true);
-        deleteButton->click();
-        QCOMPARE(gridRows(w).size(), 2);
-        deleteButton->click();
-        QCOMPARE(gridRows(w), QStringList{u"银卡/无/1"_s});
-        QCOMPARE(msg.shown().size(), 2);
-        QCOMPARE(msg.shown()[0].caption, u"请确认"_s);
-        QCOMPARE(msg.shown()[0].text, u"确定删除吗？"_s);
-        QCOMPARE(name->text(), u"银卡"_s);
+        switch (stage) {
+        case 0:
+            // New: the factor waits for the rule "折扣".
+            newButton->click();
+            QCOMPARE(newButton->text(), u"保存[&S]"_s);
+            QVERIFY(!modifyButton->isEnabled());
+            QVERIFY(!deleteButton->isEnabled());
+            QVERIFY(!name->isReadOnly());
+            QVERIFY(factor->isReadOnly());
+            name->setText(u" 金卡 "_s);
+            choose(u"折扣"_s);
+            QVERIFY(!factor->isReadOnly());
+            factor->setText(u"0.8"_s);
+            newButton->click();
+            QCOMPARE(newButton->text(), u"新建[&N]"_s);
+            QVERIFY(factor->isReadOnly());
+            QCOMPARE(gridRows(w), QStringList{u"金卡/折扣/0.8"_s});
+            break;
+        case 1:
+            // The factor follows the rule: "会员价" by typing, "折扣" chosen, "无" with Enter.
+            newButton->click();
+            name->setText(u"银卡"_s);
+            rule->setCurrentText(u"会员价"_s);
+            QVERIFY(factor->isReadOnly());
+            QCOMPARE(factor->text(), u"1"_s);
+            choose(u"折扣"_s);
+            QVERIFY(!factor->isReadOnly());
+            factor->setText(u"0.5"_s);
+            rule->setCurrentText(u"无"_s);
+            QTest::keyClick(rule->lineEdit(), Qt::Key_Return);
+            QVERIFY(factor->isReadOnly());
+            QCOMPARE(factor->text(), u"1"_s);
+            // A failed check keeps the mode and the record.
+            name->setText(u"金卡"_s);
+            newButton->click();
+            QCOMPARE(msg.infoTexts(), QStringList{u"会员等级重复，请重新输入！"_s});
+            QCOMPARE(newButton->text(), u"保存[&S]"_s);
+            name->setText(u"银卡"_s);
+            newButton->click();
+            QCOMPARE(gridRows(w), (QStringList{u"金卡/折扣/0.8"_s, u"银卡/无/1"_s}));
+            QCOMPARE(name->text(), u"银卡"_s); // the saved level is shown
+            break;
+        case 2:
+            // Modify with a zero factor: Cancel keeps the record unsaved, OK saves it.
+            msg.clear();
+            Child<QTableView>(&w, "DBGrid1")->setCurrentIndex(Child<QTableView>(&w, "DBGrid1")->model()->index(0, 0));
+            QCOMPARE(name->text(), u"金卡"_s);
+            modifyButton->click();
+            QVERIFY(!factor->isReadOnly()); // the rule is "折扣"
+            QVERIFY(!newButton->isEnabled());
+            factor->setText(u"0"_s);
+            msg.answer(false);
+            modifyButton->click();
+            QCOMPARE(msg.shown().size(), 1);
+            QCOMPARE(msg.shown()[0].kind, u"okcancel"_s);
+            QCOMPARE(msg.shown()[0].caption, u"Quorvel"_s);
+            QCOMPARE(msg.shown()[0].text, u"折扣为0时,售出价格默认为0,确定输入?"_s);
+            QCOMPARE(modifyButton->text(), u"保存[&S]"_s);
+            QCOMPARE(factor->text(), u"0"_s);
+            QVERIFY(!factor->isReadOnly());
+            QCOMPARE(levels(dir.db()).first(), u"金卡/折扣/0.8"_s);
+            msg.answer(true);
+            modifyButton->click();
+            QCOMPARE(modifyButton->text(), u"修改[&M]"_s);
+            QCOMPARE(gridRows(w), (QStringList{u"金卡/折扣/0"_s, u"银卡/无/1"_s}));
+            break;
+        case 3:
+            // A changed level's rule is checked, after its zero factor is confirmed; its own name passes.
+            msg.clear();
+            modifyButton->click();
+            rule->setCurrentText(u"八折"_s);
+            msg.answer(true);
+            modifyButton->click();
+            QCOMPARE(msg.texts(), (QStringList{customers::ZeroDiscountQuestion, u"该优惠措施不存在，请重新选择！"_s}));
+            QCOMPARE(modifyButton->text(), u"保存[&S]"_s);
+            choose(u"会员价"_s);
+            QCOMPARE(factor->text(), u"1"_s);
+            modifyButton->click();
+            QCOMPARE(gridRows(w), (QStringList{u"金卡/会员价/1"_s, u"银卡/无/1"_s}));
+            break;
+        default:
+            // Delete asks first.
+            msg.clear();
+            msg.answer(false).answer(true);
+            deleteButton->click();
+            QCOMPARE(gridRows(w).size(), 2);
+            deleteButton->click();
+            QCOMPARE(gridRows(w), QStringList{u"银卡/无/1"_s});
+            QCOMPARE(msg.shown().size(), 2);
+            QCOMPARE(msg.shown()[0].caption, u"请确认"_s);
+            QCOMPARE(msg.shown()[0].text, u"确定删除吗？"_s);
+            QCOMPARE(name->text(), u"银卡"_s);
+            break;
+        }
     }
 
     // A new level starts without a factor; the discount check (its zero question included) comes
