@@ -9,7 +9,6 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Money.h"
-#include "data/Schema.h"
 #include "trade/Completion.h"
 #include "trade/TradeLifecycle.h"
 

@@ -11,13 +11,11 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
-#include "data/Schema.h"
 #include "stock/StockLedger.h"
 #include "trade/Registration.h"
 #include "trade/TradeActions.h"
 #include "trade/TradeLifecycle.h"
 
-#include <QSqlRecord>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
