@@ -323,6 +323,22 @@ private Q_SLOTS:
         QCOMPARE(second.first()->rect.topLeft(), QPointF(12, 12));
     }
 
+    // A sum that does not fit is an error, never a wrapped figure on the page.
+    void sumTooLarge()
+    {
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 10, 10, 10, 10 });
+        b.masterData(u"rows"_s, 8).text(u"Amount"_s, { 0, 0, 40, 8 }, u"[合计]"_s);
+        b.summary(8).text(u"Total"_s, { 0, 0, 100, 8 }, u"[SUM([合计])]"_s);
+        report::Report r;
+        r.setTemplate(b.build());
+        DataSource rows({ u"合计"_s });
+        for (int i = 0; i < 10; ++i)
+            rows.addRow({ QVariant::fromValue(Money::fromRaw(999'999'999'999'999'999)) });
+        r.bind(u"rows"_s, rows);
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, r.prepare());
+    }
+
     // Text wraps inside its box and is cut at its bottom; a stretching text longer than a page goes
     // on over the next pages without losing a line.
     void longTexts()

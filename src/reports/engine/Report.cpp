@@ -179,7 +179,9 @@ public:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Bool:
-            m_whole += v.toLongLong();
+            // Checked like money: a wrapped sum would print as a plausible wrong figure.
+            if (__builtin_add_overflow(m_whole, v.toLongLong(), &m_whole))
+                throw MoneyOverflow();
             return;
         case QMetaType::Double:
         case QMetaType::Float:
