@@ -169,6 +169,9 @@ private Q_SLOTS:
                  u"1.7"_s);
         QVERIFY(onDisk.keyExists(RegistryKeyThisVersion));
         QVERIFY(!onDisk.keyExists(RegistryKeyPreviousVersion));
+        // A value with a line break is refused, not planted as lines of its own.
+        QVERIFY_THROWS_EXCEPTION(AppError, onDisk.writeString(RegistryKeyThisVersion, u"Path"_s, u"a\n[x]\nVer=9"_s));
+        QCOMPARE(onDisk.readString(RegistryKeyThisVersion, u"Ver"_s), u"1.7"_s);
     }
 
     void unwritableRegistryEndsTheStart()
