@@ -13,8 +13,10 @@
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
 #include "app/TForm_main.h"
+#include "app/TForm_welcome.h"
 #include "common/EndRequest.h"
 #include "common/Globals.h"
+#include "common/IniFile.h"
 #include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
@@ -22,6 +24,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -218,6 +221,43 @@ private Q_SLOTS:
         trigger(*FindMainFunction(u"HTML教程"_s));
         QCOMPARE(shell.size(), 1);
         QCOMPARE(msg->infoTexts().size(), 2);
+    }
+
+    // The maker's site comes from config.ini: only a web address reaches the desktop, from the help
+    // menu and from the home page alike.
+    void makerSiteOnlyOnTheWeb_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a local file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("upper-case scheme") << u"FILE:///etc/passwd"_s << false;
+        QTest::newRow("another scheme") << u"smb://server/share"_s << false;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+        QTest::newRow("web") << u"https://shop.example.com"_s << true;
+    }
+
+    void makerSiteOnlyOnTheWeb()
+    {
+        QFETCH(QString, site);
+        QFETCH(bool, opened);
+        IniFile config(dir->file(u"config.ini"_s));
+        QVERIFY(config.load());
+        QVERIFY(config.setValue(u"Web"_s, u"Site"_s, site));
+        QVERIFY(config.save());
+        UserRights = AllRights;
+        trigger(*FindMainFunction(u"发布网站"_s));
+        trigger(*FindMainFunction(u"HTML教程"_s));
+        Q_EMIT Form_welcome->findChild<QLabel*>(u"str8"_s)->linkActivated(u"site"_s);
+        if (opened) {
+            QCOMPARE(shell, (QStringList{u"open https://shop.example.com"_s, u"open https://shop.example.com/html"_s,
+                                         u"open https://shop.example.com"_s}));
+            QVERIFY(msg->shown().isEmpty());
+        } else {
+            QVERIFY(shell.isEmpty());
+            QCOMPARE(msg->infoTexts().size(), 3);
+            for (const QString& text : msg->infoTexts())
+                QVERIFY2(text.startsWith(u"只能打开以 http、https 或 mailto 开头的地址"_s), qPrintable(text));
+        }
     }
 
     void registrationWindowIsBroughtBackNotRecreated()

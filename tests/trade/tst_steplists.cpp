@@ -897,6 +897,15 @@ private Q_SLOTS:
         trigger(*w, u"SpeedButton6"_s);
         QCOMPARE(shell.size(), 1);
         QCOMPARE(msg->infoTexts().last(), u"该客户的QQ号码“me@msn.com”不是数字，不能打开聊天。"_s);
+
+        // A template that is no web address never reaches the desktop.
+        db().exec(u"UPDATE 客户 SET QQ = '12345' WHERE 网名 = 'full'"_s);
+        config.setValue(u"Web"_s, u"Chat"_s, u"file:///home/%1/.ssh/id_rsa"_s);
+        QVERIFY(config.save());
+        trigger(*w, u"SpeedButton6"_s);
+        QCOMPARE(shell.size(), 1);
+        QVERIFY2(msg->infoTexts().last().startsWith(u"只能打开以 http、https 或 mailto 开头的地址"_s),
+            qPrintable(msg->infoTexts().last()));
     }
 
     void moveToPaymentStep_data()
