@@ -10,6 +10,7 @@
 #include "reports/engine/ReportExport.h"
 #include "reports/engine/ReportRender.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
@@ -488,6 +489,37 @@ private Q_SLOTS:
         } catch (const AppError& e) {
             QCOMPARE(e.message(), u"无法写入文件：%1"_s.arg(dir.filePath(u"no/such/t.csv"_s)));
         }
+    }
+
+    // Cells that start like a formula are exported as text; a base name holding "%2" names the
+    // pictures of its own pages and no others.
+    void exportsTakeNamesAndCellsLiterally()
+    {
+        report::ReportBuilder b(u"买家"_s);
+        b.page(u"A4"_s, false, { 10, 10, 10, 10 });
+        b.masterData(u"rows"_s, 90).text(u"Name"_s, { 0, 0, 100, 8 }, u"[名称]"_s); // three rows a page
+        report::Report r;
+        r.setTemplate(b.build());
+        DataSource rows({ u"名称"_s });
+        const QStringList cells { u"=1+1"_s, u"+SUM(A1:A9)"_s, u"-2+3"_s, u"@cmd"_s, u"-12.5"_s, u"+3"_s, u"张三"_s };
+        for (const QString& c : cells)
+            rows.addRow({ c });
+        r.bind(u"rows"_s, rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 3);
+
+        QTemporaryDir dir;
+        report::ExportPages(r.pages(), report::ExportFormat::Csv, dir.filePath(u"t.csv"_s));
+        const QStringList lines = QString::fromUtf8(ReadFile(dir.filePath(u"t.csv"_s)).mid(3)).split(u"\r\n"_s);
+        QCOMPARE(lines.mid(0, cells.size()),
+            (QStringList { u"'=1+1"_s, u"'+SUM(A1:A9)"_s, u"'-2+3"_s, u"'@cmd"_s, u"-12.5"_s, u"+3"_s, u"张三"_s }));
+
+        const QStringList pngs = report::ExportPages(r.pages(), report::ExportFormat::Png, dir.filePath(u"a%2b%1.png"_s));
+        QCOMPARE(pngs, (QStringList { dir.filePath(u"a%2b%1_1.png"_s), dir.filePath(u"a%2b%1_2.png"_s),
+                                      dir.filePath(u"a%2b%1_3.png"_s) }));
+        for (const QString& png : pngs)
+            QVERIFY2(QFile::exists(png), qPrintable(png));
+        QCOMPARE(QDir(dir.path()).entryList({ u"*.png"_s }, QDir::Files).size(), 3);
     }
 
     // Template fonts by their Windows names land on the installed CJK font.
