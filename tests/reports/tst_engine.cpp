@@ -324,6 +324,46 @@ private Q_SLOTS:
         QCOMPARE(second.first()->rect.topLeft(), QPointF(12, 12));
     }
 
+    // A template that runs away stops at the page cap with its message, and one whose labels take no
+    // room down the page is refused instead of dividing by zero; no half report is left.
+    void runawayTemplatesStop_data()
+    {
+        QTest::addColumn<bool>("labels");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stretching text on a tiny page") << false << u"报表超过了10000页，已停止生成，请检查报表模板。"_s;
+        QTest::newRow("label step of zero") << true << u"标签的列数、高度或行距无效，无法生成报表。"_s;
+    }
+
+    void runawayTemplatesStop()
+    {
+        QFETCH(bool, labels);
+        QFETCH(QString, message);
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 1, 1, 1, 1 });
+        if (labels)
+            b.masterData(u"rows"_s, 0).labels({ 2, 0, 0, 0, 0 }).text(u"Text"_s, { 0, 0, 10, 0 }, u"[正文]"_s);
+        else
+            b.masterData(u"rows"_s, 4).text(u"Text"_s, { 0, 0, 10, 4 }, u"[正文]"_s).stretch();
+        report::ReportTemplate t = b.build();
+        t.page.size = u"Custom"_s;
+        t.page.width = 12;
+        t.page.height = 6; // room for one line a page
+        report::Report r;
+        r.setTemplate(t);
+        DataSource rows({ u"正文"_s });
+        rows.addRow({ QStringList(12000, u"行"_s).join(u'\n') });
+        r.bind(u"rows"_s, rows);
+        try {
+            r.prepare();
+            QFAIL("the report was prepared");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(!r.isPreparing());
+        QVERIFY(!r.isPrepared());
+        QCOMPARE(r.pageCount(), 0);
+    }
+
     // A sum that does not fit is an error, never a wrapped figure on the page.
     void sumTooLarge()
     {
@@ -338,6 +378,7 @@ private Q_SLOTS:
             rows.addRow({ QVariant::fromValue(Money::fromRaw(999'999'999'999'999'999)) });
         r.bind(u"rows"_s, rows);
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, r.prepare());
+        QCOMPARE(r.pageCount(), 0);
     }
 
     // Text wraps inside its box and is cut at its bottom; a stretching text longer than a page goes
