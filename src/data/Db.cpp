@@ -327,4 +327,9 @@ QString EscapeLike(const QString& text)
     return escaped;
 }
 
-QString LikeContains(const QString& text) { return u'%' + EscapeLike(text) + u'%'; }
+QString LikeContains(const QString& text)
+{
+    if (text.size() > MaxSearchLength)
+        throw AppError(u"查询内容太长，最多可以输入%1个字！"_s.arg(MaxSearchLength));
+    return u'%' + EscapeLike(text) + u'%';
+}

@@ -70,6 +70,11 @@ void CreateDataFile(const QString& path, schema::DbFile kind);
 // readable and writable by its owner only. False when it failed; not inside a transaction.
 bool CopyDataFile(Db& db, const QString& target);
 
+// The longest text a search takes. SQLite refuses LIKE patterns beyond 50 000 bytes ("pattern too
+// complex"); this stays far below that and above any name, number or address an operator searches for.
+inline constexpr qsizetype MaxSearchLength = 200;
+
 // The value to bind for "LIKE ? ESCAPE '\'" that finds the text anywhere, a typed % or _ literally.
+// Throws AppError with the operator's message when the text is longer than MaxSearchLength.
 QString LikeContains(const QString& text);
 QString EscapeLike(const QString& text);

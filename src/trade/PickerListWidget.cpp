@@ -170,11 +170,15 @@ void PickerListWidget::searchChanged()
     }
     QStringList conditions;
     QVariantList params;
-    for (const QString& field : m_config.searchFields) {
-        conditions << field + u" LIKE ? ESCAPE '\\'"_s;
-        params << LikeContains(typed);
-    }
-    load(u"FROM %1 WHERE "_s.arg(m_config.table) + conditions.join(u" OR "_s), params);
+    // A text too long to search for is refused with its message, the list stays as it is.
+    const bool searchable = guarded([&] {
+        for (const QString& field : m_config.searchFields) {
+            conditions << field + u" LIKE ? ESCAPE '\\'"_s;
+            params << LikeContains(typed);
+        }
+    });
+    if (searchable)
+        load(u"FROM %1 WHERE "_s.arg(m_config.table) + conditions.join(u" OR "_s), params);
 }
 
 void PickerListWidget::showFirstRow()

@@ -673,6 +673,26 @@ private Q_SLOTS:
         QCOMPARE(w->listModel()->totalCount(), 3);
     }
 
+    // A pasted text longer than a search takes is refused with its message; the list stays as it was.
+    void searchTextTooLong()
+    {
+        {
+            Transaction tx(db());
+            for (int i = 0; i < 300; ++i)
+                addTrade(db(), u"JY-%1"_s.arg(i, 3, 10, QChar(u'0')), trade::StateContact, i % 60);
+            tx.commit();
+        }
+        auto w = openList(u"TForm_contact"_s);
+        auto* find = Child<QLineEdit>(w.get(), "Edit_Find");
+        find->setText(QString(17000, QChar(0x8D27)));
+        Child<QPushButton>(w.get(), "BitBtn7")->click();
+        QCOMPARE(msg->infoTexts(), QStringList { u"查询内容太长，最多可以输入200个字！"_s });
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(w->listModel()->totalCount(), 300);
+        QCOMPARE(w->listModel()->rowCount(), SqlListModel::PageSize);
+        QVERIFY(w->listModel()->canFetchMore());
+    }
+
     void titleSort()
     {
         addTrades();
