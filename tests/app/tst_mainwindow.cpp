@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -300,7 +301,10 @@ private Q_SLOTS:
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         OnNextModal([](QWidget* w) { logIn(w, u"ADMIN"_s, u"pw"_s); });
         QVERIFY(!Form_main->startupDone());
+        auto* todayLine = Form_welcome->findChild<QLabel*>(u"str1"_s);
+        QCOMPARE(todayLine->text(), QString()); // the shop's figures wait for a login
         Form_main->FormShow();
+        QCOMPARE(todayLine->text(), u"今天登记交易0笔，其中直接"_s);
         QCOMPARE(UserRights, AllRights);
         QCOMPARE(Form_main->windowTitle(), u"Quorvel1.7（标准版）"_s);
         QCOMPARE(Form_main->statusText(0), u" 业务日期:2026-03-17"_s);
@@ -330,6 +334,7 @@ private Q_SLOTS:
         OnNextModal([](QWidget* w) { Child<QPushButton>(w, "BitBtn2")->click(); });
         Form_main->FormShow();
         QVERIFY(EndRequested());
+        QCOMPARE(Form_welcome->findChild<QLabel*>(u"str1"_s)->text(), QString()); // no figures without a login
         QVERIFY(!QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
         QCOMPARE(dir->db().scalar(u"SELECT 警告处理 FROM 交易"_s).toInt(), 0);
         QVERIFY(msg->shown().isEmpty());
@@ -371,6 +376,8 @@ private Q_SLOTS:
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
     {
+        // The test ticks by hand: the window's own timer must not tick inside a dialog meanwhile.
+        Form_main->findChild<QTimer*>(u"Timer1"_s)->stop();
         dir->db().exec(u"UPDATE 基本信息 SET ShowTip=1"_s);
         dir->db().exec(u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒, 提醒时间) VALUES ('call', 1, 0, ?)"_s,
                        {DateTimeText(FixedNow.addSecs(10))});
