@@ -198,7 +198,7 @@ QList<MainFunction> buildTable()
         special(news, news, {}, None, {}, [](TForm_main* main) { main->showNews(); }),
 
         special(help, u"主题"_s, u"F8"_s, None, {}, [](TForm_main*) {
-            OpenInShell(QUrl::fromLocalFile(AppPath(u"《Quorvel》用户手册.HLP"_s)));
+            OpenOwnFile(AppPath(u"《Quorvel》用户手册.HLP"_s));
         }),
         win(help, u"日积月累"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_study"_s, u"日积月累"_s),
         win(help, u"意见反馈"_s, {}, None, D, u" 意见反馈"_s, u"TForm_feedback"_s, u"用户反馈"_s),

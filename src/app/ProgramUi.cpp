@@ -46,10 +46,17 @@ int RunProgram(QApplication& app)
         }
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
-        CreatePermanentWindows();
+        // An end requested by the configuration leaves everything untouched: no window, no data file.
         if (!EndRequested()) {
-            Form_main->showMaximized();
-            code = app.exec();
+            // Both data files are checked before any window shows; one that is not ours ends the start
+            // with a message naming it.
+            MainDb();
+            RefDb();
+            CreatePermanentWindows();
+            if (!EndRequested()) {
+                Form_main->showMaximized();
+                code = app.exec();
+            }
         }
     } catch (const AppError& e) {
         Msg::info(e.message());

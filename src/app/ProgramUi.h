@@ -8,6 +8,6 @@ class QApplication;
 int RunProgram(QApplication& app);
 
 // The five windows that live for the whole run, in their order: the main window, the please-wait box,
-// the home page (which reads the main data file at once), the registration window and the news window.
+// the home page (its figures are counted after the login), the registration window and the news window.
 void CreatePermanentWindows();
 void DeletePermanentWindows();

@@ -15,12 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The old platform cleared read-only and similar marks before use; here the owner gets write access.
-void makeWritable(const QString& path)
-{
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-}
-
 bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 } // namespace
@@ -32,10 +26,10 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
     AppDir = QDir::cleanPath(appDir); // no trailing separator, except for the root itself
     const QString localDb = AppPath(u"db17.mdb"_s);
 
+    // Permissions of existing files are the owner's business and are never changed here: a data file
+    // that cannot be written is reported when it is opened, a config.ini when it is saved.
     const QString configPath = AppPath(u"config.ini"_s);
-    if (isFile(configPath)) {
-        makeWritable(configPath);
-    } else {
+    if (!isFile(configPath)) {
         Msg::info(u"配置文件不存在！"_s);
         RequestEnd();
     }
@@ -48,9 +42,7 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
         DbPath = localDb;
     } else {
         DbPath = config.value(u"DateMode"_s, u"Path"_s);
-        if (isFile(DbPath)) {
-            makeWritable(DbPath);
-        } else {
+        if (!isFile(DbPath)) {
             Msg::info(u"连接数据库失败，请确认服务器正常开启！"_s);
             if (Msg::askOkCancel(u"需要将数据设置成本地运用模式吗？"_s)) {
                 config.setIntValue(u"DateMode"_s, u"Flag"_s, 0);
@@ -65,14 +57,10 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
     }
 
     ConnStr = {DbPath, network && DbPath != localDb};
-    if (isFile(DbPath))
-        makeWritable(DbPath);
 
     RefDbPath = AppPath(u"zip"_s);
     RefConnStr = {RefDbPath, false};
-    if (isFile(RefDbPath)) {
-        makeWritable(RefDbPath);
-    } else {
+    if (!isFile(RefDbPath)) {
         Msg::info(u"数据文件不存在！"_s);
         RequestEnd();
     }

@@ -5,6 +5,7 @@
 #include "admin/TForm_AD.h"
 #include "admin/TForm_login.h"
 #include "app/FunctionTableUi.h"
+#include "app/TForm_welcome.h"
 #include "common/Clock.h"
 #include "common/DialogWidget.h"
 #include "common/EndRequest.h"
@@ -252,6 +253,8 @@ void TForm_main::FormShow()
         // Once the end is requested nobody works in this run: nothing is written.
         if (!EndRequested()) {
             Db& db = MainDb();
+            if (Form_welcome)
+                Form_welcome->FormShow();
             const StartSettings settings = ReadStartSettings(db);
             if (settings.rowWasMissing) {
                 Msg::info(u"基本信息获取失败"_s);

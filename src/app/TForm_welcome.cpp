@@ -18,9 +18,10 @@ TForm_welcome::TForm_welcome(QWidget* parent) : QWidget(parent), ui(new Ui::TFor
     ui->setupUi(this);
     connect(ui->Label15, &QLabel::linkActivated, ui->Panel1, &QWidget::hide);
     connect(ui->str8, &QLabel::linkActivated, this, [] { OpenMakerPage(MakerSiteAddress()); });
-    // Counted as the window is created, before anybody logs in; a missing or foreign data file fails
-    // here and ends the start.
-    FormShow();
+    // The shop's figures are for its operators: they are counted after a login (FormShow), the lines
+    // stay blank until then.
+    for (QLabel* line : {ui->str1, ui->str2, ui->str3, ui->str4, ui->str5, ui->str6, ui->str7})
+        line->clear();
 }
 
 TForm_welcome::~TForm_welcome()

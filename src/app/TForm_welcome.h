@@ -1,6 +1,6 @@
 #pragma once
 // The home page: a maximised child of the main window, behind every function window, with today's
-// figures counted once, when the program starts.
+// figures counted once, after the operator has logged in.
 
 #include <QWidget>
 
@@ -17,6 +17,7 @@ public:
     explicit TForm_welcome(QWidget* parent = nullptr);
     ~TForm_welcome() override;
 
+    // Counts and shows today's figures.
     void FormShow();
 
 protected:

@@ -128,8 +128,11 @@ int IniFile::intValue(const QString& section, const QString& key, int defaultVal
     return ok ? result : defaultValue;
 }
 
-void IniFile::setValue(const QString& section, const QString& key, const QString& value)
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
+    for (const QString* text : {&section, &key, &value})
+        if (text->contains(u'\n') || text->contains(u'\r'))
+            return false;
     const QString line = key + u'=' + value;
     qsizetype header = findSection(section);
     if (header < 0) {
@@ -137,23 +140,24 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
             m_lines.append(QString());
         m_lines.append(u'[' + section + u']');
         m_lines.append(line);
-        return;
+        return true;
     }
     const qsizetype existing = findKey(header, key);
     if (existing >= 0) {
         m_lines[existing] = keyOf(m_lines[existing]) + u'=' + value;
-        return;
+        return true;
     }
     // After the section's last non-blank line.
     qsizetype at = sectionEnd(header);
     while (at > header + 1 && m_lines[at - 1].trimmed().isEmpty())
         --at;
     m_lines.insert(at, line);
+    return true;
 }
 
 void IniFile::setIntValue(const QString& section, const QString& key, int value)
 {
-    setValue(section, key, QString::number(value));
+    setValue(section, key, QString::number(value)); // a number holds no line break
 }
 
 QStringList IniFile::sections() const

@@ -23,7 +23,9 @@ public:
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     // The default also when the value is not a whole number ("0x" marks a hexadecimal one).
     int intValue(const QString& section, const QString& key, int defaultValue = 0) const;
-    void setValue(const QString& section, const QString& key, const QString& value);
+    // False, and nothing changes, when the section, key or value holds a line break: written out it
+    // would start a line of its own, a key or a section that wins over the real one.
+    bool setValue(const QString& section, const QString& key, const QString& value);
     void setIntValue(const QString& section, const QString& key, int value);
     QStringList sections() const;
 

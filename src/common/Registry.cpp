@@ -21,8 +21,7 @@ void IniRegistry::writeString(const QString& keyPath, const QString& name, const
 {
     IniFile ini(m_file);
     ini.load();
-    ini.setValue(keyPath, name, value);
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()) || !ini.save())
+    if (!ini.setValue(keyPath, name, value) || !QDir().mkpath(QFileInfo(m_file).absolutePath()) || !ini.save())
         throw AppError(u"无法写入注册表文件：%1"_s.arg(QDir::toNativeSeparators(m_file)));
 }
 

@@ -17,10 +17,20 @@ void SetShellHook(std::function<void(const QString&)> hook) { shellHook = std::m
 void OpenInShell(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme != u"http"_s && scheme != u"https"_s && scheme != u"mailto"_s && scheme != u"file"_s) {
+    if (scheme != u"http"_s && scheme != u"https"_s && scheme != u"mailto"_s) {
         Msg::info(u"只能打开以 http、https 或 mailto 开头的地址：%1"_s.arg(url.toString()));
         return;
     }
+    if (shellHook) {
+        shellHook(u"open "_s + url.toString());
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void OpenOwnFile(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
     if (shellHook) {
         shellHook(u"open "_s + url.toString());
         return;

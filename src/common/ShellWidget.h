@@ -6,9 +6,12 @@
 #include <QUrl>
 #include <functional>
 
-// Opens a web address (http or https), a mailto: link or one of our own local files with the desktop's
-// program for it. Anything else is refused with a message. The result is not looked at.
+// The one opener of links for the whole program: a web address (http or https) or a mailto: link goes
+// to the desktop's program for it; anything else (file:, other schemes, no scheme) is refused with a
+// message, whatever setting or data the address came from. The result is not looked at.
 void OpenInShell(const QUrl& url);
+// Opens one of our own files (the manual in the app dir) with the desktop's program for it.
+void OpenOwnFile(const QString& path);
 // Opens the address, or says that it is not set.
 void OpenMakerPage(const QString& address);
 // Starts the first of the programs that is installed; false when none is.

@@ -1,7 +1,11 @@
 #include "common/SqlListModel.h"
 
+#include "common/Msg.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/Money.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,10 +44,16 @@ void SqlListModel::reload()
     if (!m_keyField.isEmpty() && !m_fields.contains(m_keyField))
         m_fields.append(m_keyField);
     m_rows.clear();
-    m_total = m_fromWhere.isEmpty() ? 0 : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
-    if (m_total > 0)
+    m_total = 0;
+    m_fetchFailed = false;
+    // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
+    // fetch the failing query again.
+    const auto finish = qScopeGuard([this] { endResetModel(); });
+    const int total =
+        m_fromWhere.isEmpty() ? 0 : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
+    if (total > 0)
         m_rows = readPage(0);
-    endResetModel();
+    m_total = total;
 }
 
 QString SqlListModel::orderBy() const
@@ -75,6 +85,10 @@ QList<QVariantList> SqlListModel::readPage(qsizetype offset) const
             row.append(q.value(i));
         rows.append(row);
     }
+    // A row that fails to be read ends the loop like the last one would: a short page must not pass
+    // for the end of the list.
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
     return rows;
 }
 
@@ -107,6 +121,8 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
             if (!canFetchMore())
                 return -1;
             fetchMore();
+            if (row == m_rows.size()) // the page could not be read
+                return -1;
         }
         if (key(row) == wanted)
             return row;
@@ -147,14 +163,23 @@ QVariant SqlListModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool SqlListModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_rows.size() < m_total;
+    return !parent.isValid() && !m_fetchFailed && m_rows.size() < m_total;
 }
 
 void SqlListModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const QList<QVariantList> page = readPage(m_rows.size());
+    QList<QVariantList> page;
+    try {
+        page = readPage(m_rows.size());
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+        return;
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
+        return;
+    }
     if (page.isEmpty()) {
         m_total = int(m_rows.size()); // the table shrank meanwhile
         return;
@@ -162,6 +187,21 @@ void SqlListModel::fetchMore(const QModelIndex& parent)
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
     m_rows.append(page);
     endInsertRows();
+}
+
+void SqlListModel::reportFetchFailure(const QString& message)
+{
+    // No box inside the view's own call: it is shown once control is back in the event loop. Until
+    // then nothing fetches, so callers that fetch in a loop stop, and a lock that has gone by the time
+    // the operator scrolls again does not keep the list short.
+    m_fetchFailed = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            Msg::info(message);
+            m_fetchFailed = false;
+        },
+        Qt::QueuedConnection);
 }
 
 QString RecordCountText(int count) { return u"总记录：%1条"_s.arg(count); }

@@ -37,7 +37,8 @@ public:
     // names a row, and the order used until a title is clicked. Setting a query drops the title sort.
     void setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
                   const QString& defaultOrder = {});
-    // Reads again with the same query and sort.
+    // Reads again with the same query and sort. When the reading fails the list is left empty (no rows,
+    // total 0) and the error passes on to the caller's guard.
     void reload();
 
     int totalCount() const { return m_total; }
@@ -58,11 +59,15 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = {}) const override;
+    // Called by the view outside any handler, so it never throws: a page that cannot be read leaves
+    // the rows as they were and the operator is told (once, after the view's call has returned);
+    // fetching resumes once the message has been shown.
     void fetchMore(const QModelIndex& parent = {}) override;
 
 private:
     QString orderBy() const;
     QList<QVariantList> readPage(qsizetype offset) const;
+    void reportFetchFailure(const QString& message);
 
     Db& m_db;
     QList<ListColumn> m_columns;
@@ -75,6 +80,7 @@ private:
     QString m_sort;
     int m_total = 0;
     QList<QVariantList> m_rows;
+    bool m_fetchFailed = false; // a failed page read waits for its message
 };
 
 // The two status panels of list windows.

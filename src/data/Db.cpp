@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
@@ -121,7 +122,7 @@ std::unique_ptr<Db> refDb;
 
 } // namespace
 
-Db::Db(const ConnectionSettings& settings, const QString& connectionName)
+Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema::DbFile kind)
     : m_settings(settings), m_name(connectionName)
 {
     if (settings.isEmpty())
@@ -129,19 +130,84 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName)
     const QString shown = QDir::toNativeSeparators(settings.path);
     if (!QFileInfo(settings.path).isFile())
         throw DbError(u"数据文件不存在：%1"_s.arg(shown));
+    // Nothing may be written to a file before it is known to be one of ours: setting the journal
+    // rewrites the header, and opening an empty file for writing makes it a database.
+    checkOwnFile(settings.path, kind);
     QSqlDatabase db = openConnection(m_name, settings.path, "rw");
     try {
-        // The first statement reads the file's header: a file in another format fails here.
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
         execOn(db, u"PRAGMA synchronous=FULL"_s, {});
-        execOn(db, u"SELECT count(*) FROM sqlite_master"_s, {});
     } catch (const DbError& e) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(shown), e.detail());
+        throw DbError(u"无法打开数据文件：%1"_s.arg(shown), e.detail());
     }
     registerCollation(db);
+}
+
+void Db::checkOwnFile(const QString& path, schema::DbFile kind)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto notOurs = [&shown](const QString& detail) {
+        return DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(shown), detail);
+    };
+
+    // The header first, with plain reading: an empty or foreign file never reaches SQLite.
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(u"无法打开数据文件：%1"_s.arg(shown), f.errorString());
+        static const QByteArray magic("SQLite format 3\0", 16);
+        if (f.read(magic.size()) != magic)
+            throw notOurs(f.size() == 0 ? u"文件是空的"_s : QString());
+    }
+
+    // SQLite keeps its journal beside the file: a file or a folder that cannot be written is said so
+    // here, rather than failing later as a damaged file. No write bit at all counts as read-only also
+    // for a user the system lets write anyway: the owner made it so on purpose.
+    const QFileInfo file(path);
+    const auto writable = [](const QFileInfo& info) {
+        return info.isWritable()
+            && (info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    };
+    if (!writable(file))
+        throw DbError(u"数据文件 %1 是只读的，不能写入。"_s.arg(shown));
+    const QFileInfo folder(file.absolutePath());
+    if (!writable(folder))
+        throw DbError(u"数据文件 %1 所在的文件夹 %2 不能写入。"_s.arg(shown, QDir::toNativeSeparators(folder.filePath())));
+
+    // Then read-only through SQLite: the schema's pages are sound and every table of the kind is there.
+    const QString name = u"check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase check = openConnection(name, path, "ro");
+        try {
+            QSqlQuery q = execOn(check, u"PRAGMA quick_check('sqlite_schema')"_s, {});
+            const QString checked = q.next() ? q.value(0).toString() : QString();
+            if (checked != u"ok"_s)
+                failure = checked.isEmpty() ? u"quick_check"_s : checked;
+            q.finish();
+            if (failure.isEmpty()) {
+                QSet<QString> present;
+                QSqlQuery t = execOn(check, u"SELECT name FROM sqlite_schema WHERE type = 'table'"_s, {});
+                while (t.next())
+                    present.insert(t.value(0).toString().toCaseFolded());
+                QStringList missing;
+                for (const schema::Table* table : schema::TablesOf(kind))
+                    if (!present.contains(table->name.toCaseFolded()))
+                        missing.append(table->name);
+                if (!missing.isEmpty())
+                    failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
+            }
+        } catch (const DbError& e) {
+            failure = e.detail().isEmpty() ? e.message() : e.detail();
+        }
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty())
+        throw notOurs(failure);
 }
 
 Db::~Db()
@@ -260,7 +326,7 @@ Db& MainDb()
 Db& RefDb()
 {
     if (!refDb)
-        refDb = std::make_unique<Db>(refSettings, u"ref"_s);
+        refDb = std::make_unique<Db>(refSettings, u"ref"_s, schema::DbFile::Ref);
     return *refDb;
 }
 
@@ -376,4 +442,9 @@ QString EscapeLike(const QString& text)
     return escaped;
 }
 
-QString LikeContains(const QString& text) { return u'%' + EscapeLike(text) + u'%'; }
+QString LikeContains(const QString& text)
+{
+    if (text.size() > MaxSearchLength)
+        throw AppError(u"查询内容太长，最多可以输入%1个字！"_s.arg(MaxSearchLength));
+    return u'%' + EscapeLike(text) + u'%';
+}

@@ -13,9 +13,11 @@
 
 class Db {
 public:
-    // Opens an existing data file for reading and writing; throws DbError with a clear message when
-    // the file is missing, cannot be opened or is not one of our data files.
-    Db(const ConnectionSettings& settings, const QString& connectionName);
+    // Opens an existing data file of the kind for reading and writing; throws DbError with a clear
+    // message when the file is missing, read-only, in a folder that cannot be written, cannot be opened
+    // or is not one of our data files. A file that is refused is left exactly as it was.
+    Db(const ConnectionSettings& settings, const QString& connectionName,
+       schema::DbFile kind = schema::DbFile::Main);
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -40,6 +42,9 @@ public:
 private:
     friend class Transaction;
     void run(const QString& statement);
+    // Checks a file without writing to it: SQLite's header, writable file and folder, sound schema
+    // pages, every table of the kind. Throws DbError naming the file.
+    static void checkOwnFile(const QString& path, schema::DbFile kind);
 
     ConnectionSettings m_settings;
     QString m_name;
@@ -86,6 +91,11 @@ void CreateDataFile(const QString& path, schema::DbFile kind);
 // readable and writable by its owner only. False when it failed; not inside a transaction.
 bool CopyDataFile(Db& db, const QString& target);
 
+// The longest text a search takes. SQLite refuses LIKE patterns beyond 50 000 bytes ("pattern too
+// complex"); this stays far below that and above any name, number or address an operator searches for.
+inline constexpr qsizetype MaxSearchLength = 200;
+
 // The value to bind for "LIKE ? ESCAPE '\'" that finds the text anywhere, a typed % or _ literally.
+// Throws AppError with the operator's message when the text is longer than MaxSearchLength.
 QString LikeContains(const QString& text);
 QString EscapeLike(const QString& text);

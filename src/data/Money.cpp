@@ -1,13 +1,15 @@
 #include "data/Money.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 __extension__ typedef __int128 Int128; // exact products of two four-place values
+__extension__ typedef unsigned __int128 UInt128;
 
 // n / d rounded to the nearest whole number, halves to even (d > 0).
-qint64 divideHalfEven(Int128 n, qint64 d)
+Int128 divideHalfEven(Int128 n, qint64 d)
 {
     Int128 q = n / d;
     Int128 r = n % d;
@@ -17,7 +19,12 @@ qint64 divideHalfEven(Int128 n, qint64 d)
     const Int128 twice = 2 * r;
     if (twice > d || (twice == d && (q % 2 != 0)))
         q += (n < 0) ? -1 : 1;
-    return qint64(q);
+    return q;
+}
+
+bool fitsRaw(Int128 v)
+{
+    return v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max();
 }
 
 constexpr qint64 pow10(int n)
@@ -30,8 +37,23 @@ constexpr qint64 pow10(int n)
 
 } // namespace
 
-std::optional<Money> Money::parse(QStringView text)
+MoneyOverflow::MoneyOverflow() : AppError(MoneyTooLargeText) {}
+
+void Money::overflow() { throw MoneyOverflow(); }
+
+namespace {
+
+// The ten-thousandths a number text stands for, rounded halves to even; nothing when it is no number
+// or its magnitude, once rounded, lies above maxRaw (then tooLarge is set).
+std::optional<qint64> parseRaw(QStringView text, qint64 maxRaw, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
+    const auto refuseTooLarge = [tooLarge]() -> std::optional<qint64> {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    };
     text = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -65,8 +87,13 @@ std::optional<Money> Money::parse(QStringView text)
         const qsizetype expStart = i;
         while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
             exponent = exponent * 10 + text[i].digitValue();
-            if (exponent > 400)
+            if (exponent > 400) {
+                // Far beyond any amount; a tiny one stays "no number" as it always was.
+                const bool nonZero = std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c != u'0'; });
+                if (!expNegative && nonZero)
+                    return refuseTooLarge();
                 return std::nullopt;
+            }
             ++i;
         }
         if (i == expStart)
@@ -91,8 +118,10 @@ std::optional<Money> Money::parse(QStringView text)
     }
     while (kept.size() > 1 && kept.startsWith(u'0'))
         kept.remove(0, 1);
+    // Eighteen digits still fit the type after rounding up; the limit itself is checked on the
+    // rounded value, so that every accepted value's own text reads back.
     if (kept.size() > 18)
-        return std::nullopt;
+        return refuseTooLarge();
     qint64 raw = kept.isEmpty() ? 0 : kept.toLongLong();
     if (!dropped.isEmpty()) {
         const QChar first = dropped[0];
@@ -102,14 +131,26 @@ std::optional<Money> Money::parse(QStringView text)
         if (first > u'5' || (first == u'5' && (restNonZero || raw % 2 != 0)))
             ++raw;
     }
-    return Money(negative ? -raw : raw);
+    if (raw > maxRaw)
+        return refuseTooLarge();
+    return negative ? -raw : raw;
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(QStringView text, bool* tooLarge)
+{
+    const std::optional<qint64> raw = parseRaw(text, MaxTypedRaw, tooLarge);
+    return raw ? std::optional<Money>(Money(*raw)) : std::nullopt;
 }
 
 Money Money::fromDouble(double value)
 {
     if (!(value == value) || value > 9e14 || value < -9e14)
         return Money();
-    return parse(QString::number(value, 'g', QLocale::FloatingPointShortest)).value_or(Money());
+    return Money(parseRaw(QString::number(value, 'g', QLocale::FloatingPointShortest),
+                          std::numeric_limits<qint64>::max(), nullptr)
+                     .value_or(0));
 }
 
 Money Money::fromDb(const QVariant& value)
@@ -141,18 +182,24 @@ Money Money::rounded(int decimals) const
 {
     decimals = qBound(0, decimals, 4);
     const qint64 step = pow10(4 - decimals);
-    return Money(divideHalfEven(m_raw, step) * step);
+    const Int128 r = divideHalfEven(m_raw, step) * step;
+    if (!fitsRaw(r))
+        overflow();
+    return Money(qint64(r));
 }
 
 QString Money::toFixed(int decimals) const
 {
+    // Shown for any stored value, so worked out wider than the type: rounding the largest values up
+    // must not overflow.
     decimals = qBound(0, decimals, 4);
-    const qint64 r = rounded(decimals).raw();
+    const qint64 step = pow10(4 - decimals);
+    const Int128 r = divideHalfEven(m_raw, step) * step;
     const bool negative = r < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(r) : quint64(r);
-    QString text = QString::number(magnitude / Scale);
+    const UInt128 magnitude = negative ? UInt128(-r) : UInt128(r);
+    QString text = QString::number(quint64(magnitude / Scale));
     if (decimals > 0) {
-        const quint64 fraction = (magnitude % Scale) / quint64(pow10(4 - decimals));
+        const quint64 fraction = quint64(magnitude % Scale) / quint64(step);
         text += u'.' + QString::number(fraction).rightJustified(decimals, u'0');
     }
     return negative ? u'-' + text : text;
@@ -160,5 +207,8 @@ QString Money::toFixed(int decimals) const
 
 Money Money::times(Money factor) const
 {
-    return Money(divideHalfEven(Int128(m_raw) * factor.m_raw, Scale));
+    const Int128 r = divideHalfEven(Int128(m_raw) * factor.m_raw, Scale);
+    if (!fitsRaw(r))
+        overflow();
+    return Money(qint64(r));
 }

@@ -222,9 +222,22 @@ void TForm_Preview::prepareSome()
     QElapsedTimer clock;
     clock.start();
     bool done = false;
-    do {
-        done = m_report.prepareStep(25);
-    } while (!done && clock.elapsed() < 40);
+    // Runs from the timer, outside any handler. A report that cannot be finished stops the timer before
+    // its message shows, and the preview is left empty.
+    const bool ran = guarded([&] {
+        try {
+            do {
+                done = m_report.prepareStep(25);
+            } while (!done && clock.elapsed() < 40);
+        } catch (...) {
+            m_timer->stop();
+            m_preview->refresh();
+            refreshPageText();
+            throw;
+        }
+    });
+    if (!ran)
+        return;
     if (done) {
         m_timer->stop();
         showNotes();

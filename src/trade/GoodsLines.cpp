@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <cstdlib>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace trade {
@@ -37,15 +39,19 @@ std::optional<LineFailure> CheckLine(const LineTexts& t, GoodsLine* line)
     const auto quantity = ParseWholeNumber(t.quantity);
     if (!quantity)
         return LineFailure{u"数量应该为整数！"_s, u"quantity"_s};
-    const auto price = Money::parse(t.price);
+    if (std::abs(qint64(*quantity)) > MaxTypedQuantity)
+        return LineFailure{QuantityTooLargeText, u"quantity"_s};
+    // A number beyond the amount limit is refused as too large, not as "no number".
+    bool tooLarge = false;
+    const auto price = Money::parse(t.price, &tooLarge);
     if (!price)
-        return LineFailure{u"成交单价应该为数字！"_s, u"price"_s};
-    const auto discount = Money::parse(t.discount);
+        return LineFailure{tooLarge ? MoneyTooLargeText : u"成交单价应该为数字！"_s, u"price"_s};
+    const auto discount = Money::parse(t.discount, &tooLarge);
     if (!discount)
-        return LineFailure{u"折扣应该为数字！"_s, u"discount"_s};
-    const auto total = Money::parse(t.total);
+        return LineFailure{tooLarge ? MoneyTooLargeText : u"折扣应该为数字！"_s, u"discount"_s};
+    const auto total = Money::parse(t.total, &tooLarge);
     if (!total)
-        return LineFailure{u"合计金额应该为数字！"_s, u"total"_s};
+        return LineFailure{tooLarge ? MoneyTooLargeText : u"合计金额应该为数字！"_s, u"total"_s};
     if (line) {
         line->code = t.code;
         line->name = t.name;

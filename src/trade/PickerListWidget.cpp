@@ -150,10 +150,14 @@ void PickerListWidget::loadByClass() { load(PickerRowsOfClass(m_config.list, m_c
 void PickerListWidget::searchChanged()
 {
     const QString typed = m_search->text();
-    if (typed.isEmpty())
+    if (typed.isEmpty()) {
         loadByClass();
-    else
-        load(PickerSearch(m_config.list, typed));
+        return;
+    }
+    // A text too long to search for is refused with its message, the list stays as it is.
+    PickerQuery query;
+    if (guarded([&] { query = PickerSearch(m_config.list, typed); }))
+        load(query);
 }
 
 void PickerListWidget::showFirstRow()

@@ -12,10 +12,12 @@
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
 #include "app/TForm_main.h"
+#include "app/TForm_welcome.h"
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "common/IniFile.h"
 #include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -222,6 +225,43 @@ private Q_SLOTS:
         QCOMPARE(msg->infoTexts().size(), 2);
     }
 
+    // The maker's site comes from config.ini: only a web address reaches the desktop, from the help
+    // menu and from the home page alike.
+    void makerSiteOnlyOnTheWeb_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a local file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("upper-case scheme") << u"FILE:///etc/passwd"_s << false;
+        QTest::newRow("another scheme") << u"smb://server/share"_s << false;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+        QTest::newRow("web") << u"https://shop.example.com"_s << true;
+    }
+
+    void makerSiteOnlyOnTheWeb()
+    {
+        QFETCH(QString, site);
+        QFETCH(bool, opened);
+        IniFile config(dir->file(u"config.ini"_s));
+        QVERIFY(config.load());
+        QVERIFY(config.setValue(u"Web"_s, u"Site"_s, site));
+        QVERIFY(config.save());
+        UserRights = AllRights;
+        trigger(*FindMainFunction(u"发布网站"_s));
+        trigger(*FindMainFunction(u"HTML教程"_s));
+        Q_EMIT Form_welcome->findChild<QLabel*>(u"str8"_s)->linkActivated(u"site"_s);
+        if (opened) {
+            QCOMPARE(shell, (QStringList{u"open https://shop.example.com"_s, u"open https://shop.example.com/html"_s,
+                                         u"open https://shop.example.com"_s}));
+            QVERIFY(msg->shown().isEmpty());
+        } else {
+            QVERIFY(shell.isEmpty());
+            QCOMPARE(msg->infoTexts().size(), 3);
+            for (const QString& text : msg->infoTexts())
+                QVERIFY2(text.startsWith(u"只能打开以 http、https 或 mailto 开头的地址"_s), qPrintable(text));
+        }
+    }
+
     void registrationWindowIsBroughtBackNotRecreated()
     {
         SetCurrentSession({.rights = rights::OrderEntry | rights::DirectoryQuery});
@@ -262,7 +302,10 @@ private Q_SLOTS:
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         OnNextModal([](QWidget* w) { logIn(w, u"ADMIN"_s, u"pw"_s); });
         QVERIFY(!Form_main->startupDone());
+        auto* todayLine = Form_welcome->findChild<QLabel*>(u"str1"_s);
+        QCOMPARE(todayLine->text(), QString()); // the shop's figures wait for a login
         Form_main->FormShow();
+        QCOMPARE(todayLine->text(), u"今天登记交易0笔，其中直接"_s);
         QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(Form_main->windowTitle(), u"Quorvel1.7（标准版）"_s);
         QCOMPARE(Form_main->statusText(0), u" 业务日期:2026-03-17"_s);
@@ -310,6 +353,7 @@ private Q_SLOTS:
         OnNextModal([](QWidget* w) { Child<QPushButton>(w, "BitBtn2")->click(); });
         Form_main->FormShow();
         QVERIFY(EndRequested());
+        QCOMPARE(Form_welcome->findChild<QLabel*>(u"str1"_s)->text(), QString()); // no figures without a login
         QVERIFY(!QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
         QCOMPARE(dir->db().scalar(u"SELECT 警告处理 FROM 交易"_s).toInt(), 0);
         QVERIFY(msg->shown().isEmpty());

@@ -35,6 +35,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -130,7 +136,8 @@ private Q_SLOTS:
         }
     }
 
-    void readOnlyFilesMadeWritable()
+    // Permissions of existing files stay as their owner set them, also for a file outside the app dir.
+    void readOnlyFilesKeepTheirPermissions()
     {
         QTemporaryDir app;
         QTemporaryDir share;
@@ -139,15 +146,17 @@ private Q_SLOTS:
         const QStringList files{app.filePath(u"config.ini"_s), app.filePath(u"zip"_s), shared};
         writeFile(app.filePath(u"zip"_s), "x");
         writeFile(shared, "x");
-        for (const QString& f : files)
+        QList<QFileDevice::Permissions> before;
+        for (const QString& f : files) {
             QVERIFY(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+            before << QFile::permissions(f);
+        }
         ScriptedMsg msg;
         MemoryRegistry registry;
         LoadStartupConfig(app.path(), u"/opt/quorvel/quorvel"_s);
         QVERIFY(msg.shown().isEmpty());
-        for (const QString& f : files)
-            QVERIFY2(QFile::permissions(f) & QFileDevice::WriteOwner, qPrintable(f));
-        QVERIFY(!(QFile::permissions(shared) & QFileDevice::WriteOther)); // nothing else changed
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QCOMPARE(QFile::permissions(files[i]), before[i]);
     }
 
     void registryWrittenAtEveryStart()
@@ -174,6 +183,9 @@ private Q_SLOTS:
                  u"1.7"_s);
         QVERIFY(onDisk.keyExists(RegistryKeyThisVersion));
         QVERIFY(!onDisk.keyExists(RegistryKeyPreviousVersion));
+        // A value with a line break is refused, not planted as lines of its own.
+        QVERIFY_THROWS_EXCEPTION(AppError, onDisk.writeString(RegistryKeyThisVersion, u"Path"_s, u"a\n[x]\nVer=9"_s));
+        QCOMPARE(onDisk.readString(RegistryKeyThisVersion, u"Ver"_s), u"1.7"_s);
     }
 
     void unwritableRegistryEndsTheStart()
@@ -206,6 +218,7 @@ private Q_SLOTS:
         QTemporaryDir app;
         LayOutAppDir(app.path());
         QVERIFY(QFile::remove(app.filePath(removed)));
+        const QByteArray mainBefore = bytesOf(app.filePath(u"db17.mdb"_s));
         ScriptedMsg msg;
         MemoryRegistry registry;
         qputenv("QUORVEL_APPDIR", app.path().toUtf8());
@@ -216,6 +229,48 @@ private Q_SLOTS:
         QVERIFY2(msg.infoTexts().first().startsWith(message), qPrintable(msg.infoTexts().first()));
         QVERIFY(!QFileInfo::exists(app.filePath(removed))); // nothing created in its place
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        // After the end was requested no data file was opened: the fresh file keeps its rollback
+        // journal mark (opening it would switch it to WAL).
+        QCOMPARE(bytesOf(app.filePath(u"db17.mdb"_s)), mainBefore);
+    }
+
+    // A data file the program cannot use ends the start before any window shows, with its own message
+    // naming it; the file keeps its bytes and permissions.
+    void programRefusesAnUnusableFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only data file") << u"db17.mdb"_s << u"0444"_s << u"是只读的，不能写入。"_s;
+        QTest::newRow("empty reference file") << u"zip"_s << u"empty"_s << u"不是本系统的数据文件"_s;
+        QTest::newRow("random reference file") << u"zip"_s << u"random"_s << u"不是本系统的数据文件"_s;
+    }
+
+    void programRefusesAnUnusableFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QString path = app.filePath(file);
+        if (change == u"0444"_s)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        else
+            writeFile(path, change == u"empty"_s ? QByteArray() : QByteArray(5000, '\x17'));
+        const QByteArray before = bytesOf(path);
+        const QFileDevice::Permissions permissions = QFile::permissions(path);
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY2(msg.infoTexts().first().contains(message), qPrintable(msg.infoTexts().first()));
+        QVERIFY2(msg.infoTexts().first().contains(QDir::toNativeSeparators(path)), qPrintable(msg.infoTexts().first()));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(QFile::permissions(path), permissions);
     }
 
     // A newcomer's first start on a folder of their own: it is laid out, the program says so once, and

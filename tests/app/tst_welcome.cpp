@@ -1,4 +1,4 @@
-// The home page: today's figures in their lines, counted when the window is created.
+// The home page: today's figures in their lines, counted after the login, blank before it.
 
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -30,6 +30,9 @@ private Q_SLOTS:
 
         TForm_welcome home;
         auto line = [&](const char* name) { return home.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+        for (const char* name : {"str1", "str2", "str3", "str4", "str5", "str6", "str7"})
+            QCOMPARE(line(name), QString()); // nobody has logged in yet
+        home.FormShow();
         QCOMPARE(line("str1"), u"今天登记交易2笔，其中直接"_s);
         QCOMPARE(line("str2"), u"销售1笔；"_s);
         QCOMPARE(line("str3"), u"处于“联系客户”的交易1笔；"_s);

@@ -82,6 +82,36 @@ private Q_SLOTS:
                                         "user=\r\nextra=1\r\n\r\n[New]\r\nk=v\r\n"));
     }
 
+    // A line break in a section, key or value would plant lines of its own (a [Web] section that wins
+    // over the real one): refused, the file unchanged.
+    void lineBreaksRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("LF in a value") << u"Other"_s << u"user"_s << u"amy\n[Web]\nSite=file:///etc/passwd"_s;
+        QTest::newRow("CR in a value") << u"Other"_s << u"user"_s << u"amy\r[Web]"_s;
+        QTest::newRow("CR LF in a key") << u"Other"_s << u"user\r\nSite"_s << u"x"_s;
+        QTest::newRow("LF in a section") << u"Other]\n[Web"_s << u"Site"_s << u"x"_s;
+    }
+
+    void lineBreaksRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        const QByteArray before("[Web]\nSite=https://shop.example.com\n[Other]\nuser=bob\n");
+        write(path, before);
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QVERIFY(!ini.setValue(section, key, value));
+        QVERIFY(ini.save());
+        QCOMPARE(read(path), before);
+        QVERIFY(ini.setValue(u"Other"_s, u"user"_s, u"amy"_s)); // a plain value still goes in
+    }
+
     void gbkFileStaysGbk()
     {
         QTemporaryDir dir;

@@ -6,7 +6,11 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +48,94 @@ private Q_SLOTS:
         }
     }
 
+    // A file that is not ours, or that cannot be written, is refused with a message naming it, and is
+    // left exactly as it was: same bytes, same permissions, no journal beside it.
+    void refusedFileIsLeftAsItWas_data()
+    {
+        QTest::addColumn<QString>("kind"); // how the file is made
+        QTest::addColumn<bool>("reference");
+        QTest::addColumn<QString>("message");
+        const QString notOurs = u"不是本系统的数据文件，或者已经损坏。"_s;
+        QTest::newRow("0-byte data file") << u"empty"_s << false << notOurs;
+        QTest::newRow("foreign SQLite file") << u"foreign"_s << false << notOurs;
+        QTest::newRow("damaged data file") << u"damaged"_s << false << notOurs;
+        QTest::newRow("reference file as data file") << u"reference"_s << false << notOurs;
+        QTest::newRow("0-byte reference file") << u"empty"_s << true << notOurs;
+        QTest::newRow("random reference file") << u"random"_s << true << notOurs;
+        QTest::newRow("read-only data file") << u"readonly"_s << false << u"是只读的，不能写入。"_s;
+        QTest::newRow("folder not writable") << u"folder"_s << false << u"所在的文件夹"_s;
+    }
+
+    void refusedFileIsLeftAsItWas()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, reference);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"data"_s));
+        const QString folder = dir.filePath(u"data"_s);
+        const QString path = folder + (reference ? u"/zip"_s : u"/db17.mdb"_s);
+        const auto writeBytes = [&](const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (kind == u"empty"_s) {
+            writeBytes({});
+        } else if (kind == u"random"_s) {
+            QByteArray bytes(8192, '\0');
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) % 251);
+            writeBytes(bytes);
+        } else if (kind == u"foreign"_s) {
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
+                other.setDatabaseName(path);
+                QVERIFY(other.open());
+                QVERIFY(QSqlQuery(other).exec(u"CREATE TABLE notes (text TEXT)"_s));
+                QVERIFY(QSqlQuery(other).exec(u"INSERT INTO notes VALUES ('theirs')"_s));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(u"foreign"_s);
+        } else if (kind == u"reference"_s) {
+            CreateDataFile(path, schema::DbFile::Ref);
+        } else {
+            CreateDataFile(path, schema::DbFile::Main);
+            if (kind == u"damaged"_s) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.seek(100)); // the page type of the schema's first page
+                f.write("\xff", 1);
+            }
+        }
+        if (kind == u"readonly"_s)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QFileDevice::Permissions folderPermissions = QFile::permissions(folder);
+        if (kind == u"folder"_s)
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, folderPermissions); });
+
+        const auto bytesOf = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+        };
+        const QByteArray before = bytesOf();
+        const QFileDevice::Permissions permissions = QFile::permissions(path);
+        const QFileDevice::Permissions folderBefore = QFile::permissions(folder);
+        try {
+            Db db({path, false}, u"t"_s, reference ? schema::DbFile::Ref : schema::DbFile::Main);
+            QFAIL("the file was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+        }
+        QCOMPARE(bytesOf(), before);
+        QCOMPARE(QFile::permissions(path), permissions);
+        QCOMPARE(QFile::permissions(folder), folderBefore);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+        QVERIFY(!QSqlDatabase::contains(u"t"_s));
+    }
+
     void freshFilesAreOwnerOnly()
     {
         TestAppDir dir;
@@ -56,7 +148,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         QCOMPARE(dir.db().scalar(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
-        Db shared({dir.file(u"zip"_s), true}, u"shared"_s);
+        Db shared({dir.file(u"zip"_s), true}, u"shared"_s, schema::DbFile::Ref);
         QCOMPARE(shared.scalar(u"PRAGMA journal_mode"_s).toString(), u"delete"_s);
     }
 

@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <functional>
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 class TestMoney : public QObject {
@@ -17,23 +20,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<qint64>("raw");
-        QTest::newRow("decimal") << u"10.5"_s << true << qint64(105000);
-        QTest::newRow("negative whole") << u"-3"_s << true << qint64(-30000);
-        QTest::newRow("blanks around") << u" 7 "_s << true << qint64(70000);
-        QTest::newRow("leading point") << u".25"_s << true << qint64(2500);
-        QTest::newRow("half to even, down") << u"0.00005"_s << true << qint64(0);
-        QTest::newRow("half to even, up") << u"0.00015"_s << true << qint64(2);
-        QTest::newRow("half to even, stays") << u"0.00025"_s << true << qint64(2);
-        QTest::newRow("over half rounds up") << u"0.000251"_s << true << qint64(3);
-        QTest::newRow("negative half to even") << u"-0.00015"_s << true << qint64(-2);
-        QTest::newRow("five places") << u"1.23456"_s << true << qint64(12346);
-        QTest::newRow("exponent") << u"1e3"_s << true << qint64(10000000);
-        QTest::newRow("negative exponent") << u"25E-2"_s << true << qint64(2500);
-        QTest::newRow("letters") << u"abc"_s << false << qint64(0);
-        QTest::newRow("empty") << QString() << false << qint64(0);
-        QTest::newRow("two points") << u"1.2.3"_s << false << qint64(0);
-        QTest::newRow("trailing letters") << u"12元"_s << false << qint64(0);
-        QTest::newRow("too large") << u"12345678901234567890"_s << false << qint64(0);
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("decimal") << u"10.5"_s << true << qint64(105000) << false;
+        QTest::newRow("negative whole") << u"-3"_s << true << qint64(-30000) << false;
+        QTest::newRow("blanks around") << u" 7 "_s << true << qint64(70000) << false;
+        QTest::newRow("leading point") << u".25"_s << true << qint64(2500) << false;
+        QTest::newRow("half to even, down") << u"0.00005"_s << true << qint64(0) << false;
+        QTest::newRow("half to even, up") << u"0.00015"_s << true << qint64(2) << false;
+        QTest::newRow("half to even, stays") << u"0.00025"_s << true << qint64(2) << false;
+        QTest::newRow("over half rounds up") << u"0.000251"_s << true << qint64(3) << false;
+        QTest::newRow("negative half to even") << u"-0.00015"_s << true << qint64(-2) << false;
+        QTest::newRow("five places") << u"1.23456"_s << true << qint64(12346) << false;
+        QTest::newRow("exponent") << u"1e3"_s << true << qint64(10000000) << false;
+        QTest::newRow("negative exponent") << u"25E-2"_s << true << qint64(2500) << false;
+        QTest::newRow("letters") << u"abc"_s << false << qint64(0) << false;
+        QTest::newRow("empty") << QString() << false << qint64(0) << false;
+        QTest::newRow("two points") << u"1.2.3"_s << false << qint64(0) << false;
+        QTest::newRow("trailing letters") << u"12元"_s << false << qint64(0) << false;
+        QTest::newRow("too large") << u"12345678901234567890"_s << false << qint64(0) << true;
+        QTest::newRow("the limit") << u"99999999.9999"_s << true << Money::MaxTypedRaw << false;
+        QTest::newRow("negative limit") << u"-99999999.9999"_s << true << -Money::MaxTypedRaw << false;
+        QTest::newRow("above the limit") << u"100000000"_s << false << qint64(0) << true;
+        // The limit holds for the rounded value: rounding up may not carry a number past it.
+        QTest::newRow("rounds up past the limit") << u"99999999.99995"_s << false << qint64(0) << true;
+        QTest::newRow("rounds up past 18 digits") << u"99999999999999.99995"_s << false << qint64(0) << true;
+        QTest::newRow("huge exponent") << u"1e500"_s << false << qint64(0) << true;
     }
 
     void parse()
@@ -41,10 +52,15 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(qint64, raw);
-        const std::optional<Money> m = Money::parse(text);
+        QFETCH(bool, tooLarge);
+        bool refusedAsTooLarge = true;
+        const std::optional<Money> m = Money::parse(text, &refusedAsTooLarge);
         QCOMPARE(m.has_value(), valid);
-        if (valid)
+        if (valid) {
             QCOMPARE(m->raw(), raw);
+            QCOMPARE(Money::parse(m->toString())->raw(), raw); // its own text reads back
+        }
+        QCOMPARE(refusedAsTooLarge, tooLarge); // told apart from "no number"
     }
 
     void text_data()
@@ -60,7 +76,7 @@ private Q_SLOTS:
         QTest::newRow("half cent to even, down") << qint64(1250) << u"0.125"_s << u"0.12"_s;
         QTest::newRow("half cent to even, up") << qint64(1350) << u"0.135"_s << u"0.14"_s;
         QTest::newRow("negative half cent") << qint64(-1250) << u"-0.125"_s << u"-0.12"_s;
-        QTest::newRow("large") << qint64(123456789012340000) << u"12345678901234"_s << u"12345678901234.00"_s;
+        QTest::newRow("the limit") << Money::MaxTypedRaw << u"99999999.9999"_s << u"100000000.00"_s;
     }
 
     void text()
@@ -92,6 +108,62 @@ private Q_SLOTS:
         QCOMPARE(Money::parse(u"2.5")->rounded(0).toString(), u"2"_s);
         QCOMPARE(Money::parse(u"3.5")->rounded(0).toString(), u"4"_s);
         QVERIFY(Money::fromRaw(1) > Money());
+    }
+
+    // A stored value of any size is shown; only typed numbers are limited.
+    void extremeValuesAsText()
+    {
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const qint64 min = std::numeric_limits<qint64>::min();
+        QCOMPARE(Money::fromRaw(max).toString(), u"922337203685477.5807"_s);
+        QCOMPARE(Money::fromRaw(max).toFixed(2), u"922337203685477.58"_s);
+        QCOMPARE(Money::fromRaw(max).toFixed(0), u"922337203685478"_s); // rounds up beyond the type
+        QCOMPARE(Money::fromRaw(min).toString(), u"-922337203685477.5808"_s);
+        QCOMPARE(Money::fromRaw(min).toFixed(0), u"-922337203685478"_s);
+    }
+
+    // An overflow is an error with the operator's message, never a wrapped value.
+    void overflowIsAnError_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("sum") << 0;
+        QTest::newRow("difference") << 1;
+        QTest::newRow("negation") << 2;
+        QTest::newRow("times a count") << 3;
+        QTest::newRow("times a factor") << 4;
+        QTest::newRow("rounded") << 5;
+        QTest::newRow("whole units") << 6;
+        QTest::newRow("running sum") << 7;
+    }
+
+    void overflowIsAnError()
+    {
+        QFETCH(int, operation);
+        const Money max = Money::fromRaw(std::numeric_limits<qint64>::max());
+        const Money min = Money::fromRaw(std::numeric_limits<qint64>::min());
+        const std::function<void()> ops[] = {
+            [&] { (void)(max + Money::fromRaw(1)); },
+            [&] { (void)(min - Money::fromRaw(1)); },
+            [&] { (void)(-min); },
+            [&] { (void)max.times(2); },
+            [&] { (void)max.times(Money::fromUnits(2)); },
+            [&] { (void)max.rounded(0); },
+            [&] { (void)Money::fromUnits(std::numeric_limits<qint64>::max() / 1000); },
+            [&] {
+                Money sum;
+                for (int i = 0; i < 10; ++i)
+                    sum += Money::fromRaw(999999999999999999); // ten lines of 99 999 999 999 999.9999
+            },
+        };
+        try {
+            ops[operation]();
+            QFAIL("no overflow reported");
+        } catch (const MoneyOverflow& e) {
+            QCOMPARE(e.message(), u"金额太大，无法计算！"_s);
+        }
+        // Just inside the type it still computes.
+        QCOMPARE((max - Money::fromRaw(1) + Money::fromRaw(1)), max);
+        QCOMPARE(-(min + Money::fromRaw(1)), max);
     }
 
     void databaseValues()

@@ -10,6 +10,7 @@
 #include "reports/engine/ReportExport.h"
 #include "reports/engine/ReportRender.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
@@ -323,6 +324,63 @@ private Q_SLOTS:
         QCOMPARE(second.first()->rect.topLeft(), QPointF(12, 12));
     }
 
+    // A template that runs away stops at the page cap with its message, and one whose labels take no
+    // room down the page is refused instead of dividing by zero; no half report is left.
+    void runawayTemplatesStop_data()
+    {
+        QTest::addColumn<bool>("labels");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stretching text on a tiny page") << false << u"报表超过了10000页，已停止生成，请检查报表模板。"_s;
+        QTest::newRow("label step of zero") << true << u"标签的列数、高度或行距无效，无法生成报表。"_s;
+    }
+
+    void runawayTemplatesStop()
+    {
+        QFETCH(bool, labels);
+        QFETCH(QString, message);
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 1, 1, 1, 1 });
+        if (labels)
+            b.masterData(u"rows"_s, 0).labels({ 2, 0, 0, 0, 0 }).text(u"Text"_s, { 0, 0, 10, 0 }, u"[正文]"_s);
+        else
+            b.masterData(u"rows"_s, 4).text(u"Text"_s, { 0, 0, 10, 4 }, u"[正文]"_s).stretch();
+        report::ReportTemplate t = b.build();
+        t.page.size = u"Custom"_s;
+        t.page.width = 12;
+        t.page.height = 6; // room for one line a page
+        report::Report r;
+        r.setTemplate(t);
+        DataSource rows({ u"正文"_s });
+        rows.addRow({ QStringList(12000, u"行"_s).join(u'\n') });
+        r.bind(u"rows"_s, rows);
+        try {
+            r.prepare();
+            QFAIL("the report was prepared");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(!r.isPreparing());
+        QVERIFY(!r.isPrepared());
+        QCOMPARE(r.pageCount(), 0);
+    }
+
+    // A sum that does not fit is an error, never a wrapped figure on the page.
+    void sumTooLarge()
+    {
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 10, 10, 10, 10 });
+        b.masterData(u"rows"_s, 8).text(u"Amount"_s, { 0, 0, 40, 8 }, u"[合计]"_s);
+        b.summary(8).text(u"Total"_s, { 0, 0, 100, 8 }, u"[SUM([合计])]"_s);
+        report::Report r;
+        r.setTemplate(b.build());
+        DataSource rows({ u"合计"_s });
+        for (int i = 0; i < 10; ++i)
+            rows.addRow({ QVariant::fromValue(Money::fromRaw(999'999'999'999'999'999)) });
+        r.bind(u"rows"_s, rows);
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, r.prepare());
+        QCOMPARE(r.pageCount(), 0);
+    }
+
     // Text wraps inside its box and is cut at its bottom; a stretching text longer than a page goes
     // on over the next pages without losing a line.
     void longTexts()
@@ -472,6 +530,37 @@ private Q_SLOTS:
         } catch (const AppError& e) {
             QCOMPARE(e.message(), u"无法写入文件：%1"_s.arg(dir.filePath(u"no/such/t.csv"_s)));
         }
+    }
+
+    // Cells that start like a formula are exported as text; a base name holding "%2" names the
+    // pictures of its own pages and no others.
+    void exportsTakeNamesAndCellsLiterally()
+    {
+        report::ReportBuilder b(u"买家"_s);
+        b.page(u"A4"_s, false, { 10, 10, 10, 10 });
+        b.masterData(u"rows"_s, 90).text(u"Name"_s, { 0, 0, 100, 8 }, u"[名称]"_s); // three rows a page
+        report::Report r;
+        r.setTemplate(b.build());
+        DataSource rows({ u"名称"_s });
+        const QStringList cells { u"=1+1"_s, u"+SUM(A1:A9)"_s, u"-2+3"_s, u"@cmd"_s, u"-12.5"_s, u"+3"_s, u"张三"_s };
+        for (const QString& c : cells)
+            rows.addRow({ c });
+        r.bind(u"rows"_s, rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 3);
+
+        QTemporaryDir dir;
+        report::ExportPages(r.pages(), report::ExportFormat::Csv, dir.filePath(u"t.csv"_s));
+        const QStringList lines = QString::fromUtf8(ReadFile(dir.filePath(u"t.csv"_s)).mid(3)).split(u"\r\n"_s);
+        QCOMPARE(lines.mid(0, cells.size()),
+            (QStringList { u"'=1+1"_s, u"'+SUM(A1:A9)"_s, u"'-2+3"_s, u"'@cmd"_s, u"-12.5"_s, u"+3"_s, u"张三"_s }));
+
+        const QStringList pngs = report::ExportPages(r.pages(), report::ExportFormat::Png, dir.filePath(u"a%2b%1.png"_s));
+        QCOMPARE(pngs, (QStringList { dir.filePath(u"a%2b%1_1.png"_s), dir.filePath(u"a%2b%1_2.png"_s),
+                                      dir.filePath(u"a%2b%1_3.png"_s) }));
+        for (const QString& png : pngs)
+            QVERIFY2(QFile::exists(png), qPrintable(png));
+        QCOMPARE(QDir(dir.path()).entryList({ u"*.png"_s }, QDir::Files).size(), 3);
     }
 
     // Template fonts by their Windows names land on the installed CJK font.

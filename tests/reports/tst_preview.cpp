@@ -106,6 +106,32 @@ private Q_SLOTS:
         QVERIFY(msg->shown().isEmpty());
     }
 
+    // A report that runs past the page cap while the preview prepares it: the message is shown, the
+    // preparing stops, the window stays usable.
+    void runawayReportStopsInThePreview()
+    {
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 1, 1, 1, 1 });
+        b.masterData(u"rows"_s, 4).text(u"Text"_s, { 0, 0, 10, 4 }, u"[n]"_s).stretch();
+        report::ReportTemplate t = b.build();
+        t.page.size = u"Custom"_s;
+        t.page.width = 12;
+        t.page.height = 6;
+        report::Report r;
+        r.setTemplate(t);
+        report::DataSource source({ u"n"_s });
+        source.addRow({ QStringList(12000, u"行"_s).join(u'\n') });
+        r.bind(u"rows"_s, source);
+        TForm_Preview w(r);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isPreparing(), 60000);
+        QCOMPARE(msg->infoTexts(), QStringList { u"报表超过了10000页，已停止生成，请检查报表模板。"_s });
+        QCOMPARE(r.pageCount(), 0);
+        QVERIFY2(Status(&w).startsWith(u"总0页"_s), qPrintable(Status(&w)));
+        Click(&w, "SpeedButton7"); // leaving works
+        QVERIFY(!w.isVisible());
+    }
+
     // While pages are still being prepared, printing and leaving answer the waiting messages and do
     // nothing; once the page count stops growing the window closes.
     void printAndExitWaitForThePages()

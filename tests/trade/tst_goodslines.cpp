@@ -70,6 +70,17 @@ private Q_SLOTS:
         QTest::newRow("discount empty") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, {}, u"x"_s} << u"折扣应该为数字！"_s;
         QTest::newRow("total letters") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, u"1"_s, u"x"_s} << u"合计金额应该为数字！"_s;
         QTest::newRow("all good") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, u"1"_s, u"6"_s} << QString();
+        // Amounts and quantities beyond the limits are refused as too large, not wrapped later in a sum.
+        const QString huge = u"99999999999999"_s;
+        QTest::newRow("price too large") << QStringList{u"A"_s, u"a"_s, u"2"_s, huge, u"1"_s, u"6"_s} << u"金额太大，无法计算！"_s;
+        QTest::newRow("discount too large") << QStringList{u"A"_s, u"a"_s, u"2"_s, u"3"_s, huge, u"6"_s} << u"金额太大，无法计算！"_s;
+        QTest::newRow("total too large") << QStringList{u"A"_s, u"a"_s, u"1"_s, u"3"_s, u"1"_s, huge} << u"金额太大，无法计算！"_s;
+        QTest::newRow("total rounds past the limit")
+            << QStringList{u"A"_s, u"a"_s, u"1"_s, u"3"_s, u"1"_s, u"99999999.99995"_s} << u"金额太大，无法计算！"_s;
+        QTest::newRow("total at the limit")
+            << QStringList{u"A"_s, u"a"_s, u"1"_s, u"3"_s, u"1"_s, u"99999999.9999"_s} << QString();
+        QTest::newRow("quantity too large") << QStringList{u"A"_s, u"a"_s, u"1000000"_s, u"3"_s, u"1"_s, u"6"_s} << u"数量太大，无法计算！"_s;
+        QTest::newRow("quantity at the limit") << QStringList{u"A"_s, u"a"_s, u"-999999"_s, u"3"_s, u"1"_s, u"6"_s} << QString();
     }
 
     void lineChecksInOrder()
@@ -78,6 +89,24 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const auto failure = CheckLine({texts[0], texts[1], {}, {}, texts[2], texts[3], texts[4], texts[5]});
         QCOMPARE(failure ? failure->message : QString(), message);
+    }
+
+    // Lines that reach the model by another way than the check (an old file) still never wrap the
+    // live total: the sum is refused as too large.
+    void liveTotalOfTenMaximalLines()
+    {
+        GoodsLineModel model;
+        GoodsLine l;
+        l.code = u"A"_s;
+        l.total = Money::fromRaw(999'999'999'999'999'999); // 99 999 999 999 999.9999
+        for (int i = 0; i < 10; ++i)
+            model.add(l);
+        try {
+            (void)model.total();
+            QFAIL("the total wrapped around");
+        } catch (const MoneyOverflow& e) {
+            QCOMPARE(e.message(), u"金额太大，无法计算！"_s);
+        }
     }
 
     void totals_data()

@@ -156,6 +156,26 @@ private Q_SLOTS:
                            "+ (SELECT count(*) FROM 库存)"_s).toInt(), 0);
     }
 
+    // Ten lines whose sum does not fit are refused as too large; nothing is written.
+    void overflowingSumLeavesNothing()
+    {
+        QList<GoodsLine> lines;
+        for (int i = 0; i < 10; ++i) {
+            GoodsLine l = line(u"A"_s, 1, u"1"_s);
+            l.total = Money::fromRaw(999'999'999'999'999'999);
+            lines.append(l);
+        }
+        Db& db = dir->db();
+        try {
+            RegisterTrade(db, order(lines));
+            QFAIL("the goods total wrapped around");
+        } catch (const MoneyOverflow& e) {
+            QCOMPARE(e.message(), u"金额太大，无法计算！"_s);
+        }
+        QCOMPARE(db.scalar(u"SELECT (SELECT count(*) FROM 交易) + (SELECT count(*) FROM 客户) "
+                           "+ (SELECT count(*) FROM 货品列表) + (SELECT count(*) FROM 库存)"_s).toInt(), 0);
+    }
+
     void needsTheRight()
     {
         session.rights = rights::ContactCustomer;

@@ -693,6 +693,26 @@ private Q_SLOTS:
         QCOMPARE(w->listModel()->totalCount(), 3);
     }
 
+    // A pasted text longer than a search takes is refused with its message; the list stays as it was.
+    void searchTextTooLong()
+    {
+        {
+            Transaction tx(db());
+            for (int i = 0; i < 300; ++i)
+                addTrade(db(), u"JY-%1"_s.arg(i, 3, 10, QChar(u'0')), trade::StateContact, i % 60);
+            tx.commit();
+        }
+        auto w = openList(u"TForm_contact"_s);
+        auto* find = Child<QLineEdit>(w.get(), "Edit_Find");
+        find->setText(QString(17000, QChar(0x8D27)));
+        Child<QPushButton>(w.get(), "BitBtn7")->click();
+        QCOMPARE(msg->infoTexts(), QStringList { u"查询内容太长，最多可以输入200个字！"_s });
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(w->listModel()->totalCount(), 300);
+        QCOMPARE(w->listModel()->rowCount(), SqlListModel::PageSize);
+        QVERIFY(w->listModel()->canFetchMore());
+    }
+
     void titleSort()
     {
         addTrades();
@@ -917,6 +937,15 @@ private Q_SLOTS:
         trigger(*w, u"SpeedButton6"_s);
         QCOMPARE(shell.size(), 1);
         QCOMPARE(msg->infoTexts().last(), u"该客户的QQ号码“me@msn.com”不是数字，不能打开聊天。"_s);
+
+        // A template that is no web address never reaches the desktop.
+        db().exec(u"UPDATE 客户 SET QQ = '12345' WHERE 网名 = 'full'"_s);
+        config.setValue(u"Web"_s, u"Chat"_s, u"file:///home/%1/.ssh/id_rsa"_s);
+        QVERIFY(config.save());
+        trigger(*w, u"SpeedButton6"_s);
+        QCOMPARE(shell.size(), 1);
+        QVERIFY2(msg->infoTexts().last().startsWith(u"只能打开以 http、https 或 mailto 开头的地址"_s),
+            qPrintable(msg->infoTexts().last()));
     }
 
     void moveToPaymentStep_data()

@@ -179,7 +179,9 @@ public:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Bool:
-            m_whole += v.toLongLong();
+            // Checked like money: a wrapped sum would print as a plausible wrong figure.
+            if (__builtin_add_overflow(m_whole, v.toLongLong(), &m_whole))
+                throw MoneyOverflow();
             return;
         case QMetaType::Double:
         case QMetaType::Float:
@@ -656,9 +658,12 @@ void Preparer::emitBand(const Band* band, int line)
     }
 
     // Longer than a page: the stretching texts go on over the next pages, line by line.
+    // The lines still to place, from an index into the whole list: copying the rest for every page
+    // would make a long text cost the square of its length.
     struct Rest {
         const Placed* placed;
         QList<TextLine> lines;
+        qsizetype from = 0;
     };
     QList<Rest> rest;
     QList<Placed> first;
@@ -674,7 +679,7 @@ void Preparer::emitBand(const Band* band, int line)
         if (fit > 0)
             placeText(p, box, lines.mid(0, fit), true);
         if (fit < lines.size())
-            rest.append({ &p, lines.mid(fit) });
+            rest.append({ &p, lines, fit });
     }
     place(first, m_body.left(), m_y, space);
     m_y = bodyBottom();
@@ -686,7 +691,7 @@ void Preparer::emitBand(const Band* band, int line)
         for (const Rest& r : std::as_const(rest)) {
             const double lineHeight = std::max(0.1, r.placed->layout.lineHeight);
             const qsizetype fit = std::max<qsizetype>(1, qsizetype(std::floor(pageSpace / lineHeight + 1e-6)));
-            QList<TextLine> lines = r.lines.mid(0, fit);
+            QList<TextLine> lines = r.lines.mid(r.from, fit);
             const double top = lines.first().origin.y() - r.placed->layout.ascent;
             for (TextLine& l : lines)
                 l.origin.ry() -= top;
@@ -694,8 +699,8 @@ void Preparer::emitBand(const Band* band, int line)
             placeText(*r.placed, QRectF(m_body.left() + r.placed->object->x, m_y, r.placed->object->w, pieceHeight),
                 lines, true);
             used = std::max(used, pieceHeight);
-            if (fit < r.lines.size())
-                next.append({ r.placed, r.lines.mid(fit) });
+            if (r.from + fit < r.lines.size())
+                next.append({ r.placed, r.lines, r.from + fit });
         }
         m_y += used;
         rest = next;
@@ -706,6 +711,9 @@ void Preparer::emitLabel(const Band& band, int line)
 {
     const LabelLayout& l = band.labels;
     const double height = band.height;
+    // Labels that take no room down the page (or no column across it) would never fill one.
+    if (l.columns < 1 || height + l.rowGap <= 0)
+        throw AppError(u"标签的列数、高度或行距无效，无法生成报表。"_s);
     const double width = l.width > 0 ? l.width : (m_body.width() - (l.columns - 1) * l.columnGap) / l.columns;
     auto rowsOnPage = [&] {
         if (l.rows > 0)
@@ -730,6 +738,8 @@ void Preparer::emitLabel(const Band& band, int line)
 
 void Preparer::newPage()
 {
+    if (m_report.m_pages.size() >= MaxReportPages)
+        throw AppError(u"报表超过了%1页，已停止生成，请检查报表模板。"_s.arg(MaxReportPages));
     if (!m_report.m_pages.isEmpty())
         finishPage();
     m_report.m_pages.append(PreparedPage { m_template.page.paperSize(), {} });
@@ -950,9 +960,15 @@ bool Report::prepareStep(int bands)
 {
     if (!m_preparer)
         return m_prepared;
-    if (m_preparer->step(std::max(1, bands))) {
-        m_preparer.reset();
-        m_prepared = true;
+    try {
+        if (m_preparer->step(std::max(1, bands))) {
+            m_preparer.reset();
+            m_prepared = true;
+        }
+    } catch (...) {
+        // Half a report is never shown or printed as if it were the whole.
+        invalidate();
+        throw;
     }
     return m_prepared;
 }

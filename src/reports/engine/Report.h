@@ -26,6 +26,10 @@ namespace report {
 
 class Preparer;
 
+// The most pages one report may have. Far more than any list of a shop fills, it stops a template that
+// runs away (a tiny page under a stretching text) before it takes minutes and gigabytes.
+inline constexpr int MaxReportPages = 10000;
+
 class Report {
 public:
     Report();
@@ -56,6 +60,8 @@ public:
     // Prepares in steps, so that a window stays responsive: start, then call prepareStep until it
     // returns true. Pages prepared so far can be shown meanwhile.
     void startPrepare();
+    // Throws AppError when the report cannot be finished (more than MaxReportPages pages, a label
+    // sheet without a step, a sum too large); the pages prepared so far are dropped then.
     bool prepareStep(int bands = 200);
     bool isPreparing() const { return m_preparer != nullptr; }
     bool isPrepared() const { return m_prepared; }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -77,7 +78,7 @@ QStringList ExportImages(const QList<PreparedPage>& pages, const QString& path, 
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QString target = pages.size() == 1
             ? path
-            : info.dir().filePath(u"%1_%2.%3"_s.arg(info.completeBaseName()).arg(i + 1).arg(info.suffix()));
+            : info.dir().filePath(u"%1_%2.%3"_s.arg(info.completeBaseName(), QString::number(i + 1), info.suffix()));
         const double pixelsPerMm = ImageDpi / 25.4;
         QImage image(int(std::ceil(pages[i].size.width() * pixelsPerMm)),
             int(std::ceil(pages[i].size.height() * pixelsPerMm)), QImage::Format_RGB32);
@@ -95,8 +96,21 @@ QStringList ExportImages(const QList<PreparedPage>& pages, const QString& path, 
     return written;
 }
 
-QString CsvField(const QString& text)
+// A cell that starts like a formula (a buyer's name pasted from a marketplace mail, say) would be run by
+// the spreadsheet program: a leading apostrophe makes it text there. Plain numbers, negative ones
+// included, stay numbers.
+QString DefuseFormula(const QString& text)
 {
+    if (text.isEmpty() || !QStringView(u"=+-@").contains(text.front()))
+        return text;
+    bool number = false;
+    QLocale::c().toDouble(text, &number);
+    return number ? text : u'\'' + text;
+}
+
+QString CsvField(const QString& cell)
+{
+    const QString text = DefuseFormula(cell);
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     QString quoted = text;
