@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(config.load());
         QVERIFY(config.setValue(u"Web"_s, u"Site"_s, site));
         QVERIFY(config.save());
-        UserRights = AllRights;
+        SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"发布网站"_s));
         trigger(*FindMainFunction(u"HTML教程"_s));
         Q_EMIT Form_welcome->findChild<QLabel*>(u"str8"_s)->linkActivated(u"site"_s);

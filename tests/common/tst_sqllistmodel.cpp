@@ -97,6 +97,7 @@ private Q_SLOTS:
         QFETCH(QString, detail);
         TestAppDir dir;
         ConnStr.shared = true; // a rollback journal: readers wait for a writer, as on a share
+        SetDataConnections(ConnStr, RefConnStr);
         ScriptedMsg msg;
         addGoods(dir.db(), 300);
         dir.db().exec(u"PRAGMA busy_timeout = 50"_s); // not the five seconds of a real station

@@ -167,7 +167,7 @@ private Q_SLOTS:
         }
         Db& db = dir->db();
         try {
-            RegisterTrade(db, order(lines));
+            RegisterTrade(db, session, order(lines));
             QFAIL("the goods total wrapped around");
         } catch (const MoneyOverflow& e) {
             QCOMPARE(e.message(), u"金额太大，无法计算！"_s);
