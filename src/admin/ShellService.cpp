@@ -58,16 +58,46 @@ std::vector<OpenTrade> ReadOpenTrades(Db& db, const QDateTime& now)
 
 QString CleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+constexpr int KeptBackupDays = 10;
+
+// The name of an exit backup: its day, then our own ending.
+const QRegularExpression& OwnBackupName()
+{
+    static const QRegularExpression name(u"^([0-9]{8})_qvrl\\.bak$"_s);
+    return name;
+}
+
 // Only files that look like our own exit backups, lying in a backup folder, are deleted: a log row can
 // be edited by anyone who opens the data file, and it must not become a way to delete other files.
 bool IsOwnBackupFile(const QString& file, const QString& folder, const QString& appDir)
 {
-    static const QRegularExpression name(u"^[0-9]{8}_qvrl\\.bak$"_s);
     const QFileInfo info(file);
-    if (!name.match(info.fileName()).hasMatch())
+    if (!OwnBackupName().match(info.fileName()).hasMatch())
         return false;
     const QString dir = QDir::cleanPath(info.absolutePath());
     return dir == CleanAbsolute(folder) || dir == CleanAbsolute(appDir);
+}
+
+// The folder of the exit backups: 基本信息.备份路径, or the app dir when that is blank.
+QString BackupFolder(Db& db, const QString& appDir)
+{
+    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
+    return stored.trimmed().isEmpty() ? appDir : stored;
+}
+
+// Backups of our own name in the folder, older than the kept days by the day in their name. The log
+// alone does not find them all: a backup whose log row could not be written would stay for ever.
+void PruneOwnBackups(const QString& folder, const QDate& today)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : files) {
+        const QRegularExpressionMatch m = OwnBackupName().match(f.fileName());
+        if (!m.hasMatch())
+            continue;
+        const QDate day = QDate::fromString(m.captured(1), u"yyyyMMdd"_s);
+        if (day.isValid() && day.daysTo(today) > KeptBackupDays)
+            QFile::remove(f.filePath());
+    }
 }
 
 } // namespace
@@ -149,15 +179,17 @@ void SetUpgradeDone(Db& db)
     tx.commit();
 }
 
-bool MakeStartCopy(Db& db, const QString& appDir) { return CopyDataFile(db, appDir + u"/_qvrl.bak"_s); }
+CopyResult MakeStartCopy(Db& db, const QString& appDir) { return CopyDataFile(db, appDir + u"/_qvrl.bak"_s); }
 
-bool BackupOnExit(Db& db, const QString& appDir, const QDate& today)
+CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today)
 {
-    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
-    const QString folder = stored.trimmed().isEmpty() ? appDir : stored;
+    const QString folder = BackupFolder(db, appDir);
     const QString file = folder + u'/' + today.toString(u"yyyyMMdd"_s) + u"_qvrl.bak"_s;
-    if (!CopyDataFile(db, file))
-        return false;
+    const CopyResult copied = CopyDataFile(db, file);
+    if (copied != CopyResult::Done)
+        return copied;
+    // Before the log is written, so that a log that fails does not keep old backups for ever.
+    PruneOwnBackups(folder, today);
 
     const QString todayText = DateText(today);
     QStringList doomedFiles;
@@ -174,10 +206,11 @@ bool BackupOnExit(Db& db, const QString& appDir, const QDate& today)
         // Zero-padded dates sort as text, so the index finds the old rows; the strict reading below
         // leaves rows with an unreadable date alone.
         std::vector<qint64> doomedRows;
-        QSqlQuery q = db.exec(u"SELECT id, 日期, 文件 FROM 备份日志 WHERE 日期 < ?"_s, {DateText(today.addDays(-10))});
+        QSqlQuery q = db.exec(u"SELECT id, 日期, 文件 FROM 备份日志 WHERE 日期 < ?"_s,
+                              {DateText(today.addDays(-KeptBackupDays))});
         while (q.next()) {
             const QDate day = ParseDateText(q.value(1).toString());
-            if (!day.isValid() || day.daysTo(today) <= 10)
+            if (!day.isValid() || day.daysTo(today) <= KeptBackupDays)
                 continue;
             doomedRows.push_back(q.value(0).toLongLong());
             const QString old = q.value(2).toString();
@@ -193,7 +226,24 @@ bool BackupOnExit(Db& db, const QString& appDir, const QDate& today)
     for (const QString& old : std::as_const(doomedFiles))
         if (QFileInfo(old).isFile())
             QFile::remove(old);
-    return true;
+    return CopyResult::Done;
+}
+
+void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today)
+{
+    static const QRegularExpression sideFile(u"^([0-9]{8})?_qvrl\\.bak\\.new(-journal|-wal|-shm)?$"_s);
+    const QString todayName = today.toString(u"yyyyMMdd"_s);
+    QStringList folders{CleanAbsolute(appDir)};
+    const QString backups = CleanAbsolute(BackupFolder(db, appDir));
+    if (!folders.contains(backups))
+        folders.append(backups);
+    for (const QString& folder : std::as_const(folders)) {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            const QRegularExpressionMatch m = sideFile.match(f.fileName());
+            if (m.hasMatch() && m.captured(1) != todayName)
+                QFile::remove(f.filePath());
+        }
+    }
 }
 
 HomeFigures CountHomeFigures(Db& db, const QDate& today)

@@ -8,7 +8,8 @@
 #include <QString>
 #include <optional>
 
-class Db;
+#include "data/Db.h"
+
 class Registry;
 
 struct StartSettings {
@@ -41,13 +42,20 @@ bool DetectOldVersion(Registry& registry);
 void SetUpgradeDone(Db& db);
 
 // The start copy: the main data file copied to AppDir/_qvrl.bak, replacing the previous one only when
-// the new copy is complete. False when the copy failed (the previous copy is then kept).
-bool MakeStartCopy(Db& db, const QString& appDir);
+// the new copy is complete. Failed or DiskFull when the copy failed (the previous copy is then kept).
+CopyResult MakeStartCopy(Db& db, const QString& appDir);
 
 // The exit backup: the main data file copied to <folder>/yyyyMMdd_qvrl.bak, folder = 基本信息.备份路径
 // or appDir when that is blank; logged in 备份日志 (one row per day); logged backups more than 10 days
-// old are deleted with their rows. False when the copy failed (nothing logged or deleted then).
-bool BackupOnExit(Db& db, const QString& appDir, const QDate& today);
+// old are deleted with their rows, and so are backups of our own name in the folder that are more than
+// 10 days old by their name, logged or not. Failed or DiskFull when the copy failed (nothing logged or
+// deleted then). Throws DbError when the log cannot be written (the backup file is in place then).
+CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today);
+
+// At the start: the side files an interrupted copy left (the start copy's, and the exit backups' of
+// other days) in the app dir and the backup folder. Only files of our own names go; a side file of
+// today may be another station's exit backup in progress on a shared backup folder.
+void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today);
 
 // The figures of the home page, each one COUNT.
 struct HomeFigures {

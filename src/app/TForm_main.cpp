@@ -40,6 +40,8 @@ TForm_main* Form_main = nullptr;
 namespace {
 const QString WelcomeAfterStart = u" 欢迎您使用。"_s;
 const QString WelcomeAfterDialog = u" 欢迎使用"_s;
+// A copy that failed for want of room says so: checking the backup path would not help.
+const QString DiskFullText = u"磁盘空间不足，数据备份失败！"_s;
 } // namespace
 
 TForm_main::TForm_main(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_main), Timer1(new QTimer(this))
@@ -268,7 +270,11 @@ void TForm_main::FormShow()
                 OfferOldVersionTakeOver(this);
             if (QFileInfo::exists(DbPath)) {
                 PleaseWait wait;
-                if (!MakeStartCopy(db, AppDir))
+                RemoveCopyLeftovers(db, AppDir, Today());
+                const CopyResult copied = MakeStartCopy(db, AppDir);
+                if (copied == CopyResult::DiskFull)
+                    Msg::info(DiskFullText);
+                else if (copied != CopyResult::Done)
                     Msg::info(u"备份失败！"_s);
             }
         }
@@ -305,7 +311,10 @@ void TForm_main::closeEvent(QCloseEvent* event)
         guarded([] { CancelOverdueWarnings(MainDb(), WarnDays, Now()); });
         try {
             freeCurrentChild();
-            if (!BackupOnExit(MainDb(), AppDir, Today()))
+            const CopyResult copied = BackupOnExit(MainDb(), AppDir, Today());
+            if (copied == CopyResult::DiskFull)
+                Msg::info(DiskFullText);
+            else if (copied != CopyResult::Done)
                 Msg::info(u"数据备份失败，请检查您设置的备份路径是否有效!"_s);
         } catch (const std::exception&) {
             // The backup file is written; its log entry is not worth keeping the program open.

@@ -13,9 +13,12 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -395,24 +398,51 @@ static bool CopyIsSound(const QString& file)
     return sound;
 }
 
+const QStringList& CopySideSuffixes()
+{
+    static const QStringList suffixes{u".new"_s, u".new-journal"_s, u".new-wal"_s, u".new-shm"_s};
+    return suffixes;
+}
+
+namespace {
+
+// The side file of a copy and SQLite's journals beside it, as far as they are files.
+void removeCopySideFiles(const QString& target)
+{
+    for (const QString& suffix : CopySideSuffixes())
+        if (QFileInfo(target + suffix).isFile())
+            QFile::remove(target + suffix);
+}
+
+// Flushes a file's bytes, or a folder's entries, to the disk.
+bool syncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
 // Copies the open data file to target. The copy is written beside the target and renamed over it only
 // once it is complete and checked, so a failed copy never destroys the previous one.
-bool CopyDataFile(Db& db, const QString& target)
+CopyResult CopyDataFile(Db& db, const QString& target)
 {
     // VACUUM cannot run inside a transaction.
     if (db.inTransaction())
-        return false;
-    const QString temp = target + u".new"_s;
-    const auto fail = [&temp] {
-        if (QFileInfo(temp).isFile())
-            QFile::remove(temp);
-        return false;
+        return CopyResult::Failed;
+    const QString temp = target + CopySideSuffixes().first();
+    const auto fail = [&target](CopyResult result = CopyResult::Failed) {
+        removeCopySideFiles(target);
+        return result;
     };
 
     // A leftover of an interrupted copy goes first. The empty file is made owner-only before any data
     // goes into it; VACUUM INTO accepts an existing empty file.
-    if (QFileInfo(temp).isFile())
-        QFile::remove(temp);
+    removeCopySideFiles(target);
     {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -422,17 +452,25 @@ bool CopyDataFile(Db& db, const QString& target)
     }
     try {
         db.exec(u"VACUUM INTO ?"_s, {temp});
-    } catch (const DbError&) {
-        return fail();
+    } catch (const DbError& e) {
+        // SQLite says a full disk in its own words; the operator is told so instead of a wrong path.
+        const bool full = e.detail().contains(QLatin1StringView(sqlite3_errstr(SQLITE_FULL)), Qt::CaseInsensitive);
+        return fail(full ? CopyResult::DiskFull : CopyResult::Failed);
     }
     if (!CopyIsSound(temp))
         return fail();
     if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail();
+    // The copy's bytes reach the disk before its name replaces the previous copy's, and the folder's
+    // entry after the rename: after a power cut there is the old copy or the new one, never a hole.
+    if (!syncToDisk(temp, false))
+        return fail();
     // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail();
-    return true;
+        return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
+    if (!syncToDisk(QFileInfo(target).absolutePath(), true))
+        return CopyResult::Failed;
+    return CopyResult::Done;
 }
 
 QString EscapeLike(const QString& text)

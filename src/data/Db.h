@@ -86,10 +86,16 @@ void CloseDataConnections();
 // readable and writable by its owner only. Nothing is left behind when it fails.
 void CreateDataFile(const QString& path, schema::DbFile kind);
 
-// Copies the open data file to target (a backup): written beside the target, checked, and renamed
-// over it only when complete, so a failed copy never destroys the previous one. The copy is
-// readable and writable by its owner only. False when it failed; not inside a transaction.
-bool CopyDataFile(Db& db, const QString& target);
+enum class CopyResult { Done, Failed, DiskFull };
+
+// Copies the open data file to target (a backup): written beside the target ("<target>.new", see
+// CopySideSuffixes), checked, flushed to the disk and renamed over it only when complete, so a failed
+// copy never destroys the previous one; the folder is flushed after the rename. The copy is readable
+// and writable by its owner only. A failed copy leaves no side file; DiskFull when the disk was full.
+// Not inside a transaction (Failed).
+CopyResult CopyDataFile(Db& db, const QString& target);
+// The endings of the side files of a copy: "<target>.new" and SQLite's journals beside it.
+const QStringList& CopySideSuffixes();
 
 // The longest text a search takes. SQLite refuses LIKE patterns beyond 50 000 bytes ("pattern too
 // complex"); this stays far below that and above any name, number or address an operator searches for.

@@ -293,7 +293,7 @@ private Q_SLOTS:
         WriteFile(copy, "previous copy");
         AddTrade(dir.db(), u"联系客户"_s, u"2005-03-17"_s);
 
-        QVERIFY(MakeStartCopy(dir.db(), dir.path()));
+        QCOMPARE(MakeStartCopy(dir.db(), dir.path()), CopyResult::Done);
         QCOMPARE(ScalarIn(copy, u"SELECT COUNT(*) FROM 交易"_s).toInt(), 1);
         QVERIFY(OwnerOnly(copy));
         QCOMPARE(QDir(dir.path()).entryList({u"_qvrl.bak*"_s}, QDir::AllEntries | QDir::Hidden),
@@ -306,23 +306,25 @@ private Q_SLOTS:
         const QString copy = dir.file(u"_qvrl.bak"_s);
         WriteFile(copy, "previous copy");
 
-        // The copy cannot be written beside the target.
+        // The copy cannot be written beside the target; a journal of an earlier failure goes with it.
         QVERIFY(QDir(dir.path()).mkdir(u"_qvrl.bak.new"_s));
-        QVERIFY(!MakeStartCopy(dir.db(), dir.path()));
+        WriteFile(copy + u".new-journal"_s, "journal");
+        QCOMPARE(MakeStartCopy(dir.db(), dir.path()), CopyResult::Failed);
         QCOMPARE(ReadFile(copy), QByteArray("previous copy"));
+        QVERIFY(!QFileInfo::exists(copy + u".new-journal"_s));
         QVERIFY(QDir(dir.path()).rmdir(u"_qvrl.bak.new"_s));
 
         // Nor inside an open transaction.
         {
             Transaction tx(dir.db());
-            QVERIFY(!MakeStartCopy(dir.db(), dir.path()));
+            QCOMPARE(MakeStartCopy(dir.db(), dir.path()), CopyResult::Failed);
         }
         QCOMPARE(ReadFile(copy), QByteArray("previous copy"));
         QVERIFY(!QFileInfo::exists(copy + u".new"_s));
 
         // A leftover of an interrupted copy is no obstacle.
         WriteFile(copy + u".new"_s, "half");
-        QVERIFY(MakeStartCopy(dir.db(), dir.path()));
+        QCOMPARE(MakeStartCopy(dir.db(), dir.path()), CopyResult::Done);
         QCOMPARE(ScalarIn(copy, u"SELECT 标志 FROM 基本信息"_s).toString(), u"OK"_s);
     }
 
@@ -345,14 +347,14 @@ private Q_SLOTS:
         const QString file = (ownFolder ? backups.path() : dir.path()) + u"/20050317_qvrl.bak"_s;
         const QString logged = u"2005-03-17 "_s + file;
 
-        QVERIFY(BackupOnExit(dir.db(), dir.path(), Day));
+        QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Done);
         QCOMPARE(ScalarIn(file, u"SELECT 标志 FROM 基本信息"_s).toString(), u"OK"_s);
         QVERIFY(OwnerOnly(file));
         QCOMPARE(BackupLog(dir.db()), QStringList{logged});
 
         // A second exit on the same day replaces the file and keeps one log row.
         AddTrade(dir.db(), u"联系客户"_s, u"2005-03-17"_s);
-        QVERIFY(BackupOnExit(dir.db(), dir.path(), Day));
+        QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Done);
         QCOMPARE(ScalarIn(file, u"SELECT COUNT(*) FROM 交易"_s).toInt(), 1);
         QCOMPARE(BackupLog(dir.db()), QStringList{logged});
     }
@@ -383,7 +385,7 @@ private Q_SLOTS:
         for (const auto& [day, file] : rows)
             dir.db().exec(u"INSERT INTO 备份日志 (日期, 文件) VALUES (?, ?)"_s, {day, file});
 
-        QVERIFY(BackupOnExit(dir.db(), dir.path(), Day));
+        QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Done);
         QCOMPARE(BackupLog(dir.db()), (QStringList{u"2005-03-07 "_s + tenDays, u"2005-1-1 "_s + unreadable,
                                                    u"2005-03-17 "_s + backups.path() + u"/20050317_qvrl.bak"_s}));
         QVERIFY(QFileInfo::exists(tenDays));
@@ -391,7 +393,62 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(inAppDir));
         QVERIFY(QFileInfo::exists(foreignFolder));
         QVERIFY(QFileInfo::exists(foreignName));
-        QVERIFY(QFileInfo::exists(unreadable));
+        QVERIFY(!QFileInfo::exists(unreadable)); // its row stays; its name says 2005-01-01
+    }
+
+    // Backups of our own name in the backup folder go by the day in their name, logged or not (a log
+    // row that could not be written must not keep a backup for ever); other names stay.
+    void exitBackupPrunesByOwnName()
+    {
+        TestAppDir dir;
+        QTemporaryDir backups;
+        SetBackupPath(dir.db(), backups.path());
+        const QStringList gone{u"20050301_qvrl.bak"_s, u"20050306_qvrl.bak"_s};
+        const QStringList kept{u"20050307_qvrl.bak"_s, u"20050310_qvrl.bak"_s, u"x20050301_qvrl.bak"_s,
+                               u"20050301_qvrl.bak.txt"_s, u"20050301_other.bak"_s, u"notes.txt"_s};
+        for (const QString& name : gone + kept)
+            WriteFile(backups.filePath(name), "old");
+        // Not our backup folder: nothing there is touched.
+        WriteFile(dir.file(u"20050301_qvrl.bak"_s), "old");
+
+        // The log cannot be written this time: the old backups go all the same.
+        dir.db().exec(u"DROP TABLE 备份日志"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, BackupOnExit(dir.db(), dir.path(), Day));
+        QStringList expected = kept;
+        expected << u"20050317_qvrl.bak"_s;
+        expected.sort();
+        QCOMPARE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QVERIFY(QFileInfo::exists(dir.file(u"20050301_qvrl.bak"_s)));
+    }
+
+    // The side files an interrupted copy left behind go at the next start: the start copy's and the
+    // exit backups' of other days, in the app dir and the backup folder. Today's may be another
+    // station's copy in progress; files of other names and other folders stay.
+    void leftoversRemovedAtTheNextStart()
+    {
+        TestAppDir dir;
+        QTemporaryDir backups;
+        QTemporaryDir elsewhere;
+        SetBackupPath(dir.db(), backups.path());
+        const QStringList appGone{u"_qvrl.bak.new"_s, u"_qvrl.bak.new-journal"_s, u"20050101_qvrl.bak.new"_s};
+        const QStringList backupGone{u"20050316_qvrl.bak.new"_s, u"20050316_qvrl.bak.new-journal"_s,
+                                     u"20040229_qvrl.bak.new-wal"_s};
+        const QStringList backupKept{u"20050317_qvrl.bak.new"_s, u"20050316_qvrl.bak"_s, u"my_qvrl.bak.new"_s,
+                                     u"notes.new"_s, u"20050316_qvrl.bak.new.txt"_s};
+        for (const QString& name : appGone)
+            WriteFile(dir.file(name), "half");
+        for (const QString& name : backupGone + backupKept)
+            WriteFile(backups.filePath(name), "half");
+        WriteFile(elsewhere.filePath(u"20050316_qvrl.bak.new"_s), "half");
+
+        RemoveCopyLeftovers(dir.db(), dir.path(), Day);
+        for (const QString& name : appGone)
+            QVERIFY2(!QFileInfo::exists(dir.file(name)), qPrintable(name));
+        QStringList expected = backupKept;
+        expected.sort();
+        QCOMPARE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(u"20050316_qvrl.bak.new"_s)));
+        QVERIFY(QFileInfo::exists(dir.file(u"db17.mdb"_s)));
     }
 
     void failedExitBackupLogsNothing()
@@ -403,7 +460,7 @@ private Q_SLOTS:
         WriteFile(old, "old backup");
         dir.db().exec(u"INSERT INTO 备份日志 (日期, 文件) VALUES ('2005-01-01', ?)"_s, {old});
 
-        QVERIFY(!BackupOnExit(dir.db(), dir.path(), Day));
+        QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Failed);
         QCOMPARE(BackupLog(dir.db()), QStringList{u"2005-01-01 "_s + old});
         QVERIFY(QFileInfo::exists(old));
         QVERIFY(QDir(backups.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));

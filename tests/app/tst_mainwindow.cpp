@@ -304,7 +304,12 @@ private Q_SLOTS:
         QVERIFY(!Form_main->startupDone());
         auto* todayLine = Form_welcome->findChild<QLabel*>(u"str1"_s);
         QCOMPARE(todayLine->text(), QString()); // the shop's figures wait for a login
+        // An exit backup of another day that was interrupted left its side file.
+        QFile leftover(dir->file(u"20260310_qvrl.bak.new"_s));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
         Form_main->FormShow();
+        QVERIFY(!leftover.exists());
         QCOMPARE(todayLine->text(), u"今天登记交易0笔，其中直接"_s);
         QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(Form_main->windowTitle(), u"Quorvel1.7（标准版）"_s);
