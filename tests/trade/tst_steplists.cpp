@@ -4,6 +4,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -56,15 +57,7 @@ void addTrade(Db& db, const QString& no, const QString& state, int minute, QVari
     more.insert(u"交易编号"_s, no);
     more.insert(u"交易状态"_s, state);
     more.insert(u"登记时间"_s, u"2005-03-01 10:%1:00"_s.arg(minute, 2, 10, QChar(u'0')));
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (auto it = more.cbegin(); it != more.cend(); ++it) {
-        names << it.key();
-        marks << u"?"_s;
-        values << it.value();
-    }
-    db.exec(u"INSERT INTO 交易 (%1) VALUES (%2)"_s.arg(names.join(u','), marks.join(u',')), values);
+    ShopFixture::InsertRow(db, u"交易"_s, more);
 }
 
 void addCustomer(Db& db, const QString& netName, const QString& phone, const QString& qq, const QString& address)
