@@ -73,6 +73,11 @@ bool VerifyPassword(const QString& hash, const QString& password)
     return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
+QString TrimTypedText(const QString& text)
+{
+    return TrimTyped(text);
+}
+
 bool SuperUserExists(Db& db)
 {
     return db.exists(u"SELECT 1 FROM 用户管理 WHERE 权限=?"_s, { SuperUserText });

@@ -27,6 +27,9 @@ QString CreateSuperUser(Db& db, const QString& loginName, const QString& passwor
 QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& hash, const QString& password);
 
+// A typed name or password as login compares it: blanks and control characters at either end removed.
+QString TrimTypedText(const QString& text);
+
 // config.ini [Other] user in AppDir.
 QString RememberedLoginName();
 void RememberLoginName(const QString& nameOrEmpty);

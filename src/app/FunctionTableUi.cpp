@@ -8,6 +8,8 @@
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 
+#include "admin/TForm_database.h"
+#include "admin/TForm_storeroomList.h"
 #include "customers/TForm_HYDJ.h"
 #include "reports/TForm_reportEdit.h"
 #include "stock/TForm_GoodsClass.h"
@@ -249,6 +251,8 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_contact"_s, make<TForm_contact>()},
         {u"TForm_gatheringconsigment"_s, make<TForm_gatheringconsigment>()},
         {u"TForm_TradeOver"_s, make<TForm_TradeOver>()},
+        {u"TForm_database"_s, make<TForm_database>()},
+        {u"TForm_storeroomList"_s, make<TForm_storeroomList>()},
     };
     return factories;
 }

@@ -1,0 +1,596 @@
+#include "admin/TableBrowser.h"
+
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "data/DbError.h"
+#include "data/Gbk.h"
+#include "data/Money.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QUrl>
+
+#include <cstring>
+#include <tuple>
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+using schema::ColType;
+
+namespace admin {
+
+namespace {
+
+const QString UsersTable = u"用户管理"_s;
+const QString PasswordColumn = u"密码"_s;
+const QString FreeQueryConnection = u"quorvel_free_query"_s;
+
+// Identifiers come from the schema description only; quoting them keeps any name a plain name.
+QString quoted(const QString& identifier)
+{
+    return u'"' + QString(identifier).replace(u'"', u"\"\""_s) + u'"';
+}
+
+} // namespace
+
+const QList<BrowserEntry>& BrowserEntries()
+{
+    static const QList<BrowserEntry> entries{
+        {u"入库单"_s, u"入库单"_s, u"单据编号"_s},
+        {u"出库单"_s, u"出库单"_s, u"单据编号"_s},
+        {u"交易"_s, u"交易"_s, u"交易编号"_s},
+        {u"客户"_s, u"客户"_s, u"网名"_s},
+        {u"库存"_s, u"库存"_s, u"商品编号"_s},
+        {u"店铺目录"_s, u"商店目录"_s, {}},
+        {u"商品分类目录"_s, u"商品分类目录"_s, {}},
+        {u"商品目录"_s, u"商品目录"_s, u"商品编号"_s},
+        {u"模板"_s, u"模板"_s, {}},
+        {u"记事本"_s, u"记事本"_s, {}},
+        {u"图例"_s, u"图例"_s, {}},
+        {u"用户管理"_s, u"用户管理"_s, {}},
+        {u"基本信息"_s, u"基本信息"_s, {}},
+        {u"货品列表"_s, u"货品列表"_s, u"商品编号"_s},
+        {u"业务回访"_s, u"回访"_s, u"回访时间"_s},
+        {u"历史邮件"_s, u"历史邮件"_s, u"时间"_s},
+        {u"历史盘点"_s, u"盘点单"_s, u"日期"_s},
+        {u"日常收支"_s, u"日常收支"_s, u"日期"_s},
+        {u"银行帐"_s, u"银行帐"_s, u"业务日期"_s},
+        {u"盘点明细"_s, u"盘点"_s, u"编号"_s},
+        {u"采购单"_s, u"采购单"_s, u"单据编号"_s},
+        {u"HTML模板"_s, u"HTML模板"_s, {}},
+        {u"手机短信模板"_s, u"短信模板"_s, {}},
+        {u"快递单模板"_s, u"快递单"_s, {}},
+        {u"报价单"_s, u"报价单"_s, {}},
+    };
+    return entries;
+}
+
+QList<schema::Column> BrowsedColumns(const QString& table)
+{
+    const schema::Table* t = schema::FindTable(table);
+    if (!t)
+        return {};
+    QList<schema::Column> columns = t->visibleColumns();
+    if (table == UsersTable)
+        columns.removeIf([](const schema::Column& c) { return c.name == PasswordColumn; });
+    return columns;
+}
+
+QStringList SearchableColumns(const QString& table)
+{
+    QStringList names;
+    for (const schema::Column& c : BrowsedColumns(table))
+        if (c.isText())
+            names.append(c.name);
+    return names;
+}
+
+bool BrowsedReadOnly(const QString& table) { return table == UsersTable; }
+
+Db& BrowsedDb(const QString& table)
+{
+    const schema::Table* t = schema::FindTable(table);
+    return t && t->file == schema::DbFile::Ref ? RefDb() : MainDb();
+}
+
+// --- the grid model ---
+
+TableBrowserModel::TableBrowserModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TableBrowserModel::openTable(const QString& table, const QString& order)
+{
+    const QList<schema::Column> columns = BrowsedColumns(table);
+    if (columns.isEmpty())
+        throw AppError(u"没有这个数据表：%1"_s.arg(table));
+    reopen([&] {
+        m_table = table;
+        m_columns = columns;
+        m_searchColumn.clear();
+        m_searchValue.clear();
+        m_order = order;
+        m_descending = false;
+        m_titleSort = false;
+    });
+}
+
+void TableBrowserModel::search(const QString& column, SearchMode mode, const QString& value)
+{
+    if (!SearchableColumns(m_table).contains(column))
+        throw AppError(u"请选择要查询的字段!"_s);
+    if (mode == SearchMode::Contains)
+        LikeContains(value); // refuses a text too long to search for, before anything changes
+    reopen([&] {
+        m_searchColumn = column;
+        m_searchMode = mode;
+        m_searchValue = value;
+    });
+}
+
+void TableBrowserModel::sortByColumn(int column)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    const QString name = m_columns[column].name;
+    reopen([&] {
+        m_descending = m_titleSort && m_order == name && !m_descending;
+        m_order = name;
+        m_titleSort = true;
+    });
+}
+
+void TableBrowserModel::reopen(const std::function<void()>& change)
+{
+    // What is opened is read before the grid lets go of its rows: when the reading fails, the grid
+    // keeps what it showed and the query it showed it for.
+    const auto before = std::make_tuple(m_table, m_columns, m_searchColumn, m_searchMode, m_searchValue, m_order,
+                                        m_descending, m_titleSort);
+    change();
+    try {
+        reload();
+    } catch (...) {
+        std::tie(m_table, m_columns, m_searchColumn, m_searchMode, m_searchValue, m_order, m_descending,
+                 m_titleSort) = before;
+        throw;
+    }
+}
+
+QString TableBrowserModel::whereText() const
+{
+    if (m_searchColumn.isEmpty())
+        return {};
+    return u" WHERE "_s + quoted(m_searchColumn)
+           + (m_searchMode == SearchMode::Contains ? u" LIKE ? ESCAPE '\\'"_s : u" = ?"_s);
+}
+
+void TableBrowserModel::reload()
+{
+    QVariantList params;
+    if (!m_searchColumn.isEmpty())
+        params << (m_searchMode == SearchMode::Contains ? LikeContains(m_searchValue) : m_searchValue);
+    // Read before anything is dropped: a table that cannot be read leaves the grid as it was.
+    const int total =
+        BrowsedDb(m_table).scalar(u"SELECT count(*) FROM "_s + quoted(m_table) + whereText(), params).toInt();
+    QList<Row> first = readPage(0);
+    beginResetModel();
+    m_rows = first;
+    m_dbRows = int(first.size());
+    m_fetched = int(first.size());
+    m_fetchEnded = first.size() < PageSize;
+    m_shown.clear();
+    for (const Row& r : first)
+        m_shown.insert(r.rowid);
+    m_deleted.clear();
+    m_writtenDeletes = 0;
+    m_added = 0;
+    m_removed = 0;
+    m_total = total;
+    endResetModel();
+}
+
+QList<TableBrowserModel::Row> TableBrowserModel::readPage(qsizetype offset) const
+{
+    QStringList fields{u"rowid"_s};
+    for (const schema::Column& c : m_columns)
+        fields << quoted(c.name);
+    QString order = m_order.isEmpty() ? QString() : quoted(m_order) + (m_descending ? u" DESC, "_s : u", "_s);
+    QVariantList params;
+    if (!m_searchColumn.isEmpty())
+        params << (m_searchMode == SearchMode::Contains ? LikeContains(m_searchValue) : m_searchValue);
+    params << PageSize << offset;
+    QSqlQuery q = BrowsedDb(m_table).exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + quoted(m_table)
+                                              + whereText() + u" ORDER BY "_s + order + u"rowid LIMIT ? OFFSET ?"_s,
+                                          params);
+    QList<Row> rows;
+    while (q.next()) {
+        Row row;
+        row.rowid = q.value(0).toLongLong();
+        for (int i = 0; i < m_columns.size(); ++i)
+            row.values.append(q.value(i + 1));
+        rows.append(row);
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    return rows;
+}
+
+void TableBrowserModel::fetchPage()
+{
+    QList<Row> page;
+    try {
+        // Rows of the fetched range deleted meanwhile moved the rest up by as many places; a row written
+        // since may move others down, and is then skipped as already shown.
+        page = readPage(m_fetched - m_writtenDeletes);
+    } catch (const AppError& e) {
+        Q_EMIT refused(e.message());
+        return;
+    } catch (const std::exception& e) {
+        Q_EMIT refused(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_fetched += int(page.size());
+    m_fetchEnded = page.size() < PageSize;
+    page.removeIf([this](const Row& r) { return m_shown.contains(r.rowid); });
+    if (page.isEmpty())
+        return;
+    beginInsertRows({}, m_dbRows, m_dbRows + int(page.size()) - 1);
+    for (const Row& r : page)
+        m_shown.insert(r.rowid);
+    m_rows.insert(m_dbRows, page.size(), Row());
+    for (qsizetype i = 0; i < page.size(); ++i)
+        m_rows[m_dbRows + i] = page[i];
+    m_dbRows += int(page.size());
+    endInsertRows();
+}
+
+int TableBrowserModel::totalCount() const { return m_total + m_added - m_removed; }
+
+int TableBrowserModel::appendRow()
+{
+    if (readOnly() || m_table.isEmpty())
+        return -1;
+    const int row = int(m_rows.size());
+    beginInsertRows({}, row, row);
+    Row r;
+    for (int i = 0; i < m_columns.size(); ++i)
+        r.values.append(QVariant());
+    m_rows.append(r);
+    ++m_added;
+    endInsertRows();
+    return row;
+}
+
+void TableBrowserModel::deleteRow(int row)
+{
+    if (row < 0 || row >= m_rows.size() || readOnly())
+        return;
+    beginRemoveRows({}, row, row);
+    const Row r = m_rows.takeAt(row);
+    if (row < m_dbRows)
+        --m_dbRows;
+    if (r.rowid == 0) {
+        --m_added; // never written: nothing to delete
+    } else {
+        m_deleted.append(r.rowid);
+        ++m_removed;
+    }
+    endRemoveRows();
+}
+
+bool TableBrowserModel::hasPending() const
+{
+    if (!m_deleted.isEmpty())
+        return true;
+    for (const Row& r : m_rows)
+        if (!r.changed.isEmpty())
+            return true;
+    return false;
+}
+
+void TableBrowserModel::writePending()
+{
+    if (!hasPending()) {
+        dropUntouchedNewRows();
+        return;
+    }
+    Db& db = BrowsedDb(m_table);
+    const QString table = quoted(m_table);
+    QHash<int, Row> written; // row number → the row as the table holds it now
+    {
+        Transaction tx(db);
+        for (qint64 rowid : m_deleted)
+            db.exec(u"DELETE FROM "_s + table + u" WHERE rowid = ?"_s, {rowid});
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const Row& r = m_rows[i];
+            if (r.changed.isEmpty())
+                continue;
+            QStringList columns;
+            QVariantList values;
+            for (int c : r.changed) {
+                columns << quoted(m_columns[c].name);
+                values << r.values[c];
+            }
+            qint64 rowid = r.rowid;
+            if (rowid == 0) {
+                QStringList marks(columns.size(), u"?"_s);
+                rowid = db.insert(u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
+                                      + marks.join(u", "_s) + u")"_s,
+                                  values);
+            } else {
+                values << rowid;
+                db.exec(u"UPDATE "_s + table + u" SET "_s + columns.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s,
+                        values);
+            }
+            // The row as written, defaults and the new autonumber included.
+            QStringList fields;
+            for (const schema::Column& c : m_columns)
+                fields << quoted(c.name);
+            QSqlQuery q = db.exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + table + u" WHERE rowid = ?"_s,
+                                  {rowid});
+            Row now;
+            now.rowid = rowid;
+            if (q.next())
+                for (int c = 0; c < m_columns.size(); ++c)
+                    now.values.append(q.value(c));
+            else
+                now.values = r.values; // changed to nothing, say by a trigger: show what was typed
+            written.insert(i, now);
+        }
+        tx.commit();
+    }
+    m_writtenDeletes += int(m_deleted.size());
+    m_deleted.clear();
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        m_rows[it.key()] = it.value();
+        m_shown.insert(it.value().rowid);
+    }
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));
+    dropUntouchedNewRows();
+}
+
+void TableBrowserModel::dropUntouchedNewRows()
+{
+    // A new row nobody typed into is not written: it goes, as it would in any data grid.
+    for (int i = int(m_rows.size()) - 1; i >= m_dbRows; --i) {
+        if (m_rows[i].rowid != 0 || !m_rows[i].changed.isEmpty())
+            continue;
+        beginRemoveRows({}, i, i);
+        m_rows.removeAt(i);
+        --m_added;
+        endRemoveRows();
+    }
+}
+
+int TableBrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int TableBrowserModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableBrowserModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return {};
+    const schema::Column& c = m_columns[index.column()];
+    const QVariant& v = m_rows[index.row()].values[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (v.isNull())
+            return QString();
+        if (c.type == ColType::Currency)
+            return Money::fromDb(v).toString();
+        if (c.type == ColType::Boolean)
+            return v.toInt() != 0 ? u"是"_s : u"否"_s;
+        return v.toString();
+    case Qt::TextAlignmentRole:
+        if (c.type == ColType::Currency || c.type == ColType::Integer || c.type == ColType::AutoNumber)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    // Every second row on the light-yellow of tool tips, black on it.
+    case Qt::BackgroundRole:
+        return index.row() % 2 == 1 ? QVariant(QColor(0xFF, 0xFF, 0xE1)) : QVariant();
+    case Qt::ForegroundRole:
+        return index.row() % 2 == 1 ? QVariant(QColor(Qt::black)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+std::optional<QVariant> TableBrowserModel::typedValue(const schema::Column& column, const QString& text,
+                                                      QString* refusal) const
+{
+    const QString t = text.trimmed();
+    const QString cannotHold = u"“%1”列不能保存这个值：%2"_s.arg(column.name, text);
+    switch (column.type) {
+    case ColType::Text:
+    case ColType::Memo:
+        if (column.byteLimit > 0 && GbkByteLength(text) > column.byteLimit) {
+            *refusal = u"“%1”列最多%2个字节！"_s.arg(column.name).arg(column.byteLimit);
+            return std::nullopt;
+        }
+        return QVariant(text);
+    case ColType::Integer: {
+        if (t.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (ok)
+            return QVariant(n);
+        break;
+    }
+    case ColType::Currency: {
+        if (t.isEmpty())
+            return QVariant();
+        if (const std::optional<Money> m = Money::parse(t))
+            return m->toDb();
+        break;
+    }
+    case ColType::Boolean:
+        if (t == u"是"_s || t == u"1"_s || t.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+            return QVariant(1);
+        if (t == u"否"_s || t == u"0"_s || t.compare(u"false"_s, Qt::CaseInsensitive) == 0)
+            return QVariant(0);
+        break;
+    case ColType::Date:
+        if (t.isEmpty())
+            return QVariant();
+        if (ParseDateText(t).isValid())
+            return QVariant(t);
+        break;
+    case ColType::DateTime:
+        if (t.isEmpty())
+            return QVariant();
+        if (ParseDateTimeText(t).isValid())
+            return QVariant(t);
+        break;
+    case ColType::AutoNumber:
+    case ColType::RowId:
+        break;
+    }
+    *refusal = cannotHold;
+    return std::nullopt;
+}
+
+bool TableBrowserModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const schema::Column& c = m_columns[index.column()];
+    QString refusal;
+    const std::optional<QVariant> typed = typedValue(c, value.toString(), &refusal);
+    if (!typed) {
+        Q_EMIT refused(refusal);
+        return false;
+    }
+    Row& r = m_rows[index.row()];
+    if (r.values[index.column()] == *typed && r.values[index.column()].isNull() == typed->isNull())
+        return true;
+    r.values[index.column()] = *typed;
+    r.changed.insert(index.column());
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TableBrowserModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!readOnly() && m_columns[index.column()].type != ColType::AutoNumber)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TableBrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].name;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool TableBrowserModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_table.isEmpty() && !m_fetchEnded;
+}
+
+void TableBrowserModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        fetchPage();
+}
+
+// --- the free query ---
+
+namespace {
+
+// Only reading passes; the stored password hashes read as NULL.
+int authorizeRead(void*, int action, const char* detail3, const char* detail4, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        if (detail3 && detail4 && std::strcmp(detail3, "用户管理") == 0 && std::strcmp(detail4, "密码") == 0)
+            return SQLITE_IGNORE;
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+QString openedFreeQueryFile;
+
+QSqlDatabase freeQueryConnection(const QString& mainDataFile)
+{
+    const QString path = QFileInfo(mainDataFile).absoluteFilePath();
+    if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == path)
+        return QSqlDatabase::database(FreeQueryConnection);
+    CloseFreeQueryConnection();
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, FreeQueryConnection);
+    db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + u"?mode=ro"_s);
+    if (!db.open()) {
+        const QString detail = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(FreeQueryConnection);
+        throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
+    }
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.data())
+                     : nullptr;
+    // Without the authorizer the connection is not used at all.
+    if (!h || sqlite3_set_authorizer(h, authorizeRead, nullptr) != SQLITE_OK) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(FreeQueryConnection);
+        throw DbError(u"无法打开只读连接。"_s);
+    }
+    openedFreeQueryFile = path;
+    return db;
+}
+
+} // namespace
+
+QSqlQueryModel* RunFreeQuery(const QString& mainDataFile, const QString& sql, QObject* parent)
+{
+    QSqlDatabase db = freeQueryConnection(mainDataFile);
+    // The authorizer refuses any statement but a read; this refuses what is not a query at all (an
+    // empty statement, a comment) before SQLite is asked.
+    const QString text = sql.trimmed();
+    if (!text.startsWith(u"select"_s, Qt::CaseInsensitive) && !text.startsWith(u"with"_s, Qt::CaseInsensitive))
+        throw AppError(u"只能执行一条SELECT语句。"_s);
+    auto* model = new QSqlQueryModel(parent);
+    model->setQuery(text, db);
+    while (model->lastError().type() == QSqlError::NoError && model->canFetchMore())
+        model->fetchMore();
+    if (model->lastError().type() != QSqlError::NoError) {
+        const QString detail = model->lastError().text();
+        delete model;
+        throw DbError(u"查询失败。"_s, detail);
+    }
+    return model;
+}
+
+void CloseFreeQueryConnection()
+{
+    if (QSqlDatabase::contains(FreeQueryConnection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(FreeQueryConnection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FreeQueryConnection);
+    }
+    openedFreeQueryFile.clear();
+}
+
+} // namespace admin

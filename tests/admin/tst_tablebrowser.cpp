@@ -1,0 +1,446 @@
+// The back-end table browser: free queries that can only read, searches that bind their value, edits
+// typed through the schema and written as one batch when the table changes, and the accounts table
+// shown without its passwords.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "ShopFixture.h"
+#include "TestRegistry.h"
+
+#include "admin/TForm_database.h"
+#include "admin/TableBrowser.h"
+#include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
+#include "data/Money.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString SqlFailed = u"您输入的SQL语句可能有误，操作失败！"_s;
+
+int entryOf(const QString& caption)
+{
+    const auto& entries = admin::BrowserEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].caption == caption)
+            return i;
+    return -1;
+}
+
+void clickEntry(TForm_database& w, const QString& caption)
+{
+    auto* list = Child<QListWidget>(&w, "ListView1");
+    QListWidgetItem* item = list->item(entryOf(caption));
+    QVERIFY(item);
+    list->setCurrentItem(item);
+    Q_EMIT list->itemClicked(item);
+}
+
+int columnOf(const QAbstractItemModel* m, const QString& name)
+{
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == name)
+            return c;
+    return -1;
+}
+
+QStringList columnTexts(const QAbstractItemModel* m, const QString& name)
+{
+    QStringList texts;
+    const int c = columnOf(m, name);
+    for (int r = 0; c >= 0 && r < m->rowCount(); ++r)
+        texts << m->index(r, c).data().toString();
+    return texts;
+}
+
+QStringList titles(const QAbstractItemModel* m)
+{
+    QStringList t;
+    for (int c = 0; c < m->columnCount(); ++c)
+        t << m->headerData(c, Qt::Horizontal).toString();
+    return t;
+}
+
+void addCustomers(ShopFixture& shop, const QStringList& netNames)
+{
+    for (const QString& n : netNames)
+        shop.insertRow(u"客户"_s, {{u"网名"_s, n}, {u"姓名"_s, u"客"_s + n}});
+}
+
+} // namespace
+
+class TestTableBrowser : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { SetCurrentSession({u"admin"_s, AllRights}); }
+    void cleanup()
+    {
+        admin::CloseFreeQueryConnection();
+        QVERIFY(AllModalsHandled());
+        ResetModalDriver();
+    }
+
+    void freeQueryOnlyReads_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("delete") << u"DELETE FROM 交易"_s;
+        QTest::newRow("delete, lower case") << u"  delete from 交易 where 1=1"_s;
+        QTest::newRow("select, then delete") << u"SELECT 1; DELETE FROM 交易"_s;
+        QTest::newRow("update") << u"UPDATE 交易 SET 交易状态='交易取消'"_s;
+        QTest::newRow("with, then delete") << u"WITH t AS (SELECT 1) DELETE FROM 交易"_s;
+        QTest::newRow("with, then insert") << u"WITH t AS (SELECT 1) INSERT INTO 客户 (网名) SELECT 'x' FROM t"_s;
+        QTest::newRow("drop") << u"DROP TABLE 交易"_s;
+        QTest::newRow("pragma") << u"PRAGMA query_only=0"_s;
+        QTest::newRow("attach") << u"ATTACH DATABASE 'x.db' AS x"_s;
+        QTest::newRow("vacuum") << u"VACUUM"_s;
+        QTest::newRow("not SQL") << u"总之查一下"_s;
+    }
+
+    // Anything but one SELECT is refused with the window's message and changes nothing; the grid stays.
+    void freeQueryOnlyReads()
+    {
+        QFETCH(QString, sql);
+        ShopFixture shop;
+        shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"JY-1"_s}, {u"交易状态"_s, u"联系客户"_s}});
+        addCustomers(shop, {u"a"_s});
+        const auto before = shop.snapshot();
+        ScriptedMsg msg;
+        TForm_database w;
+        msg.answerText(sql);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{SqlFailed});
+        QCOMPARE(msg.shown().value(0).caption, u"Quorvel"_s);
+        QVERIFY(!w.showingFreeQuery());
+        QCOMPARE(w.currentTable(), u"交易"_s);
+        QCOMPARE(columnTexts(Child<QTableView>(&w, "DBGrid1")->model(), u"交易编号"_s), QStringList{u"JY-1"_s});
+        QCOMPARE(shop.diff(before), QStringList());
+    }
+
+    // A good query is shown read-only; the password column reads as nothing; an empty answer does nothing.
+    void freeQueryShowsItsRows()
+    {
+        ShopFixture shop;
+        shop.insertRow(u"用户管理"_s, {{u"用户名"_s, u"boss"_s}, {u"密码"_s, u"$argon2id$v=19$secret"_s},
+                                   {u"权限"_s, u"超级用户"_s}});
+        shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"JY-2"_s}});
+        shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"JY-1"_s}});
+        ScriptedMsg msg;
+        TForm_database w;
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+        msg.answerText(QString());
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QVERIFY(!w.showingFreeQuery());
+
+        msg.answerText(u"select 交易编号 from 交易 order by 交易编号"_s);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QVERIFY(w.showingFreeQuery());
+        QCOMPARE(columnTexts(grid->model(), u"交易编号"_s), (QStringList{u"JY-1"_s, u"JY-2"_s}));
+        QVERIFY(!(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable));
+        QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：2条"_s);
+        QCOMPARE(w.currentTable(), u"交易"_s); // the search still queries the table it had
+        grid->horizontalHeader()->sectionClicked(0);
+        grid->horizontalHeader()->sectionClicked(0);
+        QCOMPARE(columnTexts(grid->model(), u"交易编号"_s), (QStringList{u"JY-2"_s, u"JY-1"_s}));
+
+        msg.answerText(u"SELECT 用户名, 密码 FROM 用户管理"_s);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QCOMPARE(columnTexts(grid->model(), u"用户名"_s), QStringList{u"boss"_s});
+        QCOMPARE(columnTexts(grid->model(), u"密码"_s), QStringList{QString()});
+        QCOMPARE(msg.infoTexts(), QStringList());
+    }
+
+    void searchBindsItsValue_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("equal, apostrophe") << u"等于"_s << u"O'Brien"_s << QStringList{u"O'Brien"_s};
+        QTest::newRow("equal, other case, blanks trimmed")
+            << u"等于"_s << u"  o'brien "_s << QStringList{u"O'Brien"_s};
+        QTest::newRow("contains, apostrophe") << u"包含"_s << u"'"_s << QStringList{u"O'Brien"_s};
+        QTest::newRow("contains, % literally") << u"包含"_s << u"0%"_s << QStringList{u"100%"_s};
+        QTest::newRow("contains, _ literally") << u"包含"_s << u"_"_s << QStringList{u"a_b"_s};
+        QTest::newRow("injection finds nothing") << u"等于"_s << u"x' OR '1'='1"_s << QStringList{};
+    }
+
+    void searchBindsItsValue()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, value);
+        QFETCH(QStringList, found);
+        ShopFixture shop;
+        addCustomers(shop, {u"O'Brien"_s, u"OBrien"_s, u"100%"_s, u"1000"_s, u"a_b"_s, u"axb"_s});
+        ScriptedMsg msg;
+        TForm_database w;
+        clickEntry(w, u"客户"_s);
+        QCOMPARE(w.currentTable(), u"客户"_s);
+        Child<QComboBox>(&w, "suiComboBox1")->setCurrentText(u"网名"_s);
+        Child<QComboBox>(&w, "suiComboBox2")->setCurrentText(mode);
+        Child<QLineEdit>(&w, "suiEdit1")->setText(value);
+        Child<QPushButton>(&w, "suiButton2")->click();
+        QCOMPARE(msg.infoTexts(), QStringList());
+        QCOMPARE(columnTexts(Child<QTableView>(&w, "DBGrid1")->model(), u"网名"_s), found);
+        QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：%1条"_s.arg(found.size()));
+    }
+
+    // The three checks of the search, and the field list taken from the schema, for an empty table too.
+    void searchChecksAndFieldList()
+    {
+        ShopFixture shop;
+        ScriptedMsg msg;
+        TForm_database w;
+        auto* fields = Child<QComboBox>(&w, "suiComboBox1");
+        QCOMPARE(Child<QComboBox>(&w, "suiComboBox2")->currentText(), u"等于"_s);
+        QCOMPARE(fields->itemText(0), u"交易编号"_s);
+        QVERIFY(fields->currentText().isEmpty());
+        Child<QLineEdit>(&w, "suiEdit1")->setText(u"x"_s);
+        Child<QPushButton>(&w, "suiButton2")->click();
+        fields->setCurrentIndex(0);
+        Child<QLineEdit>(&w, "suiEdit1")->setText(u"   "_s);
+        Child<QPushButton>(&w, "suiButton2")->click();
+        QCOMPARE(msg.infoTexts(), (QStringList{u"请选择要查询的字段!"_s, u"请选择要查询的值!"_s}));
+
+        clickEntry(w, u"图例"_s); // no rows
+        QStringList items;
+        for (int i = 0; i < fields->count(); ++i)
+            items << fields->itemText(i);
+        QCOMPARE(items, (QStringList{u"编号"_s, u"路径"_s}));
+        QCOMPARE(titles(Child<QTableView>(&w, "DBGrid1")->model()), (QStringList{u"编号"_s, u"路径"_s, u"flag"_s}));
+
+        clickEntry(w, u"用户管理"_s);
+        for (int i = 0; i < fields->count(); ++i)
+            QVERIFY(fields->itemText(i) != u"密码"_s);
+    }
+
+    // A pending edit is written when another table is chosen, and before a search; a write that fails
+    // shows the error and keeps the grid with the edit.
+    void pendingEditsAreWrittenOnSwitch()
+    {
+        ShopFixture shop;
+        addCustomers(shop, {u"a"_s, u"b"_s});
+        ScriptedMsg msg;
+        TForm_database w;
+        clickEntry(w, u"客户"_s);
+        admin::TableBrowserModel* m = w.tableModel();
+        const int name = columnOf(m, u"姓名"_s);
+        const int net = columnOf(m, u"网名"_s);
+        QVERIFY(m->setData(m->index(0, name), u"新名字"_s));
+        QCOMPARE(shop.db().scalar(u"SELECT 姓名 FROM 客户 WHERE 网名='a'"_s).toString(), u"客a"_s);
+        auto before = shop.snapshot({u"客户"_s});
+        clickEntry(w, u"库存"_s);
+        QCOMPARE(w.currentTable(), u"库存"_s);
+        QCOMPARE(shop.diff(before), QStringList{u"客户#1 姓名: 客a -> 新名字"_s});
+
+        // Before a search.
+        clickEntry(w, u"客户"_s);
+        QVERIFY(m->setData(m->index(1, name), u"另一个"_s));
+        Child<QComboBox>(&w, "suiComboBox1")->setCurrentText(u"网名"_s);
+        Child<QLineEdit>(&w, "suiEdit1")->setText(u"b"_s);
+        Child<QPushButton>(&w, "suiButton2")->click();
+        QCOMPARE(shop.db().scalar(u"SELECT 姓名 FROM 客户 WHERE 网名='b'"_s).toString(), u"另一个"_s);
+        QCOMPARE(m->rowCount(), 1);
+
+        // A duplicate net name cannot be written: the grid stays, with the edit still pending.
+        clickEntry(w, u"客户"_s);
+        QVERIFY(m->setData(m->index(1, net), u"a"_s));
+        before = shop.snapshot({u"客户"_s});
+        msg.clear();
+        clickEntry(w, u"库存"_s);
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QCOMPARE(w.currentTable(), u"客户"_s);
+        QVERIFY(m->hasPending());
+        QCOMPARE(m->index(1, net).data().toString(), u"a"_s);
+        QCOMPARE(shop.diff(before), QStringList());
+        QVERIFY(m->setData(m->index(1, net), u"c"_s));
+        clickEntry(w, u"库存"_s);
+        QCOMPARE(shop.diff(before), QStringList{u"客户#2 网名: b -> c"_s});
+    }
+
+    void editsAreTyped_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("integer") << u"库存"_s << u"库存"_s << u" 12 "_s << u"12"_s;
+        QTest::newRow("integer, letters") << u"库存"_s << u"库存"_s << u"12a"_s << QString();
+        QTest::newRow("currency") << u"交易"_s << u"货款合计"_s << u"12.5"_s << u"125000"_s;
+        QTest::newRow("currency, text") << u"交易"_s << u"货款合计"_s << u"十元"_s << QString();
+        QTest::newRow("date") << u"交易"_s << u"网上成交时间"_s << u"2026-02-28"_s << u"2026-02-28"_s;
+        QTest::newRow("date, no such day") << u"交易"_s << u"网上成交时间"_s << u"2026-02-30"_s << QString();
+        QTest::newRow("date and time, short") << u"交易"_s << u"登记时间"_s << u"2026-2-1 8:00"_s << QString();
+        QTest::newRow("boolean") << u"交易"_s << u"收到货款"_s << u"是"_s << u"1"_s;
+        QTest::newRow("boolean, 2") << u"交易"_s << u"收到货款"_s << u"2"_s << QString();
+        QTest::newRow("text at its limit") << u"客户"_s << u"邮编"_s << u"1234567890"_s << u"1234567890"_s;
+        QTest::newRow("text over its limit") << u"客户"_s << u"邮编"_s << u"邮编一二三四五"_s << QString();
+    }
+
+    void editsAreTyped()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        ShopFixture shop;
+        shop.stock(u"A"_s, 3);
+        shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"JY-1"_s}});
+        addCustomers(shop, {u"a"_s});
+        admin::TableBrowserModel m;
+        QSignalSpy refused(&m, &admin::TableBrowserModel::refused);
+        m.openTable(table);
+        const auto before = shop.snapshot({table});
+        QCOMPARE(m.setData(m.index(0, columnOf(&m, column)), text), !stored.isEmpty());
+        m.writePending();
+        if (stored.isEmpty()) {
+            QCOMPARE(refused.size(), 1);
+            QVERIFY(refused[0][0].toString().contains(column));
+            QCOMPARE(shop.diff(before), QStringList());
+        } else {
+            QCOMPARE(refused.size(), 0);
+            QCOMPARE(shop.db().scalar(u"SELECT %1 FROM %2"_s.arg(column, table)).toString(), stored);
+        }
+    }
+
+    // The accounts are only looked at here, without the password and the hidden id.
+    void accountsAreReadOnly()
+    {
+        ShopFixture shop;
+        shop.insertRow(u"用户管理"_s, {{u"用户名"_s, u"boss"_s}, {u"密码"_s, u"$argon2id$hash"_s}});
+        admin::TableBrowserModel m;
+        m.openTable(u"用户管理"_s);
+        QCOMPARE(titles(&m).mid(0, 4), (QStringList{u"用户名"_s, u"姓名"_s, u"权限"_s, u"标志"_s}));
+        QVERIFY(!titles(&m).contains(u"密码"_s));
+        QVERIFY(!titles(&m).contains(u"id"_s));
+        QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!m.setData(m.index(0, 0), u"x"_s));
+        QCOMPARE(m.appendRow(), -1);
+    }
+
+    // New rows, deletes (asked first, written at once), an empty table that cannot get its first row,
+    // the reference file's tables and the title sort.
+    void rowsAddedDeletedAndSorted()
+    {
+        ShopFixture shop;
+        addCustomers(shop, {u"b"_s, u"a"_s});
+        shop.dir.ref().exec(u"INSERT INTO HTML模板 (标题, 文件名) VALUES ('T', 't.htm')"_s);
+        ScriptedMsg msg;
+        TForm_database w;
+        admin::TableBrowserModel* m = w.tableModel();
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+
+        Child<QPushButton>(&w, "BitBtn1")->click(); // 交易 has no rows
+        QCOMPARE(m->rowCount(), 0);
+
+        clickEntry(w, u"客户"_s);
+        QCOMPARE(columnTexts(m, u"网名"_s), (QStringList{u"a"_s, u"b"_s}));
+        Child<QPushButton>(&w, "BitBtn1")->click();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：3条"_s);
+        QVERIFY(m->setData(m->index(2, columnOf(m, u"网名"_s)), u"c"_s));
+        Child<QPushButton>(&w, "BitBtn1")->click(); // a second new row nobody types into is not written
+        const auto before = shop.snapshot({u"客户"_s});
+        clickEntry(w, u"客户"_s);
+        QCOMPARE(shop.diff(before).size(), 1);
+        QVERIFY(shop.diff(before)[0].startsWith(u"客户#3 added: "_s));
+
+        grid->horizontalHeader()->sectionClicked(columnOf(m, u"网名"_s));
+        QCOMPARE(columnTexts(m, u"网名"_s), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        grid->horizontalHeader()->sectionClicked(columnOf(m, u"网名"_s));
+        QCOMPARE(columnTexts(m, u"网名"_s), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
+
+        grid->setCurrentIndex(m->index(1, 0));
+        msg.answer(false).answer(true);
+        Child<QPushButton>(&w, "BitBtn3")->click();
+        QCOMPARE(m->rowCount(), 3);
+        Child<QPushButton>(&w, "BitBtn3")->click();
+        QCOMPARE(msg.texts(), (QStringList{u"确定删除吗？"_s, u"确定删除吗？"_s}));
+        QCOMPARE(columnTexts(m, u"网名"_s), (QStringList{u"c"_s, u"a"_s}));
+        QVERIFY(!shop.db().exists(u"SELECT 1 FROM 客户 WHERE 网名='b'"_s));
+        QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：2条"_s);
+
+        clickEntry(w, u"HTML模板"_s);
+        QCOMPARE(columnTexts(m, u"标题"_s), QStringList{u"T"_s});
+        QVERIFY(m->setData(m->index(0, columnOf(m, u"标题"_s)), u"新"_s));
+        clickEntry(w, u"快递单模板"_s);
+        QCOMPARE(shop.dir.ref().scalar(u"SELECT 标题 FROM HTML模板"_s).toString(), u"新"_s);
+        QCOMPARE(msg.infoTexts(), QStringList());
+    }
+
+    // Pages after the first follow on correctly when rows of the first were deleted meanwhile.
+    void pagesFollowOnAfterDeletes()
+    {
+        ShopFixture shop;
+        for (int i = 0; i < admin::TableBrowserModel::PageSize + 10; ++i)
+            shop.stock(u"G%1"_s.arg(i, 4, 10, QChar(u'0')), i);
+        admin::TableBrowserModel m;
+        m.openTable(u"库存"_s, u"商品编号"_s);
+        QCOMPARE(m.rowCount(), admin::TableBrowserModel::PageSize);
+        QCOMPARE(m.totalCount(), admin::TableBrowserModel::PageSize + 10);
+        m.deleteRow(0);
+        m.deleteRow(0);
+        m.writePending();
+        while (m.canFetchMore())
+            m.fetchMore();
+        QStringList codes = columnTexts(&m, u"商品编号"_s);
+        QCOMPARE(codes.size(), admin::TableBrowserModel::PageSize + 8);
+        QCOMPARE(codes.first(), u"G0002"_s);
+        QCOMPARE(codes.last(), u"G0209"_s);
+        QCOMPARE(codes.removeDuplicates(), 0);
+        QCOMPARE(m.totalCount(), admin::TableBrowserModel::PageSize + 8);
+    }
+
+    // The screenshot of the window over a small generated shop: the striped rows and the status panels.
+    void looksLikeTheSystem()
+    {
+        ShopFixture shop;
+        const QStringList names{u"王伟"_s, u"李芳"_s, u"张娜"_s, u"刘敏"_s, u"陈静"_s, u"杨丽"_s, u"黄强"_s, u"赵磊"_s};
+        const QStringList states{u"联系客户"_s, u"收款发货"_s, u"等待完成"_s, u"交易完成"_s};
+        for (int i = 0; i < 24; ++i)
+            shop.insertRow(u"交易"_s,
+                           {{u"交易编号"_s, u"JY-2612%1-%2"_s.arg(10 + i / 6).arg(i % 6 + 1)},
+                            {u"客户编码"_s, u"KH%1"_s.arg(1000 + i)},
+                            {u"客户姓名"_s, names[i % names.size()]},
+                            {u"登记时间"_s, u"2026-12-%1 10:%2:00"_s.arg(10 + i / 6).arg(10 + i, 2, 10, QChar(u'0'))},
+                            {u"网上成交时间"_s, u"2026-12-%1"_s.arg(10 + i / 6)},
+                            {u"交易状态"_s, states[i % states.size()]},
+                            {u"货款合计"_s, Money::fromUnits(35 + 7 * i).toDb()},
+                            {u"收到货款"_s, i % 4 >= 1 ? 1 : 0}});
+        ScriptedMsg msg;
+        TForm_database w;
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+        QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：24条"_s);
+        QCOMPARE(Child<QListWidget>(&w, "ListView1")->count(), 25);
+        // Even row numbers on the light yellow.
+        QCOMPARE(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xE1));
+        QVERIFY(!grid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QCOMPARE(Child<QLabel>(&w, "StatusPanel1")->text(), u"当前第：3条"_s);
+        QCOMPARE(UnnamedEdits(&w), QStringList());
+
+        Child<QPushButton>(&w, "SpeedButton2")->click();
+        QCOMPARE(msg.infoTexts().size(), 1); // the export is connected later
+
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS")) {
+            w.resize(1100, 560);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/table-browser.png"_s));
+        }
+    }
+};
+
+QUORVEL_TEST(tablebrowser, TestTableBrowser)
+#include "tst_tablebrowser.moc"
