@@ -66,6 +66,10 @@ TForm_database::~TForm_database()
 void TForm_database::FormShow()
 {
     m_currentTable = u"交易"_s;
+    // The list shows where the grid is: on the entry of the table it opens with.
+    for (int i = 0; i < admin::BrowserEntries().size(); ++i)
+        if (admin::BrowserEntries()[i].table == m_currentTable)
+            ui->ListView1->setCurrentRow(i);
     guarded([this] { m_model->openTable(m_currentTable); });
     fillFieldList();
     sizeColumns();
