@@ -231,6 +231,7 @@ private Q_SLOTS:
     {
         ShopFixture shop;
         addCustomers(shop, {u"a"_s, u"b"_s});
+        shop.stock(u"A"_s, 1);
         ScriptedMsg msg;
         TForm_database w;
         clickEntry(w, u"客户"_s);
@@ -267,6 +268,13 @@ private Q_SLOTS:
         QVERIFY(m->setData(m->index(1, net), u"c"_s));
         clickEntry(w, u"库存"_s);
         QCOMPARE(shop.diff(before), QStringList{u"客户#2 网名: b -> c"_s});
+
+        // A value the column cannot hold is told once the grid's editor has handed it over.
+        msg.clear();
+        QVERIFY(!m->setData(m->index(0, columnOf(m, u"库存"_s)), u"viele"_s));
+        QCOMPARE(msg.infoTexts(), QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(msg.infoTexts(), QStringList{u"“库存”列不能保存这个值：viele"_s});
     }
 
     void editsAreTyped_data()
