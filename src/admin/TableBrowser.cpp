@@ -1,5 +1,7 @@
 #include "admin/TableBrowser.h"
 
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -297,6 +299,8 @@ void TableBrowserModel::writePending()
         dropUntouchedNewRows();
         return;
     }
+    // Raw rows are the super user's alone, here where they are written as well as at the menu.
+    RequireRight(CurrentSession(), rights::SuperUser);
     Db& db = BrowsedDb(m_table);
     const QString table = quoted(m_table);
     QHash<int, Row> written; // row number → the row as the table holds it now

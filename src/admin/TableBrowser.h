@@ -74,7 +74,7 @@ public:
     // Removes a row from the grid; a row of the table is deleted by the next writePending().
     void deleteRow(int row);
     bool hasPending() const;
-    // Writes every pending edit in one transaction.
+    // Writes every pending edit in one transaction; needs the current session's AllRights.
     void writePending();
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -408,6 +408,13 @@ private Q_SLOTS:
         QCOMPARE(codes.last(), u"G0209"_s);
         QCOMPARE(codes.removeDuplicates(), 0);
         QCOMPARE(m.totalCount(), admin::TableBrowserModel::PageSize + 8);
+
+        // Without the super user's rights nothing is written, and the edit waits.
+        SetCurrentSession({u"clerk"_s, 0x00FFFFFFu});
+        QVERIFY(m.setData(m.index(0, columnOf(&m, u"库存"_s)), u"77"_s));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, m.writePending());
+        QVERIFY(m.hasPending());
+        QCOMPARE(shop.db().scalar(u"SELECT 库存 FROM 库存 WHERE 商品编号='G0002'"_s).toInt(), 2);
     }
 
     // The screenshot of the window over a small generated shop: the striped rows and the status panels.
