@@ -47,7 +47,9 @@ public:
 std::unique_ptr<ExportRows> QueryRows(Db& db, const QString& select, const QVariantList& params = {},
                                       const QString& describingTable = {});
 // The rows of a list window's model, in the order the window shows them (its query and title sort),
-// read again in one statement; a field the model shows is formatted as the grid shows it.
+// read again in one statement; a field the model shows is formatted as the grid shows it. Its fields
+// (for an all-fields export) are the model's columns; a window that exports every field of its table
+// hands over QueryRows instead.
 std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model);
 
 // A value as the grids show it: money with two decimals, switches as 是/否, null as empty.

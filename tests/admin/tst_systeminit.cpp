@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -167,6 +168,24 @@ private Q_SLOTS:
         QVERIFY(!msg.shown().first().text.contains(u".bak"_s));
         QVERIFY(!QFile::exists(dir.file(u"20260504_100000_init.bak"_s)));
         QCOMPARE(dir.db().scalar(u"SELECT 主页 FROM 基本信息"_s).toString(), u"shop.example"_s);
+    }
+
+    // A copy that cannot be made stops everything before a table is touched.
+    void backupFailureStops()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        dir.db().exec(u"UPDATE 基本信息 SET 备份路径 = ?"_s, {dir.file(u"no/such/folder"_s)});
+        dir.db().exec(u"INSERT INTO 交易 (交易编号) VALUES ('JY260504-1')"_s);
+        TForm_init w;
+        Child<QLineEdit>(&w, "Edit2")->setText(u"新名字"_s);
+        Child<QCheckBox>(&w, "CheckBox1")->setChecked(true);
+        msg.answer(true);
+        Child<QAbstractButton>(&w, "BitBtn1")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"备份失败！"_s});
+        QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt(), 1);
+        QCOMPARE(dir.db().scalar(u"SELECT ifnull(姓名, '') FROM 基本信息"_s).toString(), QString());
+        QVERIFY(QDir(dir.file(u"no/such/folder"_s)).entryList(QDir::Files).isEmpty());
     }
 
     void enterMovesOn()
