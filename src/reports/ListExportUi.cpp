@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 
 #include <QWidget>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,7 +43,18 @@ bool Run(QWidget* owner, ListWindow window, ExportRows& rows, const ListExportOp
         {
             // Freed before any box: a failed write leaves no progress window behind.
             ProgressRun progress(owner, count);
-            const auto step = [&progress] { progress.step(); };
+            // The bar moves on with every record but is drawn again only when its percentage changes:
+            // a repaint per row would make a long list take minutes.
+            int done = 0;
+            int shownPercent = 0;
+            const auto step = [&] {
+                ++done;
+                const int percent = count > 0 ? int(qint64(done) * 100 / count) : 100;
+                if (percent != shownPercent && progress.window()) {
+                    shownPercent = percent;
+                    progress.window()->setValue(std::min(done, count));
+                }
+            };
             if (html)
                 WriteHtml(path, HtmlTitle(window, options.namePart), columns, rows, step);
             else
