@@ -1,5 +1,7 @@
 #include "app/FunctionTableUi.h"
 
+#include "admin/TForm_init.h"
+#include "admin/TForm_memolist.h"
 #include "app/TForm_main.h"
 #include "common/Globals.h"
 #include "common/Msg.h"
@@ -241,6 +243,8 @@ std::function<QWidget*(TForm_main*)> make()
 const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
 {
     static const QHash<QString, std::function<QWidget*(TForm_main*)>> factories{
+        {u"TForm_init"_s, make<TForm_init>()},
+        {u"TForm_memolist"_s, make<TForm_memolist>()},
         {u"TForm_GoodsClass"_s, make<TForm_GoodsClass>()},
         {u"TForm_UnitList"_s, make<TForm_UnitList>()},
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},

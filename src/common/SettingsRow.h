@@ -1,7 +1,6 @@
 #pragma once
-// The shop's settings ("系统设置") are the first row of 基本信息; a data file can hold more rows, and
-// only the first counts. Services read their settings through here, so that the rule which row counts,
-// and what holds without a row, is written once.
+// The shop's settings ("系统设置") are the one row of 基本信息 (the schema refuses a second). Services
+// read their settings through here, so that what holds without a row is written once.
 
 #include <QString>
 #include <QStringList>

@@ -92,6 +92,13 @@ QList<QVariantList> SqlListModel::readPage(qsizetype offset) const
     return rows;
 }
 
+QSqlQuery SqlListModel::selectAll(const QStringList& fields) const
+{
+    if (m_fromWhere.isEmpty() || fields.isEmpty())
+        return m_db.exec(u"SELECT 1 WHERE 0"_s);
+    return m_db.exec(u"SELECT "_s + fields.join(u", "_s) + u' ' + m_fromWhere + orderBy(), m_params);
+}
+
 void SqlListModel::sortByColumn(int column)
 {
     if (column < 0 || column >= m_columns.size())

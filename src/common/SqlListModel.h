@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 
 #include <QAbstractTableModel>
+#include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
 
@@ -50,6 +51,10 @@ public:
     QVariant key(int row) const;
     // The row of a key, fetching further pages as needed; -1 when the query has no such row.
     int rowOfKey(const QVariant& key);
+    // Every row of the list in the order shown (query and title sort), the given fields only, as one
+    // forward-only statement: exports read the whole list without fetching it into the model. The
+    // fields are identifiers from the code (quote them where they need it).
+    QSqlQuery selectAll(const QStringList& fields) const;
 
     // Per-row roles (Qt::BackgroundRole, Qt::ForegroundRole …) decided by the window from the row.
     std::function<QVariant(const SqlListModel& model, int row, int role)> rowRole;

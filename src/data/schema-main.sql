@@ -330,7 +330,7 @@ CREATE TABLE 月度情况 (
 -- The settings row, marked by 标志 = 'OK'.
 CREATE TABLE 基本信息 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
-    标志 TEXT COLLATE NOCASE, -- text
+    标志 TEXT COLLATE NOCASE NOT NULL DEFAULT 'OK' CHECK (标志 = 'OK'), -- text
     网名 TEXT COLLATE NOCASE, -- text
     姓名 TEXT COLLATE NOCASE, -- text
     地址 TEXT COLLATE NOCASE, -- text
@@ -366,6 +366,8 @@ CREATE TABLE 基本信息 (
     记事本下划线 INTEGER NOT NULL DEFAULT 0 CHECK (记事本下划线 IN (0, 1)), -- boolean
     记事本删除线 INTEGER NOT NULL DEFAULT 0 CHECK (记事本删除线 IN (0, 1)) -- boolean
 ) STRICT;
+-- The shop's settings are one row: every reader takes it and every writer updates it.
+CREATE UNIQUE INDEX ux_基本信息_标志 ON 基本信息 (标志);
 
 CREATE TABLE 用户管理 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id

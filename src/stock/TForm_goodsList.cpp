@@ -11,6 +11,7 @@
 #include "common/SqlListModel.h"
 #include "common/TForm_Importprocess.h"
 #include "data/Db.h"
+#include "reports/ListExportUi.h"
 #include "stock/GoodsDirectories.h"
 
 #include <QAction>
@@ -541,9 +542,21 @@ void TForm_goodsList::printListLabels() { showLater(u"打印条码（商品标�
 
 void TForm_goodsList::printItemLabels() { showLater(u"打印当前商品条码（商品标签）"_s); }
 
-void TForm_goodsList::exportExcel() { showLater(u"导出到Excel格式"_s); }
+void TForm_goodsList::exportExcel()
+{
+    guarded([this] {
+        const auto rows = listexport::ModelRows(*m_model);
+        listexport::RunExcelExport(this, listexport::ListWindow::GoodsCatalogue, *rows);
+    });
+}
 
-void TForm_goodsList::exportHtml() { showLater(u"导出到HTML格式"_s); }
+void TForm_goodsList::exportHtml()
+{
+    guarded([this] {
+        const auto rows = listexport::ModelRows(*m_model);
+        listexport::RunHtmlTableExport(this, listexport::ListWindow::GoodsCatalogue, *rows);
+    });
+}
 
 void TForm_goodsList::importPicture() { showLater(u"导入图片"_s); }
 

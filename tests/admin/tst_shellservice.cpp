@@ -108,13 +108,12 @@ private Q_SLOTS:
         QVERIFY(!s.upgrade && !s.showTip && !s.rowWasMissing);
         QCOMPARE(s.warnDays, 7);
 
-        // Only the first row is the settings row.
-        dir.db().exec(u"INSERT INTO 基本信息 (标志, 警告天) VALUES ('OK', 3)"_s);
+        // The settings row is the only row: the schema refuses a second one.
+        QVERIFY_THROWS_EXCEPTION(DbError, dir.db().exec(u"INSERT INTO 基本信息 (标志, 警告天) VALUES ('OK', 3)"_s));
         SetUpgradeDone(dir.db());
         s = ReadStartSettings(dir.db());
         QVERIFY(s.upgrade);
         QCOMPARE(s.warnDays, 7);
-        QCOMPARE(dir.db().scalar(u"SELECT upgrade FROM 基本信息 WHERE 警告天=3"_s).toInt(), 0);
     }
 
     void missingSettingsRowIsAppended()

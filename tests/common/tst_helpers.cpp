@@ -100,14 +100,14 @@ private Q_SLOTS:
         QCOMPARE(NewBillNumber(dir.db(), BillKind::PurchaseOrder), u"CG050317-1"_s);
     }
 
-    // Only the first row of 基本信息 counts; without one every switch is off and every value empty.
+    // 基本信息 holds one row at most (the schema refuses a second); without one every switch is off and every value empty.
     void settingsRow()
     {
         TestAppDir dir;
         Db& db = dir.db();
         const QStringList columns{u"允许负库存"_s, u"购物金额"_s, u"姓名"_s};
         db.exec(u"UPDATE 基本信息 SET 允许负库存 = 1, 购物金额 = 20000, 姓名 = '茶叶小铺'"_s);
-        db.exec(u"INSERT INTO 基本信息 (标志, 允许负库存, 购物金额, 姓名) VALUES ('OK', 0, 0, '别家')"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 基本信息 (标志, 允许负库存, 购物金额, 姓名) VALUES ('OK', 0, 0, '别家')"_s));
         QCOMPARE(ReadSettings(db, columns), (QVariantList{1, 20000, u"茶叶小铺"_s}));
         QVERIFY(SettingOn(db, u"允许负库存"_s));
         QVERIFY(!SettingOn(db, u"入库记帐"_s));
