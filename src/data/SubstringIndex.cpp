@@ -207,13 +207,19 @@ void PrepareIndexes(Db& db)
         // A missing index (a file of an earlier build) or one of another definition is made afresh
         // and filled once; an index in step is left alone, so an open costs nothing more.
         const QString wanted = createSql(t);
-        if (db.scalar(u"SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {t.index}).toString()
-            != wanted) {
+        const auto stored = [&db, &t] {
+            return db.scalar(u"SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {t.index});
+        };
+        if (stored().toString() != wanted) {
             Transaction tx(db);
-            if (db.exists(u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {t.index}))
-                db.exec(u"DROP TABLE "_s + quoted(t.index));
-            db.exec(wanted);
-            db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index)));
+            // Asked again under the write lock: another station may have made it while this one waited.
+            const QVariant now = stored();
+            if (now.toString() != wanted) {
+                if (!now.isNull())
+                    db.exec(u"DROP TABLE "_s + quoted(t.index));
+                db.exec(wanted);
+                db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index)));
+            }
             tx.commit();
         }
 

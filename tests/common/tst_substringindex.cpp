@@ -2,7 +2,7 @@
 // lists, the catalogue, both pickers) finds through the index exactly the rows that LIKE alone finds,
 // over texts in Chinese, Latin of mixed case, digits, blanks and the characters % _ \ and ", with keys
 // of one, two, three and more characters, also after rows were changed and deleted; a file of an
-// earlier build gets its index at open; a plain SQLite connection can still write to the tables.
+// earlier build gets its index at open, once; a plain SQLite connection can still write to the tables.
 
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -246,7 +246,16 @@ private Q_SLOTS:
             const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, u"按客户姓名查询"_s, u"芳"_s);
             QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + q.fromWhere, q.params), QList<qint64>{1});
         }
+        // The plain connection wrote without the triggers, so the index lacks the new row; that the
+        // next open leaves it so shows that an index in step is not refilled at every start (at a
+        // million trades that would take minutes).
         plainInsert(u"T2"_s, u"李芳"_s);
+        {
+            Db db({path, false}, u"again"_s);
+            const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, u"按客户姓名查询"_s, u"芳"_s);
+            QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + q.fromWhere, q.params), QList<qint64>{1});
+            QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE 客户姓名 LIKE '%芳%'"_s).toInt(), 2);
+        }
         // The index tables are none of the described tables.
         QVERIFY(substring::IsIndexTable(u"交易_fts"_s));
         QVERIFY(substring::IsIndexTable(u"交易_fts_data"_s));
