@@ -55,14 +55,14 @@ int charLength(unsigned char lead, int left)
 
 using TokenCallback = int (*)(void*, int, const char*, int, int, int);
 
-int fakeCreate(void*, const char**, int, Fts5Tokenizer** out)
+int createTokenizer(void*, const char**, int, Fts5Tokenizer** out)
 {
     static int instance = 0; // the tokenizer keeps no state: any pointer that is not null will do
     *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
     return SQLITE_OK;
 }
 
-void fakeDelete(Fts5Tokenizer*) {}
+void deleteTokenizer(Fts5Tokenizer*) {}
 
 // A document gives each character as a token, and at each place where three characters begin, the
 // three of them as a second token at the same position. A query of one or two characters asks for its
@@ -168,7 +168,7 @@ bool IsIndexTable(const QString& name)
     return false;
 }
 
-QString MatchQuery(const IndexedTable&, const QStringList& columns, const QString& text)
+QString MatchQuery(const QStringList& columns, const QString& text)
 {
     // The column names are barewords to FTS5 (letters and Chinese characters); the text is one
     // quoted phrase, in which only the quote itself needs doubling.
@@ -196,7 +196,7 @@ void RegisterTokenizer(const QSqlDatabase& db)
     fts5_api* api = handle ? fts5Of(handle) : nullptr;
     if (!api)
         throw DbError(u"无法打开数据文件。"_s, u"SQLite has no FTS5"_s);
-    static fts5_tokenizer tokenizer{fakeCreate, fakeDelete, tokenize};
+    static fts5_tokenizer tokenizer{createTokenizer, deleteTokenizer, tokenize};
     if (api->xCreateTokenizer(api, TokenizerName, nullptr, &tokenizer, nullptr) != SQLITE_OK)
         throw DbError(u"无法打开数据文件。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
 }

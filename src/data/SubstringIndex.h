@@ -35,9 +35,9 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
 // description, the table browser and the exports.
 bool IsIndexTable(const QString& name);
 
-// The MATCH value that finds `text` as a substring of one of `columns` of the index: the column
-// filter and the text as one phrase ("…" with " doubled). Column names come from IndexedTable only.
-QString MatchQuery(const IndexedTable& index, const QStringList& columns, const QString& text);
+// The MATCH value that finds `text` as a substring of one of `columns` of an index: the column
+// filter and the text as one phrase ("…" with " doubled). The columns are ones IndexFor accepted.
+QString MatchQuery(const QStringList& columns, const QString& text);
 
 // The most rows of a table a search gathers from its index (see FindsFewRows).
 inline constexpr int FewRows = 20000;
