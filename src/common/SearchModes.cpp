@@ -2,15 +2,18 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/SubstringIndex.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
-// Every kind goes through here, so this is the one place that decides how a text is looked for.
-SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text)
+// Every kind goes through here, so this is the one place that decides how a text is looked for;
+// `indexed` says whether a substring index narrows the rows.
+SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text, bool& indexed)
 {
+    indexed = false;
     QString test;
     QVariant value;
     switch (mode.kind) {
@@ -40,8 +43,25 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
         tests.append(owner + u'.' + column + test);
         c.params.append(value);
     }
-    if (!tests.isEmpty())
-        c.sql = u'(' + tests.join(u" OR "_s) + u')';
+    if (tests.isEmpty())
+        return c;
+    c.sql = u'(' + tests.join(u" OR "_s) + u')';
+
+    // LIKE '%…%' reads every row. Where the table has a substring index over the columns, the index
+    // names the rows that can hold the text and LIKE decides among them only, so the rows found are
+    // exactly LIKE's. A text found in very many rows is left to LIKE alone: gathering all of them from
+    // the index costs more than testing the rows of the list, and a search over all of them costs
+    // about the same either way.
+    if (mode.kind == SearchKind::Contains) {
+        if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
+            const QString match = substring::MatchQuery(mode.columns, text);
+            if (substring::FindsFewRows(*index, match)) {
+                c.sql = u"(%1.rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3)"_s.arg(owner, index->index, c.sql);
+                c.params.prepend(match);
+                indexed = true;
+            }
+        }
+    }
     return c;
 }
 
@@ -81,14 +101,21 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     if (text.isEmpty())
         throw AppError(EmptySearchMessage);
     const SearchMode& m = mode(caption);
+    bool indexed = false;
     if (!m.relation)
-        return columnTests(m_table, m, text);
+        return columnTests(m_table, m, text, indexed);
 
-    // The related rows of each listed row are found by the related table's index, so the search costs
-    // the listed rows, not the whole related table.
+    // Without an index, the related rows of each listed row are found by the related table's index, so
+    // the search costs the listed rows, not the whole related table.
     const SearchRelation& r = *m.relation;
-    SearchCondition c = columnTests(r.table, m, text);
-    if (!c.isEmpty())
+    SearchCondition c = columnTests(r.table, m, text, indexed);
+    if (c.isEmpty())
+        return c;
+    // Served by an index, the related rows that match are few and found first: the listed rows are
+    // then looked up from them by the listed table's index, instead of testing every listed row.
+    if (indexed)
+        c.sql = u"(%1.%2 IN (SELECT %3.%4 FROM %3 WHERE %5))"_s.arg(m_table, r.listedColumn, r.table, r.column, c.sql);
+    else
         c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
                                                                               r.listedColumn, c.sql);
     return c;

@@ -4,9 +4,10 @@
 // and pass what the operator chose and typed; services add the condition to their list statement.
 // Nothing typed ever reaches the SQL text: column names come from the mode table, values are bound.
 //
-// The condition is built in one place for every kind, so a later change can serve the "contains"
-// kind from a substring index of the table instead of LIKE without any caller noticing: callers see
-// only the fragment and its values, never how it tests.
+// The condition is built in one place for every kind. The "contains" kind is served by the table's
+// substring index (data/SubstringIndex.h) where one covers the mode's columns, with LIKE deciding
+// among the rows it names, so the rows found are LIKE's; callers see only the fragment and its values,
+// never how it tests.
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "data/Db.h"
 
 #include "data/DbError.h"
+#include "data/SubstringIndex.h"
 
 #include <QCollator>
 #include <QDir>
@@ -140,6 +141,9 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
     try {
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
         execOn(db, u"PRAGMA synchronous=FULL"_s, {});
+        substring::RegisterTokenizer(db);
+        if (kind == schema::DbFile::Main)
+            substring::PrepareIndexes(*this);
     } catch (const DbError& e) {
         db.close();
         db = QSqlDatabase();

@@ -5,6 +5,7 @@
 
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/SubstringIndex.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -47,6 +48,9 @@ private Q_SLOTS:
                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"_s);
             QHash<QString, QString> createSql;
             while (q.next()) {
+                // The substring indexes hold no operator data and are not described.
+                if (substring::IsIndexTable(q.value(0).toString()))
+                    continue;
                 inSql << q.value(0).toString();
                 createSql.insert(q.value(0).toString(), q.value(1).toString());
             }

@@ -1,0 +1,244 @@
+#include "data/SubstringIndex.h"
+
+#include "data/Db.h"
+#include "data/DbError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace substring {
+
+namespace {
+
+// Every column a "contains" search mode of the program looks in, per table: the trade lists' modes
+// and fuzzy search, the goods lines and customers they look through, the catalogue, and the pickers.
+// A mode over a column missing here still works, through LIKE alone over every row.
+const QList<IndexedTable>& indexedTables()
+{
+    static const QList<IndexedTable> tables{
+        {u"交易"_s, u"交易_fts"_s,
+         {u"交易编号"_s, u"客户编码"_s, u"客户姓名"_s, u"所在店铺"_s, u"邮寄包裹编号"_s, u"接受汇款方式"_s,
+          u"发货方式"_s, u"备注"_s}},
+        {u"货品列表"_s, u"货品列表_fts"_s, {u"名称"_s, u"商品编号"_s}},
+        {u"客户"_s, u"客户_fts"_s,
+         {u"网名"_s, u"姓名"_s, u"助记码"_s, u"城市"_s, u"地址"_s, u"电话号码"_s, u"电子邮件地址"_s, u"QQ"_s}},
+        {u"商品目录"_s, u"商品目录_fts"_s,
+         {u"商品名称"_s, u"商品编号"_s, u"类别"_s, u"条码"_s, u"助记码"_s, u"说明"_s, u"规格"_s, u"单位"_s}},
+    };
+    return tables;
+}
+
+constexpr const char* TokenizerName = "quorvel_substring";
+
+// ---- the tokenizer -------------------------------------------------------------------------------
+
+// The length of the UTF-8 character that starts with `lead`, as LIKE steps through text; a stray byte
+// counts as one character. Documents and queries are cut the same way, so they always agree.
+int charLength(unsigned char lead, int left)
+{
+    int n = 1;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    return n < left ? n : left;
+}
+
+using TokenCallback = int (*)(void*, int, const char*, int, int, int);
+
+int createTokenizer(void*, const char**, int, Fts5Tokenizer** out)
+{
+    static int instance = 0; // the tokenizer keeps no state: any pointer that is not null will do
+    *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
+    return SQLITE_OK;
+}
+
+void deleteTokenizer(Fts5Tokenizer*) {}
+
+// A document gives each character as a token, and at each place where three characters begin, the
+// three of them as a second token at the same position. A query of one or two characters asks for its
+// characters one after another; a longer one for its overlapping triples one after another (far fewer
+// rows hold a triple than a single character). ASCII letters are folded to lower case, as LIKE folds
+// them; other characters are taken as they are, as LIKE takes them.
+int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int length, TokenCallback token)
+{
+    std::vector<int> starts;
+    starts.reserve(static_cast<size_t>(length) + 1);
+    for (int i = 0; i < length; i += charLength(static_cast<unsigned char>(text[i]), length - i))
+        starts.push_back(i);
+    const int count = static_cast<int>(starts.size());
+    starts.push_back(length);
+
+    char buffer[16]; // three characters of at most four bytes
+    const auto emit = [&](int first, int width, int tokenFlags) {
+        const int begin = starts[static_cast<size_t>(first)];
+        const int end = starts[static_cast<size_t>(first + width)];
+        for (int i = begin; i < end; ++i) {
+            const char c = text[i];
+            buffer[i - begin] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return token(context, tokenFlags, buffer, end - begin, begin, end);
+    };
+
+    if (flags & FTS5_TOKENIZE_QUERY) {
+        const int width = count >= 3 ? 3 : 1;
+        for (int i = 0; i + width <= count; ++i)
+            if (const int rc = emit(i, width, 0); rc != SQLITE_OK)
+                return rc;
+        return SQLITE_OK;
+    }
+    for (int i = 0; i < count; ++i) {
+        int rc = emit(i, 1, 0);
+        if (rc == SQLITE_OK && i + 3 <= count)
+            rc = emit(i, 3, FTS5_TOKEN_COLOCATED);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+sqlite3* nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+fts5_api* fts5Of(sqlite3* handle)
+{
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    return api;
+}
+
+// ---- the index tables ----------------------------------------------------------------------------
+
+QString quoted(const QString& name) { return u'"' + name + u'"'; }
+
+QString columnList(const IndexedTable& t, const QString& prefix = QString())
+{
+    QStringList names;
+    for (const QString& c : t.columns)
+        names.append(prefix + quoted(c));
+    return names.join(u", "_s);
+}
+
+// detail=full keeps the positions a phrase needs; columnsize=0 drops the sizes only ranking reads.
+QString createSql(const IndexedTable& t)
+{
+    return u"CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', tokenize='%4', detail=full, columnsize=0)"_s
+        .arg(quoted(t.index), columnList(t), t.table, QLatin1StringView(TokenizerName));
+}
+
+} // namespace
+
+const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
+{
+    for (const IndexedTable& t : indexedTables()) {
+        if (t.table != table)
+            continue;
+        for (const QString& c : columns)
+            if (!t.columns.contains(c))
+                return nullptr;
+        return columns.isEmpty() ? nullptr : &t;
+    }
+    return nullptr;
+}
+
+bool IsIndexTable(const QString& name)
+{
+    for (const IndexedTable& t : indexedTables())
+        if (name == t.index || name.startsWith(t.index + u'_'))
+            return true;
+    return false;
+}
+
+QString MatchQuery(const QStringList& columns, const QString& text)
+{
+    // The column names are barewords to FTS5 (letters and Chinese characters); the text is one
+    // quoted phrase, in which only the quote itself needs doubling.
+    return u'{' + columns.join(u' ') + u"} : \""_s + QString(text).replace(u'"', u"\"\""_s) + u'"';
+}
+
+bool FindsFewRows(const IndexedTable& index, const QString& match)
+{
+    try {
+        // Counting stops one row past the limit, so the question costs at most FewRows rows.
+        return MainDb()
+                   .scalar(u"SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)"_s.arg(
+                               quoted(index.index), QString::number(FewRows + 1)),
+                           {match})
+                   .toInt()
+            <= FewRows;
+    } catch (const DbError&) {
+        return true;
+    }
+}
+
+void RegisterTokenizer(const QSqlDatabase& db)
+{
+    sqlite3* handle = nativeHandle(db);
+    fts5_api* api = handle ? fts5Of(handle) : nullptr;
+    if (!api)
+        throw DbError(u"无法打开数据文件。"_s, u"SQLite has no FTS5"_s);
+    static fts5_tokenizer tokenizer{createTokenizer, deleteTokenizer, tokenize};
+    if (api->xCreateTokenizer(api, TokenizerName, nullptr, &tokenizer, nullptr) != SQLITE_OK)
+        throw DbError(u"无法打开数据文件。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+void PrepareIndexes(Db& db)
+{
+    for (const IndexedTable& t : indexedTables()) {
+        // A missing index (a file of an earlier build) or one of another definition is made afresh
+        // and filled once; an index in step is left alone, so an open costs nothing more.
+        const QString wanted = createSql(t);
+        const auto stored = [&db, &t] {
+            return db.scalar(u"SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {t.index});
+        };
+        if (stored().toString() != wanted) {
+            Transaction tx(db);
+            // Asked again under the write lock: another station may have made it while this one waited.
+            const QVariant now = stored();
+            if (now.toString() != wanted) {
+                if (!now.isNull())
+                    db.exec(u"DROP TABLE "_s + quoted(t.index));
+                db.exec(wanted);
+                db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index)));
+            }
+            tx.commit();
+        }
+
+        // TEMP triggers live only in this connection: a tool without the tokenizer that writes to the
+        // table is not stopped by a trigger it cannot run. Only a change of an indexed column touches
+        // the index, so state changes and money columns cost nothing extra.
+        const QString index = quoted(t.index);
+        const QString table = quoted(t.table);
+        const QString names = columnList(t);
+        const QString added = u"INSERT INTO %1 (rowid, %2) VALUES (new.rowid, %3);"_s.arg(index, names, columnList(t, u"new."_s));
+        const QString removed = u"INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.rowid, %3);"_s.arg(
+            index, names, columnList(t, u"old."_s));
+        db.exec(u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN %3 END"_s.arg(
+            quoted(t.index + u"_ai"_s), table, added));
+        db.exec(u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN %3 END"_s.arg(
+            quoted(t.index + u"_ad"_s), table, removed));
+        db.exec(u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON main.%3 BEGIN %4 %5 END"_s.arg(
+            quoted(t.index + u"_au"_s), names, table, removed, added));
+    }
+}
+
+} // namespace substring

@@ -1,0 +1,60 @@
+#pragma once
+// The substring index of the searched text columns: LIKE '%…%' cannot use a b-tree index and reads
+// every row, which grows with years of trades. Each searched table has an FTS5 table beside it (external
+// content: the text stays in the table itself, the index holds only tokens) whose tokenizer cuts text
+// into single characters, with a three-character token at each place where three characters follow.
+// A typed text becomes one phrase: its characters one after another, or for three characters and more
+// its overlapping triples one after another; either way it matches exactly where the text occurs, for
+// any length, one and two characters included (Chinese names often have two).
+//
+// The index only narrows: searches still test the narrowed rows with LIKE, so they find exactly what
+// LIKE finds. The tokenizer exists only in this program's connections; the index tables are kept in
+// step by TEMP triggers that each of them creates, so a plain SQLite tool can still open the file and
+// write to its tables (it cannot read the index tables, which hold no operator data).
+
+#include <QString>
+#include <QStringList>
+
+class Db;
+class QSqlDatabase;
+
+namespace substring {
+
+// A table and the columns its index covers (the columns of every "contains" search mode on it).
+struct IndexedTable {
+    QString table;
+    QString index; // the FTS5 table: "<table>_fts"
+    QStringList columns;
+};
+
+// The table's index when it covers every column of `columns`; nullptr otherwise (the search then
+// falls back to LIKE alone).
+const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
+
+// True for the index tables and SQLite's tables behind them: no operator data, kept out of the schema
+// description, the table browser and the exports.
+bool IsIndexTable(const QString& name);
+
+// The MATCH value that finds `text` as a substring of one of `columns` of an index: the column
+// filter and the text as one phrase ("…" with " doubled). The columns are ones IndexFor accepted.
+QString MatchQuery(const QStringList& columns, const QString& text);
+
+// The most rows of a table a search gathers from its index (see FindsFewRows).
+inline constexpr int FewRows = 20000;
+
+// True when the MATCH value finds at most FewRows rows of the index, read in the main data file. More
+// rows than that cost more to gather from the index than a list of open trades costs to test with
+// LIKE; a search over the whole table costs about the same either way then. True also when the main
+// data file cannot be read here (the search itself then says why).
+bool FindsFewRows(const IndexedTable& index, const QString& match);
+
+// Registers the tokenizer on a freshly opened connection (every connection of the program that may
+// read or write the index needs it).
+void RegisterTokenizer(const QSqlDatabase& db);
+
+// Brings the indexes of an opened main data file in step: creates a missing one (or one of an earlier
+// definition) and fills it from its table in one transaction, and creates this connection's TEMP
+// triggers that keep them in step. Throws DbError.
+void PrepareIndexes(Db& db);
+
+} // namespace substring

@@ -1,0 +1,268 @@
+// The substring index behind the "contains" search modes: every such mode of the program (the trade
+// lists, the catalogue, both pickers) finds through the index exactly the rows that LIKE alone finds,
+// over texts in Chinese, Latin of mixed case, digits, blanks and the characters % _ \ and ", with keys
+// of one, two, three and more characters, also after rows were changed and deleted; a file of an
+// earlier build gets its index at open, once; a plain SQLite connection can still write to the tables.
+
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "data/Db.h"
+#include "data/DbError.h"
+#include "data/SubstringIndex.h"
+#include "data/TradeStates.h"
+#include "stock/GoodsCatalogue.h"
+#include "trade/PickerLists.h"
+#include "trade/TradeActions.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The keys every mode is tried with: one, two, three and more characters; cases, blanks, wildcards,
+// quotes, a backslash; texts that are in no row.
+const QStringList Keys{
+    u"王"_s, u"芳"_s, u"王芳"_s, u"芳王"_s, u"王小芳"_s, u"王芳芳"_s, u"wang"_s, u"WANG"_s, u"Wa"_s, u"a"_s, u"A"_s,
+    u"_"_s, u"%"_s, u"\\"_s, u"\""_s, u"1"_s, u"12"_s, u"123"_s, u"0101"_s, u"T2026010100"_s, u"ng_F"_s, u"0% 纯"_s,
+    u"引号\""_s, u"两个空格"_s, u"g  两"_s, u"ems"_s, u"顺丰"_s, u"b\\c"_s, u"x%y"_s, u"x_y"_s, u"路8号"_s, u"@qq"_s,
+    u"杭州"_s, u"T恤"_s, u"xl"_s, u"没有这个"_s, u"zz"_s, u"q"_s,
+};
+
+// Chinese names (two and three characters), mixed-case Latin, digits, inner blanks and the
+// characters that LIKE or FTS5 treat specially.
+void fixture(Db& db)
+{
+    const auto trade = [&db](const QString& no, const QString& net, const QString& name, const QVariant& shop,
+                             const QVariant& parcel, const QVariant& pay, const QVariant& ship, const QVariant& remark,
+                             const QString& state) {
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 所在店铺, 邮寄包裹编号, 接受汇款方式, 发货方式, 备注, 交易状态) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {no, net, name, shop, parcel, pay, ship, remark, state});
+    };
+    trade(u"T20260101001"_s, u"Wang_Fang"_s, u"王芳"_s, u"淘宝店"_s, u"EA123456789CN"_s, u"支付宝"_s, u"EMS"_s,
+          u"100% 纯棉"_s, trade::StateContact);
+    trade(u"T20260101002"_s, u"wangfang"_s, u"王小芳"_s, u"Shop A"_s, u"ea987"_s, u"银行 转账"_s, u"顺丰"_s,
+          u"a_b\\c \"引号\""_s, trade::StateContact);
+    trade(u"T20260101003"_s, u"王芳芳"_s, u"芳王"_s, u"店"_s, QVariant(), QString(), u"平邮"_s,
+          u"WANG fang  两个空格"_s, trade::StateContact);
+    trade(u"T20260101004"_s, u"x%y"_s, u"李四"_s, u"shop b"_s, u"12 34"_s, u"现金"_s, u"ems"_s, u"x_y"_s, trade::StateContact);
+    // The same texts in another state: a search stays inside its list.
+    trade(u"T20260101005"_s, u"Wang_Fang"_s, u"王芳"_s, u"淘宝店"_s, u"EA1234"_s, u"支付宝"_s, u"EMS"_s, u"王芳"_s,
+          trade::StateCompleted);
+
+    const auto customer = [&db](const QString& net, const QString& name, const QString& initials, const QString& city,
+                                const QString& address, const QString& phone, const QString& mail, const QString& qq) {
+        db.exec(u"INSERT INTO 客户 (网名, 姓名, 助记码, 城市, 地址, 电话号码, 电子邮件地址, QQ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {net, name, initials, city, address, phone, mail, qq});
+    };
+    customer(u"Wang_Fang"_s, u"王芳"_s, u"WF"_s, u"杭州"_s, u"西湖区文三路8号"_s, u"0571-1234567"_s, u"wf@QQ.com"_s, u"12345"_s);
+    customer(u"wangfang"_s, u"王小芳"_s, u"wxf"_s, u"Hangzhou"_s, u"Room 5_1, 100% Road"_s, u"139 0000 1111"_s,
+             u"w.f@mail.cn"_s, u"MSN:wang\\fang"_s);
+    customer(u"王芳芳"_s, u"王芳芳"_s, u"wff"_s, u"上海"_s, u"路8号 \"大楼\""_s, u"12"_s, u"x_y@qq.com"_s, u"q"_s);
+    customer(u"x%y"_s, u"李四"_s, u"ls"_s, u"杭州市"_s, u"  "_s, u"123"_s, u""_s, u"A"_s);
+
+    const auto line = [&db](const QString& no, const QString& code, const QString& name) {
+        db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES (?, ?, ?)"_s, {no, code, name});
+    };
+    line(u"T20260101001"_s, u"A-100"_s, u"纯棉T恤 XL"_s);
+    line(u"T20260101001"_s, u"B_2"_s, u"王芳牌 茶杯"_s);
+    line(u"T20260101002"_s, u"a100"_s, u"t恤 xl 100%"_s);
+    line(u"T20260101003"_s, u"C\\3"_s, u"\"引号\"礼盒"_s);
+    line(u"T20260101005"_s, u"A-100"_s, u"纯棉T恤 XL"_s);
+
+    const auto goods = [&db](const QString& code, const QString& name, const QString& goodsClass,
+                             const QString& barcode, const QString& initials, const QString& note, const QString& size,
+                             const QString& unit) {
+        db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 条码, 助记码, 说明, 规格, 单位) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {code, name, goodsClass, barcode, initials, note, size, unit});
+    };
+    goods(u"A-100"_s, u"纯棉T恤"_s, u"服装"_s, u"6901234567892"_s, u"CMTX"_s, u"100% 纯棉"_s, u"XL"_s, u"件"_s);
+    goods(u"B_2"_s, u"王芳牌 茶杯"_s, u"杯子"_s, u"12"_s, u"wfp"_s, u"a_b\\c"_s, u"x%y"_s, u"个"_s);
+    goods(u"C\\3"_s, u"\"引号\"礼盒"_s, u"礼品"_s, u""_s, u"yhlh"_s, u"两个  空格"_s, u"大 号"_s, u"盒"_s);
+}
+
+// The condition without its index part: the placeholder of each "… rowid IN (… MATCH ?) AND" goes with
+// its bound value, leaving the LIKE tests alone.
+QPair<QString, QVariantList> withoutIndex(QString sql, QVariantList params)
+{
+    static const QRegularExpression part(uR"([^\s(]+\.rowid IN \(SELECT rowid FROM \S+ WHERE \S+ MATCH \?\) AND )"_s);
+    for (QRegularExpressionMatch m = part.match(sql); m.hasMatch(); m = part.match(sql)) {
+        params.removeAt(sql.left(m.capturedStart()).count(u'?'));
+        sql.remove(m.capturedStart(), m.capturedLength());
+    }
+    return {sql, params};
+}
+
+QList<qint64> ids(Db& db, const QString& sql, const QVariantList& params)
+{
+    QList<qint64> result;
+    QSqlQuery q = db.exec(sql, params);
+    while (q.next())
+        result.append(q.value(0).toLongLong());
+    return result;
+}
+
+struct Search {
+    QString name;
+    QString select;   // "SELECT rowid " or the like, before the FROM of the search
+    QString fromWhere;
+    QVariantList params;
+};
+
+// Every "contains" search of the program for the key.
+QList<Search> searches(const QString& key)
+{
+    QList<Search> result;
+    for (const QString& mode : trade::StepSearchModes()) {
+        if (mode == trade::ShowAllMode)
+            continue;
+        const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, mode, key);
+        result.append({u"trade list "_s + mode, u"SELECT 交易.流水号 "_s, q.fromWhere, q.params});
+    }
+    for (const QString& mode : stock::SearchModes() + QStringList{QString::fromUtf16(stock::FuzzySearchCaption)}) {
+        if (mode == QString::fromUtf16(stock::ShowAllCaption))
+            continue;
+        const stock::CatalogueFilter f = stock::SearchGoods(mode, key);
+        result.append({u"catalogue "_s + mode, u"SELECT 商品目录.rowid "_s, f.fromWhere, f.params});
+    }
+    const trade::PickerQuery goods = trade::PickerSearch(trade::PickerList::Goods, key);
+    result.append({u"goods picker"_s, u"SELECT 商品目录.rowid "_s, goods.fromWhere, goods.params});
+    const trade::PickerQuery customers = trade::PickerSearch(trade::PickerList::Customers, key);
+    result.append({u"customer picker"_s, u"SELECT 客户.rowid "_s, customers.fromWhere, customers.params});
+    return result;
+}
+
+// Compares every search with every key: the first disagreement, or empty; `found` counts the
+// (search, key) pairs that found rows, so that a comparison of empty results alone cannot pass.
+QString compareAll(Db& db, int& found)
+{
+    found = 0;
+    for (const QString& key : Keys) {
+        for (const Search& s : searches(key)) {
+            const QString where = s.name + u" / \""_s + key + u'"';
+            if (!s.fromWhere.contains(u" MATCH ?"_s))
+                return where + u": not served by an index"_s;
+            const QString order = u" ORDER BY 1"_s;
+            const QList<qint64> indexed = ids(db, s.select + s.fromWhere + order, s.params);
+            const auto [plainSql, plainParams] = withoutIndex(s.fromWhere, s.params);
+            if (plainSql.contains(u"MATCH"_s))
+                return where + u": index part left in "_s + plainSql;
+            const QList<qint64> plain = ids(db, s.select + plainSql + order, plainParams);
+            if (indexed != plain) {
+                QString shown;
+                QDebug(&shown) << "index" << indexed << "LIKE" << plain;
+                return where + u": "_s + shown;
+            }
+            if (!plain.isEmpty())
+                ++found;
+        }
+    }
+    return {};
+}
+
+QList<qint64> tradeSearch(const QString& mode, const QString& key)
+{
+    const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, mode, key);
+    return ids(MainDb(), u"SELECT 交易.流水号 "_s + q.fromWhere + u" ORDER BY 1"_s, q.params);
+}
+
+} // namespace
+
+class TestSubstringIndex : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameRowsAsLike()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        fixture(db);
+        int found = 0;
+        QString failure = compareAll(db, found);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100, qPrintable(QString::number(found)));
+
+        // A few answers spelled out, so that the comparison above is known to compare real finds.
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"王芳"_s), (QList<qint64>{1}));
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"芳"_s), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(tradeSearch(u"按客户网名查询"_s, u"WANG"_s), (QList<qint64>{1, 2}));
+        QCOMPARE(tradeSearch(u"按备注查询"_s, u"_"_s), (QList<qint64>{2, 4}));
+        QCOMPARE(tradeSearch(u"按备注查询"_s, u"g  两"_s), (QList<qint64>{3}));
+        QCOMPARE(tradeSearch(u"按商品名称查询"_s, u"t恤 x"_s), (QList<qint64>{1, 2}));
+        QCOMPARE(tradeSearch(u"按客户地址查询"_s, u"路8号"_s), (QList<qint64>{1, 3}));
+        QCOMPARE(tradeSearch(trade::FuzzyMode, u"\""_s), (QList<qint64>{2}));
+
+        // Rows changed and deleted: the index follows, so the searches still agree with LIKE.
+        db.exec(u"UPDATE 交易 SET 客户姓名 = '张三', 备注 = 'Wang' WHERE 流水号 = 1"_s);
+        db.exec(u"UPDATE 交易 SET 交易状态 = ? WHERE 流水号 = 3"_s, {trade::StateWaiting}); // not an indexed column
+        db.exec(u"UPDATE 交易 SET 交易状态 = ? WHERE 流水号 = 3"_s, {trade::StateContact});
+        db.exec(u"DELETE FROM 交易 WHERE 流水号 = 2"_s);
+        db.exec(u"UPDATE 货品列表 SET 名称 = '茶杯' WHERE 交易编号 = 'T20260101001'"_s);
+        db.exec(u"DELETE FROM 客户 WHERE 网名 = '王芳芳'"_s);
+        db.exec(u"UPDATE 客户 SET 地址 = '路8号' WHERE 网名 = 'x%y'"_s);
+        db.exec(u"UPDATE 商品目录 SET 商品名称 = '王芳' WHERE 商品编号 = 'A-100'"_s);
+        db.exec(u"DELETE FROM 商品目录 WHERE 商品编号 = 'B_2'"_s);
+        failure = compareAll(db, found);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 50, qPrintable(QString::number(found)));
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"王芳"_s), QList<qint64>());
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"张三"_s), (QList<qint64>{1}));
+        QCOMPARE(tradeSearch(u"按备注查询"_s, u"wan"_s), (QList<qint64>{1, 3}));
+        QCOMPARE(tradeSearch(u"按商品名称查询"_s, u"t恤 x"_s), QList<qint64>());
+        QCOMPARE(tradeSearch(u"按客户地址查询"_s, u"路8号"_s), (QList<qint64>{1, 4}));
+    }
+
+    // A file written by an earlier build has no index: the first open makes and fills it. Other tools
+    // without the tokenizer can still write to the tables afterwards.
+    void earlierFileAndPlainTools()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        const auto plainInsert = [&path](const QString& no, const QString& name) {
+            QString error;
+            {
+                QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+                plain.setDatabaseName(path);
+                QVERIFY(plain.open());
+                QSqlQuery q(plain);
+                if (!q.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) VALUES ('%1', '%2', '%3')"_s.arg(no, name, trade::StateContact)))
+                    error = q.lastError().text();
+                plain.close();
+            }
+            QSqlDatabase::removeDatabase(u"plain"_s);
+            QCOMPARE(error, QString());
+        };
+        plainInsert(u"T1"_s, u"王芳"_s);
+        {
+            Db db({path, false}, u"earlier"_s);
+            QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = '交易_fts'"_s));
+            const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, u"按客户姓名查询"_s, u"芳"_s);
+            QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + q.fromWhere, q.params), QList<qint64>{1});
+        }
+        // The plain connection wrote without the triggers, so the index lacks the new row; that the
+        // next open leaves it so shows that an index in step is not refilled at every start (at a
+        // million trades that would take minutes).
+        plainInsert(u"T2"_s, u"李芳"_s);
+        {
+            Db db({path, false}, u"again"_s);
+            const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, u"按客户姓名查询"_s, u"芳"_s);
+            QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + q.fromWhere, q.params), QList<qint64>{1});
+            QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE 客户姓名 LIKE '%芳%'"_s).toInt(), 2);
+        }
+        // The index tables are none of the described tables.
+        QVERIFY(substring::IsIndexTable(u"交易_fts"_s));
+        QVERIFY(substring::IsIndexTable(u"交易_fts_data"_s));
+        QVERIFY(!substring::IsIndexTable(u"交易"_s));
+        QVERIFY(!substring::IsIndexTable(u"货品列表"_s));
+    }
+};
+
+QUORVEL_TEST(substringindex, TestSubstringIndex)
+#include "tst_substringindex.moc"
