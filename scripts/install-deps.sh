@@ -15,6 +15,8 @@ packages=(
     libzint-dev libxlsxwriter-dev zlib1g-dev
     # fonts for Chinese text in tests and screenshots, a display for headless screenshots
     fonts-wqy-microhei xvfb xauth
+    # the tests read written spreadsheets back with unzip
+    unzip
 )
 
 missing=()

@@ -8,6 +8,8 @@
 #include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "reports/ListExport.h"
+#include "reports/ListExportUi.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -78,9 +80,20 @@ void TForm_database::FormShow()
 
 void TForm_database::exportAllFields()
 {
-    // The list export to a spreadsheet is being built as its own service; until it is connected here,
-    // the button says so instead of writing a file.
-    Msg::info(u"导出功能尚未提供。"_s);
+    // What the grid shows: a free query's result as it is sorted, or every column of the opened rows
+    // read again in the grid's order (edits written first, so the file holds what the grid shows).
+    if (m_freeQuery) {
+        listexport::RunExcelExport(this, listexport::ListWindow::TableBrowser, *listexport::ItemModelRows(*m_freeQueryView));
+        return;
+    }
+    if (!writePending())
+        return;
+    guarded([this] {
+        QVariantList params;
+        const QString select = m_model->exportSelect(&params);
+        const auto rows = listexport::QueryRows(admin::BrowsedDb(m_currentTable), select, params, m_currentTable);
+        listexport::RunExcelExport(this, listexport::ListWindow::TableBrowser, *rows);
+    });
 }
 
 void TForm_database::closeEvent(QCloseEvent* event)

@@ -194,19 +194,32 @@ void TableBrowserModel::reload()
     endResetModel();
 }
 
+QString TableBrowserModel::selectText(const QStringList& fields, QVariantList* params) const
+{
+    const QString order = m_order.isEmpty() ? QString() : quoted(m_order) + (m_descending ? u" DESC, "_s : u", "_s);
+    if (!m_searchColumn.isEmpty())
+        *params << (m_searchMode == SearchMode::Contains ? LikeContains(m_searchValue) : m_searchValue);
+    return u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + quoted(m_table) + whereText() + u" ORDER BY "_s
+           + order + u"rowid"_s;
+}
+
+QString TableBrowserModel::exportSelect(QVariantList* params) const
+{
+    QStringList fields;
+    for (const schema::Column& c : m_columns)
+        fields << quoted(c.name);
+    return selectText(fields, params);
+}
+
 QList<TableBrowserModel::Row> TableBrowserModel::readPage(qsizetype offset) const
 {
     QStringList fields{u"rowid"_s};
     for (const schema::Column& c : m_columns)
         fields << quoted(c.name);
-    QString order = m_order.isEmpty() ? QString() : quoted(m_order) + (m_descending ? u" DESC, "_s : u", "_s);
     QVariantList params;
-    if (!m_searchColumn.isEmpty())
-        params << (m_searchMode == SearchMode::Contains ? LikeContains(m_searchValue) : m_searchValue);
+    const QString select = selectText(fields, &params);
     params << PageSize << offset;
-    QSqlQuery q = BrowsedDb(m_table).exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + quoted(m_table)
-                                              + whereText() + u" ORDER BY "_s + order + u"rowid LIMIT ? OFFSET ?"_s,
-                                          params);
+    QSqlQuery q = BrowsedDb(m_table).exec(select + u" LIMIT ? OFFSET ?"_s, params);
     QList<Row> rows;
     while (q.next()) {
         Row row;

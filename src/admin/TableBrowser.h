@@ -65,6 +65,9 @@ public:
 
     QString table() const { return m_table; }
     bool readOnly() const { return BrowsedReadOnly(m_table); }
+    // The statement of every shown column of the opened rows (search and title sort included), in the
+    // grid's order, for the export; its values are appended to params.
+    QString exportSelect(QVariantList* params) const;
     // The rows of the opened query (the rows still to be fetched included), with the pending new and
     // deleted rows counted.
     int totalCount() const;
@@ -103,6 +106,7 @@ private:
     void reopen(const std::function<void()>& change);
     void reload();
     QString whereText() const;
+    QString selectText(const QStringList& fields, QVariantList* params) const;
     QList<Row> readPage(qsizetype offset) const;
     // Reads the next page into the grid; a failure is reported by refused().
     void fetchPage();

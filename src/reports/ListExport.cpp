@@ -1,10 +1,13 @@
 #include "reports/ListExport.h"
 
+#include <QAbstractItemModel>
+
 #include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -134,6 +137,39 @@ private:
     const SqlListModel& m_model;
 };
 
+class ItemModelRowsImpl final : public ExportRows {
+public:
+    explicit ItemModelRowsImpl(const QAbstractItemModel& model) : m_model(model) {}
+
+    int count() override { return m_model.rowCount(); }
+
+    QStringList fields() override
+    {
+        QStringList names;
+        for (int c = 0; c < m_model.columnCount(); ++c)
+            names << m_model.headerData(c, Qt::Horizontal).toString();
+        return names;
+    }
+
+    void read(const QStringList& fields, const std::function<void(const QStringList&)>& row) override
+    {
+        const QStringList names = this->fields();
+        QList<int> columns;
+        for (const QString& f : fields)
+            columns << int(names.indexOf(f));
+        QStringList cells;
+        for (int r = 0; r < m_model.rowCount(); ++r) {
+            cells.clear();
+            for (int c : columns)
+                cells << (c < 0 ? QString() : m_model.index(r, c).data().toString());
+            row(cells);
+        }
+    }
+
+private:
+    const QAbstractItemModel& m_model;
+};
+
 // The header cells and each record's cells: the running number where asked, the field's text else.
 template <typename Emit>
 void Walk(const QList<ExportColumn>& columns, ExportRows& rows, const std::function<void()>& step, Emit out)
@@ -163,6 +199,11 @@ std::unique_ptr<ExportRows> QueryRows(Db& db, const QString& select, const QVari
 }
 
 std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model) { return std::make_unique<ModelRowsImpl>(model); }
+
+std::unique_ptr<ExportRows> ItemModelRows(const QAbstractItemModel& model)
+{
+    return std::make_unique<ItemModelRowsImpl>(model);
+}
 
 QString CellText(const QVariant& value, schema::ColType type)
 {

@@ -16,6 +16,7 @@
 #include <memory>
 
 class Db;
+class QAbstractItemModel;
 class SqlListModel;
 
 namespace listexport {
@@ -51,6 +52,10 @@ std::unique_ptr<ExportRows> QueryRows(Db& db, const QString& select, const QVari
 // (for an all-fields export) are the model's columns; a window that exports every field of its table
 // hands over QueryRows instead.
 std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model);
+
+// The rows a read-only item model holds (all of them already read, as a free query's result), in its
+// row order, as its cells display them; its fields are its column titles.
+std::unique_ptr<ExportRows> ItemModelRows(const QAbstractItemModel& model);
 
 // A value as the grids show it: money with two decimals, switches as 是/否, null as empty.
 QString CellText(const QVariant& value, schema::ColType type);

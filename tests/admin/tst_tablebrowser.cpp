@@ -4,6 +4,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "SheetReader.h"
 #include "ShopFixture.h"
 #include "TestRegistry.h"
 
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -194,6 +196,51 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList());
         QCOMPARE(columnTexts(Child<QTableView>(&w, "DBGrid1")->model(), u"网名"_s), found);
         QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：%1条"_s.arg(found.size()));
+    }
+
+    // "Excel" writes what the grid shows: the searched rows in the title sort with every column (an edit
+    // not yet written is written first), and a free query's result as it is sorted.
+    void excelWritesWhatTheGridShows()
+    {
+        ShopFixture shop;
+        addCustomers(shop, {u"ann"_s, u"bob"_s, u"anna"_s, u"joanne"_s});
+        QTemporaryDir dir;
+        ScriptedMsg msg;
+        TForm_database w;
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+        clickEntry(w, u"客户"_s);
+        Child<QComboBox>(&w, "suiComboBox1")->setCurrentText(u"网名"_s);
+        Child<QComboBox>(&w, "suiComboBox2")->setCurrentText(u"包含"_s);
+        Child<QLineEdit>(&w, "suiEdit1")->setText(u"ann"_s);
+        Child<QPushButton>(&w, "suiButton2")->click();
+        const int netName = columnOf(grid->model(), u"网名"_s);
+        grid->horizontalHeader()->sectionClicked(netName);
+        grid->horizontalHeader()->sectionClicked(netName);
+        QCOMPARE(columnTexts(grid->model(), u"网名"_s), (QStringList{u"joanne"_s, u"anna"_s, u"ann"_s}));
+        const int name = columnOf(grid->model(), u"姓名"_s);
+        QVERIFY(grid->model()->setData(grid->model()->index(0, name), u"改过"_s));
+
+        const QString tablePath = dir.filePath(u"customers.xlsx"_s);
+        msg.answerText(tablePath);
+        Child<QPushButton>(&w, "SpeedButton2")->click();
+        QCOMPARE(msg.infoTexts(), QStringList());
+        const Sheet sheet = ReadSheet(tablePath);
+        QCOMPARE(sheet.rows.size(), 4);
+        QCOMPARE(sheet.rows[0], titles(grid->model()));
+        QCOMPARE(sheet.rows[1].at(netName), u"joanne"_s);
+        QCOMPARE(sheet.rows[1].at(name), u"改过"_s);
+        QCOMPARE(sheet.rows[3].at(netName), u"ann"_s);
+        QCOMPARE(shop.db().scalar(u"SELECT 姓名 FROM 客户 WHERE 网名 = 'joanne'"_s).toString(), u"改过"_s);
+
+        msg.answerText(u"SELECT 网名 FROM 客户 ORDER BY 网名"_s);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        grid->horizontalHeader()->sectionClicked(0);
+        grid->horizontalHeader()->sectionClicked(0);
+        const QString queryPath = dir.filePath(u"query.xlsx"_s);
+        msg.answerText(queryPath);
+        Child<QPushButton>(&w, "SpeedButton2")->click();
+        QCOMPARE(ReadSheet(queryPath).rows, (QList<QStringList>{{u"网名"_s}, {u"joanne"_s}, {u"bob"_s}, {u"anna"_s},
+                                                                {u"ann"_s}}));
     }
 
     // The three checks of the search, and the field list taken from the schema, for an empty table too.
@@ -445,8 +492,6 @@ private Q_SLOTS:
         QCOMPARE(Child<QLabel>(&w, "StatusPanel1")->text(), u"当前第：3条"_s);
         QCOMPARE(UnnamedEdits(&w), QStringList());
 
-        Child<QPushButton>(&w, "SpeedButton2")->click();
-        QCOMPARE(msg.infoTexts().size(), 1); // the export is connected later
 
         if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS")) {
             w.resize(1100, 560);

@@ -3,6 +3,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "SheetReader.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -16,10 +17,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace listexport;
@@ -30,48 +29,6 @@ void AddGoods(Db& db, const QString& code, const QString& name, const QString& d
 {
     db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 单位, 规格, 警戒库存, 说明) VALUES (?, ?, '茶', '盒', '', ?, ?)"_s,
             {code, name, warning, description});
-}
-
-struct Sheet {
-    QList<QStringList> rows;
-    bool onlyText = true; // every cell is a text cell, none a formula or number
-};
-
-// The first sheet of a workbook, row by row (cells placed by their reference, gaps empty).
-Sheet ReadSheet(const QString& path)
-{
-    QProcess unzip;
-    unzip.start(u"unzip"_s, {u"-p"_s, path, u"xl/worksheets/sheet1.xml"_s});
-    if (!unzip.waitForFinished() || unzip.exitCode() != 0)
-        return {};
-    Sheet sheet;
-    QXmlStreamReader xml(unzip.readAllStandardOutput());
-    int column = -1;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"row") {
-            sheet.rows.append(QStringList{});
-        } else if (xml.name() == u"c") {
-            const QString ref = xml.attributes().value(u"r"_s).toString();
-            column = 0;
-            for (QChar ch : ref)
-                if (ch.isLetter())
-                    column = column * 26 + (ch.unicode() - 'A' + 1);
-            --column;
-            if (xml.attributes().value(u"t"_s) != u"inlineStr" && xml.attributes().value(u"t"_s) != u"s")
-                sheet.onlyText = false;
-        } else if (xml.name() == u"f" || xml.name() == u"v") {
-            sheet.onlyText = false;
-        } else if (xml.name() == u"t" && column >= 0) {
-            QStringList& row = sheet.rows.last();
-            while (row.size() <= column)
-                row.append(QString());
-            row[column] = xml.readElementText();
-        }
-    }
-    return sheet;
 }
 
 QByteArray ReadBytes(const QString& path)
