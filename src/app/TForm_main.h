@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class BackupJob;
 class QCloseEvent;
 class QDialog;
 class QLabel;
@@ -47,6 +48,10 @@ public:
     // The timer's work, once a second.
     void Timer1Timer();
 
+    // The background copies and checks of the data file (the start copy); whoever replaces or copies
+    // the data file stops it first.
+    BackupJob* backupJob() const { return m_backupJob; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -58,10 +63,17 @@ private:
     void showInMdi(QWidget* w, bool maximised);
     void showTips();
     void showReminder(qint64 noteId);
+    // The start copy (once a day) and the checks of earlier copies, in the background; the failures
+    // that earlier checks recorded are told first.
+    void startBackgroundBackup();
+    void backgroundBackupFinished(int copied, const QStringList& failedChecks, bool cancelled);
+    // The exit backup, with a progress bar, unless nothing changed since the last one.
+    void backupOnExit();
 
     Ui::TForm_main* ui;
     QList<QLabel*> m_panels;
     QTimer* Timer1;
+    BackupJob* m_backupJob;
     QPointer<QWidget> CurrentChild;
     QPointer<QMdiSubWindow> m_currentSub;
     bool ShowTips = false;
