@@ -81,13 +81,6 @@ bool IsOwnBackupFile(const QString& file, const QString& folder, const QString& 
     return dir == CleanAbsolute(folder) || dir == CleanAbsolute(appDir);
 }
 
-// The folder of the exit backups: 基本信息.备份路径, or the app dir when that is blank.
-QString BackupFolder(Db& db, const QString& appDir)
-{
-    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
-    return stored.trimmed().isEmpty() ? appDir : stored;
-}
-
 // Backups of our own name in the folder, older than the kept days by the day in their name. The log
 // alone does not find them all: a backup whose log row could not be written would stay for ever.
 void PruneOwnBackups(const QString& folder, const QDate& today)
@@ -104,6 +97,12 @@ void PruneOwnBackups(const QString& folder, const QDate& today)
 }
 
 } // namespace
+
+QString BackupFolder(Db& db, const QString& appDir)
+{
+    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
+    return stored.trimmed().isEmpty() ? appDir : stored;
+}
 
 StartSettings ReadStartSettings(Db& db)
 {

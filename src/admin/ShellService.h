@@ -42,6 +42,9 @@ bool DetectOldVersion(Registry& registry);
 // 基本信息.upgrade := true, so that the offer is not made again.
 void SetUpgradeDone(Db& db);
 
+// The folder of the exit backups: 基本信息.备份路径, or the app dir when that is blank.
+QString BackupFolder(Db& db, const QString& appDir);
+
 // The start copy's file: AppDir/_qvrl.bak, one for the app dir, replaced by each day's first start.
 QString StartCopyPath(const QString& appDir);
 

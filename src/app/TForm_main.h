@@ -43,6 +43,8 @@ public:
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
     QWidget* currentChild() const { return CurrentChild; }
+    // Frees the function window, as a function that works on the whole data file does first.
+    void freeCurrentChild();
     bool startupDone() const { return StartupDone; }
 
     // The timer's work, once a second.
@@ -59,7 +61,6 @@ protected:
 
 private:
     void buildMenu();
-    void freeCurrentChild();
     void showInMdi(QWidget* w, bool maximised);
     void showTips();
     void showReminder(qint64 noteId);

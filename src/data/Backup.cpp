@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
@@ -200,6 +201,49 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
     if (!syncToDisk(QFileInfo(target).absolutePath(), true))
         return CopyResult::Failed;
     return CopyResult::Done;
+}
+
+QString CheckDataFile(const QString& file, schema::DbFile kind)
+{
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return f.errorString();
+        static const QByteArray magic("SQLite format 3\0", 16);
+        if (f.read(magic.size()) != magic)
+            return u"not a SQLite file"_s;
+    }
+    Connection c;
+    if (!c.open(file, SQLITE_OPEN_READONLY))
+        return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
+    const auto rows = [&c](const char* sql, QStringList& out) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(c.handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(c.handle));
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            out.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errstr(rc));
+    };
+    QStringList found;
+    QString failure = rows("PRAGMA integrity_check", found);
+    if (!failure.isEmpty())
+        return failure;
+    if (found != QStringList{u"ok"_s})
+        return found.join(u"; "_s);
+    QStringList tables;
+    failure = rows("SELECT name FROM sqlite_schema WHERE type = 'table'", tables);
+    if (!failure.isEmpty())
+        return failure;
+    QSet<QString> present;
+    for (const QString& t : std::as_const(tables))
+        present.insert(t.toCaseFolded());
+    QStringList missing;
+    for (const schema::Table* table : schema::TablesOf(kind))
+        if (!present.contains(table->name.toCaseFolded()))
+            missing.append(table->name);
+    return missing.isEmpty() ? QString() : u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
 }
 
 qint64 ChangeCount(Db& db)

@@ -43,6 +43,11 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
 QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);
 const QString& CheckCancelled();
 
+// Whether file is a sound data file of the kind: SQLite's header, integrity_check (the full one: the
+// file is about to become the books), every table of the kind. Empty when it is; otherwise what is
+// wrong. Read-only: nothing is written into the file.
+QString CheckDataFile(const QString& file, schema::DbFile kind = schema::DbFile::Main);
+
 // The change count of the books (数据变更.次数, counted by triggers on every table, on every
 // connection of every station); 0 when the file has no count.
 qint64 ChangeCount(Db& db);
