@@ -461,6 +461,32 @@ private Q_SLOTS:
         QVERIFY(!main);
     }
 
+    // Nothing written since the last backup: the exit copies nothing. A change: it copies again.
+    void closeWithoutChangesMakesNoCopy_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("no change") << false;
+        QTest::newRow("a change") << true;
+    }
+
+    void closeWithoutChangesMakesNoCopy()
+    {
+        QFETCH(bool, changed);
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
+        if (changed)
+            dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('note')"_s);
+        msg->answer(true);
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        QCOMPARE(QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)), changed);
+        QVERIFY(msg->infoTexts().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
     {
         // The ticks are driven by hand, so that each one happens where the test expects it.
