@@ -1,6 +1,9 @@
 #include "admin/ShellService.h"
 
+#include "admin/BackupJob.h"
+
 #include "common/Registry.h"
+#include "data/Backup.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -78,13 +81,6 @@ bool IsOwnBackupFile(const QString& file, const QString& folder, const QString& 
     return dir == CleanAbsolute(folder) || dir == CleanAbsolute(appDir);
 }
 
-// The folder of the exit backups: 基本信息.备份路径, or the app dir when that is blank.
-QString BackupFolder(Db& db, const QString& appDir)
-{
-    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
-    return stored.trimmed().isEmpty() ? appDir : stored;
-}
-
 // Backups of our own name in the folder, older than the kept days by the day in their name. The log
 // alone does not find them all: a backup whose log row could not be written would stay for ever.
 void PruneOwnBackups(const QString& folder, const QDate& today)
@@ -101,6 +97,12 @@ void PruneOwnBackups(const QString& folder, const QDate& today)
 }
 
 } // namespace
+
+QString BackupFolder(Db& db, const QString& appDir)
+{
+    const QString stored = db.scalar(u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
+    return stored.trimmed().isEmpty() ? appDir : stored;
+}
 
 StartSettings ReadStartSettings(Db& db)
 {
@@ -179,15 +181,53 @@ void SetUpgradeDone(Db& db)
     tx.commit();
 }
 
-CopyResult MakeStartCopy(Db& db, const QString& appDir) { return CopyDataFile(db, appDir + u"/_qvrl.bak"_s); }
+QString StartCopyPath(const QString& appDir) { return appDir + u"/_qvrl.bak"_s; }
 
-CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today)
+CopyResult MakeStartCopy(Db& db, const QString& appDir)
 {
+    // A copy taken in the middle of an operation would miss its end.
+    if (db.inTransaction())
+        return CopyResult::Failed;
+    CopyOptions options;
+    options.check = true;
+    options.holdSnapshot = !db.settings().shared;
+    return CopyFileOnline(db.settings().path, StartCopyPath(appDir), options);
+}
+
+// The change count is kept in the data file by triggers on every table except the backup log itself
+// (writing the log must not count as a change of the books). Two other signs were weighed and left:
+// PRAGMA data_version sees only other connections' commits, and only while its own connection is open,
+// so it knows nothing of an earlier run or of what this connection wrote; the change counter in the
+// file header (bytes 24..27) is not advanced by every commit in WAL mode, which the local mode uses,
+// so it can stay the same while the books change.
+bool ExitBackupNeeded(Db& db)
+{
+    const qint64 count = ChangeCount(db);
+    if (count <= 0)
+        return true;
+    QSqlQuery q = db.exec(u"SELECT 变更次数, 文件 FROM 备份日志 ORDER BY 日期 DESC, id DESC LIMIT 1"_s);
+    if (!q.next())
+        return true;
+    return q.value(0).toLongLong() != count || !QFileInfo(q.value(1).toString()).isFile();
+}
+
+CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress)
+{
+    if (db.inTransaction())
+        return CopyResult::Failed;
     const QString folder = BackupFolder(db, appDir);
     const QString file = folder + u'/' + today.toString(u"yyyyMMdd"_s) + u"_qvrl.bak"_s;
-    const CopyResult copied = CopyDataFile(db, file);
+    // Read before the copy starts: a change that lands meanwhile may or may not be in the copy, and is
+    // then counted as not saved, which costs at most one more backup.
+    const qint64 count = ChangeCount(db);
+    CopyOptions options;
+    options.holdSnapshot = !db.settings().shared;
+    options.progress = progress;
+    const CopyResult copied = CopyFileOnline(db.settings().path, file, options);
     if (copied != CopyResult::Done)
         return copied;
+    // The operator is leaving: the check runs in the background of the next start.
+    NoteUncheckedCopy(appDir, file);
     // Before the log is written, so that a log that fails does not keep old backups for ever.
     PruneOwnBackups(folder, today);
 
@@ -199,9 +239,9 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today)
             db.scalar(u"SELECT id FROM 备份日志 WHERE 日期=? ORDER BY id LIMIT 1"_s, {todayText});
         const QString logged = CleanAbsolute(file);
         if (todayRow.isValid())
-            db.exec(u"UPDATE 备份日志 SET 日期=?, 文件=? WHERE id=?"_s, {todayText, logged, todayRow});
+            db.exec(u"UPDATE 备份日志 SET 日期=?, 文件=?, 变更次数=? WHERE id=?"_s, {todayText, logged, count, todayRow});
         else
-            db.exec(u"INSERT INTO 备份日志 (日期, 文件) VALUES (?, ?)"_s, {todayText, logged});
+            db.exec(u"INSERT INTO 备份日志 (日期, 文件, 变更次数) VALUES (?, ?, ?)"_s, {todayText, logged, count});
 
         // Zero-padded dates sort as text, so the index finds the old rows; the strict reading below
         // leaves rows with an unreadable date alone.

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "data/Db.h"
@@ -41,16 +42,35 @@ bool DetectOldVersion(Registry& registry);
 // 基本信息.upgrade := true, so that the offer is not made again.
 void SetUpgradeDone(Db& db);
 
-// The start copy: the main data file copied to AppDir/_qvrl.bak, replacing the previous one only when
-// the new copy is complete. Failed or DiskFull when the copy failed (the previous copy is then kept).
+// The folder of the exit backups: 基本信息.备份路径, or the app dir when that is blank.
+QString BackupFolder(Db& db, const QString& appDir);
+
+// The start copy's file: AppDir/_qvrl.bak, one for the app dir, replaced by each day's first start.
+QString StartCopyPath(const QString& appDir);
+
+// The start copy made at once: the main data file copied (online, see data/Backup.h) and checked, then
+// renamed to StartCopyPath, replacing the previous copy only when the new one is complete and sound.
+// Failed or DiskFull when the copy failed (the previous copy is then kept), also inside a transaction.
+// The main window makes the same copy in the background (BackupJob), once a day.
 CopyResult MakeStartCopy(Db& db, const QString& appDir);
 
+// Pages done and pages in all, after every step of a copy.
+using CopyProgressFn = std::function<void(qint64 done, qint64 total)>;
+
+// Whether the exit backup has anything to save: false only when the books' change count (data/Backup.h
+// ChangeCount) is the one the latest logged backup was made at and that backup's file is still there.
+// The count lives in the data file and is kept by triggers, so it sees the changes of every station
+// and connection, and of this run as of earlier ones; a file without the count is always backed up.
+bool ExitBackupNeeded(Db& db);
+
 // The exit backup: the main data file copied to <folder>/yyyyMMdd_qvrl.bak, folder = 基本信息.备份路径
-// or appDir when that is blank; logged in 备份日志 (one row per day); logged backups more than 10 days
-// old are deleted with their rows, and so are backups of our own name in the folder that are more than
-// 10 days old by their name, logged or not. Failed or DiskFull when the copy failed (nothing logged or
+// or appDir when that is blank; logged in 备份日志 (one row per day, with the change count the copy
+// was made at); logged backups more than 10 days old are deleted with their rows, and so are backups
+// of our own name in the folder that are more than 10 days old by their name, logged or not. The copy
+// is online, in steps (progress after each), renamed in place when complete, and noted for its check
+// by the next start's background job. Failed or DiskFull when the copy failed (nothing logged or
 // deleted then). Throws DbError when the log cannot be written (the backup file is in place then).
-CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today);
+CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress = {});
 
 // At the start: the side files an interrupted copy left (the start copy's, and the exit backups' of
 // other days) in the app dir and the backup folder. Only files of our own names go; a side file of

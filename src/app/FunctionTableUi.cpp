@@ -2,6 +2,7 @@
 
 #include "admin/TForm_init.h"
 #include "admin/TForm_memolist.h"
+#include "app/MaintenanceUi.h"
 #include "app/TForm_main.h"
 #include "common/Globals.h"
 #include "common/Msg.h"
@@ -13,6 +14,7 @@
 #include "admin/TForm_database.h"
 #include "admin/TForm_storeroomList.h"
 #include "customers/TForm_HYDJ.h"
+#include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
@@ -73,6 +75,15 @@ MainFunction later(const QString& menu, const QString& item, const QString& key,
     return f;
 }
 
+// 系统 > 数据导入: its windows come with the import functions (OpenDataImport says so until then).
+MainFunction dataImport(const QString& menu)
+{
+    MainFunction f = special(menu, u"数据导入"_s, {}, SuperUser, {}, [](TForm_main* main) { OpenDataImport(main); });
+    f.windowClass = u"TForm_dataInput"_s;
+    f.caption = u"数据导入"_s;
+    return f;
+}
+
 MainFunction button(const QString& objectName, const QString& item, quint32 right, OpenAs as, const QString& status,
                     const QString& windowClass, const QString& caption)
 {
@@ -99,9 +110,9 @@ QList<MainFunction> buildTable()
     QList<MainFunction> t{
         win(sys, u"系统初始化"_s, {}, SuperUser, D, u" 系统初始化"_s, u"TForm_init"_s, u"数据初始化"_s),
         win(sys, u"系统设置"_s, {}, SuperUser, D, u" 系统设置"_s, u"TForm_memolist"_s, u"系统设置"_s),
-        later(sys, u"数据备份"_s, u"Ctrl+B"_s, None, u" 数据备份"_s, u"DataBackup"_s, u"数据备份"_s),
-        later(sys, u"数据恢复"_s, {}, SuperUser, u" 数据恢复"_s, u"DataRestore"_s, u"数据恢复"_s),
-        later(sys, u"数据导入"_s, {}, SuperUser, {}, u"TForm_dataInput"_s, u"数据导入"_s),
+        special(sys, u"数据备份"_s, u"Ctrl+B"_s, None, u" 数据备份"_s, DataBackup),
+        special(sys, u"数据恢复"_s, {}, SuperUser, u" 数据恢复"_s, DataRestore),
+        dataImport(sys),
         win(sys, u"后台数据库"_s, u"Ctrl+D"_s, SuperUser, C, u" 后台数据库"_s, u"TForm_database"_s, u"后台数据库"_s),
         win(sys, u"用户管理"_s, {}, SuperUser, D, u" 用户管理"_s, u"TForm_storeroomList"_s, u"用户管理"_s),
         later(sys, u"升级1.6版本数据"_s, {}, SuperUser, {}, u"TForm_upgrade"_s, u"升级1.6版本数据"_s),
@@ -186,8 +197,8 @@ QList<MainFunction> buildTable()
         win(tmpl, u"手机短信息"_s, {}, EditTemplates, C, u" 手机短信模板"_s, u"TForm_smTemplate"_s, u"手机短信模板"_s),
 
         win(tools, u"报表中心"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_reportEdit"_s, u"报表中心"_s),
-        later(tools, u"优化数据库"_s, {}, None, u" 优化数据库"_s, u"Compaction"_s, u"优化数据库"_s),
-        later(tools, u"初始化首拼码"_s, {}, None, {}, u"MnemonicRefresh"_s, u"初始化首拼码"_s),
+        special(tools, u"优化数据库"_s, {}, None, u" 优化数据库"_s, CompactDatabase),
+        special(tools, u"初始化首拼码"_s, {}, None, {}, RefreshMnemonics),
         win(tools, u"发送短信"_s, u"Ctrl+S"_s, None, D, u" 发送短信"_s, u"TForm_SM"_s, u"手机短信"_s),
         win(tools, u"邮编区号对照"_s, u"Ctrl+Z"_s, None, D, u" 邮编查对"_s, u"TForm_Code"_s, u"邮编/区号/地区—对照"_s),
         win(tools, u"邮票贴法"_s, {}, None, D, u"邮票贴法"_s, u"TForm_mailsend"_s, u"邮票贴法"_s),

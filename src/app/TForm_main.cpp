@@ -1,6 +1,7 @@
 #include "app/TForm_main.h"
 #include "ui_TForm_main.h"
 
+#include "admin/BackupJob.h"
 #include "admin/ShellService.h"
 #include "admin/TForm_AD.h"
 #include "admin/TForm_login.h"
@@ -16,6 +17,7 @@
 #include "common/Registry.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "common/TForm_Importprocess.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -42,9 +44,12 @@ const QString WelcomeAfterStart = u" 欢迎您使用。"_s;
 const QString WelcomeAfterDialog = u" 欢迎使用"_s;
 // A copy that failed for want of room says so: checking the backup path would not help.
 const QString DiskFullText = u"磁盘空间不足，数据备份失败！"_s;
+// The status-bar panel that shows the background copy.
+constexpr int BackupPanel = 3;
 } // namespace
 
-TForm_main::TForm_main(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_main), Timer1(new QTimer(this))
+TForm_main::TForm_main(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TForm_main), Timer1(new QTimer(this)), m_backupJob(new BackupJob(this))
 {
     ui->setupUi(this);
     for (int width : {160, 160, 180, 50}) {
@@ -61,10 +66,18 @@ TForm_main::TForm_main(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm_main::Timer1Timer);
     Timer1->start();
+    connect(m_backupJob, &BackupJob::progress, this,
+            [this](int percent) { setStatusText(BackupPanel, u" 数据备份中 %1%"_s.arg(percent)); });
+    connect(m_backupJob, &BackupJob::finished, this,
+            [this](CopyResult copied, const QStringList& failed, bool cancelled) {
+                backgroundBackupFinished(int(copied), failed, cancelled);
+            });
 }
 
 TForm_main::~TForm_main()
 {
+    // Before anything of the window goes: the job reports to it until it has stopped.
+    m_backupJob->cancelAndWait();
     if (Form_main == this)
         Form_main = nullptr;
     delete ui;
@@ -268,14 +281,10 @@ void TForm_main::FormShow()
             // The registry learns at every start that the old version was seen, whatever is answered.
             if (DetectOldVersion(CurrentRegistry()) && !settings.upgrade && HasAllRights(CurrentSession()))
                 OfferOldVersionTakeOver(this);
+            // The copy runs beside the operator's work: the start never waits on the size of the books.
             if (QFileInfo::exists(DbPath)) {
-                PleaseWait wait;
                 RemoveCopyLeftovers(db, AppDir, Today());
-                const CopyResult copied = MakeStartCopy(db, AppDir);
-                if (copied == CopyResult::DiskFull)
-                    Msg::info(DiskFullText);
-                else if (copied != CopyResult::Done)
-                    Msg::info(u"备份失败！"_s);
+                startBackgroundBackup();
             }
         }
     } catch (const std::exception&) {
@@ -311,16 +320,70 @@ void TForm_main::closeEvent(QCloseEvent* event)
         guarded([] { CancelOverdueWarnings(MainDb(), WarnDays, Now()); });
         try {
             freeCurrentChild();
-            const CopyResult copied = BackupOnExit(MainDb(), AppDir, Today());
-            if (copied == CopyResult::DiskFull)
-                Msg::info(DiskFullText);
-            else if (copied != CopyResult::Done)
-                Msg::info(u"数据备份失败，请检查您设置的备份路径是否有效!"_s);
+            backupOnExit();
         } catch (const std::exception&) {
             // The backup file is written; its log entry is not worth keeping the program open.
         }
     }
     event->accept();
+}
+
+void TForm_main::startBackgroundBackup()
+{
+    for (const QString& text : TakeFailedChecks(AppDir))
+        Msg::info(text);
+    BackupJob::Plan plan;
+    plan.source = MainDb().settings().path;
+    plan.appDir = AppDir;
+    plan.today = Today();
+    plan.copy = StartCopyDue(AppDir, plan.today); // a second start on the same day copies nothing
+    plan.holdSnapshot = !MainDb().settings().shared;
+    if (!plan.copy && UncheckedCopies(AppDir).isEmpty())
+        return;
+    if (plan.copy)
+        setStatusText(BackupPanel, u" 数据备份中 0%"_s);
+    m_backupJob->start(plan);
+}
+
+void TForm_main::backgroundBackupFinished(int copied, const QStringList& failedChecks, bool cancelled)
+{
+    setStatusText(BackupPanel, QString());
+    // Stopped for the exit or for a restore: what it found stays recorded for the next start.
+    if (cancelled || EndRequested())
+        return;
+    if (CopyResult(copied) == CopyResult::DiskFull)
+        Msg::info(DiskFullText);
+    else if (CopyResult(copied) != CopyResult::Done)
+        Msg::info(u"备份失败！"_s);
+    if (!failedChecks.isEmpty()) {
+        TakeFailedChecks(AppDir); // told now, not again at the next start
+        for (const QString& text : failedChecks)
+            Msg::info(text);
+    }
+}
+
+void TForm_main::backupOnExit()
+{
+    // A start copy or check still running is not worth keeping the operator: it starts again next time.
+    m_backupJob->cancelAndWait();
+    Db& db = MainDb();
+    if (!ExitBackupNeeded(db))
+        return;
+    CopyResult copied = CopyResult::Failed;
+    {
+        ProgressRun bar(this, 100);
+        const auto progress = [&bar](qint64 done, qint64 total) {
+            if (TForm_Importprocess* w = bar.window()) {
+                w->setValue(total > 0 ? int(done * 100 / total) : 100);
+                w->repaint();
+            }
+        };
+        copied = BackupOnExit(db, AppDir, Today(), progress);
+    }
+    if (copied == CopyResult::DiskFull)
+        Msg::info(DiskFullText);
+    else if (copied != CopyResult::Done)
+        Msg::info(u"数据备份失败，请检查您设置的备份路径是否有效!"_s);
 }
 
 void TForm_main::Timer1Timer()

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class BackupJob;
 class QCloseEvent;
 class QDialog;
 class QLabel;
@@ -42,10 +43,16 @@ public:
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
     QWidget* currentChild() const { return CurrentChild; }
+    // Frees the function window, as a function that works on the whole data file does first.
+    void freeCurrentChild();
     bool startupDone() const { return StartupDone; }
 
     // The timer's work, once a second.
     void Timer1Timer();
+
+    // The background copies and checks of the data file (the start copy); whoever replaces or copies
+    // the data file stops it first.
+    BackupJob* backupJob() const { return m_backupJob; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,14 +61,20 @@ protected:
 
 private:
     void buildMenu();
-    void freeCurrentChild();
     void showInMdi(QWidget* w, bool maximised);
     void showTips();
     void showReminder(qint64 noteId);
+    // The start copy (once a day) and the checks of earlier copies, in the background; the failures
+    // that earlier checks recorded are told first.
+    void startBackgroundBackup();
+    void backgroundBackupFinished(int copied, const QStringList& failedChecks, bool cancelled);
+    // The exit backup, with a progress bar, unless nothing changed since the last one.
+    void backupOnExit();
 
     Ui::TForm_main* ui;
     QList<QLabel*> m_panels;
     QTimer* Timer1;
+    BackupJob* m_backupJob;
     QPointer<QWidget> CurrentChild;
     QPointer<QMdiSubWindow> m_currentSub;
     bool ShowTips = false;

@@ -366,6 +366,7 @@ const QList<Table>& Tables()
             {u"id"_s, RowId},
             {u"日期"_s, Date},
             {u"文件"_s, Text},
+            {u"变更次数"_s, Integer},
         }},
         {u"链接"_s, DbFile::Main, {
             {u"流水号"_s, AutoNumber},
@@ -480,6 +481,10 @@ const QList<Table>& Tables()
             {u"序号"_s, Integer},
             {u"地址"_s, Text},
             {u"状态"_s, Text},
+        }},
+        {u"数据变更"_s, DbFile::Main, {
+            {u"id"_s, RowId},
+            {u"次数"_s, Integer},
         }},
 
         // Reference data file `zip`.

@@ -420,7 +420,8 @@ CREATE INDEX ix_记事本_设置提醒_已经提醒 ON 记事本 (设置提醒, 
 CREATE TABLE 备份日志 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
     日期 TEXT, -- date
-    文件 TEXT COLLATE NOCASE -- text
+    文件 TEXT COLLATE NOCASE, -- text
+    变更次数 INTEGER NOT NULL DEFAULT 0 -- integer
 ) STRICT;
 CREATE INDEX ix_备份日志_日期 ON 备份日志 (日期);
 
@@ -560,3 +561,128 @@ CREATE TABLE 群发 (
     地址 TEXT COLLATE NOCASE, -- text
     状态 TEXT COLLATE NOCASE -- text
 ) STRICT;
+
+-- How often the books have changed: every insert, update and delete of every table but this one and
+-- the backup log counts one, through the triggers below, whichever station or connection writes. The
+-- exit backup compares it with the count its last backup was made at, and skips the copy when the
+-- books are the same. The count starts at 1: a log row's 0 means the count was not known then.
+CREATE TABLE 数据变更 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
+    次数 INTEGER NOT NULL DEFAULT 0 -- integer
+) STRICT;
+INSERT INTO 数据变更 (id, 次数) VALUES (1, 1);
+
+CREATE TRIGGER tr_交易_ins AFTER INSERT ON 交易 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易_upd AFTER UPDATE ON 交易 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易_del AFTER DELETE ON 交易 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_货品列表_ins AFTER INSERT ON 货品列表 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_货品列表_upd AFTER UPDATE ON 货品列表 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_货品列表_del AFTER DELETE ON 货品列表 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_登记_ins AFTER INSERT ON 登记 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_登记_upd AFTER UPDATE ON 登记 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_登记_del AFTER DELETE ON 登记 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_汇款方式_ins AFTER INSERT ON 汇款方式 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_汇款方式_upd AFTER UPDATE ON 汇款方式 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_汇款方式_del AFTER DELETE ON 汇款方式 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_发货方式_ins AFTER INSERT ON 发货方式 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_发货方式_upd AFTER UPDATE ON 发货方式 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_发货方式_del AFTER DELETE ON 发货方式 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商店目录_ins AFTER INSERT ON 商店目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商店目录_upd AFTER UPDATE ON 商店目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商店目录_del AFTER DELETE ON 商店目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易方式目录_ins AFTER INSERT ON 交易方式目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易方式目录_upd AFTER UPDATE ON 交易方式目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易方式目录_del AFTER DELETE ON 交易方式目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商品目录_ins AFTER INSERT ON 商品目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商品目录_upd AFTER UPDATE ON 商品目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商品目录_del AFTER DELETE ON 商品目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商品分类目录_ins AFTER INSERT ON 商品分类目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商品分类目录_upd AFTER UPDATE ON 商品分类目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_商品分类目录_del AFTER DELETE ON 商品分类目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_单位目录_ins AFTER INSERT ON 单位目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_单位目录_upd AFTER UPDATE ON 单位目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_单位目录_del AFTER DELETE ON 单位目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_供应商目录_ins AFTER INSERT ON 供应商目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_供应商目录_upd AFTER UPDATE ON 供应商目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_供应商目录_del AFTER DELETE ON 供应商目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_图例_ins AFTER INSERT ON 图例 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_图例_upd AFTER UPDATE ON 图例 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_图例_del AFTER DELETE ON 图例 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_条码_ins AFTER INSERT ON 条码 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_条码_upd AFTER UPDATE ON 条码 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_条码_del AFTER DELETE ON 条码 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_库存_ins AFTER INSERT ON 库存 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_库存_upd AFTER UPDATE ON 库存 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_库存_del AFTER DELETE ON 库存 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_入库单_ins AFTER INSERT ON 入库单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_入库单_upd AFTER UPDATE ON 入库单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_入库单_del AFTER DELETE ON 入库单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_出库单_ins AFTER INSERT ON 出库单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_出库单_upd AFTER UPDATE ON 出库单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_出库单_del AFTER DELETE ON 出库单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_采购单_ins AFTER INSERT ON 采购单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_采购单_upd AFTER UPDATE ON 采购单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_采购单_del AFTER DELETE ON 采购单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_盘点_ins AFTER INSERT ON 盘点 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_盘点_upd AFTER UPDATE ON 盘点 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_盘点_del AFTER DELETE ON 盘点 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_盘点单_ins AFTER INSERT ON 盘点单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_盘点单_upd AFTER UPDATE ON 盘点单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_盘点单_del AFTER DELETE ON 盘点单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_银行帐_ins AFTER INSERT ON 银行帐 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_银行帐_upd AFTER UPDATE ON 银行帐 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_银行帐_del AFTER DELETE ON 银行帐 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_日常收支_ins AFTER INSERT ON 日常收支 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_日常收支_upd AFTER UPDATE ON 日常收支 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_日常收支_del AFTER DELETE ON 日常收支 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_收支项目_ins AFTER INSERT ON 收支项目 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_收支项目_upd AFTER UPDATE ON 收支项目 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_收支项目_del AFTER DELETE ON 收支项目 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_月度情况_ins AFTER INSERT ON 月度情况 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_月度情况_upd AFTER UPDATE ON 月度情况 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_月度情况_del AFTER DELETE ON 月度情况 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_基本信息_ins AFTER INSERT ON 基本信息 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_基本信息_upd AFTER UPDATE ON 基本信息 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_基本信息_del AFTER DELETE ON 基本信息 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_用户管理_ins AFTER INSERT ON 用户管理 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_用户管理_upd AFTER UPDATE ON 用户管理 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_用户管理_del AFTER DELETE ON 用户管理 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_记事本_ins AFTER INSERT ON 记事本 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_记事本_upd AFTER UPDATE ON 记事本 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_记事本_del AFTER DELETE ON 记事本 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_链接_ins AFTER INSERT ON 链接 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_链接_upd AFTER UPDATE ON 链接 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_链接_del AFTER DELETE ON 链接 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_报价单_ins AFTER INSERT ON 报价单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_报价单_upd AFTER UPDATE ON 报价单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_报价单_del AFTER DELETE ON 报价单 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_客户_ins AFTER INSERT ON 客户 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_客户_upd AFTER UPDATE ON 客户 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_客户_del AFTER DELETE ON 客户 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_客户类别目录_ins AFTER INSERT ON 客户类别目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_客户类别目录_upd AFTER UPDATE ON 客户类别目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_客户类别目录_del AFTER DELETE ON 客户类别目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_会员等级目录_ins AFTER INSERT ON 会员等级目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_会员等级目录_upd AFTER UPDATE ON 会员等级目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_会员等级目录_del AFTER DELETE ON 会员等级目录 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_消费积分_ins AFTER INSERT ON 消费积分 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_消费积分_upd AFTER UPDATE ON 消费积分 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_消费积分_del AFTER DELETE ON 消费积分 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_回访_ins AFTER INSERT ON 回访 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_回访_upd AFTER UPDATE ON 回访 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_回访_del AFTER DELETE ON 回访 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_模板_ins AFTER INSERT ON 模板 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_模板_upd AFTER UPDATE ON 模板 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_模板_del AFTER DELETE ON 模板 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_短信模板_ins AFTER INSERT ON 短信模板 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_短信模板_upd AFTER UPDATE ON 短信模板 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_短信模板_del AFTER DELETE ON 短信模板 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_短信设置_ins AFTER INSERT ON 短信设置 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_短信设置_upd AFTER UPDATE ON 短信设置 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_短信设置_del AFTER DELETE ON 短信设置 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_历史邮件_ins AFTER INSERT ON 历史邮件 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_历史邮件_upd AFTER UPDATE ON 历史邮件 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_历史邮件_del AFTER DELETE ON 历史邮件 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_群发_ins AFTER INSERT ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_群发_upd AFTER UPDATE ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_群发_del AFTER DELETE ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;

@@ -227,7 +227,9 @@ private Q_SLOTS:
         AddTrade(dir.db(), u"联系客户"_s, u"2005-03-01"_s);
         AddTrade(dir.db(), u"等待完成"_s, u"2005-03-16"_s);
         AddTrade(dir.db(), u"交易完成"_s, u"2005-03-01"_s);
-        const auto changes = [&] { return dir.db().scalar(u"SELECT total_changes()"_s).toInt(); };
+        // Rows written, as the books' change count counts them (total_changes() would count the
+        // count's own updates too).
+        const auto changes = [&] { return dir.db().scalar(u"SELECT 次数 FROM 数据变更"_s).toInt(); };
         int before = changes();
         RefreshTradeWarnings(dir.db(), 7, now);
         QCOMPARE(changes() - before, 2);

@@ -7,7 +7,9 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
+#include "admin/BackupJob.h"
 #include "admin/Login.h"
+#include "admin/ShellService.h"
 #include "admin/TForm_AD.h"
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
@@ -20,6 +22,7 @@
 #include "common/IniFile.h"
 #include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
+#include "data/Backup.h"
 #include "data/DateText.h"
 #include "trade/TForm_reg.h"
 
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -144,8 +148,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("row");
         const QList<MainFunction>& all = MainFunctions();
+        // The maintenance functions ask for files and work on the data file: their own tests drive them
+        // (maintenanceui).
+        const QStringList maintenance{u"数据备份"_s, u"数据恢复"_s, u"优化数据库"_s, u"初始化首拼码"_s};
         for (int i = 0; i < all.size(); ++i)
-            if (all[i].item != u"退出"_s)
+            if (all[i].item != u"退出"_s && !maintenance.contains(all[i].item))
                 QTest::newRow(qPrintable(all[i].item + u'#' + QString::number(i))) << i;
     }
 
@@ -317,9 +324,65 @@ private Q_SLOTS:
         QCOMPARE(Form_main->statusText(1), u" 操作员:admin"_s);
         QCOMPARE(Form_main->statusText(2), u" 欢迎您使用。"_s);
         QVERIFY(Form_main->startupDone());
-        QVERIFY(QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
+        QTRY_VERIFY(QFileInfo::exists(dir->file(u"_qvrl.bak"_s))); // made in the background
+        QTRY_VERIFY(!Form_main->backupJob()->running());
         QVERIFY(!Form_waiting->isVisible());
         QVERIFY(msg->infoTexts().isEmpty());
+    }
+
+    // The start copy runs beside the operator's work: the start is done while the copy waits, the
+    // status bar shows it, and it ends with the copy in place.
+    void startDoesNotWaitForTheCopy()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        QSemaphore goOn;
+        SetCopyStepHook([&goOn] { goOn.tryAcquire(1, 20000); });
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QVERIFY(Form_main->startupDone());
+        QVERIFY(Form_main->backupJob()->running());
+        QVERIFY(!QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
+        QCOMPARE(Form_main->statusText(3), u" 数据备份中 0%"_s);
+        goOn.release(1000);
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        SetCopyStepHook({});
+        QTRY_COMPARE(Form_main->statusText(3), QString());
+        QVERIFY(QFileInfo::exists(dir->file(u"_qvrl.bak"_s)));
+        QVERIFY(msg->infoTexts().isEmpty());
+    }
+
+    // A check that failed after the operator left is told at the next start.
+    void failedCheckToldAtTheStart()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date()), CopyResult::Done);
+        const QString backup = dir->file(u"20260317_qvrl.bak"_s);
+        {
+            QFile f(backup);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.resize(f.size() / 2); // cut short on its disk
+        }
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        QTRY_COMPARE(msg->infoTexts().size(), 1);
+        QVERIFY2(msg->infoTexts().at(0).startsWith(u"备份文件 "_s + backup), qPrintable(msg->infoTexts().at(0)));
+        QVERIFY(TakeFailedChecks(dir->path()).isEmpty()); // told once
+    }
+
+    // A check that failed in an earlier run whose job could not tell it is told at the start.
+    void recordedFailureToldAtTheStart()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        {
+            QFile f(dir->file(u"_qvrl.failed"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(u"备份文件 x 检查时发现错误\n"_s.toUtf8());
+        }
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QCOMPARE(msg->infoTexts(), QStringList{u"备份文件 x 检查时发现错误"_s});
+        QTRY_VERIFY(!Form_main->backupJob()->running());
     }
 
     void startWithoutSettingsRowAppendsIt()
@@ -396,6 +459,32 @@ private Q_SLOTS:
         QVERIFY(!Form_waiting->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!main);
+    }
+
+    // Nothing written since the last backup: the exit copies nothing. A change: it copies again.
+    void closeWithoutChangesMakesNoCopy_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("no change") << false;
+        QTest::newRow("a change") << true;
+    }
+
+    void closeWithoutChangesMakesNoCopy()
+    {
+        QFETCH(bool, changed);
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
+        if (changed)
+            dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('note')"_s);
+        msg->answer(true);
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        QCOMPARE(QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)), changed);
+        QVERIFY(msg->infoTexts().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()

@@ -47,7 +47,8 @@ ShopFixture::Snapshot ShopFixture::snapshot(const QStringList& tables)
     QStringList names = tables;
     if (names.isEmpty())
         for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main))
-            names << t->name;
+            if (t->name != u"数据变更"_s) // the count of changes moves with every write; it is no row of the books
+                names << t->name;
     Snapshot s;
     for (const QString& table : names) {
         const schema::Table* t = schema::FindTable(table);

@@ -203,6 +203,8 @@ public:
     {
         TableRows all;
         for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
+            if (t->name == u"数据变更"_s) // the count of changes moves with every write; it is no row of the books
+                continue;
             QStringList& rows = all[t->name];
             QSqlQuery q = db().exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(t->name));
             while (q.next()) {

@@ -1,0 +1,174 @@
+#include "admin/BackupJob.h"
+
+#include "admin/ShellService.h"
+
+#include "data/Backup.h"
+#include "data/DateText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The state files, beside the start copy. One lock for the process: the job's thread and the UI thread
+// (an exit or manual backup noting its copy) both write them.
+QMutex stateMutex;
+
+QString startCopy(const QString& appDir) { return StartCopyPath(appDir); }
+QString dayFile(const QString& appDir) { return appDir + u"/_qvrl.bak.day"_s; }
+QString uncheckedFile(const QString& appDir) { return appDir + u"/_qvrl.check"_s; }
+QString failedFile(const QString& appDir) { return appDir + u"/_qvrl.failed"_s; }
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append(QString::fromUtf8(line));
+    return lines;
+}
+
+// Written whole under a temporary name and renamed: a state file is never half written. An empty list
+// removes the file.
+void writeLines(const QString& path, const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write((lines.join(u'\n') + u'\n').toUtf8());
+    f.commit();
+}
+
+void recordFailure(const QString& appDir, const QString& text)
+{
+    const QMutexLocker lock(&stateMutex);
+    QStringList lines = readLines(failedFile(appDir));
+    lines.append(QString(text).replace(u'\n', u' '));
+    writeLines(failedFile(appDir), lines);
+}
+
+} // namespace
+
+bool StartCopyDue(const QString& appDir, const QDate& today)
+{
+    const QMutexLocker lock(&stateMutex);
+    return !QFileInfo(startCopy(appDir)).isFile() || readLines(dayFile(appDir)).value(0) != DateText(today);
+}
+
+void NoteUncheckedCopy(const QString& appDir, const QString& file)
+{
+    const QMutexLocker lock(&stateMutex);
+    QStringList lines = readLines(uncheckedFile(appDir));
+    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    if (!lines.contains(path))
+        lines.append(path);
+    writeLines(uncheckedFile(appDir), lines);
+}
+
+QStringList UncheckedCopies(const QString& appDir)
+{
+    const QMutexLocker lock(&stateMutex);
+    return readLines(uncheckedFile(appDir));
+}
+
+QStringList TakeFailedChecks(const QString& appDir)
+{
+    const QMutexLocker lock(&stateMutex);
+    const QStringList lines = readLines(failedFile(appDir));
+    QFile::remove(failedFile(appDir));
+    return lines;
+}
+
+QString FailedCheckText(const QString& file, const QString& found)
+{
+    return u"备份文件 %1 检查时发现错误（%2），该备份不可用，请重新备份数据！"_s.arg(QDir::toNativeSeparators(file), found);
+}
+
+BackupJob::BackupJob(QObject* parent) : QObject(parent) {}
+
+BackupJob::~BackupJob() { cancelAndWait(); }
+
+void BackupJob::start(const Plan& plan)
+{
+    cancelAndWait();
+    m_cancel = false;
+    m_running = true;
+    m_thread = std::thread([this, plan] { run(plan); });
+}
+
+void BackupJob::cancelAndWait()
+{
+    m_cancel = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = false;
+}
+
+void BackupJob::run(const Plan& plan)
+{
+    CopyResult copied = CopyResult::Done;
+    QStringList failures;
+    if (plan.copy) {
+        int shown = -1;
+        QString found;
+        CopyOptions options;
+        options.pagesPerStep = plan.pagesPerStep;
+        options.check = true;
+        options.checkFailure = &found;
+        options.holdSnapshot = plan.holdSnapshot;
+        options.cancel = &m_cancel;
+        options.progress = [this, &shown](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent != shown) {
+                shown = percent;
+                Q_EMIT progress(percent);
+            }
+        };
+        copied = CopyFileOnline(plan.source, startCopy(plan.appDir), options);
+        if (copied == CopyResult::Done) {
+            const QMutexLocker lock(&stateMutex);
+            writeLines(dayFile(plan.appDir), {DateText(plan.today)});
+        } else if (!found.isEmpty()) {
+            // The copy was not put in place; the data file itself may be damaged, so it is reported
+            // as a failed check, not only as a failed copy.
+            failures.append(FailedCheckText(plan.source, found));
+            recordFailure(plan.appDir, failures.last());
+        }
+    }
+    // The copies renamed in place unchecked (the exit backups, manual backups), oldest first. A copy
+    // that is gone (deleted, on a disk no longer there) is forgotten; a stopped check waits on.
+    for (const QString& file : UncheckedCopies(plan.appDir)) {
+        if (m_cancel)
+            break;
+        QString found;
+        if (QFileInfo(file).isFile()) {
+            found = CheckCopy(file, &m_cancel);
+            if (found == CheckCancelled())
+                break;
+        }
+        if (!found.isEmpty()) {
+            failures.append(FailedCheckText(file, found));
+            recordFailure(plan.appDir, failures.last());
+        }
+        const QMutexLocker lock(&stateMutex);
+        QStringList waiting = readLines(uncheckedFile(plan.appDir));
+        waiting.removeAll(file);
+        writeLines(uncheckedFile(plan.appDir), waiting);
+    }
+    const bool stopped = m_cancel.load();
+    m_running = false;
+    Q_EMIT finished(copied, failures, stopped);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The copies of the main data file that run beside the operator's work: the start copy (made in the
+// background once a day, before the day's work) and the integrity checks of copies, which would keep
+// a start or an exit waiting on the size of the books. What they find outlives the run: a small state
+// beside the start copy in the app dir says on which day the start copy was made, which copies still
+// wait for their check, and which checks failed, so that a failure found after the operator left is
+// reported at the next start.
+
+#include "data/Db.h"
+
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
+
+// Whether today's start copy is still to be made: there is no start copy, or it was not made today.
+bool StartCopyDue(const QString& appDir, const QDate& today);
+// A copy renamed in place without its check (the exit backup, a manual backup): the next background
+// job checks it.
+void NoteUncheckedCopy(const QString& appDir, const QString& file);
+QStringList UncheckedCopies(const QString& appDir);
+// The failed checks recorded so far, one text each for the operator; they are forgotten once taken.
+QStringList TakeFailedChecks(const QString& appDir);
+// The operator's text for a check that failed.
+QString FailedCheckText(const QString& file, const QString& found);
+
+class BackupJob : public QObject {
+    Q_OBJECT
+
+public:
+    struct Plan {
+        QString source;            // the main data file
+        QString appDir;            // where the start copy and the state live
+        QDate today;
+        bool copy = true;          // make the start copy (else only the waiting checks)
+        bool holdSnapshot = true;  // WAL mode (see CopyOptions)
+        int pagesPerStep = 2048;
+    };
+
+    explicit BackupJob(QObject* parent = nullptr);
+    ~BackupJob() override; // stops the work and waits for it
+
+    // Runs the plan on a thread of its own; a job already running is stopped first.
+    void start(const Plan& plan);
+    bool running() const { return m_running.load(); }
+    // Stops the copy or check at its next step and waits; a cancelled copy leaves nothing behind and
+    // a cancelled check stays waiting for the next job.
+    void cancelAndWait();
+
+Q_SIGNALS:
+    // Whole percent of the copy, emitted when it changes (queued to the receiver's thread).
+    void progress(int percent);
+    // The copy's result (Done also when no copy was planned), the failed checks' texts, and whether the
+    // job was stopped before its end.
+    void finished(CopyResult copied, const QStringList& failedChecks, bool cancelled);
+
+private:
+    void run(const Plan& plan);
+
+    std::thread m_thread;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_running{false};
+};

@@ -1,0 +1,179 @@
+#include "admin/Maintenance.h"
+
+#include "admin/BackupJob.h"
+#include "common/Helpers.h"
+#include "data/Backup.h"
+#include "data/DbError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The data file, or a file SQLite keeps beside it: replacing one of them under the open connections
+// would destroy the books.
+bool IsDataFileOrJournal(const QString& path, const QString& dataFile)
+{
+    const QString p = QFileInfo(path).canonicalFilePath().isEmpty() ? Clean(path) : QFileInfo(path).canonicalFilePath();
+    const QString d = QFileInfo(dataFile).canonicalFilePath().isEmpty() ? Clean(dataFile)
+                                                                         : QFileInfo(dataFile).canonicalFilePath();
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+        if (p == d + suffix)
+            return true;
+    return false;
+}
+
+bool Rename(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Closes the connections for a file replacement. False when SQLite's log is still beside the file
+// after the close: another program has the file open, and a new file under that log would be damaged.
+bool CloseForReplacement(const QString& dataFile)
+{
+    CloseDataConnections();
+    return !QFileInfo::exists(dataFile + u"-wal"_s);
+}
+
+} // namespace
+
+CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress)
+{
+    const QString dataFile = db.settings().path;
+    if (IsDataFileOrJournal(target, dataFile) || db.inTransaction())
+        return CopyResult::Failed;
+    CopyOptions options;
+    options.holdSnapshot = !db.settings().shared;
+    options.progress = progress;
+    const CopyResult copied = CopyFileOnline(dataFile, target, options);
+    if (copied == CopyResult::Done)
+        NoteUncheckedCopy(appDir, target);
+    return copied;
+}
+
+RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const QDateTime& now)
+{
+    RestoreOutcome outcome;
+    const ConnectionSettings settings = MainDb().settings();
+    const QString dataFile = settings.path;
+    if (IsDataFileOrJournal(file, dataFile)) {
+        outcome.problem = u"the data file itself"_s;
+        return outcome;
+    }
+    outcome.problem = CheckDataFile(file);
+    if (!outcome.problem.isEmpty())
+        return outcome;
+
+    // Beside the data file, so that the final rename is one step on one file system.
+    const QString staged = dataFile + u".restore"_s;
+    const auto fail = [&](const QString& why) {
+        QFile::remove(staged);
+        outcome.problem = why;
+        return outcome;
+    };
+    CopyOptions fromFile;
+    if (CopyFileOnline(file, staged, fromFile) != CopyResult::Done)
+        return fail(u"copy beside the data file"_s);
+
+    // The books being replaced are kept, dated, where the backups are.
+    const QString kept = BackupFolder(MainDb(), appDir) + u'/' + now.toString(u"yyyyMMdd_HHmmss"_s)
+        + u"_qvrl_restore.bak"_s;
+    CopyOptions keep;
+    keep.holdSnapshot = !settings.shared;
+    if (MainDb().inTransaction() || CopyFileOnline(dataFile, kept, keep) != CopyResult::Done)
+        return fail(u"copy of the current data file"_s);
+
+    if (!CloseForReplacement(dataFile))
+        return fail(u"the data file is open elsewhere"_s);
+    if (!Rename(staged, dataFile))
+        return fail(u"rename over the data file"_s);
+    outcome.done = true;
+    outcome.keptAs = kept;
+    outcome.problem.clear();
+    return outcome;
+}
+
+bool CompactDataFile(const QString& appDir)
+{
+    const QString dataFile = MainDb().settings().path;
+    const QString temp = QFileInfo(dataFile).absolutePath() + u"/temp.mdb"_s;
+    const QString bak = appDir + u"/bak"_s;
+    for (const QString& old : {temp, bak})
+        if (QFileInfo(old).isFile())
+            QFile::remove(old);
+    // Compacted, checked and renamed to temp.mdb only when complete (CopyDataFile): the live file has
+    // not been touched yet.
+    if (CopyDataFile(MainDb(), temp) != CopyResult::Done)
+        return false;
+    if (!CloseForReplacement(dataFile) || CopyFileOnline(dataFile, bak) != CopyResult::Done
+        || !Rename(temp, dataFile)) {
+        QFile::remove(temp);
+        return false;
+    }
+    try {
+        CleanUpPictureRows(MainDb());
+    } catch (const DbError&) {
+        // The compaction is done; the picture rows are looked at again next time.
+    }
+    return true;
+}
+
+int CleanUpPictureRows(Db& db)
+{
+    Transaction tx(db);
+    std::vector<qint64> present;
+    std::vector<qint64> gone;
+    {
+        QSqlQuery q = db.exec(u"SELECT id, 路径 FROM 图例"_s);
+        while (q.next()) {
+            const QFileInfo picture(q.value(1).toString());
+            if (picture.exists())
+                present.push_back(q.value(0).toLongLong());
+            else if (!q.value(1).toString().isEmpty() && !QFileInfo(picture.absolutePath()).isDir())
+                continue; // its folder is not there (an unmounted share): nothing is known
+            else
+                gone.push_back(q.value(0).toLongLong());
+        }
+    }
+    for (qint64 id : present)
+        db.exec(u"UPDATE 图例 SET flag=1 WHERE id=?"_s, {id});
+    for (qint64 id : gone)
+        db.exec(u"DELETE FROM 图例 WHERE id=?"_s, {id});
+    tx.commit();
+    return int(gone.size());
+}
+
+void RefreshMnemonicCodes(Db& db, const std::function<void(int rows)>& tableStarts,
+                          const std::function<void()>& rowDone)
+{
+    const QList<QPair<QString, QString>> tables{
+        {u"客户"_s, u"姓名"_s}, {u"商品目录"_s, u"商品名称"_s}, {u"库存"_s, u"商品名称"_s}};
+    for (const auto& [table, source] : tables) {
+        // Names from the schema description only; the values are bound.
+        std::vector<std::pair<qint64, QString>> rows;
+        {
+            QSqlQuery q = db.exec(u"SELECT rowid, \"%1\" FROM \"%2\""_s.arg(source, table));
+            while (q.next())
+                rows.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
+        }
+        if (tableStarts)
+            tableStarts(int(rows.size()));
+        Transaction tx(db);
+        for (const auto& [id, name] : rows) {
+            db.exec(u"UPDATE \"%1\" SET 助记码=? WHERE rowid=?"_s.arg(table), {PinyinInitials(name), id});
+            if (rowDone)
+                rowDone();
+        }
+        tx.commit();
+    }
+}

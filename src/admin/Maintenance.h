@@ -1,0 +1,47 @@
+#pragma once
+// The maintenance of the main data file: the manual backup, the restore from a backup, the compaction
+// with its picture clean-up, and the refresh of the mnemonic codes. Each either does all of its work
+// or leaves the data file as it was; the windows ask and tell (MaintenanceUi).
+
+#include "admin/ShellService.h"
+#include "data/Db.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// The manual backup: the main data file copied online to target, replacing a file of that name; the
+// copy is written beside it and renamed in when complete, so the previous file of that name survives a
+// failure. The data file itself (or a journal of it) is refused as a target (Failed). The copy's check
+// runs in the background of the next start.
+CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress = {});
+
+struct RestoreOutcome {
+    bool done = false;
+    QString keptAs;  // the replaced data file, kept as a dated copy in the backup folder
+    QString problem; // why nothing was changed (for the log of a support call, not shown as such)
+};
+
+// The restore: file must open as SQLite, pass integrity_check and hold every table of the main data
+// file; otherwise nothing changes. A good file is copied beside the data file under a temporary name,
+// the current data file is kept as a dated copy in the backup folder, the connections are closed, the
+// copy is renamed over the data file, and the connections open again on their next use. Whoever runs
+// background copies of the data file stops them first.
+RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const QDateTime& now);
+
+// The compaction: the data file compacted (VACUUM INTO) into temp.mdb beside it, that copy checked,
+// the connections closed, the current file kept as appDir/bak and the compacted one renamed over it;
+// then the picture clean-up. False when the compaction failed: the data file is then as it was.
+bool CompactDataFile(const QString& appDir);
+
+// The picture rows (图例): flag 1 when the picture file is there, 0 when it is gone, and the gone ones
+// deleted. A row whose folder is missing is left alone: an unmounted share is not a deleted picture.
+// One transaction; the number of rows deleted.
+int CleanUpPictureRows(Db& db);
+
+// The mnemonic codes (助记码 = PinyinInitials) of 客户 from 姓名, of 商品目录 and 库存 from 商品名称,
+// in that order; one transaction per table. tableStarts gets the table's row count before its rows,
+// rowDone is called after every row.
+void RefreshMnemonicCodes(Db& db, const std::function<void(int rows)>& tableStarts,
+                          const std::function<void()>& rowDone);

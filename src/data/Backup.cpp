@@ -1,0 +1,256 @@
+#include "data/Backup.h"
+
+#include "data/DbError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QMutex hookMutex;
+std::function<void()> stepHook;
+
+void runStepHook()
+{
+    std::function<void()> hook;
+    {
+        const QMutexLocker lock(&hookMutex);
+        hook = stepHook;
+    }
+    if (hook)
+        hook();
+}
+
+// A raw connection that is closed on every way out.
+struct Connection {
+    sqlite3* handle = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close_v2(handle); }
+    bool open(const QString& path, int flags)
+    {
+        return sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) == SQLITE_OK;
+    }
+    bool exec(const char* sql) { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+int stopWhenCancelled(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
+
+void removeSideFiles(const QString& target)
+{
+    for (const QString& suffix : CopySideSuffixes())
+        if (QFileInfo(target + suffix).isFile())
+            QFile::remove(target + suffix);
+}
+
+bool syncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Copies source into the open connection dst, step by step. SQLITE_DONE when complete.
+int copyPages(sqlite3* src, sqlite3* dst, const CopyOptions& options)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
+    if (!backup)
+        return sqlite3_errcode(dst);
+    int rc = SQLITE_OK;
+    int busyRounds = 0;
+    for (;;) {
+        runStepHook();
+        if (cancelled(options.cancel)) {
+            rc = SQLITE_INTERRUPT;
+            break;
+        }
+        rc = sqlite3_backup_step(backup, options.pagesPerStep > 0 ? options.pagesPerStep : -1);
+        if (options.progress) {
+            const qint64 total = sqlite3_backup_pagecount(backup);
+            options.progress(total - sqlite3_backup_remaining(backup), total);
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            // Another connection is writing: wait a moment and try again, but not for ever.
+            if (++busyRounds > 600)
+                break;
+            QThread::msleep(50);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+        busyRounds = 0;
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE && finished != SQLITE_OK ? finished : rc;
+}
+
+} // namespace
+
+void SetCopyStepHook(std::function<void()> hook)
+{
+    const QMutexLocker lock(&hookMutex);
+    stepHook = std::move(hook);
+}
+
+const QString& CheckCancelled()
+{
+    static const QString text = u"cancelled"_s;
+    return text;
+}
+
+QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
+{
+    if (!QFileInfo(file).isFile())
+        return u"文件不存在"_s;
+    Connection c;
+    // Read-only and without the URI's help, so nothing is ever written into the copy being checked.
+    if (!c.open(file, SQLITE_OPEN_READONLY))
+        return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
+    if (cancel)
+        sqlite3_progress_handler(c.handle, 10000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(c.handle, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(c.handle));
+    QStringList found;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        found.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_INTERRUPT && cancelled(cancel))
+        return CheckCancelled();
+    if (rc != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    if (found == QStringList{u"ok"_s})
+        return {};
+    return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);
+}
+
+CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options)
+{
+    const QString temp = target + CopySideSuffixes().first();
+    const auto fail = [&target](CopyResult result = CopyResult::Failed) {
+        removeSideFiles(target);
+        return result;
+    };
+
+    // A leftover of an interrupted copy goes first; the empty file is owner-only before any data goes
+    // into it (SQLite takes an empty file as an empty database).
+    removeSideFiles(target);
+    {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fail();
+        if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return fail();
+    }
+    int rc = SQLITE_OK;
+    {
+        Connection src;
+        Connection dst;
+        if (!src.open(source, SQLITE_OPEN_READONLY) || !dst.open(temp, SQLITE_OPEN_READWRITE))
+            return fail();
+        sqlite3_busy_timeout(src.handle, 5000);
+        // The copy is only a file until it is renamed: no journal, and one flush of its own below.
+        if (!dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"))
+            return fail();
+        if (options.holdSnapshot && !src.exec("BEGIN; SELECT count(*) FROM sqlite_schema"))
+            return fail();
+        rc = copyPages(src.handle, dst.handle, options);
+        if (options.holdSnapshot)
+            src.exec("COMMIT");
+        if (rc == SQLITE_DONE && !dst.exec("PRAGMA journal_mode=DELETE"))
+            rc = sqlite3_errcode(dst.handle);
+    }
+    if (rc != SQLITE_DONE)
+        return fail(rc == SQLITE_FULL ? CopyResult::DiskFull : CopyResult::Failed);
+    if (options.check) {
+        const QString found = CheckCopy(temp, options.cancel);
+        if (!found.isEmpty()) {
+            if (options.checkFailure && found != CheckCancelled())
+                *options.checkFailure = found;
+            return fail();
+        }
+    }
+    // The copy's bytes reach the disk before its name replaces the previous copy's, and the folder's
+    // entry after the rename: after a power cut there is the old copy or the new one, never a hole.
+    if (!syncToDisk(temp, false))
+        return fail();
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
+    removeSideFiles(target);
+    if (!syncToDisk(QFileInfo(target).absolutePath(), true))
+        return CopyResult::Failed;
+    return CopyResult::Done;
+}
+
+QString CheckDataFile(const QString& file, schema::DbFile kind)
+{
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return f.errorString();
+        static const QByteArray magic("SQLite format 3\0", 16);
+        if (f.read(magic.size()) != magic)
+            return u"not a SQLite file"_s;
+    }
+    Connection c;
+    if (!c.open(file, SQLITE_OPEN_READONLY))
+        return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
+    const auto rows = [&c](const char* sql, QStringList& out) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(c.handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(c.handle));
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            out.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errstr(rc));
+    };
+    QStringList found;
+    QString failure = rows("PRAGMA integrity_check", found);
+    if (!failure.isEmpty())
+        return failure;
+    if (found != QStringList{u"ok"_s})
+        return found.join(u"; "_s);
+    QStringList tables;
+    failure = rows("SELECT name FROM sqlite_schema WHERE type = 'table'", tables);
+    if (!failure.isEmpty())
+        return failure;
+    QSet<QString> present;
+    for (const QString& t : std::as_const(tables))
+        present.insert(t.toCaseFolded());
+    QStringList missing;
+    for (const schema::Table* table : schema::TablesOf(kind))
+        if (!present.contains(table->name.toCaseFolded()))
+            missing.append(table->name);
+    return missing.isEmpty() ? QString() : u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
+}
+
+qint64 ChangeCount(Db& db)
+{
+    try {
+        return db.scalar(u"SELECT 次数 FROM 数据变更 ORDER BY id LIMIT 1"_s).toLongLong();
+    } catch (const DbError&) {
+        return 0; // a file without the count: every exit backs it up
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Copies of the main data file that do not hold up the operator: SQLite's online backup on connections
+// of their own, in steps of pages, so that a copy can run on a worker thread beside the program's own
+// connection (or on the UI thread between repaints of a progress bar), and can be stopped between two
+// steps. A copy is written beside its target and renamed over it only when complete, as every copy of
+// the data file is (Db.h CopyDataFile).
+
+#include "data/Db.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+struct CopyOptions {
+    // Pages copied in one step; between two steps other connections read and write as usual.
+    int pagesPerStep = 2048;
+    // Check the finished copy (quick_check) before its name replaces the previous one. A copy that
+    // is not checked here is checked later, in the background (see BackupJob).
+    bool check = false;
+    // Filled with what the check found when the copy failed its check.
+    QString* checkFailure = nullptr;
+    // Hold the source's snapshot for the whole copy. Right for a file in WAL mode: writers go on and
+    // the copy shows the books as they were when it began. Wrong in rollback-journal mode, where the
+    // held read lock would keep every writer out for the whole copy; there the copy starts again when
+    // another connection writes between two steps.
+    bool holdSnapshot = true;
+    // After every step, on the copying thread: pages done, pages in all.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // Set from any thread: the copy stops at the next step (or the check at its next moment) and
+    // counts as failed; nothing is left under the target's name or beside it.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Copies the SQLite file source to target. Owner-only permissions; the copy is in rollback-journal
+// mode whatever the source's mode, so it is one self-contained file. Failed (DiskFull when the disk
+// was full) leaves the previous target as it was and no side file (CopySideSuffixes).
+CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options = {});
+
+// quick_check of a copy on a read-only connection of its own. Empty when the copy is sound; otherwise
+// what was found (a file that cannot be opened counts as unsound). A cancelled check answers
+// CheckCancelled().
+QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);
+const QString& CheckCancelled();
+
+// Whether file is a sound data file of the kind: SQLite's header, integrity_check (the full one: the
+// file is about to become the books), every table of the kind. Empty when it is; otherwise what is
+// wrong. Read-only: nothing is written into the file.
+QString CheckDataFile(const QString& file, schema::DbFile kind = schema::DbFile::Main);
+
+// The change count of the books (数据变更.次数, counted by triggers on every table, on every
+// connection of every station); 0 when the file has no count.
+qint64 ChangeCount(Db& db);
+
+// For tests: called on the copying thread before every step of every copy, so that a test can hold a
+// copy half way or act between its steps. Empty = none.
+void SetCopyStepHook(std::function<void()> hook);

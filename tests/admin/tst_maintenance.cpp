@@ -1,0 +1,228 @@
+// The maintenance of the data file: the manual backup, the restore that refuses unfit files and keeps
+// what it replaces, the compaction that never loses the data file, the picture clean-up and the
+// mnemonic codes.
+
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "admin/BackupJob.h"
+#include "admin/Maintenance.h"
+#include "data/Backup.h"
+#include "data/DbError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime Now(QDate(2005, 3, 17), QTime(9, 30, 0));
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Digest(const QString& path) { return QCryptographicHash::hash(Bytes(path), QCryptographicHash::Sha256); }
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList Column(const QString& file, const QString& sql)
+{
+    const QString name = u"read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next())
+                    values << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return values;
+}
+
+QStringList Customers(Db& db)
+{
+    QStringList names;
+    QSqlQuery q = db.exec(u"SELECT 网名 FROM 客户 ORDER BY 网名"_s);
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+void AddCustomer(Db& db, const QString& netName, const QString& name = {})
+{
+    db.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES (?, ?)"_s, {netName, name});
+}
+
+} // namespace
+
+class TestMaintenance : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void manualBackup()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        AddCustomer(dir.db(), u"wang"_s);
+        const QString target = out.filePath(u"db.mdb"_s);
+        WriteFile(target, "an older file of that name");
+        QCOMPARE(BackupDataTo(dir.db(), target, dir.path()), CopyResult::Done);
+        QCOMPARE(Column(target, u"SELECT 网名 FROM 客户"_s), QStringList{u"wang"_s});
+        QCOMPARE(UncheckedCopies(dir.path()), QStringList{QDir::cleanPath(target)});
+
+        // The data file is never its own backup.
+        const QByteArray before = Digest(dir.file(u"db17.mdb"_s));
+        QCOMPARE(BackupDataTo(dir.db(), dir.file(u"db17.mdb"_s), dir.path()), CopyResult::Failed);
+        QCOMPARE(BackupDataTo(dir.db(), dir.file(u"db17.mdb-wal"_s), dir.path()), CopyResult::Failed);
+        QCOMPARE(Digest(dir.file(u"db17.mdb"_s)), before);
+        QCOMPARE(Customers(dir.db()), QStringList{u"wang"_s});
+    }
+
+    void restoreRefusesUnfitFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text file") << u"text"_s;
+        QTest::newRow("SQLite file of other tables") << u"foreign"_s;
+        QTest::newRow("truncated copy") << u"truncated"_s;
+        QTest::newRow("the data file itself") << u"self"_s;
+    }
+
+    void restoreRefusesUnfitFiles()
+    {
+        QFETCH(QString, kind);
+        TestAppDir dir;
+        QTemporaryDir out;
+        AddCustomer(dir.db(), u"wang"_s);
+        QString file = out.filePath(u"db.mdb"_s);
+        if (kind == u"text"_s) {
+            WriteFile(file, "姓名,网名\nwang,wang\n");
+        } else if (kind == u"foreign"_s) {
+            const QString name = u"foreign"_s;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(u"CREATE TABLE other (a TEXT)"_s));
+                QVERIFY(q.exec(u"INSERT INTO other VALUES ('x')"_s));
+            }
+            QSqlDatabase::removeDatabase(name);
+        } else if (kind == u"truncated"_s) {
+            QCOMPARE(BackupDataTo(dir.db(), file, dir.path()), CopyResult::Done);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() * 2 / 3));
+        } else {
+            file = dir.file(u"db17.mdb"_s);
+        }
+        const QByteArray before = Digest(dir.file(u"db17.mdb"_s));
+        const RestoreOutcome outcome = RestoreDataFile(file, dir.path(), Now);
+        QVERIFY(!outcome.done);
+        QVERIFY(!outcome.problem.isEmpty());
+        QCOMPARE(Digest(dir.file(u"db17.mdb"_s)), before);
+        QCOMPARE(Customers(dir.db()), QStringList{u"wang"_s});
+        QCOMPARE(QDir(dir.path()).entryList({u"*restore*"_s}, QDir::Files), QStringList());
+    }
+
+    void goodRestoreReplacesTheDataAndKeepsTheOld()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        AddCustomer(dir.db(), u"before"_s);
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
+        AddCustomer(dir.db(), u"after"_s);
+
+        const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
+        QVERIFY2(outcome.done, qPrintable(outcome.problem));
+        QCOMPARE(outcome.keptAs, dir.file(u"20050317_093000_qvrl_restore.bak"_s));
+        QCOMPARE(Customers(dir.db()), QStringList{u"before"_s}); // the connection opens again on the restored file
+        QCOMPARE(Column(outcome.keptAs, u"SELECT 网名 FROM 客户 ORDER BY 网名"_s), (QStringList{u"after"_s, u"before"_s}));
+        QCOMPARE(QDir(dir.path()).entryList({u"db17.mdb.restore*"_s}, QDir::Files), QStringList());
+        // The restored books are written to as usual.
+        AddCustomer(dir.db(), u"later"_s);
+        QCOMPARE(Customers(dir.db()), (QStringList{u"before"_s, u"later"_s}));
+    }
+
+    void compactionKeepsTheOldFileAndCleansPictures()
+    {
+        TestAppDir dir;
+        QTemporaryDir pictures;
+        AddCustomer(dir.db(), u"wang"_s);
+        const QString present = pictures.filePath(u"a.jpg"_s);
+        WriteFile(present, "jpeg");
+        const QList<QPair<QString, QString>> rows{
+            {u"present"_s, present},
+            {u"deleted"_s, pictures.filePath(u"gone.jpg"_s)},
+            {u"share not mounted"_s, pictures.filePath(u"share/b.jpg"_s)},
+        };
+        for (const auto& [code, path] : rows)
+            dir.db().exec(u"INSERT INTO 图例 (编号, 路径, flag) VALUES (?, ?, 0)"_s, {code, path});
+
+        QVERIFY(CompactDataFile(dir.path()));
+        QCOMPARE(Customers(dir.db()), QStringList{u"wang"_s});
+        QCOMPARE(Column(dir.file(u"bak"_s), u"SELECT 网名 FROM 客户"_s), QStringList{u"wang"_s});
+        QVERIFY(!QFileInfo::exists(dir.file(u"temp.mdb"_s)));
+        QStringList left;
+        QSqlQuery q = dir.db().exec(u"SELECT 编号, flag FROM 图例 ORDER BY id"_s);
+        while (q.next())
+            left << q.value(0).toString() + u'=' + q.value(1).toString();
+        QCOMPARE(left, (QStringList{u"present=1"_s, u"share not mounted=0"_s}));
+    }
+
+    void failedCompactionLeavesTheDataFile()
+    {
+        TestAppDir dir;
+        AddCustomer(dir.db(), u"wang"_s);
+        // The compacted copy cannot take its name.
+        QVERIFY(QDir(dir.path()).mkpath(u"temp.mdb/in-the-way"_s));
+        const QByteArray before = Digest(dir.file(u"db17.mdb"_s));
+        QVERIFY(!CompactDataFile(dir.path()));
+        QCOMPARE(Digest(dir.file(u"db17.mdb"_s)), before);
+        QCOMPARE(Customers(dir.db()), QStringList{u"wang"_s});
+        QVERIFY(!QFileInfo::exists(dir.file(u"bak"_s)));
+    }
+
+    void mnemonicCodes()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        AddCustomer(db, u"张三丰"_s, u"王小明"_s);
+        AddCustomer(db, u"李四"_s); // no 姓名: the empty code, whatever the net name
+        db.exec(u"UPDATE 客户 SET 助记码='old'"_s);
+        db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称) VALUES ('G1', '红色衬衫')"_s);
+        db.exec(u"INSERT INTO 库存 (商品编号, 商品名称) VALUES ('G1', '蓝色短裤')"_s);
+        QList<int> tables;
+        int rows = 0;
+        RefreshMnemonicCodes(db, [&](int n) { tables << n; }, [&] { ++rows; });
+        QCOMPARE(tables, (QList<int>{2, 1, 1}));
+        QCOMPARE(rows, 4);
+        QCOMPARE(db.scalar(u"SELECT 助记码 FROM 客户 WHERE 网名='张三丰'"_s).toString(), u"WXM"_s);
+        QCOMPARE(db.scalar(u"SELECT 助记码 FROM 客户 WHERE 网名='李四'"_s).toString(), QString());
+        QCOMPARE(db.scalar(u"SELECT 助记码 FROM 商品目录"_s).toString(), u"HSCS"_s);
+        QCOMPARE(db.scalar(u"SELECT 助记码 FROM 库存"_s).toString(), u"LSDK"_s);
+    }
+};
+
+QUORVEL_TEST(maintenance, TestMaintenance)
+#include "tst_maintenance.moc"

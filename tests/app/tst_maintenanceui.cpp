@@ -1,0 +1,127 @@
+// The maintenance functions of the menu: their dialogs, questions, status titles and messages.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "app/FunctionTableUi.h"
+#include "app/ProgramUi.h"
+#include "app/TForm_main.h"
+#include "common/Rights.h"
+#include "common/Session.h"
+#include "common/TForm_Importprocess.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void trigger(const QString& item)
+{
+    for (QAction* a : Form_main->findChildren<QAction*>(item))
+        if (a->text() == item) {
+            a->trigger();
+            return;
+        }
+    QFAIL(qPrintable(item));
+}
+
+const QString RestoreFailed = u"更新过程中出现异常！请退出系统再试一次。"_s;
+
+} // namespace
+
+class TestMaintenanceUi : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ScriptedMsg> msg;
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<TestAppDir>();
+        msg = std::make_unique<ScriptedMsg>();
+        CreatePermanentWindows();
+        SetCurrentSession({.rights = AllRights});
+    }
+
+    void cleanup()
+    {
+        DeletePermanentWindows();
+        QVERIFY(AllModalsHandled());
+        ResetModalDriver();
+        msg.reset();
+        dir.reset();
+    }
+
+    void backupProposesDbMdbAndSaysSo()
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(u"db.mdb"_s);
+        trigger(u"交易查询"_s);
+        QVERIFY(Form_main->currentChild());
+        msg->answerText(file);
+        trigger(u"数据备份"_s);
+        QVERIFY(!Form_main->currentChild()); // freed first
+        QCOMPARE(msg->shown().at(0).kind, u"save"_s);
+        QCOMPARE(msg->infoTexts(), QStringList{u"备份成功！"_s});
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(Form_main->statusText(2), u" 欢迎使用"_s);
+        QVERIFY(Form_main->findChildren<TForm_Importprocess*>().isEmpty());
+
+        // Cancelled: nothing.
+        msg->clear();
+        msg->answerText(QString());
+        trigger(u"数据备份"_s);
+        QVERIFY(msg->infoTexts().isEmpty());
+
+        // A folder that does not exist.
+        msg->answerText(out.filePath(u"missing/db.mdb"_s));
+        trigger(u"数据备份"_s);
+        QCOMPARE(msg->infoTexts(), QStringList{u"备份失败！"_s});
+    }
+
+    void restoreAsksFirstAndRefusesAnUnfitFile()
+    {
+        msg->answer(false);
+        trigger(u"数据恢复"_s);
+        QCOMPARE(msg->shown().size(), 1);
+        QCOMPARE(msg->shown().at(0).kind, u"okcancel"_s);
+        QCOMPARE(msg->shown().at(0).caption, u"提示"_s);
+        QCOMPARE(msg->shown().at(0).text,
+                 u"只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
+                 "数据更新将会覆盖现有所有数据，确定继续吗？"_s);
+        QCOMPARE(Form_main->statusText(2), u" 欢迎使用"_s);
+
+        QTemporaryDir out;
+        const QString text = out.filePath(u"db.mdb"_s);
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a data file");
+        f.close();
+        msg->clear();
+        msg->answer(true).answerText(text);
+        trigger(u"数据恢复"_s);
+        QCOMPARE(msg->infoTexts(), QStringList{RestoreFailed});
+    }
+
+    void compactionAndMnemonicsSayNothing()
+    {
+        trigger(u"优化数据库"_s);
+        QVERIFY(msg->shown().isEmpty());
+        QVERIFY(QFileInfo::exists(dir->file(u"bak"_s)));
+        QCOMPARE(Form_main->statusText(2), u" 欢迎使用"_s);
+        trigger(u"初始化首拼码"_s);
+        QVERIFY(msg->shown().isEmpty());
+        QVERIFY(Form_main->findChildren<TForm_Importprocess*>().isEmpty());
+    }
+};
+
+QUORVEL_TEST(maintenanceui, TestMaintenanceUi)
+#include "tst_maintenanceui.moc"
