@@ -126,6 +126,56 @@ std::unique_ptr<Db> refDb;
 
 } // namespace
 
+namespace {
+
+// The tables a data file of an earlier build may lack: the upgrade at open creates them.
+const QStringList UpgradeTables{u"数据变更"_s};
+
+bool AddedByUpgrade(const QString& table) { return UpgradeTables.contains(table); }
+
+bool hasColumn(Db& db, const QString& table, const QString& column)
+{
+    return db.scalar(u"SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"_s, {table, column}).toInt() > 0;
+}
+
+} // namespace
+
+void Db::upgradeEarlierFile()
+{
+    // A file made by an earlier build lacks what was added since: the change count with its triggers,
+    // the count in the backup log, the one-settings-row index. Each step is taken from the schema
+    // script itself and only when its object is missing, so a current file is only read here.
+    struct Needs {
+        bool count, logCount, settingsIndex;
+        bool any() const { return count || logCount || settingsIndex; }
+    };
+    const auto needs = [this] {
+        const auto missing = [this](const QString& type, const QString& name) {
+            return scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = ? AND name = ?"_s, {type, name}).toInt() == 0;
+        };
+        return Needs{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
+                     missing(u"index"_s, u"ux_基本信息_标志"_s)};
+    };
+    if (!needs().any())
+        return;
+    Transaction tx(*this);
+    // Asked again under the write lock: another station may have upgraded the file meanwhile.
+    const Needs n = needs();
+    if (n.count)
+        for (const QString& statement : statementsOf(readResource(u":/data/schema-main.sql"_s)))
+            if (statement.contains(u"CREATE TABLE 数据变更"_s) || statement.contains(u"INSERT INTO 数据变更"_s)
+                || statement.contains(u"BEGIN UPDATE 数据变更 SET"_s))
+                exec(statement);
+    if (n.logCount)
+        exec(u"ALTER TABLE 备份日志 ADD COLUMN 变更次数 INTEGER NOT NULL DEFAULT 0"_s);
+    // Only where the file holds the one settings row the program reads: rows of an old file that the
+    // index would refuse are left as they are.
+    if (n.settingsIndex && scalar(u"SELECT count(*) FROM 基本信息 WHERE 标志 IS NOT 'OK'"_s).toInt() == 0
+        && scalar(u"SELECT count(*) FROM 基本信息"_s).toInt() <= 1)
+        exec(u"CREATE UNIQUE INDEX ux_基本信息_标志 ON 基本信息 (标志)"_s);
+    tx.commit();
+}
+
 Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema::DbFile kind)
     : m_settings(settings), m_name(connectionName)
 {
@@ -142,8 +192,10 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
         execOn(db, u"PRAGMA synchronous=FULL"_s, {});
         substring::RegisterTokenizer(db);
-        if (kind == schema::DbFile::Main)
+        if (kind == schema::DbFile::Main) {
+            upgradeEarlierFile();
             substring::PrepareIndexes(*this);
+        }
     } catch (const DbError& e) {
         db.close();
         db = QSqlDatabase();
@@ -202,7 +254,7 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
                     present.insert(t.value(0).toString().toCaseFolded());
                 QStringList missing;
                 for (const schema::Table* table : schema::TablesOf(kind))
-                    if (!present.contains(table->name.toCaseFolded()))
+                    if (!present.contains(table->name.toCaseFolded()) && !AddedByUpgrade(table->name))
                         missing.append(table->name);
                 if (!missing.isEmpty())
                     failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));

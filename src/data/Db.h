@@ -45,6 +45,8 @@ private:
     // Checks a file without writing to it: SQLite's header, writable file and folder, sound schema
     // pages, every table of the kind. Throws DbError naming the file.
     static void checkOwnFile(const QString& path, schema::DbFile kind);
+    // Brings a main file of an earlier build up to the current tables, once.
+    void upgradeEarlierFile();
 
     ConnectionSettings m_settings;
     QString m_name;

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -142,6 +144,53 @@ private Q_SLOTS:
         for (const QString& name : {u"db17.mdb"_s, u"zip"_s})
             QCOMPARE(QFile::permissions(dir.file(name)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // A file made before the change count, the backup log's count and the one-settings-row index opens
+    // and gets them once; the count then follows the writes, and a second open leaves the file as it is.
+    void earlierFileIsUpgradedOnce()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        {
+            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+            plain.setDatabaseName(path);
+            QVERIFY(plain.open());
+            QSqlQuery q(plain);
+            QStringList drops;
+            QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'tr_%'"_s));
+            while (q.next())
+                drops << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
+            drops << u"DROP TABLE 数据变更"_s << u"DROP INDEX ux_基本信息_标志"_s
+                  << u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s;
+            for (const QString& drop : drops)
+                QVERIFY2(q.exec(drop), qPrintable(q.lastError().text()));
+            q.finish();
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(u"plain"_s);
+
+        const auto count = [](Db& db) { return db.scalar(u"SELECT 次数 FROM 数据变更"_s).toInt(); };
+        {
+            Db db({path, false}, u"earlier"_s);
+            QCOMPARE(count(db), 1);
+            db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('T1')"_s);
+            QCOMPARE(count(db), 2);
+            QVERIFY(db.exists(u"SELECT 1 FROM pragma_table_info('备份日志') WHERE name = '变更次数'"_s));
+            QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ux_基本信息_标志'"_s));
+        }
+        const QByteArray upgraded = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        {
+            Db db({path, false}, u"again"_s);
+            QCOMPARE(count(db), 2);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), upgraded);
     }
 
     void journalModeFollowsTheMode()
