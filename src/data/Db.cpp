@@ -1,6 +1,7 @@
 #include "data/Db.h"
 
 #include "data/DbError.h"
+#include "data/SortKeys.h"
 
 #include <QCollator>
 #include <QDir>
@@ -140,6 +141,8 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
     try {
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
         execOn(db, u"PRAGMA synchronous=FULL"_s, {});
+        if (kind == schema::DbFile::Main)
+            sortkeys::InstallSortKeys(db);
     } catch (const DbError& e) {
         db.close();
         db = QSqlDatabase();
