@@ -61,7 +61,6 @@ void SqlListModel::setQuery(const QString& fromWhere, const QVariantList& params
     m_fromWhere = fromWhere;
     m_params = params;
     m_keyField = keyField;
-    m_defaultOrder = defaultOrder;
     m_sort.clear();
     setOrder(defaultOrder);
     reload();

@@ -66,7 +66,9 @@ public:
     // The true total: the view's scroll bar and Ctrl+End reach the last row in one step.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    // Called by the view outside any handler, so it never throws.
+    // Called by the view outside any handler, so it never throws: the rows of a page that cannot be read
+    // stay blank and the operator is told (once, after the view's call has returned); the view's
+    // painting does not read that page again until a reload or the window's own reading of it.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -101,7 +103,6 @@ private:
     QString m_fromWhere;
     QVariantList m_params;
     QString m_keyField;
-    QString m_defaultOrder;
     QString m_sort;       // the title sort as the windows see it: "客户姓名 DESC"
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
     bool m_descending = false;

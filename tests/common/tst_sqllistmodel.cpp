@@ -216,6 +216,32 @@ private Q_SLOTS:
         QCOMPARE(model.rowOfKey(after), int(now.indexOf(after)));
     }
 
+    // A reload counts again whenever the file changed since the last count: a write of this
+    // connection or a commit of another (another station).
+    void reloadCountsWhatOthersWrote()
+    {
+        TestAppDir dir;
+        addGoods(dir.db(), 3);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s, u"商品编号"_s);
+        QCOMPARE(model.totalCount(), 3);
+        dir.db().exec(u"DELETE FROM 商品目录 WHERE 商品编号 = 'G001'"_s);
+        model.reload();
+        QCOMPARE(model.totalCount(), 2);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"station2"_s);
+            other.setDatabaseName(dir.file(u"db17.mdb"_s));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(u"INSERT INTO 商品目录 (商品编号) VALUES ('G900')"_s));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"station2"_s);
+        model.reload();
+        QCOMPARE(model.totalCount(), 3);
+        QCOMPARE(model.value(2, u"商品编号"_s).toString(), u"G900"_s);
+    }
+
     // Ctrl+End goes to the true last row at once, however many rows the list holds.
     void ctrlEndReachesTheLastRow()
     {
