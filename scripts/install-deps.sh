@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
+    # sort keys of Chinese names
+    libicu-dev
     # reports: bar codes, spreadsheet export (libxlsxwriter links zlib: its pkg-config asks for -lz,
     # and its -dev package does not pull zlib's in)
     libzint-dev libxlsxwriter-dev zlib1g-dev

@@ -1,13 +1,46 @@
 #include "common/SqlListModel.h"
 
 #include "common/Msg.h"
+#include "data/ChangeStamp.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
+#include "data/SortKeys.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The query's own condition, so that the page conditions can be added to it: the text after the
+// FROM's top-level WHERE (outside brackets and quotes), or empty.
+qsizetype topLevelWhere(const QString& fromWhere)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < fromWhere.size(); ++i) {
+        const QChar c = fromWhere[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && (c == u'W' || c == u'w') && i > 0 && fromWhere[i - 1].isSpace()
+                   && fromWhere.mid(i, 5).compare(u"WHERE"_s, Qt::CaseInsensitive) == 0
+                   && (i + 5 == fromWhere.size() || fromWhere[i + 5].isSpace() || fromWhere[i + 5] == u'(')) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 SqlListModel::SqlListModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
 
@@ -15,7 +48,8 @@ void SqlListModel::setColumns(const QList<ListColumn>& columns)
 {
     beginResetModel();
     m_columns = columns;
-    m_rows.clear();
+    m_pages.clear();
+    m_total = 0;
     endResetModel();
 }
 
@@ -27,10 +61,29 @@ void SqlListModel::setQuery(const QString& fromWhere, const QVariantList& params
     m_fromWhere = fromWhere;
     m_params = params;
     m_keyField = keyField;
-    m_defaultOrder = defaultOrder;
     m_sort.clear();
+    setOrder(defaultOrder);
     reload();
 }
+
+// One column, optionally " ASC" or " DESC"; the key follows in the same direction, so that one index
+// (the column's, which SQLite ends with the row id) serves the order both ways.
+void SqlListModel::setOrder(const QString& order)
+{
+    QString expr = order.trimmed();
+    m_descending = false;
+    if (expr.endsWith(u" DESC"_s, Qt::CaseInsensitive)) {
+        m_descending = true;
+        expr.chop(5);
+    } else if (expr.endsWith(u" ASC"_s, Qt::CaseInsensitive)) {
+        expr.chop(4);
+    }
+    m_orderExpr = expr.trimmed();
+    if (m_orderExpr == keyExpr())
+        m_orderExpr.clear();
+}
+
+QString SqlListModel::keyExpr() const { return m_keyField.isEmpty() ? u"rowid"_s : m_keyField; }
 
 void SqlListModel::reload()
 {
@@ -41,121 +94,312 @@ void SqlListModel::reload()
     for (const QString& f : m_extra)
         if (!m_fields.contains(f))
             m_fields.append(f);
-    if (!m_keyField.isEmpty() && !m_fields.contains(m_keyField))
-        m_fields.append(m_keyField);
-    m_rows.clear();
+    if (!m_fields.contains(keyExpr()))
+        m_fields.append(keyExpr());
+    if (!m_orderExpr.isEmpty() && !m_fields.contains(m_orderExpr))
+        m_fields.append(m_orderExpr);
+    m_keyIndex = int(m_fields.indexOf(keyExpr()));
+    m_sortIndex = m_orderExpr.isEmpty() ? -1 : int(m_fields.indexOf(m_orderExpr));
+    m_pages.clear();
+    m_failedPages.clear();
     m_total = 0;
     m_fetchFailed = false;
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
-    // fetch the failing query again.
+    // read the failing query again.
     const auto finish = qScopeGuard([this] { endResetModel(); });
-    const int total =
-        m_fromWhere.isEmpty() ? 0 : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
-    if (total > 0)
-        m_rows = readPage(0);
-    m_total = total;
+    // Counting a long list costs as much as the list is long; when nothing was written since the
+    // last count of the same rows (a title click, a refresh that finds no change) it still holds.
+    int total = 0;
+    if (!m_fromWhere.isEmpty()) {
+        const QString stamp = DataChangeStamp(m_db);
+        if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
+            total = m_counted.total;
+        } else {
+            m_counted = {};
+            total = m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
+            m_counted = {stamp, m_fromWhere, m_params, total};
+        }
+    }
+    if (total > 0) {
+        m_total = total;
+        try {
+            m_pages.insert(0, readPage(0));
+        } catch (...) {
+            m_total = 0;
+            throw;
+        }
+    }
 }
 
-QString SqlListModel::orderBy() const
+QString SqlListModel::where(const QStringList& conditions) const
 {
-    QString order = m_sort.isEmpty() ? m_defaultOrder : m_sort;
-    if (!m_sort.isEmpty()) {
-        // Names sort as they are read; the key keeps the order stable between pages.
-        for (const ListColumn& c : m_columns)
-            if (c.pinyin && (m_sort == c.field + u" ASC"_s || m_sort == c.field + u" DESC"_s))
-                order = c.field + u" COLLATE zh"_s + m_sort.mid(c.field.size());
+    const qsizetype at = topLevelWhere(m_fromWhere);
+    QStringList all;
+    QString from = m_fromWhere;
+    if (at >= 0) {
+        from = m_fromWhere.left(at);
+        all.append(u'(' + m_fromWhere.mid(at + 5).trimmed() + u')');
     }
-    if (!m_keyField.isEmpty())
-        order += (order.isEmpty() ? QString() : u", "_s) + m_keyField;
-    return order.isEmpty() ? QString() : u" ORDER BY "_s + order;
+    all += conditions;
+    return all.isEmpty() ? from : from.trimmed() + u" WHERE "_s + all.join(u" AND "_s);
 }
 
-QList<QVariantList> SqlListModel::readPage(qsizetype offset) const
+SqlListModel::Edge SqlListModel::edgeOf(const QVariantList& row) const
 {
-    QVariantList params = m_params;
-    params << PageSize << offset;
-    QSqlQuery q = m_db.exec(u"SELECT "_s + m_fields.join(u", "_s) + u' ' + m_fromWhere + orderBy()
-                                + u" LIMIT ? OFFSET ?"_s,
-                            params);
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i)
-            row.append(q.value(i));
-        rows.append(row);
+    return {m_sortIndex >= 0 ? row.value(m_sortIndex) : QVariant(), row.value(m_keyIndex)};
+}
+
+// In the order's natural direction NULL sort values come first. Row values compare NULL as unknown, so
+// the rows with a NULL sort value and the others are read as two runs, each from its own index range;
+// a read that ends one run goes on into the next.
+SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool inclusive, qint64 offset,
+                                          qint64 limit) const
+{
+    Rows rows;
+    const bool up = forward != m_descending; // ascending in the index
+    const QString dir = up ? u" ASC"_s : u" DESC"_s;
+    const QString cmp = QString(up ? u'>' : u'<') + (inclusive ? u"="_s : QString());
+    const QString key = keyExpr();
+    const QString select = u"SELECT "_s + m_fields.join(u", "_s) + u' ';
+
+    // The runs in reading order: 0 = NULL sort values, 1 = the others; without a sort column one run.
+    QList<int> runs = m_orderExpr.isEmpty() ? QList<int>{1} : (up ? QList<int>{0, 1} : QList<int>{1, 0});
+    if (edge && !m_orderExpr.isEmpty())
+        runs = runs.mid(runs.indexOf(edge->sort.isNull() ? 0 : 1));
+    bool fromEdge = edge != nullptr;
+    for (int run : runs) {
+        QStringList conditions;
+        QVariantList params = m_params;
+        QString order;
+        if (m_orderExpr.isEmpty()) {
+            if (fromEdge) {
+                conditions << key + u' ' + cmp + u" ?"_s;
+                params << edge->key;
+            }
+            order = key + dir;
+        } else if (run == 0) {
+            conditions << m_orderExpr + u" IS NULL"_s;
+            if (fromEdge) {
+                conditions << key + u' ' + cmp + u" ?"_s;
+                params << edge->key;
+            }
+            order = key + dir;
+        } else {
+            if (fromEdge) {
+                conditions << u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp);
+                params << edge->sort << edge->key;
+            } else {
+                conditions << m_orderExpr + u" IS NOT NULL"_s;
+            }
+            order = m_orderExpr + dir + u", "_s + key + dir;
+        }
+        fromEdge = false;
+        const QString fromWhere = where(conditions);
+        QSqlQuery q = m_db.exec(select + fromWhere + u" ORDER BY "_s + order + u" LIMIT ? OFFSET ?"_s,
+                                params + QVariantList{limit, offset});
+        qint64 read = 0;
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i)
+                row.append(q.value(i));
+            rows.append(row);
+            ++read;
+        }
+        // A row that fails to be read ends the loop like the last one would: a short page must not
+        // pass for the end of the list.
+        if (q.lastError().type() != QSqlError::NoError)
+            throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+        if (read == limit)
+            break;
+        if (read == 0 && offset > 0 && run != runs.last())
+            offset -= m_db.scalar(u"SELECT count(*) "_s + fromWhere, params).toLongLong();
+        else
+            offset = 0;
+        limit -= read;
     }
-    // A row that fails to be read ends the loop like the last one would: a short page must not pass
-    // for the end of the list.
-    if (q.lastError().type() != QSqlError::NoError)
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    if (!forward)
+        std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+qint64 SqlListModel::countBefore(const Edge& edge) const
+{
+    // Before in list order is after in the other direction: the same runs, counted.
+    const bool up = m_descending; // reading backward
+    const QString cmp = up ? u">"_s : u"<"_s;
+    const QString key = keyExpr();
+    const auto count = [this](const QStringList& conditions, const QVariantList& values) {
+        return m_db.scalar(u"SELECT count(*) "_s + where(conditions), m_params + values).toLongLong();
+    };
+    if (m_orderExpr.isEmpty())
+        return count({key + u' ' + cmp + u" ?"_s}, {edge.key});
+    if (edge.sort.isNull()) {
+        const qint64 nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
+        return up ? nulls + count({m_orderExpr + u" IS NOT NULL"_s}, {}) : nulls;
+    }
+    const qint64 others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
+    return up ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
+}
+
+int SqlListModel::pageRows(int page) const { return qMin(PageSize, m_total - page * PageSize); }
+
+// A page is read from the nearest place already known: a neighbouring page read before (by key, no
+// offset), or the list's start or end. Only a jump far from every read page (the scroll bar dragged
+// into the middle) skips rows by offset, counted from that nearest place.
+SqlListModel::Rows SqlListModel::readPage(int page) const
+{
+    const qint64 first = qint64(page) * PageSize;
+    const qint64 end = first + pageRows(page);
+    qint64 best = first;
+    int anchor = -1; // -1: the start; -2: the end; else a read page
+    if (m_total - end < best) {
+        best = m_total - end;
+        anchor = -2;
+    }
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const qint64 itFirst = qint64(it.key()) * PageSize;
+        const qint64 distance = it.key() < page ? first - (itFirst + it.value().size()) : itFirst - end;
+        if (distance >= 0 && distance < best) {
+            best = distance;
+            anchor = it.key();
+        }
+    }
+    if (anchor == -1)
+        return readRows(nullptr, true, false, first, end - first);
+    if (anchor == -2)
+        return readRows(nullptr, false, false, m_total - end, end - first);
+    const Rows& known = m_pages[anchor];
+    if (anchor < page) {
+        const Edge edge = edgeOf(known.last());
+        return readRows(&edge, true, false, best, end - first);
+    }
+    const Edge edge = edgeOf(known.first());
+    return readRows(&edge, false, false, best, end - first);
+}
+
+const SqlListModel::Rows* SqlListModel::page(int page, bool forView) const
+{
+    if (const auto it = m_pages.constFind(page); it != m_pages.cend())
+        return &it.value();
+    // A page that failed is not read again for the view's painting, which would ask again as soon as
+    // the message box closes; the window's own reads (and a reload) try again.
+    if (m_fetchFailed || (forView && m_failedPages.contains(page)) || page < 0 || qint64(page) * PageSize >= m_total)
+        return nullptr;
+    try {
+        const Rows* rows = &m_pages.insert(page, readPage(page)).value();
+        m_failedPages.remove(page);
+        return rows;
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
+    }
+    m_failedPages.insert(page);
+    return nullptr;
 }
 
 QSqlQuery SqlListModel::selectAll(const QStringList& fields) const
 {
     if (m_fromWhere.isEmpty() || fields.isEmpty())
         return m_db.exec(u"SELECT 1 WHERE 0"_s);
-    return m_db.exec(u"SELECT "_s + fields.join(u", "_s) + u' ' + m_fromWhere + orderBy(), m_params);
+    // The pages' order in one statement: SQLite sorts NULL first ascending and last descending, as the
+    // pages read their two runs.
+    const QString dir = m_descending ? u" DESC"_s : u" ASC"_s;
+    const QString order = (m_orderExpr.isEmpty() ? QString() : m_orderExpr + dir + u", "_s) + keyExpr() + dir;
+    return m_db.exec(u"SELECT "_s + fields.join(u", "_s) + u' ' + m_fromWhere + u" ORDER BY "_s + order, m_params);
 }
 
 void SqlListModel::sortByColumn(int column)
 {
     if (column < 0 || column >= m_columns.size())
         return;
-    const QString field = m_columns[column].field;
-    const bool ascendingNow = m_sort.startsWith(field) && !m_sort.contains(u"DESC"_s);
-    m_sort = field + (ascendingNow ? u" DESC"_s : u" ASC"_s);
+    const ListColumn& c = m_columns[column];
+    const bool ascendingNow = m_sort == c.field + u" ASC"_s;
+    m_sort = c.field + (ascendingNow ? u" DESC"_s : u" ASC"_s);
+    // Names sort as they are read, by the sort key stored beside them.
+    setOrder((c.pinyin ? sortkeys::KeyColumnOf(c.field) : c.field) + (ascendingNow ? u" DESC"_s : u" ASC"_s));
     reload();
 }
 
 QVariant SqlListModel::value(int row, const QString& field) const
 {
     const qsizetype i = m_fields.indexOf(field);
-    if (row < 0 || row >= m_rows.size() || i < 0)
+    if (row < 0 || row >= m_total || i < 0)
         return {};
-    return m_rows[row][i];
+    const Rows* rows = page(row / PageSize, false);
+    if (!rows || row % PageSize >= rows->size())
+        return {};
+    return (*rows)[row % PageSize][i];
 }
 
-QVariant SqlListModel::key(int row) const { return value(row, m_keyField); }
+QVariant SqlListModel::key(int row) const { return value(row, keyExpr()); }
 
 int SqlListModel::rowOfKey(const QVariant& wanted)
 {
-    if (!wanted.isValid() || m_keyField.isEmpty())
+    if (!wanted.isValid() || m_total == 0)
         return -1;
-    for (int row = 0;; ++row) {
-        if (row == m_rows.size()) {
-            if (!canFetchMore())
-                return -1;
-            fetchMore();
-            if (row == m_rows.size()) // the page could not be read
-                return -1;
+    // A page already read (the first one, after a reload) answers without a query.
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+        for (qsizetype i = 0; i < it.value().size(); ++i)
+            if (it.value()[i].value(m_keyIndex) == wanted)
+                return int(qint64(it.key()) * PageSize + i);
+    try {
+        QSqlQuery q = m_db.exec(u"SELECT "_s + (m_orderExpr.isEmpty() ? u"NULL"_s : m_orderExpr) + u' '
+                                    + where({keyExpr() + u" = ?"_s}),
+                                m_params + QVariantList{wanted});
+        if (!q.next())
+            return -1;
+        const Edge edge{q.value(0), wanted};
+        q.finish();
+        const qint64 row = countBefore(edge);
+        if (row >= m_total) // added since the list was counted: the next reload shows it
+            return -1;
+        const int pageNo = int(row / PageSize);
+        if (!m_pages.contains(pageNo)) {
+            // The page around the row, read from the row itself both ways.
+            const qint64 first = qint64(pageNo) * PageSize;
+            Rows rows = readRows(&edge, false, false, 0, row - first);
+            rows += readRows(&edge, true, true, 0, first + pageRows(pageNo) - row);
+            m_pages.insert(pageNo, rows);
+            const QModelIndex left = index(int(first), 0);
+            const QModelIndex right = index(int(first + pageRows(pageNo) - 1), columnCount() - 1);
+            Q_EMIT dataChanged(left, right);
         }
-        if (key(row) == wanted)
-            return row;
+        return int(row);
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
     }
+    return -1;
 }
 
-int SqlListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int SqlListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_total; }
 
 int SqlListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant SqlListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_total)
         return {};
     const ListColumn& c = m_columns[index.column()];
-    const QVariant v = m_rows[index.row()][index.column()];
+    if (role == Qt::TextAlignmentRole
+        && (c.type == schema::ColType::Currency || c.type == schema::ColType::Integer))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    const Rows* rows = page(index.row() / PageSize, true);
+    if (!rows || index.row() % PageSize >= rows->size())
+        return {};
     if (role == Qt::DisplayRole) {
+        const QVariant v = (*rows)[index.row() % PageSize][index.column()];
         switch (c.type) {
         case schema::ColType::Currency: return v.isNull() ? QVariant() : QVariant(Money::fromDb(v).toFixed(2));
         case schema::ColType::Boolean: return v.toInt() != 0 ? u"是"_s : u"否"_s;
         default: return v;
         }
     }
-    if (role == Qt::TextAlignmentRole
-        && (c.type == schema::ColType::Currency || c.type == schema::ColType::Integer))
-        return int(Qt::AlignRight | Qt::AlignVCenter);
     if (rowRole)
         return rowRole(*this, index.row(), role);
     return {};
@@ -168,45 +412,20 @@ QVariant SqlListModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool SqlListModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && !m_fetchFailed && m_rows.size() < m_total;
-}
-
-void SqlListModel::fetchMore(const QModelIndex& parent)
-{
-    if (!canFetchMore(parent))
-        return;
-    QList<QVariantList> page;
-    try {
-        page = readPage(m_rows.size());
-    } catch (const AppError& e) {
-        reportFetchFailure(e.message());
-        return;
-    } catch (const std::exception& e) {
-        reportFetchFailure(QString::fromUtf8(e.what()));
-        return;
-    }
-    if (page.isEmpty()) {
-        m_total = int(m_rows.size()); // the table shrank meanwhile
-        return;
-    }
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
-    m_rows.append(page);
-    endInsertRows();
-}
-
-void SqlListModel::reportFetchFailure(const QString& message)
+void SqlListModel::reportFetchFailure(const QString& message) const
 {
     // No box inside the view's own call: it is shown once control is back in the event loop. Until
-    // then nothing fetches, so callers that fetch in a loop stop, and a lock that has gone by the time
-    // the operator scrolls again does not keep the list short.
+    // then nothing is read, so a view painting many rows does not run the failing query for each,
+    // and a lock that has gone by the time the operator scrolls again does not keep the rows blank.
+    if (m_fetchFailed)
+        return;
     m_fetchFailed = true;
+    auto* self = const_cast<SqlListModel*>(this);
     QMetaObject::invokeMethod(
-        this,
-        [this, message] {
+        self,
+        [self, message] {
             Msg::info(message);
-            m_fetchFailed = false;
+            self->m_fetchFailed = false; // rows left blank are read again when the view next asks
         },
         Qt::QueuedConnection);
 }

@@ -1,11 +1,14 @@
 #pragma once
-// The model of a list window: rows of a bound query, fetched a page at a time (a list opens with its
-// first rows and the true total from COUNT), sorted in SQL by a title click, with per-row colours from
-// the window. Identifiers (fields, tables) come from the code, values are always bound.
+// The model of a list window: rows of a bound query, read a page at a time by key (a list opens with
+// its first rows and the true total from COUNT; any other page, the last included, is one query away),
+// sorted in SQL by a title click, with per-row colours from the window. Identifiers (fields, tables)
+// come from the code, values are always bound.
 
 #include "data/Schema.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
@@ -17,7 +20,7 @@ struct ListColumn {
     QString title;  // empty: the field's name
     schema::ColType type = schema::ColType::Text;
     int width = 80;
-    bool pinyin = false; // a name column: sorted as the operator reads it (collation zh)
+    bool pinyin = false; // a name column: sorted as the operator reads it, by its sort key (data/SortKeys.h)
 };
 
 class SqlListModel : public QAbstractTableModel {
@@ -35,11 +38,13 @@ public:
     void setExtraFields(const QStringList& fields);
 
     // The rows: the text after SELECT … ("FROM 商品目录 WHERE 类别 = ?"), its values, the field that
-    // names a row, and the order used until a title is clicked. Setting a query drops the title sort.
+    // names a row (unique: pages are read by it), and the column the rows are in until a title is
+    // clicked ("登记时间", "网名_zhkey", optionally followed by " DESC"). Setting a query drops the title
+    // sort.
     void setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
                   const QString& defaultOrder = {});
-    // Reads again with the same query and sort. When the reading fails the list is left empty (no rows,
-    // total 0) and the error passes on to the caller's guard.
+    // Reads again with the same query and sort: the true total and the first page. When the reading
+    // fails the list is left empty (no rows, total 0) and the error passes on to the caller's guard.
     void reload();
 
     int totalCount() const { return m_total; }
@@ -47,9 +52,13 @@ public:
     void sortByColumn(int column);
     QString sortText() const { return m_sort; }
 
+    // Every row up to the total can be asked for: a row whose page is not read yet is read on the spot
+    // (from its nearest read neighbour by key). A page that cannot be read gives invalid values; the
+    // operator is told once.
     QVariant value(int row, const QString& field) const;
     QVariant key(int row) const;
-    // The row of a key, fetching further pages as needed; -1 when the query has no such row.
+    // The row of a key: its place from one counting query, then only its page is read; -1 when the
+    // query has no such row (or it could not be read: the operator is told).
     int rowOfKey(const QVariant& key);
     // Every row of the list in the order shown (query and title sort), the given fields only, as one
     // forward-only statement: exports read the whole list without fetching it into the model. The
@@ -59,33 +68,61 @@ public:
     // Per-row roles (Qt::BackgroundRole, Qt::ForegroundRole …) decided by the window from the row.
     std::function<QVariant(const SqlListModel& model, int row, int role)> rowRole;
 
+    // The true total: the view's scroll bar and Ctrl+End reach the last row in one step.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // Called by the view outside any handler, so it never throws: the rows of a page that cannot be read
+    // stay blank and the operator is told (once, after the view's call has returned); the view's
+    // painting does not read that page again until a reload or the window's own reading of it.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex& parent = {}) const override;
-    // Called by the view outside any handler, so it never throws: a page that cannot be read leaves
-    // the rows as they were and the operator is told (once, after the view's call has returned);
-    // fetching resumes once the message has been shown.
-    void fetchMore(const QModelIndex& parent = {}) override;
 
 private:
-    QString orderBy() const;
-    QList<QVariantList> readPage(qsizetype offset) const;
-    void reportFetchFailure(const QString& message);
+    // A row's place in the order: its sort value and its key.
+    struct Edge {
+        QVariant sort;
+        QVariant key;
+    };
+    using Rows = QList<QVariantList>;
+
+    void setOrder(const QString& order);
+    QString keyExpr() const;
+    int pageRows(int page) const;
+    // The page's rows, read when missing; nullptr when it cannot be read (the operator is told).
+    const Rows* page(int page, bool forView) const;
+    Rows readPage(int page) const;
+    // Up to limit rows of the list following the edge (forward) or preceding it (backward), after
+    // skipping offset rows, in list order; from the list's start or end without an edge. Inclusive
+    // takes the edge's own row too.
+    Rows readRows(const Edge* edge, bool forward, bool inclusive, qint64 offset, qint64 limit) const;
+    // How many rows precede the edge in list order.
+    qint64 countBefore(const Edge& edge) const;
+    Edge edgeOf(const QVariantList& row) const;
+    QString where(const QStringList& conditions) const;
+    void reportFetchFailure(const QString& message) const;
 
     Db& m_db;
     QList<ListColumn> m_columns;
     QStringList m_extra;
-    QStringList m_fields; // what is selected: columns, extras, key
+    QStringList m_fields; // what is selected: columns, extras, key, sort expression
     QString m_fromWhere;
     QVariantList m_params;
     QString m_keyField;
-    QString m_defaultOrder;
-    QString m_sort;
+    QString m_sort;       // the title sort as the windows see it: "客户姓名 DESC"
+    QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
+    bool m_descending = false;
+    int m_sortIndex = -1; // in m_fields; -1: ordered by the key alone
+    int m_keyIndex = -1;
     int m_total = 0;
-    QList<QVariantList> m_rows;
-    bool m_fetchFailed = false; // a failed page read waits for its message
+    struct Count {
+        QString stamp; // DataChangeStamp when counted
+        QString fromWhere;
+        QVariantList params;
+        int total = 0;
+    } m_counted;
+    mutable QHash<int, Rows> m_pages;
+    mutable QSet<int> m_failedPages;
+    mutable bool m_fetchFailed = false; // a failed page read waits for its message
 };
 
 // The two status panels of list windows.

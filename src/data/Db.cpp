@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/SubstringIndex.h"
+#include "data/SortKeys.h"
 
 #include <QCollator>
 #include <QDir>
@@ -194,6 +195,7 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
         substring::RegisterTokenizer(db);
         if (kind == schema::DbFile::Main) {
             upgradeEarlierFile();
+            sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
         }
     } catch (const DbError& e) {

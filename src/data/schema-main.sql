@@ -43,7 +43,10 @@ CREATE TABLE 交易 (
     收到好评 INTEGER NOT NULL DEFAULT 0 CHECK (收到好评 IN (0, 1)), -- boolean
     给出好评 INTEGER NOT NULL DEFAULT 0 CHECK (给出好评 IN (0, 1)), -- boolean
     交易纠纷 INTEGER NOT NULL DEFAULT 0 CHECK (交易纠纷 IN (0, 1)), -- boolean
-    排行 INTEGER NOT NULL DEFAULT 0 -- integer
+    排行 INTEGER NOT NULL DEFAULT 0, -- integer
+    客户编码_zhkey BLOB, -- sortkey
+    客户姓名_zhkey BLOB, -- sortkey
+    所在店铺_zhkey BLOB -- sortkey
 ) STRICT;
 CREATE UNIQUE INDEX ux_交易_交易编号 ON 交易 (交易编号);
 CREATE INDEX ix_交易_交易状态_登记时间 ON 交易 (交易状态, 登记时间);
@@ -52,6 +55,10 @@ CREATE INDEX ix_交易_交易完成时间 ON 交易 (交易完成时间);
 CREATE INDEX ix_交易_网上成交时间 ON 交易 (网上成交时间);
 -- The home page counts the overdue trades at every start.
 CREATE INDEX ix_交易_警告处理 ON 交易 (警告处理, 撤销警告提示);
+-- Lists sorted by a name read its sort key (beside the name, written by the data layer) from these.
+CREATE INDEX ix_交易_交易状态_客户编码_zhkey ON 交易 (交易状态, 客户编码_zhkey);
+CREATE INDEX ix_交易_交易状态_客户姓名_zhkey ON 交易 (交易状态, 客户姓名_zhkey);
+CREATE INDEX ix_交易_交易状态_所在店铺_zhkey ON 交易 (交易状态, 所在店铺_zhkey);
 
 CREATE TABLE 货品列表 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
@@ -63,10 +70,12 @@ CREATE TABLE 货品列表 (
     单价 INTEGER NOT NULL DEFAULT 0, -- currency
     数量 INTEGER NOT NULL DEFAULT 0, -- integer
     折扣 INTEGER NOT NULL DEFAULT 0, -- currency
-    合计 INTEGER NOT NULL DEFAULT 0 -- currency
+    合计 INTEGER NOT NULL DEFAULT 0, -- currency
+    名称_zhkey BLOB -- sortkey
 ) STRICT;
 CREATE INDEX ix_货品列表_交易编号 ON 货品列表 (交易编号);
 CREATE INDEX ix_货品列表_商品编号 ON 货品列表 (商品编号);
+CREATE INDEX ix_货品列表_交易编号_名称_zhkey ON 货品列表 (交易编号, 名称_zhkey);
 
 -- Shared scratch lines of the order being entered; one set for every station.
 CREATE TABLE 登记 (
@@ -124,13 +133,18 @@ CREATE TABLE 商品目录 (
     flag INTEGER NOT NULL DEFAULT 0 CHECK (flag IN (0, 1)), -- boolean
     本月售出 INTEGER NOT NULL DEFAULT 0, -- integer
     销售额 INTEGER NOT NULL DEFAULT 0, -- integer
-    排行 INTEGER NOT NULL DEFAULT 0 -- integer
+    排行 INTEGER NOT NULL DEFAULT 0, -- integer
+    商品名称_zhkey BLOB, -- sortkey
+    类别_zhkey BLOB -- sortkey
 ) STRICT;
 CREATE UNIQUE INDEX ux_商品目录_商品编号 ON 商品目录 (商品编号);
 CREATE INDEX ix_商品目录_商品名称 ON 商品目录 (商品名称);
 CREATE INDEX ix_商品目录_助记码 ON 商品目录 (助记码);
 CREATE INDEX ix_商品目录_类别 ON 商品目录 (类别);
 CREATE INDEX ix_商品目录_条码 ON 商品目录 (条码);
+CREATE INDEX ix_商品目录_商品名称_zhkey ON 商品目录 (商品名称_zhkey);
+CREATE INDEX ix_商品目录_类别_zhkey ON 商品目录 (类别_zhkey);
+CREATE INDEX ix_商品目录_类别_商品名称_zhkey ON 商品目录 (类别, 商品名称_zhkey);
 
 CREATE TABLE 商品分类目录 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
@@ -467,12 +481,18 @@ CREATE TABLE 客户 (
     已换算金额 INTEGER NOT NULL DEFAULT 0, -- currency
     交易次数 INTEGER NOT NULL DEFAULT 0, -- integer
     毛利 INTEGER NOT NULL DEFAULT 0, -- currency
-    排行 INTEGER NOT NULL DEFAULT 0 -- integer
+    排行 INTEGER NOT NULL DEFAULT 0, -- integer
+    网名_zhkey BLOB, -- sortkey
+    姓名_zhkey BLOB, -- sortkey
+    城市_zhkey BLOB -- sortkey
 ) STRICT;
 CREATE UNIQUE INDEX ux_客户_网名 ON 客户 (网名);
 CREATE INDEX ix_客户_姓名 ON 客户 (姓名);
 CREATE INDEX ix_客户_助记码 ON 客户 (助记码);
 CREATE INDEX ix_客户_登记时间 ON 客户 (登记时间);
+CREATE INDEX ix_客户_网名_zhkey ON 客户 (网名_zhkey);
+CREATE INDEX ix_客户_姓名_zhkey ON 客户 (姓名_zhkey);
+CREATE INDEX ix_客户_城市_zhkey ON 客户 (城市_zhkey);
 
 CREATE TABLE 客户类别目录 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
@@ -686,3 +706,8 @@ CREATE TRIGGER tr_历史邮件_del AFTER DELETE ON 历史邮件 BEGIN UPDATE 数
 CREATE TRIGGER tr_群发_ins AFTER INSERT ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
 CREATE TRIGGER tr_群发_upd AFTER UPDATE ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
 CREATE TRIGGER tr_群发_del AFTER DELETE ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+
+-- The collator version the sort keys (the *_zhkey columns) were made with; the keys are rebuilt when it changes.
+CREATE TABLE zhkey_version (
+    version TEXT NOT NULL
+) STRICT;

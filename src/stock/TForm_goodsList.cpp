@@ -200,11 +200,8 @@ void TForm_goodsList::reloadList(qint64 selectId, int fallbackRow)
         openList(stock::AllGoods(), selectId);
         return;
     }
-    if (row < 0) {
-        while (fallbackRow >= m_model->rowCount() && m_model->canFetchMore())
-            m_model->fetchMore();
+    if (row < 0)
         row = std::min(fallbackRow, m_model->rowCount() - 1);
-    }
     selectRow(row);
 }
 

@@ -289,12 +289,8 @@ void StepListWidget::reloadKeepingTrade()
         const auto repaint = qScopeGuard([this] { ui->DBGrid1->setUpdatesEnabled(true); });
         m_model->reload();
         int target = m_model->rowOfKey(key);
-        if (target < 0) {
-            // The trade left the list: stay at its place.
-            while (row >= m_model->rowCount() && m_model->canFetchMore())
-                m_model->fetchMore();
+        if (target < 0) // the trade left the list: stay at its place
             target = std::min(std::max(row, 0), m_model->rowCount() - 1);
-        }
         selectRow(target);
     });
 }

@@ -2,6 +2,7 @@
 #include "ui_TForm_selCustomer.h"
 
 #include "common/SqlListModel.h"
+#include "data/SortKeys.h"
 #include "trade/PickerListWidget.h"
 
 #include <QGuiApplication>
@@ -16,8 +17,8 @@ trade::PickerListWidget::Config customerList()
     return {
         .list = trade::PickerList::Customers,
         .keyField = u"流水号"_s,
-        // Online names are read the way the operator reads names.
-        .defaultOrder = u"网名 COLLATE zh"_s,
+        // Online names are read the way the operator reads names: by their sort key.
+        .defaultOrder = sortkeys::KeyColumnOf(u"网名"_s),
         .columns =
             {
                 {u"网名"_s, {}, schema::ColType::Text, 100, true},

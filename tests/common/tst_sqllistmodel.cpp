@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,6 +38,43 @@ void scrollToEnd(QTableView& view)
     bar->setValue(bar->maximum());
 }
 
+// 1000 goods whose 规格 has NULLs, empty texts and a run of equal values across the first page
+// boundary, and whose names (sorted by their keys) have the same.
+void addKeysetFixture(Db& db)
+{
+    Transaction tx(db);
+    static const QStringList names{u"张三"_s, u"李四"_s, u"abc"_s, u"ABC"_s, u"王五"_s, u"10"_s, u"9"_s, u"安然"_s};
+    for (int i = 1; i <= 1000; ++i) {
+        QVariant size = u"S%1"_s.arg(i * 37 % 97, 2, 10, QChar(u'0'));
+        if (i >= 150 && i < 260)
+            size = u"S50"_s;
+        else if (i % 7 == 0)
+            size = QVariant(QMetaType(QMetaType::QString));
+        else if (i % 11 == 0)
+            size = u""_s;
+        const QVariant name = i % 13 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(names[i % names.size()]);
+        db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 规格) VALUES (?, ?, ?)"_s,
+                {u"G%1"_s.arg(i, 4, 10, QChar(u'0')), name, size});
+    }
+    tx.commit();
+}
+
+QList<qint64> ids(QSqlQuery q)
+{
+    QList<qint64> result;
+    while (q.next())
+        result << q.value(0).toLongLong();
+    return result;
+}
+
+QList<qint64> listedIds(const SqlListModel& model, const QList<int>& rows)
+{
+    QList<qint64> result(model.rowCount(), -1);
+    for (int row : rows)
+        result[row] = model.key(row).toLongLong();
+    return result;
+}
+
 } // namespace
 
 class TestSqlListModel : public QObject {
@@ -54,8 +92,7 @@ private Q_SLOTS:
         model.setQuery(u"FROM 商品目录 WHERE 商品名称 LIKE ? ESCAPE '\\'"_s, {LikeContains(u"货品"_s)},
                        u"商品编号"_s, u"商品编号"_s);
         QCOMPARE(model.totalCount(), 450);
-        QCOMPARE(model.rowCount(), SqlListModel::PageSize);
-        QVERIFY(model.canFetchMore());
+        QCOMPARE(model.rowCount(), 450);
         QCOMPARE(model.data(model.index(0, 2)).toString(), u"1.00"_s);
 
         // The title rule: ascending first, descending when already ascending on that column.
@@ -67,9 +104,9 @@ private Q_SLOTS:
         model.sortByColumn(2);
         QCOMPARE(model.sortText(), u"零售价 ASC"_s);
 
-        // A row beyond the first page is found by fetching on.
+        // A row beyond the first page is found by counting, and its page read.
         QCOMPARE(model.rowOfKey(u"G420"_s), 419);
-        QCOMPARE(model.rowCount(), 450); // three pages, the last one short
+        QCOMPARE(model.value(419, u"商品编号"_s).toString(), u"G420"_s);
         QCOMPARE(model.rowOfKey(u"nothing"_s), -1);
 
         // A new query drops the title sort; a typed % is literal.
@@ -79,6 +116,152 @@ private Q_SLOTS:
         QCOMPARE(model.totalCount(), 0);
         QCOMPARE(RecordCountText(450), u"总记录：450条"_s);
         QCOMPARE(CurrentRowText(3), u"当前第：3条"_s);
+    }
+
+    // Pages read by key give the plain ordered query's rows, whichever way the operator moves: from
+    // the top, from the end, jumping about, or to a row found far down; NULLs and equal sort values
+    // across a page boundary included.
+    void keysetPagesMatchThePlainOrder_data()
+    {
+        QTest::addColumn<int>("column"); // -1: no title sort, the key alone
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("plainOrder");
+        QTest::newRow("key") << -1 << false << u"id"_s;
+        QTest::newRow("size ascending") << 1 << false << u"规格, id"_s;
+        QTest::newRow("size descending") << 1 << true << u"规格 DESC, id DESC"_s;
+        QTest::newRow("name ascending") << 0 << false << u"商品名称 COLLATE zh, id"_s;
+        QTest::newRow("name descending") << 0 << true << u"商品名称 COLLATE zh DESC, id DESC"_s;
+    }
+
+    void keysetPagesMatchThePlainOrder()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QString, plainOrder);
+        TestAppDir dir;
+        addKeysetFixture(dir.db());
+        const QList<qint64> expected = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY "_s + plainOrder));
+        QCOMPARE(expected.size(), 1000);
+
+        QList<int> forward(1000);
+        std::iota(forward.begin(), forward.end(), 0);
+        QList<int> backward(forward.crbegin(), forward.crend());
+        // Pages in an order that reads some from a neighbour above, some from one below and some by a
+        // jump from the nearest known place.
+        QList<int> jumps;
+        for (int page : {2, 4, 3, 0, 1})
+            for (int i = 0; i < SqlListModel::PageSize; ++i)
+                jumps << page * SqlListModel::PageSize + (page == 3 ? SqlListModel::PageSize - 1 - i : i);
+
+        for (const auto& [how, rows] : {std::pair{"forward", forward}, {"backward", backward}, {"jumps", jumps}}) {
+            SqlListModel model(dir.db());
+            model.setColumns({{u"商品名称"_s, {}, schema::ColType::Text, 80, true},
+                              {u"规格"_s, {}, schema::ColType::Text, 80, false}});
+            model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s);
+            if (column >= 0) {
+                model.sortByColumn(column);
+                if (descending)
+                    model.sortByColumn(column);
+            }
+            QCOMPARE(model.rowCount(), 1000);
+            QVERIFY2(listedIds(model, rows) == expected, how);
+        }
+
+        // A row far down: its place from one count, its page alone read.
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品名称"_s, {}, schema::ColType::Text, 80, true},
+                          {u"规格"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 商品目录 WHERE 商品编号 <> ?"_s, {u"none"_s}, u"id"_s);
+        if (column >= 0) {
+            model.sortByColumn(column);
+            if (descending)
+                model.sortByColumn(column);
+        }
+        for (int row : {870, 999, 401, 0, 533})
+            QCOMPARE(model.rowOfKey(expected[row]), row);
+        QCOMPARE(listedIds(model, backward), expected);
+    }
+
+    // A row added between two page reads: the next page starts right after the last row shown, so
+    // nothing is shown twice or skipped, and the new row is in it when it sorts there.
+    void rowAddedBetweenPageReads()
+    {
+        TestAppDir dir;
+        addKeysetFixture(dir.db());
+        SqlListModel model(dir.db());
+        model.setColumns({{u"规格"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s, u"规格"_s);
+        const QList<qint64> firstPage = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id LIMIT 200"_s));
+        QList<int> pageRows(SqlListModel::PageSize);
+        std::iota(pageRows.begin(), pageRows.end(), 0);
+        QCOMPARE(listedIds(model, pageRows).mid(0, 200), firstPage);
+
+        // One row sorts before the edge of the first page (it is not shown until a reload), one right
+        // after it (with the edge's own value).
+        const QVariant edgeSize = model.value(199, u"规格"_s);
+        dir.db().exec(u"INSERT INTO 商品目录 (商品编号, 规格) VALUES ('NEW1', NULL)"_s);
+        const qint64 after = dir.db().insert(u"INSERT INTO 商品目录 (商品编号, 规格) VALUES ('NEW2', ?)"_s, {edgeSize});
+        const QList<qint64> now = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id"_s));
+        const qsizetype edgeAt = now.indexOf(firstPage.last());
+        QList<int> secondRows(SqlListModel::PageSize);
+        std::iota(secondRows.begin(), secondRows.end(), SqlListModel::PageSize);
+        const QList<qint64> secondPage = listedIds(model, secondRows).mid(200, 200);
+        QCOMPARE(secondPage, now.mid(edgeAt + 1, 200));
+        QVERIFY(secondPage.contains(after));
+        for (qint64 id : secondPage)
+            QVERIFY(!firstPage.contains(id));
+
+        model.reload();
+        QCOMPARE(model.rowCount(), 1002);
+        QCOMPARE(model.rowOfKey(after), int(now.indexOf(after)));
+    }
+
+    // A reload counts again whenever the file changed since the last count: a write of this
+    // connection or a commit of another (another station).
+    void reloadCountsWhatOthersWrote()
+    {
+        TestAppDir dir;
+        addGoods(dir.db(), 3);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s, u"商品编号"_s);
+        QCOMPARE(model.totalCount(), 3);
+        dir.db().exec(u"DELETE FROM 商品目录 WHERE 商品编号 = 'G001'"_s);
+        model.reload();
+        QCOMPARE(model.totalCount(), 2);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"station2"_s);
+            other.setDatabaseName(dir.file(u"db17.mdb"_s));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(u"INSERT INTO 商品目录 (商品编号) VALUES ('G900')"_s));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"station2"_s);
+        model.reload();
+        QCOMPARE(model.totalCount(), 3);
+        QCOMPARE(model.value(2, u"商品编号"_s).toString(), u"G900"_s);
+    }
+
+    // Ctrl+End goes to the true last row at once, however many rows the list holds.
+    void ctrlEndReachesTheLastRow()
+    {
+        TestAppDir dir;
+        addKeysetFixture(dir.db());
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
+                          {u"规格"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s, u"规格"_s);
+        QTableView view;
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentIndex(model.index(0, 0));
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.currentIndex().row(), 999);
+        QCOMPARE(model.key(999).toLongLong(),
+                 dir.db().scalar(u"SELECT id FROM 商品目录 ORDER BY 规格 DESC, id DESC LIMIT 1"_s).toLongLong());
+        QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     }
 
     // A page that cannot be read while the operator scrolls: no exception reaches Qt, the rows stay,
@@ -114,7 +297,6 @@ private Q_SLOTS:
         view.resize(300, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QCOMPARE(model.rowCount(), SqlListModel::PageSize);
 
         QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"station2"_s);
         const auto closeOther = qScopeGuard([&] {
@@ -129,20 +311,18 @@ private Q_SLOTS:
         }
 
         scrollToEnd(view);
-        QCOMPARE(model.rowCount(), SqlListModel::PageSize); // as before
-        QCOMPARE(model.totalCount(), 300);
-        QVERIFY(!model.canFetchMore()); // nothing more until the operator has been told
+        QCOMPARE(model.rowCount(), 300);
+        QCOMPARE(model.value(0, u"商品编号"_s).toString(), u"G001"_s); // the rows read stay
+        QVERIFY(!model.value(299, u"商品编号"_s).isValid());          // nothing more is read until told
         QTRY_COMPARE(msg.infoTexts().size(), 1);
         QVERIFY2(msg.infoTexts().first().contains(detail), qPrintable(msg.infoTexts().first()));
-        QVERIFY(model.canFetchMore());
 
         // The other station commits (or the operator scrolls on): the list reads the rest.
         if (busyLock) {
             QVERIFY(QSqlQuery(other).exec(u"COMMIT"_s));
             scrollToEnd(view);
-            scrollToEnd(view);
-            QCOMPARE(model.rowCount(), 300);
             QCOMPARE(model.value(299, u"商品编号"_s).toString(), u"G300"_s);
+            QCOMPARE(model.value(200, u"商品编号"_s).toString(), u"G201"_s);
             QCOMPARE(msg.infoTexts().size(), 1);
         } else {
             QCOMPARE(model.rowOfKey(u"G300"_s), -1); // stops at the failing page, no endless loop
@@ -171,7 +351,6 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 1);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.totalCount(), 0);
-        QVERIFY(!model.canFetchMore());
 
         // The search helper refuses such a text before it reaches SQLite.
         try {

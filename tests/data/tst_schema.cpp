@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SubstringIndex.h"
+#include "data/SortKeys.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -48,8 +49,10 @@ private Q_SLOTS:
                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"_s);
             QHash<QString, QString> createSql;
             while (q.next()) {
-                // The substring indexes hold no operator data and are not described.
-                if (substring::IsIndexTable(q.value(0).toString()))
+                // The substring indexes and the sort keys' version table hold no operator data and are
+                // not described.
+                if (substring::IsIndexTable(q.value(0).toString())
+                    || q.value(0).toString() == QString::fromUtf16(sortkeys::VersionTable))
                     continue;
                 inSql << q.value(0).toString();
                 createSql.insert(q.value(0).toString(), q.value(1).toString());
@@ -65,7 +68,15 @@ private Q_SLOTS:
                 const QHash<QString, QString> tags = tagsOf(createSql.value(t->name));
                 QSqlQuery info = db.exec(u"PRAGMA table_xinfo(\"%1\")"_s.arg(t->name));
                 int i = 0;
+                int keys = 0;
                 while (info.next()) {
+                    // Sort-key columns stand after the described ones, as an upgraded file adds them.
+                    if (sortkeys::IsKeyColumn(t->name, info.value(1).toString())) {
+                        QVERIFY2(i == t->columns.size(), qPrintable(where + u": sort key before a column"_s));
+                        QCOMPARE(info.value(2).toString(), u"BLOB"_s);
+                        ++keys;
+                        continue;
+                    }
                     QVERIFY2(i < t->columns.size(), qPrintable(where + u": extra column "_s + info.value(1).toString()));
                     const Column& c = t->columns[i++];
                     const QString at = t->name + u'.' + c.name;
@@ -86,6 +97,10 @@ private Q_SLOTS:
                         QCOMPARE(c.name, u"id"_s);
                 }
                 QVERIFY2(i == t->columns.size(), qPrintable(where + u": columns missing in SQL"_s));
+                int keyColumns = 0;
+                for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+                    keyColumns += k.table == t->name ? 1 : 0;
+                QVERIFY2(keys == keyColumns, qPrintable(where + u": sort key columns"_s));
             }
         }
     }

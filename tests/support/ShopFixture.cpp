@@ -2,6 +2,7 @@
 
 #include "data/Money.h"
 #include "data/Schema.h"
+#include "data/SortKeys.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -58,6 +59,8 @@ ShopFixture::Snapshot ShopFixture::snapshot(const QStringList& tables)
             QMap<QString, QString>& row = rows[q.value(0).toLongLong()];
             for (int i = 1; i < q.record().count(); ++i) {
                 const QString column = q.record().fieldName(i);
+                if (sortkeys::IsKeyColumn(table, column)) // the data layer's own, kept in step with the name
+                    continue;
                 row[column] = cellText(t ? t->column(column) : nullptr, q.value(i));
             }
         }

@@ -340,7 +340,7 @@ private Q_SLOTS:
                  QString());
     }
 
-    // More rows than a page: the list opens with its first page and the true total; a title click sorts
+    // More rows than a page: the list opens with the true total; a title click sorts
     // in SQL, a new search returns to the statement's order.
     void largeList()
     {
@@ -361,7 +361,7 @@ private Q_SLOTS:
         for (QWidget* w : {static_cast<QWidget*>(&goods), static_cast<QWidget*>(&customers)}) {
             SqlListModel* model = listOf(w);
             QCOMPARE(model->totalCount(), 450);
-            QCOMPARE(model->rowCount(), SqlListModel::PageSize);
+            QCOMPARE(model->rowCount(), 450);
             QHeaderView* titles = Child<QTableView>(w, "DBGrid1")->horizontalHeader();
             titles->sectionClicked(0);
             titles->sectionClicked(0);
@@ -371,7 +371,7 @@ private Q_SLOTS:
             QCOMPARE(model->sortText(), QString());
             QCOMPARE(model->value(0, model->columns().first().field).toString(), w == &goods ? u"G001"_s : u"net001"_s);
             QCOMPARE(model->totalCount(), 450);
-            QCOMPARE(model->rowCount(), SqlListModel::PageSize);
+            QCOMPARE(model->rowCount(), 450);
         }
     }
 };

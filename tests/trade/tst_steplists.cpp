@@ -702,8 +702,34 @@ private Q_SLOTS:
         QCOMPARE(msg->infoTexts(), QStringList { u"查询内容太长，最多可以输入200个字！"_s });
         QCOMPARE(find->text(), QString());
         QCOMPARE(w->listModel()->totalCount(), 300);
-        QCOMPARE(w->listModel()->rowCount(), SqlListModel::PageSize);
-        QVERIFY(w->listModel()->canFetchMore());
+        QCOMPARE(w->listModel()->rowCount(), 300);
+    }
+
+    // A long list: Ctrl+End lands on the true last trade with one press, and a title click finds the
+    // selected trade again far down.
+    void longListEndAndSort()
+    {
+        {
+            Transaction tx(db());
+            const QStringList names { QString(), u"张三"_s, u"李四"_s, u"王五"_s, u"安然"_s };
+            for (int i = 0; i < 1000; ++i)
+                addTrade(db(), u"JY-%1"_s.arg(i, 4, 10, QChar(u'0')), trade::StateContact, i % 60,
+                    { { u"客户姓名"_s, names[i % names.size()] } });
+            tx.commit();
+        }
+        auto w = openList(u"TForm_contact"_s);
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：1000条"_s);
+        QTest::keyClick(grid(*w), Qt::Key_End, Qt::ControlModifier);
+        const QString last = db().scalar(u"SELECT 交易编号 FROM 交易 ORDER BY 登记时间 DESC, 流水号 DESC LIMIT 1"_s).toString();
+        QCOMPARE(w->currentTradeNo(), last);
+        QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：1000条"_s);
+
+        Q_EMIT grid(*w)->horizontalHeader()->sectionClicked(3); // 客户姓名
+        QCOMPARE(w->currentTradeNo(), last);
+        const int place = db().scalar(u"SELECT count(*) FROM 交易 t, 交易 l WHERE l.交易编号 = ? AND "
+                                       "(t.客户姓名 IS NULL AND l.客户姓名 IS NOT NULL OR t.客户姓名 COLLATE zh < l.客户姓名 "
+                                       "OR t.客户姓名 IS l.客户姓名 AND t.流水号 < l.流水号)"_s, { last }).toInt();
+        QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：%1条"_s.arg(place + 1));
     }
 
     void titleSort()

@@ -1,0 +1,20 @@
+#include "data/ChangeStamp.h"
+
+#include "data/Db.h"
+#include "data/DbError.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString DataChangeStamp(Db& db)
+{
+    const QVariant handle = db.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(u"数据库操作失败。"_s, u"no SQLite handle"_s);
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
+    // data_version moves with other connections' commits, total_changes with this connection's writes.
+    const qint64 others = db.scalar(u"PRAGMA data_version"_s).toLongLong();
+    return u"%1/%2"_s.arg(others).arg(sqlite3_total_changes64(h));
+}

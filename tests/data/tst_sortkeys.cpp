@@ -1,0 +1,184 @@
+// The sort keys beside the name columns: written on insert and rename on every connection, in the
+// order the collator compared names in before, brought up to date in a file of an earlier build, and
+// never leaving a trigger in the file that another tool could not run.
+
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "common/SqlListModel.h"
+#include "data/SortKeys.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Chinese, Latin in both cases, digits, punctuation, blanks, an empty name and no name at all.
+const QList<QVariant>& fixtureNames()
+{
+    static const QList<QVariant> names{
+        u"张三"_s, u"李四"_s, u"王五"_s, u"安然"_s, u"陈晨"_s, u"长城"_s, u"阿"_s, u"啊"_s, u"中国"_s,
+        u"abc"_s,  u"ABC"_s,  u"Abc"_s,  u"abd"_s,  u"zeta"_s, u"Zeta"_s, u"10"_s, u"9"_s,  u"2a"_s,
+        u"a10"_s,  u"a9"_s,   u"-x"_s,   u"_y"_s,   u" 空格"_s, u"王五"_s, u""_s,  u"张3"_s, u"李 四"_s,
+        QVariant(QMetaType(QMetaType::QString)), u"Ä"_s, u"a"_s, u"𠀀"_s,
+    };
+    return names;
+}
+
+QStringList column(QSqlQuery q)
+{
+    QStringList values;
+    while (q.next())
+        values << (q.value(0).isNull() ? u"<null>"_s : q.value(0).toString());
+    return values;
+}
+
+// Opens the test's data file as another tool would: no zh_key, no triggers.
+class PlainConnection {
+public:
+    explicit PlainConnection(const QString& path) : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~PlainConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool exec(const QString& sql) { return QSqlQuery(QSqlDatabase::database(m_name)).exec(sql); }
+    QStringList names(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        q.exec(sql);
+        return column(std::move(q));
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+class TestSortKeys : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every key column follows its name on insert, on rename, and back to no name.
+    void keysFollowInsertAndRename()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns()) {
+            const QString where = k.table + u'.' + k.column;
+            const QString key = sortkeys::KeyColumnOf(k.column);
+            const qint64 id = db.insert(u"INSERT INTO \"%1\" (\"%2\") VALUES (?)"_s.arg(k.table, k.column), {u"张三"_s});
+            const auto stored = [&] {
+                return db.scalar(u"SELECT \"%1\" FROM \"%2\" WHERE rowid = ?"_s.arg(key, k.table), {id});
+            };
+            QVERIFY2(stored().toByteArray() == sortkeys::SortKey(u"张三"_s), qPrintable(where));
+            db.exec(u"UPDATE \"%1\" SET \"%2\" = ? WHERE rowid = ?"_s.arg(k.table, k.column), {u"Li Si"_s, id});
+            QVERIFY2(stored().toByteArray() == sortkeys::SortKey(u"Li Si"_s), qPrintable(where));
+            db.exec(u"UPDATE \"%1\" SET \"%2\" = NULL WHERE rowid = ?"_s.arg(k.table, k.column), {id});
+            QVERIFY2(stored().isNull(), qPrintable(where));
+        }
+        // A row inserted with several names gets all their keys.
+        const qint64 id = db.insert(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 所在店铺) VALUES ('T1', 'ab', '李', '店')"_s);
+        QVERIFY(db.scalar(u"SELECT 客户编码_zhkey = zh_key('ab') AND 客户姓名_zhkey = zh_key('李') "
+                          "AND 所在店铺_zhkey = zh_key('店') FROM 交易 WHERE 流水号 = ?"_s, {id}).toBool());
+    }
+
+    // The keys give the order the collator gave (NULL first, equal names by row), both ways, and a
+    // list sorted by the name's title reads that order.
+    void keysOrderAsTheCollator()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        {
+            Transaction tx(db);
+            for (const QVariant& name : fixtureNames())
+                db.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES (?, ?)"_s, {QUuid::createUuid().toString(), name});
+            tx.commit();
+        }
+        const QStringList byCollator = column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名 COLLATE zh, 流水号"_s));
+        QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey, 流水号"_s)), byCollator);
+        QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey DESC, 流水号 DESC"_s)),
+                 column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名 COLLATE zh DESC, 流水号 DESC"_s)));
+
+        // The same order as Qt's collator over the texts (what the program compared with before).
+        QStringList texts;
+        for (const QVariant& name : fixtureNames())
+            if (!name.isNull())
+                texts << name.toString();
+        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+        std::stable_sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) {
+            const int c = collator.compare(a, b);
+            return c != 0 ? c < 0 : a.compare(b) < 0;
+        });
+        QCOMPARE(byCollator.mid(1), texts);
+
+        SqlListModel model(db);
+        model.setColumns({{u"姓名"_s, {}, schema::ColType::Text, 80, true}});
+        model.setQuery(u"FROM 客户"_s, {}, u"流水号"_s);
+        model.sortByColumn(0);
+        QStringList listed;
+        for (int row = 0; row < model.rowCount(); ++row)
+            listed << (model.value(row, u"姓名"_s).isNull() ? u"<null>"_s : model.value(row, u"姓名"_s).toString());
+        QCOMPARE(listed, byCollator);
+    }
+
+    // A file of an earlier build (no key columns, indexes or version) gets them, with every key
+    // filled, when it is opened; keys of another collator version are rebuilt.
+    void earlierFileIsBroughtUpToDate()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"db17.mdb"_s);
+        dir.db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('wang', '王五')"_s);
+        CloseDataConnections();
+        {
+            PlainConnection plain(path);
+            const QStringList indexes = plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s);
+            QCOMPARE(indexes.size(), 10);
+            for (const QString& index : indexes)
+                QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
+            for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+                QVERIFY2(plain.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))),
+                         qPrintable(k.table + k.column));
+            QVERIFY(plain.exec(u"DROP TABLE zhkey_version"_s));
+            // Written by the earlier build.
+            QVERIFY(plain.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('li', '李四')"_s));
+        }
+        Db& db = MainDb();
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 10);
+        QCOMPARE(db.scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
+        QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey"_s)), (QStringList{u"李四"_s, u"王五"_s}));
+        QVERIFY(!db.exists(u"SELECT 1 FROM 客户 WHERE 网名_zhkey IS NOT zh_key(网名) OR 姓名_zhkey IS NOT zh_key(姓名)"_s));
+
+        // Keys made under another collator are made again.
+        db.exec(u"UPDATE zhkey_version SET version = 'icu-zh-0/0'"_s);
+        db.exec(u"UPDATE 客户 SET 姓名_zhkey = x'00'"_s);
+        CloseDataConnections();
+        QVERIFY(!MainDb().exists(u"SELECT 1 FROM 客户 WHERE 姓名_zhkey IS NOT zh_key(姓名)"_s));
+        QCOMPARE(MainDb().scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
+    }
+
+    // The file names no trigger and no function of ours: a plain SQLite connection writes names.
+    void fileStaysOpenToOtherTools()
+    {
+        TestAppDir dir;
+        dir.db().exec(u"INSERT INTO 交易 (交易编号, 客户姓名) VALUES ('T1', '张三')"_s);
+        QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%zh_key%'"_s).toInt(), 0);
+        PlainConnection plain(dir.file(u"db17.mdb"_s));
+        QVERIFY(plain.exec(u"INSERT INTO 交易 (交易编号, 客户姓名) VALUES ('T2', '李四')"_s));
+        QVERIFY(plain.exec(u"UPDATE 交易 SET 客户姓名 = '王五' WHERE 交易编号 = 'T1'"_s));
+    }
+};
+
+QUORVEL_TEST(sortkeys, TestSortKeys)
+#include "tst_sortkeys.moc"
