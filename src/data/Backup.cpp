@@ -51,22 +51,6 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 
 int stopWhenCancelled(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
 
-void removeSideFiles(const QString& target)
-{
-    for (const QString& suffix : CopySideSuffixes())
-        if (QFileInfo(target + suffix).isFile())
-            QFile::remove(target + suffix);
-}
-
-bool syncToDisk(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 // Copies source into the open connection dst, step by step. SQLITE_DONE when complete.
 int copyPages(sqlite3* src, sqlite3* dst, const CopyOptions& options)
@@ -105,6 +89,23 @@ int copyPages(sqlite3* src, sqlite3* dst, const CopyOptions& options)
 }
 
 } // namespace
+
+void RemoveCopySideFiles(const QString& target)
+{
+    for (const QString& suffix : CopySideSuffixes())
+        if (QFileInfo(target + suffix).isFile())
+            QFile::remove(target + suffix);
+}
+
+bool SyncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
 
 void SetCopyStepHook(std::function<void()> hook)
 {
@@ -149,13 +150,13 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
 {
     const QString temp = target + CopySideSuffixes().first();
     const auto fail = [&target](CopyResult result = CopyResult::Failed) {
-        removeSideFiles(target);
+        RemoveCopySideFiles(target);
         return result;
     };
 
     // A leftover of an interrupted copy goes first; the empty file is owner-only before any data goes
     // into it (SQLite takes an empty file as an empty database).
-    removeSideFiles(target);
+    RemoveCopySideFiles(target);
     {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -193,12 +194,12 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
     }
     // The copy's bytes reach the disk before its name replaces the previous copy's, and the folder's
     // entry after the rename: after a power cut there is the old copy or the new one, never a hole.
-    if (!syncToDisk(temp, false))
+    if (!SyncToDisk(temp, false))
         return fail();
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
-    removeSideFiles(target);
-    if (!syncToDisk(QFileInfo(target).absolutePath(), true))
+    RemoveCopySideFiles(target);
+    if (!SyncToDisk(QFileInfo(target).absolutePath(), true))
         return CopyResult::Failed;
     return CopyResult::Done;
 }

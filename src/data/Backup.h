@@ -55,3 +55,8 @@ qint64 ChangeCount(Db& db);
 // For tests: called on the copying thread before every step of every copy, so that a test can hold a
 // copy half way or act between its steps. Empty = none.
 void SetCopyStepHook(std::function<void()> hook);
+
+// Removes the side file of a copy and SQLite's journals beside it, as far as they are files.
+void RemoveCopySideFiles(const QString& target);
+// Flushes a file's bytes, or a folder's entries, to the disk.
+bool SyncToDisk(const QString& path, bool folder);

@@ -1,5 +1,6 @@
 #include "data/Db.h"
 
+#include "data/Backup.h"
 #include "data/DbError.h"
 #include "data/SubstringIndex.h"
 #include "data/SortKeys.h"
@@ -77,18 +78,6 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
     return db;
 }
 
-QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
-    return q;
-}
 
 QString readResource(const QString& name)
 {
@@ -126,6 +115,19 @@ std::unique_ptr<Db> mainDb;
 std::unique_ptr<Db> refDb;
 
 } // namespace
+
+QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    return q;
+}
 
 namespace {
 
@@ -464,25 +466,6 @@ const QStringList& CopySideSuffixes()
 
 namespace {
 
-// The side file of a copy and SQLite's journals beside it, as far as they are files.
-void removeCopySideFiles(const QString& target)
-{
-    for (const QString& suffix : CopySideSuffixes())
-        if (QFileInfo(target + suffix).isFile())
-            QFile::remove(target + suffix);
-}
-
-// Flushes a file's bytes, or a folder's entries, to the disk.
-bool syncToDisk(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 } // namespace
 
 // Copies the open data file to target. The copy is written beside the target and renamed over it only
@@ -494,13 +477,13 @@ CopyResult CopyDataFile(Db& db, const QString& target)
         return CopyResult::Failed;
     const QString temp = target + CopySideSuffixes().first();
     const auto fail = [&target](CopyResult result = CopyResult::Failed) {
-        removeCopySideFiles(target);
+        RemoveCopySideFiles(target);
         return result;
     };
 
     // A leftover of an interrupted copy goes first. The empty file is made owner-only before any data
     // goes into it; VACUUM INTO accepts an existing empty file.
-    removeCopySideFiles(target);
+    RemoveCopySideFiles(target);
     {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -521,12 +504,12 @@ CopyResult CopyDataFile(Db& db, const QString& target)
         return fail();
     // The copy's bytes reach the disk before its name replaces the previous copy's, and the folder's
     // entry after the rename: after a power cut there is the old copy or the new one, never a hole.
-    if (!syncToDisk(temp, false))
+    if (!SyncToDisk(temp, false))
         return fail();
     // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
-    if (!syncToDisk(QFileInfo(target).absolutePath(), true))
+    if (!SyncToDisk(QFileInfo(target).absolutePath(), true))
         return CopyResult::Failed;
     return CopyResult::Done;
 }

@@ -84,6 +84,10 @@ Db& MainDb();
 Db& RefDb();
 void CloseDataConnections();
 
+// Runs one statement with its bound values on a connection of its own (checks, copies, the data
+// layer's set-up at open); throws DbError when it fails.
+QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+
 // Writes a fresh data file of the given kind from the schema (and, for the main file, the seed rows),
 // readable and writable by its owner only. Nothing is left behind when it fails.
 void CreateDataFile(const QString& path, schema::DbFile kind);

@@ -1,5 +1,7 @@
 #include "data/SortKeys.h"
 
+#include "data/Db.h"
+
 #include "data/DbError.h"
 
 #include <QFile>
@@ -90,18 +92,6 @@ sqlite3* nativeHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
-    return q;
-}
 
 QString quoted(const QString& name) { return u'"' + name + u'"'; }
 
@@ -143,7 +133,7 @@ FileState readState(const QSqlDatabase& db)
     FileState s;
     QHash<QString, QSet<QString>> columns;
     for (const QString& table : keyedTables()) {
-        QSqlQuery q = run(db, u"PRAGMA table_xinfo(%1)"_s.arg(quoted(table)));
+        QSqlQuery q = execOn(db, u"PRAGMA table_xinfo(%1)"_s.arg(quoted(table)));
         while (q.next())
             columns[table].insert(q.value(1).toString());
     }
@@ -151,7 +141,7 @@ FileState readState(const QSqlDatabase& db)
         if (!columns.value(k.table).contains(KeyColumnOf(k.column)))
             s.missingColumns.append(k);
     QSet<QString> objects;
-    QSqlQuery q = run(db, u"SELECT type, name FROM sqlite_schema WHERE type IN ('index', 'table')"_s);
+    QSqlQuery q = execOn(db, u"SELECT type, name FROM sqlite_schema WHERE type IN ('index', 'table')"_s);
     while (q.next())
         objects.insert(q.value(0).toString() + u':' + q.value(1).toString());
     q.finish();
@@ -163,7 +153,7 @@ FileState readState(const QSqlDatabase& db)
     }
     s.versionTable = objects.contains(u"table:"_s + QString::fromUtf16(VersionTable));
     if (s.versionTable) {
-        QSqlQuery v = run(db, u"SELECT version FROM %1"_s.arg(quoted(QString::fromUtf16(VersionTable))));
+        QSqlQuery v = execOn(db, u"SELECT version FROM %1"_s.arg(quoted(QString::fromUtf16(VersionTable))));
         if (v.next())
             s.version = v.value(0).toString();
     }
@@ -176,29 +166,29 @@ void upgrade(const QSqlDatabase& db)
 {
     if (readState(db).current())
         return;
-    run(db, u"BEGIN IMMEDIATE"_s);
+    execOn(db, u"BEGIN IMMEDIATE"_s);
     try {
         // Another station may have done it while this one waited for the lock.
         const FileState s = readState(db);
         for (const KeyColumn& k : s.missingColumns)
-            run(db, u"ALTER TABLE %1 ADD COLUMN %2 BLOB"_s.arg(quoted(k.table), quoted(KeyColumnOf(k.column))));
+            execOn(db, u"ALTER TABLE %1 ADD COLUMN %2 BLOB"_s.arg(quoted(k.table), quoted(KeyColumnOf(k.column))));
         for (const QString& statement : s.missingIndexes)
-            run(db, statement);
+            execOn(db, statement);
         const QString versionTable = quoted(QString::fromUtf16(VersionTable));
         if (!s.versionTable)
-            run(db, u"CREATE TABLE %1 (version TEXT NOT NULL) STRICT"_s.arg(versionTable));
+            execOn(db, u"CREATE TABLE %1 (version TEXT NOT NULL) STRICT"_s.arg(versionTable));
         if (!s.missingColumns.isEmpty() || s.version != CollatorVersion()) {
             for (const QString& table : keyedTables()) {
                 QStringList sets;
                 for (const KeyColumn& k : KeyColumns())
                     if (k.table == table)
                         sets.append(u"%1 = zh_key(%2)"_s.arg(quoted(KeyColumnOf(k.column)), quoted(k.column)));
-                run(db, u"UPDATE %1 SET %2"_s.arg(quoted(table), sets.join(u", "_s)));
+                execOn(db, u"UPDATE %1 SET %2"_s.arg(quoted(table), sets.join(u", "_s)));
             }
-            run(db, u"DELETE FROM %1"_s.arg(versionTable));
-            run(db, u"INSERT INTO %1 (version) VALUES (?)"_s.arg(versionTable), {CollatorVersion()});
+            execOn(db, u"DELETE FROM %1"_s.arg(versionTable));
+            execOn(db, u"INSERT INTO %1 (version) VALUES (?)"_s.arg(versionTable), {CollatorVersion()});
         }
-        run(db, u"COMMIT"_s);
+        execOn(db, u"COMMIT"_s);
     } catch (...) {
         QSqlQuery(db).exec(u"ROLLBACK"_s);
         throw;
@@ -215,11 +205,11 @@ void createTriggers(const QSqlDatabase& db)
                 continue;
             const QString set = u"%1 = zh_key(NEW.%2)"_s.arg(quoted(KeyColumnOf(k.column)), quoted(k.column));
             sets.append(set);
-            run(db, u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON main.%3 BEGIN "
+            execOn(db, u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON main.%3 BEGIN "
                     "UPDATE %3 SET %4 WHERE rowid = NEW.rowid; END"_s
                         .arg(quoted(u"zhkey_"_s + table + u'_' + k.column), quoted(k.column), quoted(table), set));
         }
-        run(db, u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN "
+        execOn(db, u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN "
                 "UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END"_s
                     .arg(quoted(u"zhkey_"_s + table), quoted(table), sets.join(u", "_s)));
     }
