@@ -429,6 +429,8 @@ private:
     // The part of the login that does not depend on the books: the password hash is slow on purpose.
     void measurePasswordCheck()
     {
+        // Once untimed: the hash's first run in a process pays for the pages of its memory.
+        CheckLogin(MainDb(), BenchLogin, BenchPassword);
         m_passwordCheck = measure({}, [] { CheckLogin(MainDb(), BenchLogin, BenchPassword); });
     }
 
