@@ -545,7 +545,7 @@ private:
                        [&] {
                            int n = 0;
                            for (int last = -1; w->currentRow() < model->totalCount() - 1 && n < MaxPresses; ++n) {
-                               if (n > 0 && w->currentRow() == last && !model->canFetchMore())
+                               if (n > 0 && w->currentRow() == last)
                                    break;
                                last = w->currentRow();
                                pressKey(grid, Qt::Key_End, Qt::ControlModifier);
@@ -564,9 +564,7 @@ private:
         // An action on a row far down, with its reload back on that row; then the refresh button.
         const auto toLastRow = [&] {
             w->openAll();
-            while (model->canFetchMore())
-                model->fetchMore();
-            w->selectRow(model->rowCount() - 1);
+            w->selectRow(model->rowCount() - 1); // every row up to the total can be asked for
         };
         record(u"“%1”末行做标记/撤销标记并重读"_s.arg(label), m_size,
                measure(toLastRow, [&] { w->markTrade(w->currentValue(u"flag"_s).toInt() == 0); }));
@@ -599,8 +597,6 @@ private:
             return;
         QVariant key;
         const auto toFarRow = [&] {
-            while (model->rowCount() <= target && model->canFetchMore())
-                model->fetchMore();
             view->setCurrentIndex(model->index(target, 0));
             view->scrollTo(model->index(target, 0));
             key = model->key(target);

@@ -59,6 +59,10 @@ CREATE INDEX ix_交易_警告处理 ON 交易 (警告处理, 撤销警告提示)
 CREATE INDEX ix_交易_交易状态_客户编码_zhkey ON 交易 (交易状态, 客户编码_zhkey);
 CREATE INDEX ix_交易_交易状态_客户姓名_zhkey ON 交易 (交易状态, 客户姓名_zhkey);
 CREATE INDEX ix_交易_交易状态_所在店铺_zhkey ON 交易 (交易状态, 所在店铺_zhkey);
+-- The lists of every state (the trade search) sort by the names alone.
+CREATE INDEX ix_交易_客户编码_zhkey ON 交易 (客户编码_zhkey);
+CREATE INDEX ix_交易_客户姓名_zhkey ON 交易 (客户姓名_zhkey);
+CREATE INDEX ix_交易_所在店铺_zhkey ON 交易 (所在店铺_zhkey);
 
 CREATE TABLE 货品列表 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
