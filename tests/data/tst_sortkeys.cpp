@@ -144,7 +144,7 @@ private Q_SLOTS:
         {
             PlainConnection plain(path);
             const QStringList indexes = plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s);
-            QCOMPARE(indexes.size(), 10);
+            QCOMPARE(indexes.size(), 13);
             for (const QString& index : indexes)
                 QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
             for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
