@@ -155,7 +155,7 @@ private Q_SLOTS:
             QVERIFY(plain.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('li', '李四')"_s));
         }
         Db& db = MainDb();
-        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 10);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 13);
         QCOMPARE(db.scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
         QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey"_s)), (QStringList{u"李四"_s, u"王五"_s}));
         QVERIFY(!db.exists(u"SELECT 1 FROM 客户 WHERE 网名_zhkey IS NOT zh_key(网名) OR 姓名_zhkey IS NOT zh_key(姓名)"_s));
