@@ -2,6 +2,7 @@
 
 #include "admin/TForm_init.h"
 #include "admin/TForm_memolist.h"
+#include "admin/TForm_notes.h"
 #include "app/MaintenanceUi.h"
 #include "app/TForm_main.h"
 #include "common/Globals.h"
@@ -268,6 +269,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_TradeOver"_s, make<TForm_TradeOver>()},
         {u"TForm_database"_s, make<TForm_database>()},
         {u"TForm_storeroomList"_s, make<TForm_storeroomList>()},
+        {u"TForm_notes"_s, make<TForm_notes>()},
     };
     return factories;
 }
@@ -300,7 +302,6 @@ QStringList Pending()
     for (const MainFunction& f : MainFunctions())
         if (!f.windowClass.isEmpty() && !f.create)
             pending.append(f.item);
-    pending.append(u"记事提示"_s); // the reminder window the timer opens
     return pending;
 }
 
