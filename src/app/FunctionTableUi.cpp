@@ -1,6 +1,7 @@
 #include "app/FunctionTableUi.h"
 
 #include "admin/TForm_init.h"
+#include "admin/TForm_MyURL.h"
 #include "admin/TForm_memolist.h"
 #include "admin/TForm_notes.h"
 #include "app/MaintenanceUi.h"
@@ -270,6 +271,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_database"_s, make<TForm_database>()},
         {u"TForm_storeroomList"_s, make<TForm_storeroomList>()},
         {u"TForm_notes"_s, make<TForm_notes>()},
+        {u"TForm_MyURL"_s, make<TForm_MyURL>()},
     };
     return factories;
 }
