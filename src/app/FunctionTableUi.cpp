@@ -2,6 +2,7 @@
 
 #include "admin/TForm_init.h"
 #include "admin/TForm_MyURL.h"
+#include "admin/TForm_feedback.h"
 #include "admin/TForm_memolist.h"
 #include "admin/TForm_notes.h"
 #include "app/MaintenanceUi.h"
@@ -272,6 +273,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_storeroomList"_s, make<TForm_storeroomList>()},
         {u"TForm_notes"_s, make<TForm_notes>()},
         {u"TForm_MyURL"_s, make<TForm_MyURL>()},
+        {u"TForm_feedback"_s, make<TForm_feedback>()},
     };
     return factories;
 }
