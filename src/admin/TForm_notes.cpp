@@ -399,8 +399,9 @@ void TForm_notes::cellClicked(int row)
         return;
     guarded([&] {
         const auto note = notes::NoteById(MainDb(), DBGrid2->item(row, 0)->data(IdRole).toLongLong());
-        if (note && note->reminderSet && !note->revoked)
-            DBGrid2->setToolTip(u"预约时间："_s + note->remindAt);
+        // Another note's time must not linger as the hint of this one.
+        DBGrid2->setToolTip(note && note->reminderSet && !note->revoked ? u"预约时间："_s + note->remindAt
+                                                                        : QString());
     });
 }
 
