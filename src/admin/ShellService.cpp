@@ -1,6 +1,7 @@
 #include "admin/ShellService.h"
 
 #include "admin/BackupJob.h"
+#include "admin/Notes.h"
 
 #include "common/Registry.h"
 #include "data/Backup.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -308,25 +310,22 @@ HomeFigures CountHomeFigures(Db& db, const QDate& today)
 std::optional<qint64> TakeDueReminder(Db& db, const QDateTime& now)
 {
     constexpr qint64 Window = 30 * 1000;
-    // The text range is a little wider than the window; the exact test is done on the parsed time.
-    // A stale, empty or unreadable time falls outside or fails to parse, and never hides a due note.
-    std::vector<qint64> due;
+    // Due is anything up to 30 seconds ahead, also a time that passed while the program was closed:
+    // it is shown at the next start, once, instead of being lost. Only pending notes are read (an
+    // index serves them); a time that cannot be read never hides a due note.
+    std::vector<std::pair<QDateTime, qint64>> due;
     {
-        QSqlQuery q = db.exec(u"SELECT 流水号, 提醒时间 FROM 记事本 WHERE 设置提醒=1 AND 已经提醒=0 "
-                              "AND 提醒时间 >= ? AND 提醒时间 <= ? ORDER BY 提醒时间, 流水号"_s,
-                              {DateTimeText(now.addSecs(-60)), DateTimeText(now.addSecs(60))});
+        QSqlQuery q = db.exec(u"SELECT 流水号, 提醒时间 FROM 记事本 WHERE 设置提醒=1 AND 已经提醒=0"_s);
         while (q.next()) {
-            const QDateTime at = ParseDateTimeText(q.value(1).toString());
-            if (!at.isValid())
-                continue;
-            const qint64 msecs = now.msecsTo(at);
-            if (msecs > -Window && msecs < Window)
-                due.push_back(q.value(0).toLongLong());
+            const QDateTime at = notes::ParseReminderTime(q.value(1).toString());
+            if (at.isValid() && now.msecsTo(at) < Window)
+                due.emplace_back(at, q.value(0).toLongLong());
         }
     }
+    std::sort(due.begin(), due.end());
     // Marked before it is shown, and only by the one who changes the row: another station, or a tick
     // inside a modal loop, then no longer finds it.
-    for (qint64 id : due) {
+    for (const auto& [at, id] : due) {
         Transaction tx(db);
         const int changed =
             db.exec(u"UPDATE 记事本 SET 已经提醒=1 WHERE 流水号=? AND 已经提醒=0"_s, {id}).numRowsAffected();

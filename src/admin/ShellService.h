@@ -89,6 +89,6 @@ struct HomeFigures {
 };
 HomeFigures CountHomeFigures(Db& db, const QDate& today);
 
-// The earliest note whose reminder is set, not yet given and due (提醒时间 strictly within 30 seconds
-// of now); it is marked as given before its number is returned, so it is shown once.
+// The earliest note whose reminder is set, not yet given and due (提醒时间 less than 30 seconds ahead of
+// now, or already past); it is marked as given before its number is returned, so it is shown once.
 std::optional<qint64> TakeDueReminder(Db& db, const QDateTime& now);

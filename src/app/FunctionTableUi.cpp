@@ -1,7 +1,10 @@
 #include "app/FunctionTableUi.h"
 
 #include "admin/TForm_init.h"
+#include "admin/TForm_MyURL.h"
+#include "admin/TForm_feedback.h"
 #include "admin/TForm_memolist.h"
+#include "admin/TForm_notes.h"
 #include "app/MaintenanceUi.h"
 #include "app/TForm_main.h"
 #include "common/Globals.h"
@@ -268,6 +271,9 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_TradeOver"_s, make<TForm_TradeOver>()},
         {u"TForm_database"_s, make<TForm_database>()},
         {u"TForm_storeroomList"_s, make<TForm_storeroomList>()},
+        {u"TForm_notes"_s, make<TForm_notes>()},
+        {u"TForm_MyURL"_s, make<TForm_MyURL>()},
+        {u"TForm_feedback"_s, make<TForm_feedback>()},
     };
     return factories;
 }
@@ -300,7 +306,6 @@ QStringList Pending()
     for (const MainFunction& f : MainFunctions())
         if (!f.windowClass.isEmpty() && !f.create)
             pending.append(f.item);
-    pending.append(u"记事提示"_s); // the reminder window the timer opens
     return pending;
 }
 

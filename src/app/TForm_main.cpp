@@ -4,6 +4,7 @@
 #include "admin/BackupJob.h"
 #include "admin/ShellService.h"
 #include "admin/TForm_AD.h"
+#include "admin/TForm_ShowNotes.h"
 #include "admin/TForm_login.h"
 #include "app/FunctionTableUi.h"
 #include "app/TForm_welcome.h"
@@ -419,10 +420,7 @@ void TForm_main::showTips()
 
 void TForm_main::showReminder(qint64 noteId)
 {
-    // The reminder window of the notebook; it stands in with the note's number until the notebook's
-    // own windows are built.
-    std::unique_ptr<QWidget> w(MakePlaceholderWindow(u"TForm_ShowNotes"_s, u"记事提示"_s, this, true));
-    w->setProperty("NoteId", noteId);
-    if (auto* dialog = qobject_cast<QDialog*>(w.get()))
-        execDialog(*dialog);
+    TForm_ShowNotes dialog(this);
+    dialog.NoteId = noteId;
+    execDialog(dialog);
 }

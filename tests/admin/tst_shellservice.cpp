@@ -503,9 +503,10 @@ private Q_SLOTS:
         QTest::newRow("29 s ahead") << 0 << 29 << true;
         QTest::newRow("29 s past") << 0 << -29 << true;
         QTest::newRow("30 s ahead") << 0 << 30 << false;
-        QTest::newRow("30 s past") << 0 << -30 << false;
+        QTest::newRow("30 s past") << 0 << -30 << true;
         QTest::newRow("29.5 s ahead") << 500 << 30 << true;
-        QTest::newRow("30.5 s past") << 500 << -30 << false;
+        QTest::newRow("passed while closed") << 0 << -3 * 3600 << true;
+        QTest::newRow("31 s ahead") << 0 << 31 << false;
     }
 
     void reminderWindow()
@@ -530,18 +531,21 @@ private Q_SLOTS:
         Db& db = dir.db();
         const QDateTime now(Day, QTime(10, 0));
         const QList<qint64> waiting{
-            AddNote(db, u"2005-03-17 09:00:00"_s), // stale
             AddNote(db, QString(u""_s)),
             AddNote(db, QVariant()),
             AddNote(db, u"2005-03-17 10:00:00 明天"_s),
-            AddNote(db, u"2005-03-17 10:0:10"_s),
+            AddNote(db, u"2005-03-17 10:00:40"_s), // not yet due
         };
         const qint64 later = AddNote(db, u"2005-03-17 10:00:20"_s);
+        const qint64 unpadded = AddNote(db, u"2005-3-17 10:0:10"_s); // as older programs wrote it
         const qint64 earlier = AddNote(db, u"2005-03-17 09:59:50"_s);
+        const qint64 stale = AddNote(db, u"2005-03-17 09:00:00"_s); // passed while the program was closed
         AddNote(db, u"2005-03-17 10:00:00"_s, false);
         AddNote(db, u"2005-03-17 10:00:00"_s, true, true);
 
+        QCOMPARE(TakeDueReminder(db, now), std::optional<qint64>(stale));
         QCOMPARE(TakeDueReminder(db, now), std::optional<qint64>(earlier));
+        QCOMPARE(TakeDueReminder(db, now), std::optional<qint64>(unpadded));
         QCOMPARE(TakeDueReminder(db, now), std::optional<qint64>(later));
         QCOMPARE(TakeDueReminder(db, now), std::optional<qint64>());
         for (qint64 id : waiting)

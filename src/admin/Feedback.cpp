@@ -1,0 +1,99 @@
+#include "admin/Feedback.h"
+
+#include "common/Globals.h"
+#include "common/IniFile.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace feedback {
+
+QByteArray FeedbackBody(const QString& name, const QString& email, const QString& suggestion,
+                        const QString& region)
+{
+    // Every value is encoded beforehand: QUrlQuery alone would leave "+" as it is, which a form reader
+    // takes for a blank.
+    QUrlQuery query;
+    const auto add = [&query](const QString& key, const QString& value) {
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    };
+    add(u"Name"_s, name);
+    add(u"Tel"_s, email);
+    add(u"Content"_s, suggestion);
+    add(u"Zip"_s, region);
+    return query.query(QUrl::FullyEncoded).toLatin1();
+}
+
+QUrl FeedbackAddress()
+{
+    IniFile config(AppPath(u"config.ini"_s));
+    config.load();
+    const QUrl url(config.value(u"Web"_s, u"Feedback"_s).trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http"_s && scheme != u"https"_s))
+        return {};
+    return url;
+}
+
+PortCheck CheckPort(const QString& text, bool proxyUsed, int* port)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        return PortCheck::NotInteger;
+    if (proxyUsed && (value < 1 || value > 65535))
+        return PortCheck::OutOfRange;
+    if (port)
+        *port = value;
+    return PortCheck::Ok;
+}
+
+QString ResultMessage(SendResult result)
+{
+    switch (result) {
+    case SendResult::Sent:
+        return u"发送成功"_s;
+    case SendResult::Refused:
+        return u"发送失败！"_s;
+    case SendResult::NetworkError:
+        break;
+    }
+    return u"网路故障，发送失败！"_s;
+}
+
+FeedbackSender::FeedbackSender(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+
+void FeedbackSender::send(const QUrl& address, const QByteArray& body, const Proxy& proxy, int timeoutMs)
+{
+    if (m_reply)
+        return;
+    m_manager->setProxy(proxy.use ? QNetworkProxy(QNetworkProxy::HttpProxy, proxy.server, quint16(proxy.port))
+                                  : QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    m_reply = m_manager->post(request, body);
+    connect(m_reply, &QNetworkReply::finished, this, &FeedbackSender::replied);
+}
+
+void FeedbackSender::replied()
+{
+    QNetworkReply* reply = std::exchange(m_reply, nullptr);
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    SendResult result = SendResult::NetworkError;
+    if (status.isValid()) {
+        // The server answered: only its final status counts, whatever error Qt made of it.
+        const int code = status.toInt();
+        result = code >= 200 && code < 300 ? SendResult::Sent : SendResult::Refused;
+    }
+    Q_EMIT finished(result);
+}
+
+} // namespace feedback
