@@ -7,8 +7,8 @@
 TForm_customerclassList::TForm_customerclassList(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_customerclassList)
 {
     ui->setupUi(this);
-    m_controller = new DirectoryController(CustomerClassDirectory(), ui->DBGrid1, ui->suiDBEdit1, ui->BitBtn1, ui->BitBtn2,
-                                           ui->BitBtn3, this);
+    m_controller = new DirectoryController(CustomerClassDirectory(), ui->DBGrid1, ui->suiDBEdit1, ui->BitBtn1,
+                                           ui->BitBtn2, ui->BitBtn3, this);
     FormShow();
 }
 

@@ -7,8 +7,8 @@
 TForm_tradestyle_list::TForm_tradestyle_list(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_tradestyle_list)
 {
     ui->setupUi(this);
-    m_controller = new DirectoryController(TradeMethodDirectory(), ui->DBGrid1, ui->suiDBEdit1, ui->BitBtn1, ui->BitBtn2,
-                                           ui->BitBtn3, this);
+    m_controller = new DirectoryController(TradeMethodDirectory(), ui->DBGrid1, ui->suiDBEdit1, ui->BitBtn1,
+                                           ui->BitBtn2, ui->BitBtn3, this);
     FormShow();
 }
 
