@@ -27,6 +27,7 @@ const DirectorySpec& CustomerClassDirectory()
     static const DirectorySpec spec{u"客户类别目录"_s,       u"类别"_s,
                                     rights::DirectoryEdit,  u"客户类别名称不能为空！"_s,
                                     {},                     u"客户类别重复，添加失败！"_s,
-                                    u"类别名称重复，修改失败！"_s, u"没有可以删除的记录！"_s};
+                                    u"类别名称重复，修改失败！"_s, u"没有可以删除的记录！"_s,
+                                    u"类别不能为空！"_s};
     return spec;
 }

@@ -15,7 +15,13 @@
 #include "common/WebAddresses.h"
 
 #include "admin/TForm_database.h"
+#include "admin/TForm_Code.h"
+#include "admin/TForm_ShopList.h"
+#include "admin/TForm_customerclassList.h"
+#include "admin/TForm_mailsend.h"
 #include "admin/TForm_storeroomList.h"
+#include "admin/TForm_study.h"
+#include "admin/TForm_tradestyle_list.h"
 #include "customers/TForm_HYDJ.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
@@ -261,9 +267,15 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_memolist"_s, make<TForm_memolist>()},
         {u"TForm_GoodsClass"_s, make<TForm_GoodsClass>()},
         {u"TForm_UnitList"_s, make<TForm_UnitList>()},
+        {u"TForm_ShopList"_s, make<TForm_ShopList>()},
+        {u"TForm_tradestyle_list"_s, make<TForm_tradestyle_list>()},
+        {u"TForm_customerclassList"_s, make<TForm_customerclassList>()},
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
         {u"TForm_goodsList"_s, make<TForm_goodsList>()},
         {u"TForm_reportEdit"_s, make<TForm_reportEdit>()},
+        {u"TForm_Code"_s, make<TForm_Code>()},
+        {u"TForm_mailsend"_s, make<TForm_mailsend>()},
+        {u"TForm_study"_s, make<TForm_study>()},
         {u"TForm_RcvMoneyStyle"_s, make<TForm_RcvMoneyStyle>()},
         {u"TForm_sndgoods_style"_s, make<TForm_sndgoods_style>()},
         {u"TForm_contact"_s, make<TForm_contact>()},

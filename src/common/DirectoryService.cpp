@@ -27,12 +27,12 @@ qint64 findName(Db& db, const DirectorySpec& spec, const QString& name, qint64 e
     return id.isValid() ? id.toLongLong() : 0;
 }
 
-QString checkedName(const Session& session, const DirectorySpec& spec, const QString& typed)
+QString checkedName(const Session& session, const DirectorySpec& spec, const QString& typed, bool renaming = false)
 {
     RequireRight(session, spec.editRight);
     const QString name = typed.trimmed();
     if (name.isEmpty())
-        throw AppError(spec.emptyName);
+        throw AppError(renaming && !spec.emptyNameOnChange.isEmpty() ? spec.emptyNameOnChange : spec.emptyName);
     const int limit = byteLimitOf(spec);
     if (limit > 0 && GbkByteLength(name) > limit)
         throw AppError(spec.tooLong.isEmpty() ? u"名称太长，最多%1个字节！"_s.arg(limit) : spec.tooLong);
@@ -83,7 +83,7 @@ qint64 AddDirectoryName(Db& db, const Session& session, const DirectorySpec& spe
 
 void RenameDirectoryName(Db& db, const Session& session, const DirectorySpec& spec, qint64 id, const QString& typed)
 {
-    const QString name = checkedName(session, spec, typed);
+    const QString name = checkedName(session, spec, typed, true);
     Transaction tx(db);
     // Saving a name unchanged (or changed only in case or blanks) finds only its own row.
     if (findName(db, spec, name, id))

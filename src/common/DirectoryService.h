@@ -20,6 +20,7 @@ struct DirectorySpec {
     QString duplicateOnAdd;    // "类别名称重复，添加失败！"
     QString duplicateOnChange; // "类别名称重复，修改失败！"
     QString nothingToDelete;   // "没有可以删除的类别！"
+    QString emptyNameOnChange = {}; // when renaming words it differently from emptyName; empty: the same
 };
 
 struct DirectoryEntry {

@@ -140,8 +140,8 @@ private Q_SLOTS:
                                          {u"直接销售"_s, u"收"_s}, {u"入库/进货"_s, u"支"_s}})
             QVERIFY2(dir.db().exists(u"SELECT 1 FROM 收支项目 WHERE 项目=? AND 类型=?"_s, {item, kind}),
                      qPrintable(item));
-        // The reference tables come with their own rows later; the file holds the tables only.
-        QCOMPARE(dir.ref().scalar(u"SELECT count(*) FROM zip"_s).toInt(), 0);
+        // The reference file comes with its tips, postcodes and stamp combinations.
+        QVERIFY(dir.ref().scalar(u"SELECT count(*) FROM zip"_s).toInt() >= 31);
     }
 };
 
