@@ -97,6 +97,14 @@ void RemoveCopySideFiles(const QString& target)
             QFile::remove(target + suffix);
 }
 
+bool StartCopyFile(const QString& target)
+{
+    RemoveCopySideFiles(target);
+    QFile f(target + CopySideSuffixes().first());
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+           && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool SyncToDisk(const QString& path, bool folder)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
@@ -154,16 +162,9 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
         return result;
     };
 
-    // A leftover of an interrupted copy goes first; the empty file is owner-only before any data goes
-    // into it (SQLite takes an empty file as an empty database).
-    RemoveCopySideFiles(target);
-    {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail();
-        if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return fail();
-    }
+    // SQLite takes the empty file as an empty database.
+    if (!StartCopyFile(target))
+        return fail();
     int rc = SQLITE_OK;
     {
         Connection src;

@@ -58,5 +58,8 @@ void SetCopyStepHook(std::function<void()> hook);
 
 // Removes the side file of a copy and SQLite's journals beside it, as far as they are files.
 void RemoveCopySideFiles(const QString& target);
+// Makes the empty side file a copy of target is written into ("<target>.new"), owner-only before any
+// data goes into it, after removing a leftover of an interrupted copy; false when it cannot be made.
+bool StartCopyFile(const QString& target);
 // Flushes a file's bytes, or a folder's entries, to the disk.
 bool SyncToDisk(const QString& path, bool folder);

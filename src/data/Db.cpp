@@ -483,16 +483,9 @@ CopyResult CopyDataFile(Db& db, const QString& target)
         return result;
     };
 
-    // A leftover of an interrupted copy goes first. The empty file is made owner-only before any data
-    // goes into it; VACUUM INTO accepts an existing empty file.
-    RemoveCopySideFiles(target);
-    {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail();
-        if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return fail();
-    }
+    // VACUUM INTO accepts an existing empty file.
+    if (!StartCopyFile(target))
+        return fail();
     try {
         db.exec(u"VACUUM INTO ?"_s, {temp});
     } catch (const DbError& e) {
