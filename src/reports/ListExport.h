@@ -112,8 +112,8 @@ struct ListExportSpec {
 
 const ListExportSpec& ListExportSpecOf(ListWindow window);
 
-// The file name the save dialog proposes, and the HTML title: the spec's text with the window's own
-// part filled in (its "/", "\" and NUL removed).
+// The file name the save dialog proposes, and the HTML title: the window's entry of the table, with the
+// part the window adds filled in ("/", "\" and NUL removed from that part).
 QString ProposedFileName(ListWindow window, bool html, const QString& part = {});
 QString HtmlTitle(ListWindow window, const QString& part = {});
 const QList<ListExportSpec>& ListExportSpecs();

@@ -26,24 +26,6 @@ namespace {
 
 const QDate Day(2005, 3, 17);
 
-QVariant ScalarIn(const QString& file, const QString& sql)
-{
-    const QString name = u"copy-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QVariant value;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        copy.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        copy.setDatabaseName(file);
-        if (copy.open()) {
-            QSqlQuery q(copy);
-            if (q.exec(sql) && q.next())
-                value = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
-
 // Enough trades for a copy of many steps at a few pages a step.
 void AddTrades(Db& db, int count)
 {

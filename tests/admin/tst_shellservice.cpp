@@ -52,25 +52,6 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A value read from a copy of the data file, on a connection of its own.
-QVariant ScalarIn(const QString& file, const QString& sql)
-{
-    const QString name = u"copy-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QVariant value;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        copy.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        copy.setDatabaseName(file);
-        if (copy.open()) {
-            QSqlQuery q(copy);
-            if (q.exec(sql) && q.next())
-                value = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
-
 bool OwnerOnly(const QString& file)
 {
     const auto p = QFile::permissions(file);

@@ -5,6 +5,12 @@
 #include "common/Globals.h"
 #include "data/Db.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
 TestAppDir::TestAppDir()
 {
     LayOutAppDir(m_dir.path());
@@ -21,4 +27,22 @@ TestAppDir::~TestAppDir()
     CloseDataConnections();
     ResetProcessState();
     ResetEndRequest();
+}
+
+QVariant ScalarIn(const QString& file, const QString& sql)
+{
+    const QString name = u"copy-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant value;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        copy.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        copy.setDatabaseName(file);
+        if (copy.open()) {
+            QSqlQuery q(copy);
+            if (q.exec(sql) && q.next())
+                value = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
 }

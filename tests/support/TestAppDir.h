@@ -5,6 +5,7 @@
 #include "data/Db.h"
 
 #include <QString>
+#include <QVariant>
 #include <QTemporaryDir>
 
 class TestAppDir {
@@ -20,3 +21,7 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A value read from another data file (a copy, a backup) on a read-only connection of its own; invalid
+// when the file cannot be opened or the statement gives no row.
+QVariant ScalarIn(const QString& file, const QString& sql);
