@@ -8,6 +8,10 @@ packages=(
     cmake ninja-build g++ pkg-config
     # Qt 6 (Widgets, SQL with SQLite, tools for moc/uic/rcc)
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+    # charts (Qt Charts needs the OpenGL development files to be found by CMake)
+    qt6-charts-dev libqt6opengl6-dev
+    # mail (SMTP) and the desktop keyring for passwords of outside services
+    libcurl4-openssl-dev qtkeychain-qt6-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
     # sort keys of Chinese names
