@@ -1,6 +1,7 @@
 #include "admin/Maintenance.h"
 
 #include "admin/BackupJob.h"
+#include "admin/TableBrowser.h"
 #include "common/Helpers.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
@@ -41,6 +42,8 @@ bool Rename(const QString& from, const QString& to)
 // after the close: another program has the file open, and a new file under that log would be damaged.
 bool CloseForReplacement(const QString& dataFile)
 {
+    // The table browser's read-only connection keeps the journal open as much as the program's own.
+    admin::CloseFreeQueryConnection();
     CloseDataConnections();
     return !QFileInfo::exists(dataFile + u"-wal"_s);
 }

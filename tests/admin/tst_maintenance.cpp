@@ -7,6 +7,7 @@
 
 #include "admin/BackupJob.h"
 #include "admin/Maintenance.h"
+#include "admin/TableBrowser.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -162,6 +164,23 @@ private Q_SLOTS:
         // The restored books are written to as usual.
         AddCustomer(dir.db(), u"later"_s);
         QCOMPARE(Customers(dir.db()), (QStringList{u"before"_s, u"later"_s}));
+    }
+
+    void restoreWhileTheTableBrowserReads()
+    {
+        // The table browser's read-only connection holds the data file's journal open; the restore
+        // closes it with the program's own connections instead of refusing.
+        TestAppDir dir;
+        QTemporaryDir out;
+        AddCustomer(dir.db(), u"before"_s);
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
+        AddCustomer(dir.db(), u"after"_s);
+        delete admin::RunFreeQuery(dir.db().settings().path, u"SELECT 网名 FROM 客户"_s, nullptr);
+
+        const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
+        QVERIFY2(outcome.done, qPrintable(outcome.problem));
+        QCOMPARE(Customers(dir.db()), QStringList{u"before"_s});
     }
 
     void compactionKeepsTheOldFileAndCleansPictures()
