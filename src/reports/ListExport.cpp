@@ -6,6 +6,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
+#include "reports/engine/SheetWriter.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -15,18 +16,12 @@
 #include <QSqlRecord>
 #include <QStringEncoder>
 
-#include <xlsxwriter.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace listexport {
 
 namespace {
-
-AppError WriteFailed(const QString& path)
-{
-    return AppError(u"无法写入文件：%1"_s.arg(QDir::toNativeSeparators(path)));
-}
 
 // A field as an identifier in a statement: the names come from the code and the schema, and some of
 // them ("QQ/MSN") are not plain words.
@@ -227,52 +222,16 @@ QList<ExportColumn> AllFieldColumns(ExportRows& rows)
 void WriteXlsx(const QString& path, const QList<ExportColumn>& columns, ExportRows& rows,
                const std::function<void()>& step)
 {
-    const QString partial = path + u".part"_s;
-    QFile::remove(partial);
-    // Rows are written in order, so the sheet can go to the disk as it grows: a long list does not
-    // sit in memory.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(partial).constData(), &options);
-    if (!workbook)
-        throw WriteFailed(path);
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    bool ok = sheet != nullptr && columns.size() <= LXW_COL_MAX;
-    lxw_row_t r = 0;
-    const auto writeRow = [&](const QStringList& cells) {
-        if (!ok)
-            return;
-        if (r >= LXW_ROW_MAX) {
-            ok = false;
-            return;
-        }
-        for (qsizetype c = 0; c < cells.size() && ok; ++c)
-            if (!cells[c].isEmpty())
-                ok = worksheet_write_string(sheet, r, lxw_col_t(c), cells[c].toUtf8().constData(), nullptr)
-                    == LXW_NO_ERROR;
-        ++r;
-    };
-    try {
-        QStringList header;
-        for (const ExportColumn& c : columns)
-            header << c.header;
-        writeRow(header);
-        Walk(columns, rows, step, writeRow);
-    } catch (...) {
-        workbook_close(workbook);
-        QFile::remove(partial);
-        throw;
-    }
-    const bool closed = workbook_close(workbook) == LXW_NO_ERROR;
-    if (!ok || !closed) {
-        QFile::remove(partial);
-        throw WriteFailed(path);
-    }
-    QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw WriteFailed(path);
-    }
+    // A list is refused whole rather than written without some of its columns.
+    if (columns.size() > report::SheetWriter::maxColumns())
+        throw report::CannotWrite(path);
+    report::SheetWriter sheet(path);
+    QStringList header;
+    for (const ExportColumn& c : columns)
+        header << c.header;
+    sheet.writeRow(header);
+    Walk(columns, rows, step, [&sheet](const QStringList& cells) { sheet.writeRow(cells); });
+    sheet.finish();
 }
 
 QByteArray HtmlGbk(QStringView text)
@@ -312,7 +271,7 @@ void WriteHtml(const QString& path, const QString& title, const QList<ExportColu
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw WriteFailed(path);
+        throw report::CannotWrite(path);
     bool ok = true;
     const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
     put("<html><head><meta http-equiv='Content-Type' content='text/html; charset=gbk'></head><center>"
@@ -332,7 +291,7 @@ void WriteHtml(const QString& path, const QString& title, const QList<ExportColu
     });
     put("</table>");
     if (!ok || !file.commit())
-        throw WriteFailed(path);
+        throw report::CannotWrite(path);
 }
 
 QString SafeFileName(QString name)

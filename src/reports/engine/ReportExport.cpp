@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "reports/engine/ReportRender.h"
+#include "reports/engine/SheetWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include <xlsxwriter.h>
 
 #include <cmath>
 
@@ -24,16 +24,11 @@ namespace report {
 
 namespace {
 
-AppError WriteFailed(const QString& path)
-{
-    return AppError(u"无法写入文件：%1"_s.arg(QDir::toNativeSeparators(path)));
-}
-
 void WriteWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WriteFailed(path);
+        throw CannotWrite(path);
 }
 
 QPageLayout LayoutFor(const PreparedPage& page)
@@ -48,7 +43,7 @@ void ExportPdf(const QList<PreparedPage>& pages, const QString& path, const QStr
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw WriteFailed(path);
+        throw CannotWrite(path);
     {
         QPdfWriter writer(&file);
         writer.setCreator(u"Quorvel"_s);
@@ -57,7 +52,7 @@ void ExportPdf(const QList<PreparedPage>& pages, const QString& path, const QStr
         writer.setPageLayout(pages.isEmpty() ? QPageLayout() : LayoutFor(pages.first()));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw WriteFailed(path);
+            throw CannotWrite(path);
         for (qsizetype i = 0; i < pages.size(); ++i) {
             if (i > 0) {
                 writer.setPageLayout(LayoutFor(pages[i]));
@@ -68,7 +63,7 @@ void ExportPdf(const QList<PreparedPage>& pages, const QString& path, const QStr
         painter.end();
     }
     if (!file.commit())
-        throw WriteFailed(path);
+        throw CannotWrite(path);
 }
 
 QStringList ExportImages(const QList<PreparedPage>& pages, const QString& path, const char* format)
@@ -90,7 +85,7 @@ QStringList ExportImages(const QList<PreparedPage>& pages, const QString& path, 
             RenderPage(pages[i], painter, pixelsPerMm);
         }
         if (!image.save(target, format))
-            throw WriteFailed(target);
+            throw CannotWrite(target);
         written << target;
     }
     return written;
@@ -189,35 +184,11 @@ void ExportRtf(const QList<PreparedPage>& pages, const QString& path)
 
 void ExportXlsx(const QList<PreparedPage>& pages, const QString& path)
 {
-    // The workbook is written beside the target and moved over it when complete.
-    const QString partial = path + u".part"_s;
-    QFile::remove(partial);
-    lxw_workbook* workbook = workbook_new(QFile::encodeName(partial).constData());
-    if (!workbook)
-        throw WriteFailed(path);
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_row_t r = 0;
-    bool ok = sheet != nullptr;
-    for (const QStringList& row : TextRows(pages)) {
-        if (!ok)
-            break;
-        for (qsizetype c = 0; c < row.size() && c < 16384; ++c)
-            if (!row[c].isEmpty())
-                ok = ok
-                    && worksheet_write_string(sheet, r, lxw_col_t(c), row[c].toUtf8().constData(), nullptr)
-                        == LXW_NO_ERROR;
-        ++r;
-    }
-    const bool closed = workbook_close(workbook) == LXW_NO_ERROR;
-    if (!ok || !closed) {
-        QFile::remove(partial);
-        throw WriteFailed(path);
-    }
-    QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw WriteFailed(path);
-    }
+    // A row wider than a sheet keeps its first cells.
+    SheetWriter sheet(path);
+    for (const QStringList& row : TextRows(pages))
+        sheet.writeRow(row);
+    sheet.finish();
 }
 
 } // namespace
