@@ -23,6 +23,10 @@
 #include "admin/TForm_study.h"
 #include "admin/TForm_tradestyle_list.h"
 #include "customers/TForm_HYDJ.h"
+#include "customers/TForm_DefineModel.h"
+#include "customers/TForm_mailGroup.h"
+#include "customers/TForm_mailHistory.h"
+#include "customers/TForm_mailset.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
 #include "stock/TForm_GoodsClass.h"
@@ -194,7 +198,7 @@ QList<MainFunction> buildTable()
         win(stat, u"付款方式统计"_s, {}, ViewStatistics, C, u" 付款方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
         win(stat, u"店铺情况统计"_s, {}, ViewStatistics, C, u" 店铺情况统计"_s, u"TForm_staChart"_s, u"统计"_s),
 
-        win(mail, u"邮件设置"_s, {}, None, D, u" 邮件账号设置"_s, u"TForm_mailset"_s, u"邮件设置"_s),
+        win(mail, u"邮件设置"_s, {}, SuperUser, D, u" 邮件账号设置"_s, u"TForm_mailset"_s, u"邮件设置"_s),
         win(mail, u"历史邮件"_s, {}, MailHistory, C, u" 历史邮件"_s, u"TForm_mailHistory"_s, u"历史邮件"_s),
         win(mail, u"新建"_s, {}, None, D, u" 新建邮件"_s, u"TForm_mailGroup"_s, u"新建邮件"_s),
 
@@ -286,6 +290,10 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_notes"_s, make<TForm_notes>()},
         {u"TForm_MyURL"_s, make<TForm_MyURL>()},
         {u"TForm_feedback"_s, make<TForm_feedback>()},
+        {u"TForm_mailset"_s, make<TForm_mailset>()},
+        {u"TForm_mailHistory"_s, make<TForm_mailHistory>()},
+        {u"TForm_mailGroup"_s, make<TForm_mailGroup>()},
+        {u"TForm_DefineModel"_s, make<TForm_DefineModel>()},
     };
     return factories;
 }

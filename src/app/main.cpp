@@ -1,6 +1,7 @@
 #include "app/ProgramUi.h"
 #include "common/Msg.h"
 #include "common/WidgetMsg.h"
+#include "customers/SecretStore.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -18,7 +19,11 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     WidgetMessageGateway gateway;
     Msg::InstallGateway(&gateway);
+    // Service passwords go to the desktop's keyring in the program (tests keep them in memory).
+    KeyringSecretStore keyring;
+    InstallSecretStore(&keyring);
     const int code = RunProgram(app);
+    InstallSecretStore(nullptr);
     Msg::InstallGateway(nullptr);
     return code;
 }

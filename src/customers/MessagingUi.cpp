@@ -1,6 +1,8 @@
 #include "customers/MessagingUi.h"
 
+#include "common/Guard.h"
 #include "common/Msg.h"
+#include "customers/TForm_notify.h"
 
 namespace {
 std::function<void(const MailRequest&)> mailHook;
@@ -13,13 +15,17 @@ void SetMessagingHooks(std::function<void(const MailRequest&)> mail, std::functi
     textHook = std::move(text);
 }
 
-void OpenMailComposer(QWidget*, const MailRequest& request)
+void OpenMailComposer(QWidget* owner, const MailRequest& request)
 {
     if (mailHook) {
         mailHook(request);
         return;
     }
-    Msg::info(QStringLiteral("邮件功能尚未设置，将在以后的版本中提供。"));
+    guarded([&] {
+        TForm_notify composer(request, owner);
+        if (composer.FormShow())
+            composer.exec();
+    });
 }
 
 void OpenTextMessageWindow(QWidget*, const TextMessageRequest& request)

@@ -1,0 +1,125 @@
+#include "customers/MailSettings.h"
+
+#include "common/IniFile.h"
+#include "common/Rights.h"
+#include "customers/SecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace customers {
+
+namespace {
+const QString MailSet = u"MailSet"_s;
+const QString Agent = u"Agent"_s;
+
+// The passwords are no one else's business: the file is kept to its owner.
+bool OwnerOnly(const QString& path)
+{
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+} // namespace
+
+QString MailIniPath(const QString& appDir)
+{
+    return QDir(appDir).filePath(MailIniName);
+}
+
+bool PrepareMailIni(const QString& appDir)
+{
+    const QString path = MailIniPath(appDir);
+    if (!QFile::exists(path)) {
+        if (!QFile::copy(u":/appdir/mail.ini"_s, path))
+            return false;
+    }
+    return OwnerOnly(path);
+}
+
+MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
+{
+    MailSettings s;
+    IniFile ini(path);
+    ini.load();
+    s.smtpServer = ini.value(MailSet, u"SMTPServer"_s, s.smtpServer);
+    s.port = ini.intValue(MailSet, u"Port"_s, s.port);
+    s.authenticate = ini.intValue(MailSet, u"AuthenticationType"_s, 1) != 0;
+    s.userId = ini.value(MailSet, u"UserID"_s);
+    s.name = ini.value(MailSet, u"Name"_s);
+    s.senderAddr = ini.value(MailSet, u"SenderAddr"_s);
+    s.replyAddr = ini.value(MailSet, u"ReplayAddr"_s);
+    s.backUp = ini.intValue(MailSet, u"BackUp"_s, 0) != 0;
+    s.defaultMailClient = ini.intValue(MailSet, u"DefaultMailClient"_s, 0) == 1;
+    s.dns = ini.value(MailSet, u"DNS"_s);
+    s.useProxy = ini.intValue(Agent, u"UseAgent"_s, 0) != 0;
+    s.proxyPort = ini.intValue(Agent, u"Port"_s, 1080);
+    s.proxyHost = ini.value(Agent, u"IP"_s);
+    s.proxyUser = ini.value(Agent, u"User"_s);
+    s.proxyNeedsAuth = ini.intValue(Agent, u"NeedAuthentication"_s, 0) != 0;
+
+    const QString oldMail = ini.value(MailSet, u"PWD"_s);
+    const QString oldProxy = ini.value(Agent, u"PWD"_s);
+    s.password = oldMail.isEmpty() ? secrets.read(MailPasswordKey).value_or(QString()) : oldMail;
+    s.proxyPassword = oldProxy.isEmpty() ? secrets.read(ProxyPasswordKey).value_or(QString()) : oldProxy;
+    return s;
+}
+
+bool WriteMailSettings(const Session& session, const QString& path, const MailSettings& s, SecretStore& secrets)
+{
+    RequireRight(session, rights::SuperUser);
+    IniFile ini(path);
+    ini.load();
+    // Line breaks cannot stand in an INI value; the fields are single-line, so they only come from a paste.
+    const auto text = [](const QString& v) { return QString(v).replace(u'\r', u' ').replace(u'\n', u' ').trimmed(); };
+    ini.setValue(MailSet, u"SMTPServer"_s, text(s.smtpServer));
+    ini.setIntValue(MailSet, u"Port"_s, s.port);
+    ini.setIntValue(MailSet, u"AuthenticationType"_s, s.authenticate ? 1 : 0);
+    ini.setValue(MailSet, u"UserID"_s, text(s.userId));
+    ini.setValue(MailSet, u"Name"_s, text(s.name));
+    ini.setValue(MailSet, u"SenderAddr"_s, text(s.senderAddr));
+    ini.setValue(MailSet, u"ReplayAddr"_s, text(s.replyAddr));
+    ini.setIntValue(MailSet, u"BackUp"_s, s.backUp ? 1 : 0);
+    ini.setIntValue(MailSet, u"DefaultMailClient"_s, s.defaultMailClient ? 1 : 0);
+    ini.setValue(MailSet, u"DNS"_s, text(s.dns));
+    ini.setIntValue(Agent, u"UseAgent"_s, s.useProxy ? 1 : 0);
+    ini.setIntValue(Agent, u"Port"_s, s.proxyPort);
+    ini.setValue(Agent, u"IP"_s, text(s.proxyHost));
+    ini.setValue(Agent, u"User"_s, text(s.proxyUser));
+    ini.setIntValue(Agent, u"NeedAuthentication"_s, s.proxyNeedsAuth ? 1 : 0);
+    // A password an older file held in clear leaves it now.
+    if (ini.contains(MailSet, u"PWD"_s))
+        ini.setValue(MailSet, u"PWD"_s, QString());
+    if (ini.contains(Agent, u"PWD"_s))
+        ini.setValue(Agent, u"PWD"_s, QString());
+    if (s.password.isEmpty())
+        secrets.remove(MailPasswordKey);
+    else
+        secrets.write(MailPasswordKey, s.password);
+    if (s.proxyPassword.isEmpty())
+        secrets.remove(ProxyPasswordKey);
+    else
+        secrets.write(ProxyPasswordKey, s.proxyPassword);
+    const bool saved = ini.save();
+    OwnerOnly(path);
+    return saved;
+}
+
+bool WriteMailDns(const QString& path, const QString& dns)
+{
+    IniFile ini(path);
+    ini.load();
+    ini.setValue(MailSet, u"DNS"_s, dns.trimmed());
+    const bool saved = ini.save();
+    OwnerOnly(path);
+    return saved;
+}
+
+bool IsValidDnsServer(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || !QHostAddress(t).isNull();
+}
+
+} // namespace customers

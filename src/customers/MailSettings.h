@@ -1,0 +1,64 @@
+#pragma once
+// The mail settings: mail.ini in the app dir, plus the two passwords (mail server and proxy), which
+// live in the secret store and never in the file.
+
+#include <QString>
+
+class SecretStore;
+struct Session;
+
+namespace customers {
+
+struct MailSettings {
+    // [MailSet]
+    QString smtpServer = QStringLiteral("smtp.");
+    int port = 25; // 465: TLS from the start; any other port: STARTTLS
+    bool authenticate = true;
+    QString userId;
+    QString password;
+    QString name;       // the sender's display name
+    QString senderAddr; // the sender's address
+    QString replyAddr;  // kept and shown only
+    bool backUp = false;
+    bool defaultMailClient = false;
+    QString dns; // the DNS server for direct delivery; empty: the system's resolver
+    // [Agent]: a SOCKS5 proxy for the SMTP server
+    bool useProxy = false;
+    int proxyPort = 1080;
+    QString proxyHost;
+    QString proxyUser;
+    QString proxyPassword;
+    bool proxyNeedsAuth = false;
+};
+
+inline const QString MailIniMissingText = QStringLiteral("配置文件不存在！");
+inline const QString MailIniName = QStringLiteral("mail.ini");
+
+// The keys of the two passwords in the secret store.
+inline const QString MailPasswordKey = QStringLiteral("mail.ini/MailSet/PWD");
+inline const QString ProxyPasswordKey = QStringLiteral("mail.ini/Agent/PWD");
+
+// The path of mail.ini in the app dir.
+QString MailIniPath(const QString& appDir);
+
+// Makes sure mail.ini is there and only its owner can read it: a missing file is laid out from the
+// copy the program carries. False when that fails; the caller then says MailIniMissingText.
+bool PrepareMailIni(const QString& appDir);
+
+// Every key with its default when missing or not a number; the passwords from the store. A password
+// an older file still holds in clear is taken from the file until the next save moves it.
+MailSettings ReadMailSettings(const QString& path, SecretStore& secrets);
+
+// Writes every key and moves the passwords to the store (a password left in the file is emptied).
+// Redirects every mail the shop sends, so only a super user may do it: throws RightDenied otherwise.
+// False when the file cannot be written.
+bool WriteMailSettings(const Session& session, const QString& path, const MailSettings& settings,
+                       SecretStore& secrets);
+
+// Writes only [MailSet] DNS (the mass mail keeps its DNS field there).
+bool WriteMailDns(const QString& path, const QString& dns);
+
+// An empty text or an IPv4/IPv6 address.
+bool IsValidDnsServer(const QString& text);
+
+} // namespace customers

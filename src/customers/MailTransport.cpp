@@ -1,0 +1,343 @@
+#include "customers/MailTransport.h"
+
+#include "customers/MailSettings.h"
+
+#include <QDnsLookup>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <curl/curl.h>
+#include <mutex>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace customers {
+
+QString ComposerFailureText(const MailResult& result)
+{
+    switch (result.outcome) {
+    case MailOutcome::Sent:
+        return {};
+    case MailOutcome::NoExchanger:
+    case MailOutcome::ConnectFailed:
+        return u"网络连接失败！\n"_s + result.error;
+    case MailOutcome::BadAddress:
+    case MailOutcome::SendFailed:
+        break;
+    }
+    return u"邮件发送失败，请检查是否正确设置邮件信息!\n"_s + result.error;
+}
+
+QString QueueStateText(MailOutcome outcome)
+{
+    switch (outcome) {
+    case MailOutcome::Sent:
+        return u"发送成功"_s;
+    case MailOutcome::BadAddress:
+        return u"地址无效"_s;
+    case MailOutcome::NoExchanger:
+        return u"解析失败"_s;
+    case MailOutcome::ConnectFailed:
+        return u"连接失败"_s;
+    case MailOutcome::SendFailed:
+        break;
+    }
+    return u"发送失败"_s;
+}
+
+SmtpEndpoint SmtpEndpointFor(const MailSettings& s)
+{
+    SmtpEndpoint e;
+    e.host = s.smtpServer.trimmed();
+    e.port = s.port;
+    e.implicitTls = s.port == 465;
+    e.authenticate = s.authenticate;
+    e.user = s.userId;
+    e.password = s.password;
+    if (s.useProxy) {
+        e.proxyHost = s.proxyHost.trimmed();
+        e.proxyPort = s.proxyPort;
+        if (s.proxyNeedsAuth) {
+            e.proxyUser = s.proxyUser;
+            e.proxyPassword = s.proxyPassword;
+        }
+    }
+    return e;
+}
+
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Upload {
+    const QByteArray* data;
+    qsizetype pos = 0;
+};
+
+size_t ReadChunk(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* up = static_cast<Upload*>(user);
+    const qsizetype left = up->data->size() - up->pos;
+    const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
+    if (n > 0)
+        std::memcpy(buffer, up->data->constData() + up->pos, size_t(n));
+    up->pos += n;
+    return size_t(n);
+}
+
+// Failures before the server took the sender: the connection, the proxy, TLS, the login.
+bool IsConnectionFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+    case CURLE_PROXY:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct CurlHandle {
+    CURL* curl = nullptr;
+    curl_slist* recipients = nullptr;
+    CurlHandle() : curl(curl_easy_init()) {}
+    ~CurlHandle()
+    {
+        curl_slist_free_all(recipients);
+        curl_easy_cleanup(curl);
+    }
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
+};
+
+QString HostForUrl(const QString& host)
+{
+    // An IPv6 address stands in brackets in a URL.
+    const QHostAddress address(host);
+    if (!address.isNull() && address.protocol() == QAbstractSocket::IPv6Protocol)
+        return u'[' + host + u']';
+    return host;
+}
+
+struct Attempt {
+    QString host;
+    int port = 25;
+    bool implicitTls = false;
+    curl_usessl tls = CURLUSESSL_TRY;
+    bool verifyPeer = true;
+    QString caFile;
+    QString user;
+    QString password;
+    QString proxy; // socks5h://host:port
+    QString proxyUser;
+    QString proxyPassword;
+    int connectTimeout = 30;
+    int timeout = 300;
+};
+
+MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringList& recipients,
+                   const QByteArray& message)
+{
+    GlobalInit();
+    CurlHandle h;
+    if (!h.curl)
+        return {MailOutcome::ConnectFailed, u"curl_easy_init"_s};
+    char errors[CURL_ERROR_SIZE] = {};
+    const QByteArray url = ((a.implicitTls ? u"smtps://"_s : u"smtp://"_s) + HostForUrl(a.host) + u':' +
+                            QString::number(a.port))
+                               .toUtf8();
+    const QByteArray from = ('<' + envelopeFrom.trimmed() + '>').toUtf8();
+    const QByteArray user = a.user.toUtf8();
+    const QByteArray password = a.password.toUtf8();
+    const QByteArray proxy = a.proxy.toUtf8();
+    const QByteArray proxyUser = a.proxyUser.toUtf8();
+    const QByteArray proxyPassword = a.proxyPassword.toUtf8();
+    const QByteArray caFile = a.caFile.toUtf8();
+    QList<QByteArray> rcpts;
+    for (const QString& r : recipients) {
+        rcpts << ('<' + r + '>').toUtf8();
+        h.recipients = curl_slist_append(h.recipients, rcpts.last().constData());
+    }
+    Upload up{&message};
+
+    curl_easy_setopt(h.curl, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h.curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h.curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(h.curl, CURLOPT_MAIL_RCPT, h.recipients);
+    curl_easy_setopt(h.curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h.curl, CURLOPT_READFUNCTION, ReadChunk);
+    curl_easy_setopt(h.curl, CURLOPT_READDATA, &up);
+    curl_easy_setopt(h.curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl_easy_setopt(h.curl, CURLOPT_USE_SSL, long(a.tls));
+    curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYPEER, a.verifyPeer ? 1L : 0L);
+    curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, a.verifyPeer ? 2L : 0L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h.curl, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeout));
+    curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, long(a.timeout));
+    if (!user.isEmpty() || !password.isEmpty()) {
+        curl_easy_setopt(h.curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h.curl, CURLOPT_PASSWORD, password.constData());
+    }
+    if (!proxy.isEmpty()) {
+        curl_easy_setopt(h.curl, CURLOPT_PROXY, proxy.constData());
+        if (!proxyUser.isEmpty() || !proxyPassword.isEmpty()) {
+            curl_easy_setopt(h.curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(h.curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+    } else {
+        curl_easy_setopt(h.curl, CURLOPT_PROXY, ""); // no proxy from the environment either
+    }
+
+    const CURLcode code = curl_easy_perform(h.curl);
+    if (code == CURLE_OK)
+        return {};
+    QString text = QString::fromUtf8(errors).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(curl_easy_strerror(code));
+    long response = 0;
+    curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &response);
+    if (response > 0 && !text.contains(QString::number(response)))
+        text += u" (%1)"_s.arg(response);
+    return {IsConnectionFailure(code) ? MailOutcome::ConnectFailed : MailOutcome::SendFailed, text};
+}
+
+std::optional<QString> FirstUndeliverable(const QStringList& recipients)
+{
+    for (const QString& r : recipients) {
+        if (!IsDeliverableAddress(r))
+            return r;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QStringList& recipients,
+                    const QByteArray& message)
+{
+    if (recipients.isEmpty())
+        return {MailOutcome::BadAddress, u"收件人地址无效"_s};
+    if (const auto bad = FirstUndeliverable(recipients))
+        return {MailOutcome::BadAddress, u"收件人地址无效：%1"_s.arg(*bad)};
+    Attempt a;
+    a.host = e.host.trimmed();
+    a.port = e.port;
+    a.implicitTls = e.implicitTls;
+    a.tls = e.authenticate ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+    a.verifyPeer = e.verifyPeer;
+    a.caFile = e.caFile;
+    if (e.authenticate) {
+        a.user = e.user;
+        a.password = e.password;
+    }
+    if (!e.proxyHost.trimmed().isEmpty()) {
+        a.proxy = u"socks5h://"_s + HostForUrl(e.proxyHost.trimmed()) + u':' + QString::number(e.proxyPort);
+        a.proxyUser = e.proxyUser;
+        a.proxyPassword = e.proxyPassword;
+    }
+    a.connectTimeout = e.connectTimeoutSeconds;
+    a.timeout = e.timeoutSeconds;
+    return Perform(a, envelopeFrom, recipients, message);
+}
+
+std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
+{
+    QDnsLookup lookup(QDnsLookup::MX, domain);
+    const QHostAddress server(dnsServer.trimmed());
+    if (!server.isNull())
+        lookup.setNameserver(server);
+    QEventLoop loop;
+    QObject::connect(&lookup, &QDnsLookup::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    lookup.lookup();
+    if (!lookup.isFinished())
+        loop.exec();
+    if (!lookup.isFinished()) {
+        lookup.abort();
+        return std::nullopt;
+    }
+    if (lookup.error() == QDnsLookup::NotFoundError)
+        return QStringList(); // a name without MX: its own address takes the mail
+    if (lookup.error() != QDnsLookup::NoError)
+        return std::nullopt;
+    QList<QDnsMailExchangeRecord> records = lookup.mailExchangeRecords();
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& x, const auto& y) { return x.preference() < y.preference(); });
+    QStringList hosts;
+    for (const QDnsMailExchangeRecord& r : records) {
+        QString name = r.exchange();
+        if (name.endsWith(u'.'))
+            name.chop(1);
+        if (!name.isEmpty())
+            hosts << name;
+    }
+    return hosts;
+}
+
+MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
+                      const QByteArray& message)
+{
+    const QString address = recipient.trimmed();
+    if (!IsDeliverableAddress(address))
+        return {MailOutcome::BadAddress, u"收件人地址无效：%1"_s.arg(address)};
+    const QString domain = MailDomainOf(address);
+    if (domain.isEmpty())
+        return {MailOutcome::BadAddress, u"收件人地址无效：%1"_s.arg(address)};
+    DnsMailExchangerLookup dns;
+    MailExchangerLookup& lookup = options.lookup ? *options.lookup : dns;
+    const std::optional<QStringList> found = lookup.exchangers(domain, options.dnsServer);
+    if (!found)
+        return {MailOutcome::NoExchanger, u"无法解析%1的邮件服务器"_s.arg(domain)};
+    const QStringList hosts = found->isEmpty() ? QStringList{domain} : *found;
+
+    MailResult last;
+    for (const QString& host : hosts) {
+        Attempt a;
+        a.host = host;
+        a.port = options.port;
+        a.tls = CURLUSESSL_TRY;
+        a.verifyPeer = false;
+        a.connectTimeout = options.connectTimeoutSeconds;
+        last = Perform(a, envelopeFrom, {address}, message);
+        if (last.sent())
+            return last;
+    }
+    return last;
+}
+
+} // namespace customers
+
+namespace customers {
+MailResult RunOffThread(const std::function<MailResult()>& work)
+{
+    MailResult result;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    if (!thread->isFinished())
+        loop.exec();
+    thread->wait();
+    return result;
+}
+} // namespace customers

@@ -1,0 +1,91 @@
+#pragma once
+// Sending one mail: through the shop's SMTP server (optionally over a SOCKS5 proxy), or straight to
+// the mail exchanger of the recipient's domain. Both block until the server has answered; windows run
+// them on a worker thread. Every outcome comes back as one result with the error text.
+
+#include "customers/MailMessage.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace customers {
+
+struct MailSettings;
+
+enum class MailOutcome { Sent, BadAddress, NoExchanger, ConnectFailed, SendFailed };
+
+struct MailResult {
+    MailOutcome outcome = MailOutcome::Sent;
+    QString error; // the transport's own words; empty when sent
+    bool sent() const { return outcome == MailOutcome::Sent; }
+};
+
+// The composer's message for a failed send ("网络连接失败！\n…" or "邮件发送失败，请检查是否正确设置邮件
+// 信息!\n…"); empty when the mail was sent.
+QString ComposerFailureText(const MailResult& result);
+// The queue's 状态 for an outcome: "发送成功", "地址无效", "解析失败", "连接失败", "发送失败".
+QString QueueStateText(MailOutcome outcome);
+
+struct SmtpEndpoint {
+    QString host;
+    int port = 25;
+    bool implicitTls = false; // TLS from the first byte (the settings' port 465)
+    // Authentication needs TLS (STARTTLS, or TLS from the start on 465): a password never travels in
+    // clear. Without it TLS is used whenever the server offers it.
+    bool authenticate = false;
+    QString user;
+    QString password;
+    bool verifyPeer = true;
+    QString caFile; // extra trusted certificates; empty: the system's
+    // SOCKS5 proxy; the proxy resolves the server's name.
+    QString proxyHost;
+    int proxyPort = 1080;
+    QString proxyUser;
+    QString proxyPassword;
+    int connectTimeoutSeconds = 30;
+    int timeoutSeconds = 300;
+};
+
+// The shop's SMTP server as the settings name it.
+SmtpEndpoint SmtpEndpointFor(const MailSettings& settings);
+
+// Sends the message to each recipient through the server. Each recipient is checked first.
+MailResult SendSmtp(const SmtpEndpoint& endpoint, const QString& envelopeFrom, const QStringList& recipients,
+                    const QByteArray& message);
+
+// The mail exchangers of a domain.
+class MailExchangerLookup {
+public:
+    virtual ~MailExchangerLookup() = default;
+    // The exchangers in preference order; an empty list when the domain has no MX record (mail then
+    // goes to the domain's own address); nothing when the name cannot be resolved.
+    virtual std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) = 0;
+};
+
+// Asks DNS: the given server, or the system's resolver when it is empty.
+class DnsMailExchangerLookup final : public MailExchangerLookup {
+public:
+    std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) override;
+};
+
+struct DirectOptions {
+    QString dnsServer;
+    int port = 25;
+    MailExchangerLookup* lookup = nullptr; // nullptr: DNS
+    int connectTimeoutSeconds = 30;
+};
+
+// Delivers to the exchangers of the recipient's domain, the next one when one cannot be reached or
+// refuses. TLS when an exchanger offers it, unverified as between mail servers.
+MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
+                      const QByteArray& message);
+
+} // namespace customers
+
+namespace customers {
+// Runs the blocking work on a thread of its own while this thread's events go on (windows repaint,
+// timers fire); returns its result.
+MailResult RunOffThread(const std::function<MailResult()>& work);
+} // namespace customers

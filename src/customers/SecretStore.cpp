@@ -1,0 +1,113 @@
+#include "customers/SecretStore.h"
+
+#include <QEventLoop>
+#include <qt6keychain/keychain.h>
+
+std::optional<QString> MemorySecretStore::read(const QString& key)
+{
+    const auto it = m_secrets.constFind(key);
+    if (it == m_secrets.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void MemorySecretStore::write(const QString& key, const QString& secret)
+{
+    m_secrets.insert(key, secret);
+}
+
+void MemorySecretStore::remove(const QString& key)
+{
+    m_secrets.remove(key);
+}
+
+namespace {
+
+bool g_noticePending = false;
+
+// Runs a keyring job to its end; the keyring answers over the session bus, asynchronously.
+bool RunJob(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+}
+
+} // namespace
+
+KeyringSecretStore::KeyringSecretStore(QString service) : m_service(std::move(service)) {}
+
+void KeyringSecretStore::fallBack()
+{
+    if (!m_sessionOnly)
+        g_noticePending = true;
+    m_sessionOnly = true;
+}
+
+std::optional<QString> KeyringSecretStore::read(const QString& key)
+{
+    if (!m_sessionOnly) {
+        QKeychain::ReadPasswordJob job(m_service);
+        job.setKey(key);
+        if (RunJob(job)) {
+            if (job.error() == QKeychain::EntryNotFound)
+                return std::nullopt;
+            return job.textData();
+        }
+        fallBack();
+    }
+    return m_memory.read(key);
+}
+
+void KeyringSecretStore::write(const QString& key, const QString& secret)
+{
+    if (!m_sessionOnly) {
+        QKeychain::WritePasswordJob job(m_service);
+        job.setKey(key);
+        job.setTextData(secret);
+        if (RunJob(job))
+            return;
+        fallBack();
+    }
+    m_memory.write(key, secret);
+}
+
+void KeyringSecretStore::remove(const QString& key)
+{
+    if (!m_sessionOnly) {
+        QKeychain::DeletePasswordJob job(m_service);
+        job.setKey(key);
+        if (RunJob(job))
+            return;
+        fallBack();
+    }
+    m_memory.remove(key);
+}
+
+namespace {
+SecretStore* g_installed = nullptr;
+}
+
+SecretStore& Secrets()
+{
+    if (g_installed)
+        return *g_installed;
+    static MemorySecretStore memory;
+    return memory;
+}
+
+void InstallSecretStore(SecretStore* store)
+{
+    g_installed = store;
+}
+
+QString TakeSessionOnlyNotice()
+{
+    if (!g_noticePending)
+        return {};
+    g_noticePending = false;
+    return SessionOnlySecretsText;
+}

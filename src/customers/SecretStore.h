@@ -1,0 +1,58 @@
+#pragma once
+// Passwords of outside services (mail server, proxy, text-message accounts). They live in the
+// desktop's keyring, never in an INI file, a table, a log or a message. When no keyring answers they
+// are kept in memory until the program closes, and the operator is told once.
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    // Nothing when no secret is stored under the key.
+    virtual std::optional<QString> read(const QString& key) = 0;
+    virtual void write(const QString& key, const QString& secret) = 0;
+    virtual void remove(const QString& key) = 0;
+};
+
+// Kept in memory only: for tests, and where no keyring answers.
+class MemorySecretStore final : public SecretStore {
+public:
+    std::optional<QString> read(const QString& key) override;
+    void write(const QString& key, const QString& secret) override;
+    void remove(const QString& key) override;
+
+private:
+    QHash<QString, QString> m_secrets;
+};
+
+// The desktop keyring. Its first failure switches it to memory for the rest of the run; the message
+// for the operator is then handed out once by TakeSessionOnlyNotice().
+class KeyringSecretStore final : public SecretStore {
+public:
+    explicit KeyringSecretStore(QString service = QStringLiteral("Quorvel"));
+    std::optional<QString> read(const QString& key) override;
+    void write(const QString& key, const QString& secret) override;
+    void remove(const QString& key) override;
+
+    bool sessionOnly() const { return m_sessionOnly; }
+
+private:
+    void fallBack();
+
+    QString m_service;
+    bool m_sessionOnly = false;
+    MemorySecretStore m_memory;
+};
+
+inline const QString SessionOnlySecretsText =
+    QStringLiteral("系统密钥环不可用，密码只保存到程序关闭为止。");
+
+// The store in use: the one installed, else one in memory. The program installs the keyring store at
+// its start; tests and tools keep to memory, so they never touch the desktop's keyring. The caller
+// keeps ownership of an installed store; nullptr goes back to memory.
+SecretStore& Secrets();
+void InstallSecretStore(SecretStore* store);
+// The message once after the keyring failed, then the empty text.
+QString TakeSessionOnlyNotice();

@@ -1,0 +1,68 @@
+#pragma once
+// "新建邮件": one mail to every address of the queue 群发, straight to each domain's exchanger, through
+// the shop's SMTP server, or as one link for the desktop's mail program. Each address's outcome is
+// written to its row as soon as it is known; the sending runs on a worker and can be stopped after the
+// current address.
+
+#include "customers/MailTransport.h"
+
+#include <QDialog>
+#include <atomic>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+
+class TForm_mailGroup : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_mailGroup(QWidget* parent = nullptr);
+
+    bool FormShow();
+    void SpeedButton4Click(); // 增加
+    void SpeedButton5Click(); // 删除
+    void SpeedButton6Click(); // 清空
+    void SpeedButton7Click(); // 发送
+
+    // Direct delivery's exchanger lookup and port, the SMTP server's extra certificates (tests).
+    customers::DirectOptions directOptions;
+    QString smtpCaFile;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void reloadQueue(qint64 selectId = 0);
+    void addAttachment();
+    void chooseCustomer();
+    void setBusy(bool busy);
+    void showState(int row, const QString& state);
+
+    QLineEdit* m_dns;
+    QComboBox* m_mode;
+    QLineEdit* m_subject;
+    QPlainTextEdit* m_body;
+    QListWidget* m_attachments;
+    QLineEdit* m_address;
+    QTableView* m_grid;
+    QStandardItemModel* m_queue;
+    QLabel* m_progressText;
+    QProgressBar* m_progress;
+    QPushButton* m_send;
+    QPushButton* m_stop;
+    QList<QWidget*> m_lockWhileSending;
+    std::atomic<bool> m_stopRequested{false};
+    bool m_sending = false;
+    bool m_shown = false;
+    bool m_opened = false;
+};

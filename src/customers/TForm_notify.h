@@ -1,0 +1,58 @@
+#pragma once
+// The mail composer "通知": one mail about one trade. It offers the templates of the mail's kind,
+// fills the chosen one with the trade's values, and sends by the chosen way: straight to the
+// recipient's mail exchanger, through the desktop's mail program, or through the shop's SMTP server.
+// Mails a server accepted are kept in 历史邮件 when the settings ask for it.
+
+#include "customers/MailTemplates.h"
+#include "customers/MailTransport.h"
+#include "customers/MessagingUi.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+class TForm_notify : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_notify(const MailRequest& request, QWidget* parent = nullptr);
+
+    // The opening steps; false when mail.ini can neither be found nor laid out (the window then
+    // closes without being shown).
+    bool FormShow();
+
+    // Direct delivery's exchanger lookup and port (tests point them at loopback).
+    customers::DirectOptions directOptions;
+    // Extra trusted certificates for the SMTP server (tests).
+    QString smtpCaFile;
+
+    QString MailKind;
+    QString Subject;
+    QString Recipient;
+    QString Body;
+    QString TradeNo;
+
+private:
+    void applyTemplate();
+    void addAttachment();
+    void send();
+
+    customers::TemplateValues m_values;
+    QLineEdit* m_address;
+    QLineEdit* m_subject;
+    QComboBox* m_mode;
+    QComboBox* m_template;
+    QPlainTextEdit* m_body;
+    QListWidget* m_attachments;
+    QPushButton* m_send;
+};
+
+// The three ways out, as the mode boxes list them.
+inline const QString ModeDirect = QStringLiteral("特快专递");
+inline const QString ModeMailClient = QStringLiteral("默认客户端");
+inline const QString ModeSmtp = QStringLiteral("内置SMTP客户端");

@@ -1,0 +1,225 @@
+// The mail composer "通知": templates of the mail's kind filled from the trade, the three ways out,
+// what is kept in 历史邮件, and the refusals.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "ShopFixture.h"
+#include "TestRegistry.h"
+#include "tst_mailsink.h"
+
+#include "common/ShellWidget.h"
+#include "customers/MailTemplates.h"
+#include "customers/MessagingUi.h"
+#include "customers/TForm_notify.h"
+#include "data/Money.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace customers;
+using namespace mailtest;
+
+namespace {
+
+void AddTrade(ShopFixture& shop)
+{
+    shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"T1"_s}, {u"客户编码"_s, u"小王"_s}, {u"客户姓名"_s, u"王五"_s},
+                             {u"所在店铺"_s, u"小店"_s}, {u"邮寄包裹编号"_s, u"EA1"_s}});
+    shop.insertRow(u"货品列表"_s, {{u"交易编号"_s, u"T1"_s}, {u"名称"_s, u"茶杯"_s}, {u"数量"_s, 2}});
+    shop.insertRow(u"客户"_s, {{u"网名"_s, u"小王"_s}, {u"姓名"_s, u"王五"_s}, {u"电子邮件地址"_s, u"w@example.cn"_s}});
+    shop.insertRow(u"模板"_s, {{u"名称"_s, u"发货一"_s}, {u"类别"_s, u"发货通知"_s},
+                             {u"标题"_s, u"来自“{.店铺名称.}”的发货通知"_s},
+                             {u"内容"_s, u"\n{.客户姓名.}您好：\n{.商品名称.}已寄出，包裹{.包裹编号.}。\n\n"_s}});
+    shop.insertRow(u"模板"_s, {{u"名称"_s, u"发货二"_s}, {u"类别"_s, u"发货通知"_s}, {u"标题"_s, u"二"_s},
+                             {u"内容"_s, u"第二个"_s}});
+}
+
+MailRequest Shipping(const QString& recipient = u"w@example.cn"_s)
+{
+    return {u"FHTZ"_s, u"来自“小店”的发货通知"_s, recipient, u"T1"_s};
+}
+
+QStringList HistoryRows(ShopFixture& shop)
+{
+    QStringList rows;
+    QSqlQuery q = shop.db().exec(u"SELECT 目的地址, 收件人, 主题, 内容, 类别 FROM 历史邮件 ORDER BY id"_s);
+    while (q.next())
+        rows << u"%1|%2|%3|%4|%5"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                          q.value(3).toString(), q.value(4).toString());
+    return rows;
+}
+
+} // namespace
+
+class TestMailComposer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { SetShellHook({}); }
+
+    void opensWithTheTranslatedTemplate()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        TForm_notify w(Shipping());
+        QVERIFY(w.FormShow());
+        QVERIFY(msg.infoTexts().isEmpty());
+        auto* templates = Child<QComboBox>(&w, "ComboBox_template");
+        QCOMPARE(templates->count(), 2);
+        QCOMPARE(templates->currentText(), u"发货一"_s);
+        QCOMPARE(Child<QLineEdit>(&w, "Edit_subject")->text(), u"来自“小店”的发货通知"_s);
+        QCOMPARE(Child<QPlainTextEdit>(&w, "Memo1")->toPlainText(), u"\n王五您好：\n茶杯已寄出，包裹EA1。\n\n"_s);
+        auto* mode = Child<QComboBox>(&w, "ComboBox_mode");
+        QCOMPARE(mode->currentText(), ModeSmtp);
+        QVERIFY(!mode->isEditable());
+
+        // Another way out keeps what the operator wrote; another template replaces it.
+        Child<QPlainTextEdit>(&w, "Memo1")->setPlainText(u"改过的"_s);
+        mode->setCurrentText(ModeDirect);
+        QCOMPARE(Child<QPlainTextEdit>(&w, "Memo1")->toPlainText(), u"改过的"_s);
+        templates->setCurrentText(u"发货二"_s);
+        QCOMPARE(Child<QPlainTextEdit>(&w, "Memo1")->toPlainText(), u"第二个"_s);
+        QCOMPARE(Child<QLineEdit>(&w, "Edit_subject")->text(), u"二"_s);
+    }
+
+    void kindWithoutTemplatesAndMissingTrade()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        TForm_notify w({u"YWHF"_s, u"来自“小店”的业务回访"_s, QString(), u"T9"_s});
+        QVERIFY(w.FormShow());
+        QCOMPARE(msg.infoTexts().mid(msg.infoTexts().size() - 3), (QStringList{NoTradeText, NoGoodsText, NoCustomerText}));
+        QCOMPARE(Child<QComboBox>(&w, "ComboBox_template")->count(), 0);
+        QCOMPARE(Child<QLineEdit>(&w, "Edit_subject")->text(), u"来自“小店”的业务回访"_s);
+        QVERIFY(Child<QPlainTextEdit>(&w, "Memo1")->toPlainText().isEmpty());
+    }
+
+    void sendsThroughSmtpAndKeepsIt()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        SmtpSink sink;
+        const quint16 port = sink.start();
+        UseLocalSmtp(shop.dir.path(), port, true);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"单.txt"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+
+        TForm_notify w(Shipping(u" w@example.cn "_s));
+        QVERIFY(w.FormShow());
+        msg.answerText(file.fileName());
+        Child<QPushButton>(&w, "Bit_attach")->click();
+        QCOMPARE(Child<QListWidget>(&w, "ListBox_attachments")->count(), 1);
+        auto* send = Child<QPushButton>(&w, "Bit_send");
+        send->click();
+        send->click(); // a second send carries the file once again, not twice
+        QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
+        QVERIFY(send->isEnabled());
+        QCOMPARE(sink.mails.size(), 2);
+        for (const SmtpSink::Mail& m : sink.mails) {
+            QCOMPARE(m.recipients, QStringList{u"w@example.cn"_s});
+            const ReadMail read = Read(m.data);
+            QCOMPARE(read.header(u"subject"_s), u"来自“小店”的发货通知"_s);
+            QCOMPARE(read.header(u"from"_s), u"小店 <shop@example.cn>"_s);
+            QCOMPARE(read.text(), u"王五您好：\r\n茶杯已寄出，包裹EA1。"_s); // trimmed, nothing appended
+            QCOMPARE(read.parts.size(), 2);
+            QCOMPARE(read.parts[1].fileName, u"单.txt"_s);
+        }
+        const QString row = u"w@example.cn|王五(小王)|来自“小店”的发货通知|王五您好：\n茶杯已寄出，包裹EA1。|FHTZ"_s;
+        QCOMPARE(HistoryRows(shop), (QStringList{row, row}));
+    }
+
+    void failuresAndRefusalsKeepNothing()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        UseLocalSmtp(shop.dir.path(), port, true);
+        QStringList shell;
+        SetShellHook([&](const QString& s) { shell << s; });
+
+        TForm_notify w(Shipping());
+        QVERIFY(w.FormShow());
+        Child<QPushButton>(&w, "Bit_send")->click();
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY(msg.infoTexts()[0].startsWith(u"网络连接失败！\n"_s));
+
+        msg.clear();
+        Child<QLineEdit>(&w, "Edit_address")->setText(u"  "_s);
+        Child<QPushButton>(&w, "Bit_send")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"收件人地址不能为空！"_s});
+
+        // The desktop's mail program: a link, nothing kept (no server accepted anything).
+        msg.clear();
+        Child<QLineEdit>(&w, "Edit_address")->setText(u"w@example.cn"_s);
+        Child<QLineEdit>(&w, "Edit_subject")->setText(u"A&B"_s);
+        Child<QPlainTextEdit>(&w, "Memo1")->setPlainText(u"一\n二"_s);
+        Child<QComboBox>(&w, "ComboBox_mode")->setCurrentText(ModeMailClient);
+        Child<QPushButton>(&w, "Bit_send")->click();
+        QCOMPARE(shell.size(), 1);
+        QCOMPARE(QUrl(shell[0].mid(5)).toEncoded(),
+                 QByteArray("mailto:w@example.cn?subject=A%26B&body=%E4%B8%80%0D%0A%E4%BA%8C"));
+        QVERIFY(msg.infoTexts().isEmpty());
+        QCOMPARE(HistoryRows(shop), QStringList());
+    }
+
+    void startsOnTheMailProgramWhenSet()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        UseLocalSmtp(shop.dir.path(), 25, false, true);
+        TForm_notify w({u"CJTZ"_s, u"s"_s, u"a@b.cn"_s, QString()});
+        QVERIFY(w.FormShow());
+        QCOMPARE(msg.infoTexts(), QStringList{NoTradeNoText});
+        QCOMPARE(Child<QComboBox>(&w, "ComboBox_mode")->currentText(), ModeMailClient);
+    }
+
+    void missingMailIniIsLaidOut()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        QFile::remove(MailIniPath(shop.dir.path()));
+        TForm_notify w({u"CJTZ"_s, u"s"_s, u"a@b.cn"_s, QString()});
+        QVERIFY(w.FormShow());
+        QVERIFY(QFile::exists(MailIniPath(shop.dir.path())));
+        QVERIFY(!msg.infoTexts().contains(MailIniMissingText));
+    }
+
+    void openerShowsTheWindow()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        QString seen;
+        OnNextModal([&](QWidget* w) {
+            seen = w->objectName() + u'|' + w->windowTitle() + u'|' + Child<QLineEdit>(w, "Edit_address")->text();
+        });
+        OpenMailComposer(nullptr, Shipping());
+        QCOMPARE(seen, u"TForm_notify|通知|w@example.cn"_s);
+        QVERIFY(AllModalsHandled());
+    }
+};
+
+QUORVEL_TEST(mailcomposer, TestMailComposer)
+#include "tst_mailcomposer.moc"

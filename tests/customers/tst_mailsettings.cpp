@@ -1,0 +1,173 @@
+// mail.ini and the two passwords: defaults, what "确定" writes, the passwords kept out of the file, and
+// the file laid out again when it is missing.
+
+#include "ShopFixture.h"
+#include "TestRegistry.h"
+
+#include "common/IniFile.h"
+#include "customers/MailSettings.h"
+#include "customers/SecretStore.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace customers;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMailSettings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultsAndMissingAgent()
+    {
+        ShopFixture shop;
+        MemorySecretStore secrets;
+        const QString path = MailIniPath(shop.dir.path());
+        WriteFile(path, "[MailSet]\nSMTPServer=mail.example.cn\nPort=abc\n");
+        const MailSettings s = ReadMailSettings(path, secrets);
+        QCOMPARE(s.smtpServer, u"mail.example.cn"_s);
+        QCOMPARE(s.port, 25);
+        QVERIFY(s.authenticate);
+        QVERIFY(!s.backUp);
+        QVERIFY(!s.defaultMailClient);
+        QVERIFY(s.dns.isEmpty());
+        QVERIFY(!s.useProxy);
+        QCOMPARE(s.proxyPort, 1080);
+        QVERIFY(s.proxyHost.isEmpty() && s.proxyUser.isEmpty() && s.proxyPassword.isEmpty());
+        QVERIFY(!s.proxyNeedsAuth);
+
+        QVERIFY(WriteMailSettings(shop.session, path, s, secrets));
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value(u"Agent"_s, u"UseAgent"_s), u"0"_s);
+        QCOMPARE(ini.value(u"Agent"_s, u"Port"_s), u"1080"_s);
+        QCOMPARE(ini.value(u"Agent"_s, u"NeedAuthentication"_s), u"0"_s);
+        QVERIFY(ini.contains(u"Agent"_s, u"IP"_s));
+        QCOMPARE(ini.value(u"MailSet"_s, u"Port"_s), u"25"_s);
+    }
+
+    void roundTripKeepsPasswordsOutOfTheFile()
+    {
+        ShopFixture shop;
+        MemorySecretStore secrets;
+        const QString path = MailIniPath(shop.dir.path());
+        MailSettings s;
+        s.smtpServer = u"smtp.example.cn"_s;
+        s.port = 587;
+        s.authenticate = false;
+        s.userId = u"shop"_s;
+        s.password = u"mail-secret"_s;
+        s.name = u"小店"_s;
+        s.senderAddr = u"shop@example.cn"_s;
+        s.replyAddr = u"r@example.cn"_s;
+        s.backUp = true;
+        s.defaultMailClient = true;
+        s.dns = u"127.0.0.53"_s;
+        s.useProxy = true;
+        s.proxyPort = 1081;
+        s.proxyHost = u"10.0.0.1"_s;
+        s.proxyUser = u"pu"_s;
+        s.proxyPassword = u"proxy-secret"_s;
+        s.proxyNeedsAuth = true;
+        QVERIFY(WriteMailSettings(shop.session, path, s, secrets));
+
+        const QByteArray bytes = ReadFile(path);
+        QVERIFY(!bytes.contains("mail-secret"));
+        QVERIFY(!bytes.contains("proxy-secret"));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFileDevice::Permissions());
+        QCOMPARE(secrets.read(MailPasswordKey), std::optional<QString>(u"mail-secret"_s));
+
+        const MailSettings back = ReadMailSettings(path, secrets);
+        QCOMPARE(back.port, 587);
+        QCOMPARE(back.authenticate, false);
+        QCOMPARE(back.password, u"mail-secret"_s);
+        QCOMPARE(back.proxyPassword, u"proxy-secret"_s);
+        QCOMPARE(back.name, u"小店"_s);
+        QCOMPARE(back.replyAddr, u"r@example.cn"_s);
+        QVERIFY(back.backUp && back.defaultMailClient && back.useProxy && back.proxyNeedsAuth);
+        QCOMPARE(back.dns, u"127.0.0.53"_s);
+        QCOMPARE(back.proxyPort, 1081);
+    }
+
+    void oldPasswordMovesToTheStore()
+    {
+        ShopFixture shop;
+        MemorySecretStore secrets;
+        const QString path = MailIniPath(shop.dir.path());
+        WriteFile(path, "[MailSet]\nUserID=shop\nPWD=old-secret\n[Agent]\nPWD=old-proxy\n");
+        const MailSettings s = ReadMailSettings(path, secrets);
+        QCOMPARE(s.password, u"old-secret"_s);
+        QCOMPARE(s.proxyPassword, u"old-proxy"_s);
+        QVERIFY(WriteMailSettings(shop.session, path, s, secrets));
+        QVERIFY(!ReadFile(path).contains("old-"));
+        QCOMPARE(ReadMailSettings(path, secrets).password, u"old-secret"_s);
+        QCOMPARE(secrets.read(ProxyPasswordKey), std::optional<QString>(u"old-proxy"_s));
+    }
+
+    void onlyASuperUserWrites()
+    {
+        ShopFixture shop(Session{u"clerk"_s, rights::MailHistory});
+        MemorySecretStore secrets;
+        const QString path = MailIniPath(shop.dir.path());
+        const QByteArray before = ReadFile(path);
+        MailSettings s;
+        s.smtpServer = u"evil.example"_s;
+        s.password = u"x"_s;
+        QVERIFY_THROWS_EXCEPTION(RightDenied, WriteMailSettings(shop.session, path, s, secrets));
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(!secrets.read(MailPasswordKey));
+    }
+
+    void missingFileIsLaidOut()
+    {
+        ShopFixture shop;
+        const QString path = MailIniPath(shop.dir.path());
+        QFile::remove(path);
+        QVERIFY(PrepareMailIni(shop.dir.path()));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFileDevice::Permissions());
+        MemorySecretStore secrets;
+        QCOMPARE(ReadMailSettings(path, secrets).smtpServer, u"smtp."_s);
+    }
+
+    void dnsServers()
+    {
+        for (const QString& ok : {QString(), u" 8.8.4.4 "_s, u"::1"_s})
+            QVERIFY2(IsValidDnsServer(ok), qPrintable(ok));
+        for (const QString& bad : {u"dns.example"_s, u"1.2.3.4.5"_s})
+            QVERIFY2(!IsValidDnsServer(bad), qPrintable(bad));
+    }
+
+    void keyringFallsBackToMemory()
+    {
+        // The real keyring is never touched here; only the memory store's contract is.
+        MemorySecretStore s;
+        QVERIFY(!s.read(u"k"_s));
+        s.write(u"k"_s, u"v"_s);
+        QCOMPARE(s.read(u"k"_s), std::optional<QString>(u"v"_s));
+        s.remove(u"k"_s);
+        QVERIFY(!s.read(u"k"_s));
+        QVERIFY(TakeSessionOnlyNotice().isEmpty());
+    }
+};
+
+QUORVEL_TEST(mailsettings, TestMailSettings)
+#include "tst_mailsettings.moc"

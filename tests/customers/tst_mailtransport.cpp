@@ -1,0 +1,340 @@
+// The mail leaving the shop, for real on loopback: the SMTP server with and without authentication and
+// TLS, the SOCKS5 proxy, the failures the operator is told about, the message as a reader decodes it,
+// and direct delivery to the exchangers of a domain.
+
+#include "TestRegistry.h"
+#include "tst_mailsink.h"
+
+#include "customers/MailMessage.h"
+#include "customers/MailSettings.h"
+#include "customers/MailTransport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace customers;
+using namespace mailtest;
+
+namespace {
+
+OutgoingMail SampleMail()
+{
+    OutgoingMail m;
+    m.fromName = u"小店\r\n店主"_s;
+    m.fromAddr = u"shop@example.cn"_s;
+    m.to = {u"buyer@example.cn"_s};
+    m.subject = u"来自“小店”的发货通知"_s;
+    m.body = u"王五您好：\n.\n货已发出。"_s;
+    return m;
+}
+
+SmtpEndpoint Local(quint16 port)
+{
+    SmtpEndpoint e;
+    e.host = u"127.0.0.1"_s;
+    e.port = port;
+    e.connectTimeoutSeconds = 5;
+    e.timeoutSeconds = 30;
+    return e;
+}
+
+MailResult Send(const SmtpEndpoint& e, const QByteArray& message, const QStringList& to = {u"buyer@example.cn"_s})
+{
+    return RunBlocking([&] { return SendSmtp(e, u"shop@example.cn"_s, to, message); });
+}
+
+// A port nothing listens on.
+quint16 ClosedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+class FakeLookup final : public MailExchangerLookup {
+public:
+    std::optional<QStringList> answer;
+    QStringList asked;
+    std::optional<QStringList> exchangers(const QString& domain, const QString&) override
+    {
+        asked << domain;
+        return answer;
+    }
+};
+
+} // namespace
+
+class TestMailTransport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("Qt has no TLS backend here (qt6 openssl plugin)");
+    }
+
+    void messageAsTheReaderSeesIt()
+    {
+        SmtpSink sink;
+        const quint16 port = sink.start();
+        QVERIFY(port);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(u"发货单.txt"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("A,B\n");
+        f.close();
+        OutgoingMail mail = SampleMail();
+        mail.subject = u"a\r\nBcc: x@y "_s + mail.subject;
+        const auto files = LoadAttachments({f.fileName(), f.fileName()});
+        QVERIFY(files);
+        mail.attachments = *files;
+
+        const MailResult r = Send(Local(port), BuildMimeMessage(mail, QDateTime(QDate(2026, 3, 9), QTime(8, 0))));
+        QVERIFY2(r.sent(), qPrintable(r.error));
+        QCOMPARE(sink.mails.size(), 1);
+        QCOMPARE(sink.mails[0].from, u"shop@example.cn"_s);
+        QCOMPARE(sink.mails[0].recipients, QStringList{u"buyer@example.cn"_s});
+        QVERIFY(!sink.commands.contains(u"AUTH"_s));
+
+        const ReadMail read = Read(sink.mails[0].data);
+        QCOMPARE(read.headers.values(u"subject"_s), QStringList{u"a Bcc: x@y 来自“小店”的发货通知"_s});
+        QVERIFY(!read.headers.contains(u"bcc"_s));
+        QCOMPARE(read.header(u"from"_s), u"小店 店主 <shop@example.cn>"_s);
+        QCOMPARE(read.header(u"to"_s), u"buyer@example.cn"_s);
+        QVERIFY(read.header(u"date"_s).startsWith(u"Mon, 09 Mar 2026 08:00:00"_s));
+        QVERIFY(read.header(u"message-id"_s).endsWith(u"@example.cn>"_s));
+        QCOMPARE(read.parts.size(), 3);
+        QCOMPARE(read.text(), u"王五您好：\r\n.\r\n货已发出。"_s);
+        for (int i = 1; i <= 2; ++i) {
+            QCOMPARE(read.parts[i].fileName, u"发货单.txt"_s);
+            QCOMPARE(read.parts[i].content, QByteArray("A,B\n"));
+        }
+    }
+
+    void authenticationAndTls_data()
+    {
+        QTest::addColumn<bool>("authenticate");
+        QTest::addColumn<bool>("offerStartTls");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("authSeen");
+        QTest::newRow("login over STARTTLS") << true << true << false << u"secret"_s << int(MailOutcome::Sent) << true;
+        QTest::newRow("login over TLS from the start") << true << false << true << u"secret"_s << int(MailOutcome::Sent) << true;
+        QTest::newRow("no TLS: refused before AUTH") << true << false << false << u"secret"_s << int(MailOutcome::ConnectFailed) << false;
+        QTest::newRow("wrong password") << true << true << false << u"wrong"_s << int(MailOutcome::ConnectFailed) << true;
+        QTest::newRow("no login, STARTTLS taken") << false << true << false << QString() << int(MailOutcome::Sent) << false;
+    }
+
+    void authenticationAndTls()
+    {
+        QFETCH(bool, authenticate);
+        QFETCH(bool, offerStartTls);
+        QFETCH(bool, implicitTls);
+        QFETCH(QString, password);
+        QFETCH(int, outcome);
+        QFETCH(bool, authSeen);
+        CertificateFile ca;
+        SmtpSink sink;
+        sink.user = authenticate ? u"shop"_s : QString();
+        sink.password = u"secret"_s;
+        sink.startTls = offerStartTls;
+        sink.implicitTls = implicitTls;
+        const quint16 port = sink.start();
+        SmtpEndpoint e = Local(port);
+        e.caFile = ca.path();
+        e.implicitTls = implicitTls;
+        e.authenticate = authenticate;
+        e.user = u"shop"_s;
+        e.password = password;
+        const MailResult r = Send(e, BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(sink.commands.contains(u"AUTH"_s), authSeen);
+        if (r.sent()) {
+            QCOMPARE(sink.mails.size(), 1);
+            QVERIFY(sink.mails[0].encrypted);
+            QCOMPARE(sink.mails[0].authenticated, authenticate);
+        } else {
+            QVERIFY(sink.mails.isEmpty());
+            QVERIFY(ComposerFailureText(r).startsWith(u"网络连接失败！\n"_s));
+            QVERIFY(!r.error.isEmpty());
+            QVERIFY(!r.error.contains(u"secret"_s));
+        }
+    }
+
+    void failures()
+    {
+        const QByteArray message = BuildMimeMessage(SampleMail(), QDateTime::currentDateTime());
+        // Nothing listening.
+        MailResult r = Send(Local(ClosedPort()), message);
+        QCOMPARE(r.outcome, MailOutcome::ConnectFailed);
+        QVERIFY(ComposerFailureText(r).startsWith(u"网络连接失败！\n"_s));
+        QCOMPARE(QueueStateText(r.outcome), u"连接失败"_s);
+
+        // The server refuses the recipient.
+        SmtpSink sink;
+        sink.refuseRecipient = u"gone@example.cn"_s;
+        const quint16 port = sink.start();
+        r = Send(Local(port), message, {u"gone@example.cn"_s});
+        QCOMPARE(r.outcome, MailOutcome::SendFailed);
+        QVERIFY(ComposerFailureText(r).startsWith(u"邮件发送失败，请检查是否正确设置邮件信息!\n"_s));
+        QVERIFY2(r.error.contains(u"550"_s), qPrintable(r.error));
+        QCOMPARE(QueueStateText(r.outcome), u"发送失败"_s);
+
+        // A recipient that would change the command is refused before connecting.
+        const int before = sink.connections;
+        r = Send(Local(port), message, {u"a@b.cn"_s, u"x@y>\r\nRCPT TO:<z@w"_s});
+        QCOMPARE(r.outcome, MailOutcome::BadAddress);
+        QCOMPARE(sink.connections, before);
+        QCOMPARE(QueueStateText(r.outcome), u"地址无效"_s);
+    }
+
+    void throughTheProxy_data()
+    {
+        QTest::addColumn<QString>("proxyUser");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("no proxy login") << QString() << QString() << true;
+        QTest::newRow("proxy login") << u"pu"_s << u"pp"_s << true;
+        QTest::newRow("wrong proxy password") << u"pu"_s << u"bad"_s << false;
+    }
+
+    void throughTheProxy()
+    {
+        QFETCH(QString, proxyUser);
+        QFETCH(QString, given);
+        QFETCH(bool, sent);
+        SmtpSink sink;
+        const quint16 port = sink.start();
+        Socks5Proxy proxy;
+        proxy.user = proxyUser;
+        proxy.password = u"pp"_s;
+        // On an address of its own: a mail that arrives went through it.
+        const quint16 proxyPort = proxy.start(QHostAddress(u"127.0.0.7"_s));
+        QVERIFY(proxyPort);
+        SmtpEndpoint e = Local(port);
+        e.host = u"localhost"_s;
+        e.proxyHost = u"127.0.0.7"_s;
+        e.proxyPort = proxyPort;
+        e.proxyUser = proxyUser;
+        e.proxyPassword = given;
+        const MailResult r = Send(e, BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        QCOMPARE(r.sent(), sent);
+        if (sent) {
+            QCOMPARE(sink.mails.size(), 1);
+            // socks5h: the proxy resolved the name.
+            QCOMPARE(proxy.targets, QStringList{u"localhost:%1"_s.arg(port)});
+        } else {
+            QCOMPARE(r.outcome, MailOutcome::ConnectFailed);
+            QVERIFY(sink.mails.isEmpty());
+        }
+    }
+
+    void settingsChooseTheEndpoint()
+    {
+        MailSettings s;
+        s.smtpServer = u" smtp.example.cn "_s;
+        s.port = 465;
+        s.authenticate = false;
+        s.userId = u"u"_s;
+        s.password = u"p"_s;
+        s.proxyHost = u"10.0.0.1"_s;
+        s.proxyUser = u"pu"_s;
+        s.proxyPassword = u"pp"_s;
+        SmtpEndpoint e = SmtpEndpointFor(s);
+        QCOMPARE(e.host, u"smtp.example.cn"_s);
+        QVERIFY(e.implicitTls);
+        QVERIFY(!e.authenticate);
+        QVERIFY(e.proxyHost.isEmpty()); // the proxy keys count only when it is switched on
+        s.useProxy = true;
+        s.port = 587;
+        e = SmtpEndpointFor(s);
+        QVERIFY(!e.implicitTls);
+        QCOMPARE(e.proxyHost, u"10.0.0.1"_s);
+        QVERIFY(e.proxyUser.isEmpty()); // without NeedAuthentication no proxy login
+        s.proxyNeedsAuth = true;
+        QCOMPARE(SmtpEndpointFor(s).proxyUser, u"pu"_s);
+    }
+
+    void directDelivery()
+    {
+        // mx1 (preference 10) is down, mx2 (20) takes the mail.
+        SmtpSink mx2;
+        const quint16 port = mx2.start(QHostAddress(u"127.0.0.3"_s));
+        QVERIFY(port);
+        FakeLookup lookup;
+        lookup.answer = QStringList{u"127.0.0.2"_s, u"127.0.0.3"_s};
+        DirectOptions options;
+        options.port = port;
+        options.lookup = &lookup;
+        options.connectTimeoutSeconds = 5;
+        const QByteArray message = BuildMimeMessage(SampleMail(), QDateTime::currentDateTime());
+        MailResult r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@example.cn"_s, message); });
+        QVERIFY2(r.sent(), qPrintable(r.error));
+        QCOMPARE(lookup.asked, QStringList{u"example.cn"_s});
+        QCOMPARE(mx2.mails.size(), 1);
+        QCOMPARE(mx2.mails[0].recipients, QStringList{u"buyer@example.cn"_s});
+
+        // No MX record: the domain's own address.
+        lookup.answer = QStringList();
+        r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@127.0.0.3"_s, message); });
+        QVERIFY2(r.sent(), qPrintable(r.error));
+        QCOMPARE(mx2.mails.size(), 2);
+
+        // The name does not resolve.
+        lookup.answer.reset();
+        r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@nowhere.cn"_s, message); });
+        QCOMPARE(r.outcome, MailOutcome::NoExchanger);
+        QCOMPARE(QueueStateText(r.outcome), u"解析失败"_s);
+
+        // No domain: no question asked.
+        lookup.asked.clear();
+        r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer"_s, message); });
+        QCOMPARE(r.outcome, MailOutcome::BadAddress);
+        QVERIFY(lookup.asked.isEmpty());
+    }
+
+    void domains_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("no @") << u"abcdef"_s << QString();
+        QTest::newRow("starts with @") << u"@abcde"_s << QString();
+        QTest::newRow("4 characters") << u"a@bc"_s << QString();
+        QTest::newRow("5 characters, @ third") << u"ab@cd"_s << u"cd"_s;
+        QTest::newRow("two @") << u"a@b@c.cn"_s << u"b@c.cn"_s;
+        QTest::newRow("plain") << u"wang@example.cn"_s << u"example.cn"_s;
+    }
+
+    void domains()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, domain);
+        QCOMPARE(MailDomainOf(address), domain);
+    }
+
+    void addresses()
+    {
+        QCOMPARE(SplitRecipients(u" a@b.cn ; c@d.cn,,e@f.cn "_s), (QStringList{u"a@b.cn"_s, u"c@d.cn"_s, u"e@f.cn"_s}));
+        QVERIFY(IsValidMailAddress(u" x@ "_s));
+        QVERIFY(!IsValidMailAddress(u"   "_s));
+        QVERIFY(!IsValidMailAddress(u"abc"_s));
+        QVERIFY(IsDeliverableAddress(u"wang.wu+1@example.cn"_s));
+        for (const QString& bad : {u"a b@c.cn"_s, u"@c.cn"_s, u"a@"_s, u"a@b@c"_s, u"a@b.cn>"_s, u"a@b\r\n.cn"_s})
+            QVERIFY2(!IsDeliverableAddress(bad), qPrintable(bad));
+    }
+
+    void mailtoLinks()
+    {
+        QCOMPARE(MailtoLink({u"wang@example.cn"_s}, u"A&B #1"_s, u"第一行\n第二行"_s),
+                 u"mailto:wang@example.cn?subject=A%26B%20%231&body=%E7%AC%AC%E4%B8%80%E8%A1%8C%0D%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C"_s);
+        QCOMPARE(MailtoLink({}, u"s"_s, QString(), {u"a@b.cn"_s, u"c@d.cn"_s}),
+                 u"mailto:?bcc=a@b.cn,c@d.cn&subject=s&body="_s);
+    }
+};
+
+QUORVEL_TEST(mailtransport, TestMailTransport)
+#include "tst_mailtransport.moc"
