@@ -1,7 +1,7 @@
 #pragma once
 // The two ways to reach a customer about a trade: the mail composer and the text-message window. The
-// trade windows call these; the mail and text-message windows fill them in. Until then they say that
-// mail and text messages are not set up yet.
+// trade windows call these. The composer is the mail window; until the text-message window is there,
+// the second says that text messages are not set up yet.
 
 #include <QString>
 #include <QStringList>
