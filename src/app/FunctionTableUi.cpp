@@ -34,6 +34,7 @@
 #include "stock/TForm_goodsList.h"
 #include "trade/TForm_RcvMoneyStyle.h"
 #include "trade/TForm_TradeOver.h"
+#include "trade/TForm_TradeSearch.h"
 #include "trade/TForm_contact.h"
 #include "trade/TForm_gatheringconsigment.h"
 #include "trade/TForm_sndgoods_style.h"
@@ -285,6 +286,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_contact"_s, make<TForm_contact>()},
         {u"TForm_gatheringconsigment"_s, make<TForm_gatheringconsigment>()},
         {u"TForm_TradeOver"_s, make<TForm_TradeOver>()},
+        {u"TForm_TradeSearch"_s, make<TForm_TradeSearch>()},
         {u"TForm_database"_s, make<TForm_database>()},
         {u"TForm_storeroomList"_s, make<TForm_storeroomList>()},
         {u"TForm_notes"_s, make<TForm_notes>()},

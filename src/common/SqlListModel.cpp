@@ -337,6 +337,22 @@ QVariant SqlListModel::value(int row, const QString& field) const
 
 QVariant SqlListModel::key(int row) const { return value(row, keyExpr()); }
 
+bool SqlListModel::setCachedValues(int row, const QStringList& fields, const QVariantList& values)
+{
+    const auto it = m_pages.find(row / PageSize);
+    if (row < 0 || row >= m_total || it == m_pages.end() || row % PageSize >= it->size())
+        return false;
+    QVariantList& cached = (*it)[row % PageSize];
+    for (qsizetype f = 0; f < fields.size() && f < values.size(); ++f) {
+        const qsizetype i = m_fields.indexOf(fields[f]);
+        // The key and the sort value are where the next page is read from: they stay as read.
+        if (i >= 0 && i != m_keyIndex && i != m_sortIndex)
+            cached[i] = values[f];
+    }
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
 int SqlListModel::rowOfKey(const QVariant& wanted)
 {
     if (!wanted.isValid() || m_total == 0)

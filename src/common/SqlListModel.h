@@ -57,6 +57,10 @@ public:
     // operator is told once.
     QVariant value(int row, const QString& field) const;
     QVariant key(int row) const;
+    // Shows new values of one row that is already read, without reading the list again (a correction
+    // the window made to the row): fields the list is not ordered or paged by only; the row keeps its
+    // place until the next reload. False when the row's page is not read.
+    bool setCachedValues(int row, const QStringList& fields, const QVariantList& values);
     // The row of a key: its place from one counting query, then only its page is read; -1 when the
     // query has no such row (or it could not be read: the operator is told).
     int rowOfKey(const QVariant& key);

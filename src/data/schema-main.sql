@@ -53,6 +53,8 @@ CREATE INDEX ix_交易_交易状态_登记时间 ON 交易 (交易状态, 登记
 CREATE INDEX ix_交易_客户编码 ON 交易 (客户编码);
 CREATE INDEX ix_交易_交易完成时间 ON 交易 (交易完成时间);
 CREATE INDEX ix_交易_网上成交时间 ON 交易 (网上成交时间);
+-- The trade search lists every trade by 登记时间 when it opens.
+CREATE INDEX ix_交易_登记时间 ON 交易 (登记时间);
 -- The home page counts the overdue trades at every start.
 CREATE INDEX ix_交易_警告处理 ON 交易 (警告处理, 撤销警告提示);
 -- Lists sorted by a name read its sort key (beside the name, written by the data layer) from these.

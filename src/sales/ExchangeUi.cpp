@@ -1,12 +1,11 @@
 #include "sales/ExchangeUi.h"
 
-#include "common/PlaceholderWidget.h"
-
-using namespace Qt::Literals::StringLiterals;
+#include "common/DialogWidget.h"
+#include "sales/TForm_ChangeGoods.h"
 
 void OpenExchangeDialog(QWidget* owner, const QString& tradeNo)
 {
-    // The exchange dialog comes with the direct-sales functions; until then it says so.
-    Q_UNUSED(tradeNo);
-    ShowPlaceholderDialog(u"TForm_ChangeGoods"_s, u"换货、退换"_s, owner);
+    TForm_ChangeGoods d(owner);
+    d.TradeNo = tradeNo;
+    ExecDialog(d);
 }

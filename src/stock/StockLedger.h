@@ -235,6 +235,17 @@ struct IssueResult {
 IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& lines,
                   StockTest test = StockTest::BySetting);
 
+// A shipped trade's goods exchanged or returned: per goods item the returned quantity comes back into
+// 库存 and the taken quantity goes out, as one net change (订货量 stays: the goods were issued). The
+// returned lines are written as negative 出库单 rows "退货", the taken ones as rows "换货", under the
+// trade number, so a trade's stock-out rows keep summing to its goods lines. Everything is checked
+// before anything is written: a taken code the catalogue lacks is refused, and so is a net result
+// below 0 (the goods' name + "库存量不足!") unless 基本信息.允许负库存 is set; only then does a taken
+// item without a 库存 row get one from the catalogue. Returned goods without a 库存 row come back
+// nowhere. Returns Σ 进货单价 × 数量 of the taken lines.
+Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNumber,
+                         const QList<TradeLine>& returned, const QList<TradeLine>& taken);
+
 struct DirectSaleStockOut {
     QDate date;            // 填单时间; null: today
     QString handledBy;     // 经办人

@@ -86,7 +86,7 @@ GoodsLineEditorWidget::Mode GoodsLineEditorWidget::mode() const
 void GoodsLineEditorWidget::setRules(Rules rules)
 {
     m_rules = rules;
-    ui->SpeedButton9->setToolTip(rules == Rules::TradeEditor ? u"点击选择商品"_s : QString());
+    ui->SpeedButton9->setToolTip(rules != Rules::Registration ? u"点击选择商品"_s : QString());
     updateButtons();
 }
 
@@ -189,6 +189,15 @@ bool GoodsLineEditorWidget::saveLine(bool adding)
         focusField(failure->field);
         return false;
     }
+    if (m_rules == Rules::Exchange) {
+        // Goods go back or out by whole pieces, and what a line is worth follows from its figures.
+        if (line.quantity < 1) {
+            Msg::info(u"数量应该为大于0的整数！"_s);
+            focusField(u"quantity"_s);
+            return false;
+        }
+        line.total = line.price.times(line.quantity).times(line.discount);
+    }
     int row = ui->DBGrid1->currentIndex().row();
     if (adding)
         row = m_model->add(line);
@@ -228,7 +237,7 @@ void GoodsLineEditorWidget::startAdding()
     const QSignalBlocker block(ui->Edit1);
     for (QLineEdit* e : {ui->Edit1, ui->Edit2, ui->Edit19, ui->Edit20, ui->Edit5, ui->Edit4, ui->Edit16, ui->Edit17})
         e->clear();
-    if (m_rules == Rules::TradeEditor)
+    if (m_rules != Rules::Registration)
         ui->Edit16->setText(u"1"_s);
     ui->Edit1->setFocus();
 }
@@ -274,7 +283,7 @@ void GoodsLineEditorWidget::SpeedButton9Click()
     CatalogueGoods g;
     if (!pickGoods(this, &g) || g.code.isEmpty())
         return;
-    if (m_rules == Rules::TradeEditor) {
+    if (m_rules != Rules::Registration) {
         // The picker's values replace what the line holds; the price is what is asked next.
         ui->Edit1->setText(g.code);
         ui->Edit2->setText(g.name);
@@ -301,7 +310,7 @@ void GoodsLineEditorWidget::SpeedButton9Click()
 void GoodsLineEditorWidget::codeChanged(const QString& text)
 {
     // The trade editor looks a code up only when Enter is pressed.
-    if (m_rules == Rules::TradeEditor || text.trimmed().isEmpty())
+    if (m_rules != Rules::Registration || text.trimmed().isEmpty())
         return;
     const auto g = LookUpGoods(MainDb(), CurrentSession(), text);
     if (!g)
@@ -321,7 +330,7 @@ void GoodsLineEditorWidget::codeChanged(const QString& text)
 
 void GoodsLineEditorWidget::codeReturnPressed()
 {
-    if (m_rules == Rules::TradeEditor) {
+    if (m_rules != Rules::Registration) {
         stockCodeReturnPressed();
         return;
     }

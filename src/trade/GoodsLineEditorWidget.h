@@ -24,7 +24,9 @@ public:
     // The registration's rules, or the trade editor's: codes looked up in the stock on Enter only, the
     // picker's values always taken, a new line starting with discount 1, the other buttons left
     // enabled while a line is edited, a typed total kept as typed and no total computed while typing.
-    enum class Rules { Registration, TradeEditor };
+    // The exchange takes the trade editor's rules, and a line it saves must have a quantity of at
+    // least 1 and gets its total computed from quantity, price and discount.
+    enum class Rules { Registration, TradeEditor, Exchange };
 
     explicit GoodsLineEditorWidget(QWidget* parent = nullptr);
     ~GoodsLineEditorWidget() override;

@@ -123,9 +123,14 @@ TradeListQuery StepListQuery(const QString& state)
     return { u"FROM 交易 WHERE 交易.交易状态 = ?"_s, { state }, RegisteredOrder };
 }
 
+SearchCondition TradeSearchCondition(const QString& mode, const QString& typed)
+{
+    return searchModeTable().condition(mode, typed);
+}
+
 TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const QString& typed)
 {
-    const SearchCondition condition = searchModeTable().condition(mode, typed);
+    const SearchCondition condition = TradeSearchCondition(mode, typed);
     TradeListQuery query = StepListQuery(state);
     query.fromWhere += condition.andWhere();
     query.params += condition.params;

@@ -7,6 +7,7 @@
 // states change only while the trade is still in that state (StateMoved otherwise, so the window says
 // so and reloads).
 
+#include "common/SearchModes.h"
 #include "stock/StockLedger.h"
 
 #include <QColor>
@@ -41,6 +42,9 @@ TradeListQuery StepListQuery(const QString& state);
 // literally. The step-4 list orders its searches by 网上成交时间, the others by 登记时间. A blank text
 // throws AppError "请输入查询内容后再查询！" (also for "显示全部").
 TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const QString& typed);
+// The condition of a mode for the typed text alone, without a state (the trade search lists every
+// state); the same refusals.
+SearchCondition TradeSearchCondition(const QString& mode, const QString& typed);
 
 // The row identity the lists keep their place by (backed by the index on 交易状态, 登记时间).
 inline const QString TradeListKey = QStringLiteral("流水号");

@@ -36,10 +36,11 @@ const QList<Transition>& Transitions()
         {StatePaymentShipping, StateCancelled, SuperUser, list, {}},
         {StateWaiting, StateCancelled, SuperUser, list, {}},
         // The search window's forced changes: a finished trade cannot be cancelled there, nor a
-        // cancelled one finished.
-        {{}, StateContact, forced, search, {}},
-        {{}, StatePaymentShipping, forced, search, {}},
-        {{}, StateWaiting, forced, search, {}},
+        // cancelled one finished or reopened (its reservation or stock went back when it was
+        // cancelled; a second cancellation would give them back again).
+        {{}, StateContact, forced, search, StateCancelled},
+        {{}, StatePaymentShipping, forced, search, StateCancelled},
+        {{}, StateWaiting, forced, search, StateCancelled},
         {{}, StateCompleted, forced, search, StateCancelled},
         {{}, StateCancelled, forced, search, StateCompleted},
     };

@@ -49,6 +49,8 @@ private Q_SLOTS:
         QTest::newRow("the lists never reopen") << StateCompleted << StateContact << list << false << quint32(0);
         QTest::newRow("search reopens a finished trade") << StateCompleted << StateContact << search << true
                                                           << forced;
+        QTest::newRow("a cancelled trade is not reopened") << StateCancelled << StateWaiting << search << false
+                                                          << quint32(0);
         QTest::newRow("no change to the same state") << StateContact << StateContact << search << false
                                                      << quint32(0);
     }

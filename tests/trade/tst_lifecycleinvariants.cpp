@@ -14,14 +14,17 @@
 #include "data/DateText.h"
 #include "data/Money.h"
 #include "data/Schema.h"
+#include "sales/Exchange.h"
 #include "sales/MoneyBook.h"
 #include "trade/Completion.h"
 #include "trade/PaymentShipping.h"
 #include "trade/Registration.h"
 #include "trade/TradeActions.h"
 #include "trade/TradeLifecycle.h"
+#include "trade/TradeSearch.h"
 
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTest>
 #include <functional>
@@ -107,6 +110,15 @@ public:
     }
 
     Db& db() { return dir.db(); }
+
+    // Trades a correction of the trade search moved: their completion date, payment and shipping
+    // flags need not match their state (the search moves them whatever the step lists say), and only
+    // a completion by the completion step gives a visit and points.
+    QSet<QString> forced;
+    QSet<QString> completedByStep; // of the forced ones: completed by the completion step before
+
+    // The lines an exchange left on the trade.
+    void setLines(const QString& no, const QList<GoodsLine>& lines) { m_lines[no] = lines; }
 
     void bank(const QDate& date, money::Direction direction, const char* amount, const QString& note)
     {
@@ -322,26 +334,41 @@ private:
                          t.goodsTotal.toString(), goodsTotal.toString(), t.amountDue.toString());
             if (!OpenStates().contains(t.state) && t.state != StateCompleted && t.state != StateCancelled)
                 v << at + u"unknown state "_s + t.state;
-            if ((t.state == StateCompleted) != !t.completedOn.isEmpty())
+            if ((t.state == StateCompleted) != !t.completedOn.isEmpty() && !forced.contains(t.no))
                 v << at + u"交易完成时间 '%1' in state %2"_s.arg(t.completedOn, t.state);
-            if ((t.state == StateWaiting || t.state == StateCompleted) && !(t.paid && t.shipped))
+            if ((t.state == StateWaiting || t.state == StateCompleted) && !(t.paid && t.shipped)
+                && !forced.contains(t.no))
                 v << at + u"in %1 without 收到货款 and 已经发货"_s.arg(t.state);
 
             // Issued once: one stock-out row per goods line, none before the shipping, never a second set.
+            // An exchange adds rows (returned goods negative, new goods positive) that keep the rows of
+            // each goods item summing to its lines.
             QStringList issued;
+            QMap<QString, qint64> issuedByItem;
+            bool exchanged = false;
             QSqlQuery q = db().exec(u"SELECT 商品编号, 商品名称, 数量, 单价, 合计, 出库原因, 经办人 FROM 出库单 "
                                     "WHERE 单据编号 = ? ORDER BY id"_s,
                                     {t.no});
             while (q.next()) {
                 issued << lineText(q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
                                    Money::fromDb(q.value(3)), Money::fromDb(q.value(4)));
-                if (q.value(5).toString() != u"出售"_s || q.value(6).toString() != session.operatorName)
-                    v << u"出库单 %1: 出库原因 '%2', 经办人 '%3'"_s.arg(t.no, q.value(5).toString(), q.value(6).toString());
+                issuedByItem[q.value(0).toString()] += q.value(2).toLongLong();
+                const QString reason = q.value(5).toString();
+                exchanged = exchanged || reason != u"出售"_s;
+                if (!QStringList{u"出售"_s, u"退货"_s, u"换货"_s}.contains(reason)
+                    || q.value(6).toString() != session.operatorName)
+                    v << u"出库单 %1: 出库原因 '%2', 经办人 '%3'"_s.arg(t.no, reason, q.value(6).toString());
             }
             stockOutRows += issued.size();
-            if (!issued.isEmpty() && issued != stored)
+            QMap<QString, qint64> linesByItem;
+            for (const GoodsLine& l : m_lines.value(t.no))
+                linesByItem[l.code] += l.quantity;
+            issuedByItem.removeIf([](const auto& item) { return item.value() == 0; });
+            if (!issued.isEmpty() && !exchanged && issued != stored)
                 v << u"出库单 %1: expected one row per line [%2], actual [%3]"_s.arg(t.no, stored.join(u"; "_s),
                                                                                  issued.join(u"; "_s));
+            if (exchanged && issuedByItem != linesByItem)
+                v << u"出库单 %1: the rows of a goods item do not sum to its lines"_s.arg(t.no);
             if (t.shipped != !issued.isEmpty())
                 v << at + u"已经发货 %1 with %2 出库单 rows"_s.arg(int(t.shipped)).arg(issued.size());
             const Money expectedCost = issued.isEmpty() ? Money() : cost;
@@ -472,7 +499,8 @@ private:
         for (const TradeRow& t : trades()) {
             if (!db().exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {t.customer}))
                 v << u"客户 %1 of %2 missing"_s.arg(t.customer, t.no);
-            const bool done = t.state == StateCompleted;
+            // A visit and points come with the completion step, once.
+            const bool done = (t.state == StateCompleted && !forced.contains(t.no)) || completedByStep.contains(t.no);
             if (done) {
                 ++completed;
                 completedAmounts[t.customer] += t.received;
@@ -487,7 +515,7 @@ private:
                                       q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
                 const QStringList want{t.customer, t.customerName, VisitBusinessMailOrder, t.completedOn, t.completedOn,
                                        VisitPlanned};
-                if (got != want)
+                if (got != want && !forced.contains(t.no))
                     v << u"回访 %1: [%2], expected [%3]"_s.arg(t.no, got.join(u", "_s), want.join(u", "_s));
             }
             if (n != (done ? 1 : 0))
@@ -716,6 +744,105 @@ private Q_SLOTS:
         QCOMPARE(NotRefusedOnFinal(shop, no), QStringList{});
         QCOMPARE(shop.changedSince(before), QStringList{});
         CHECK_BOOKS(shop, "cancelled twice");
+        QCOMPARE(shop.msg.texts(), QStringList{});
+    }
+
+    // A trade waiting for completion: its goods exchanged (with a payment on top and costs), then all
+    // returned, then completed; the books hold after each.
+    void exchangeAndReturn()
+    {
+        Shop shop;
+        const QString no = shop.registerTrade(Regular, TradeLines());
+        MoveToPaymentStep(shop.db(), shop.session, no);
+        RecordPayment(shop.db(), shop.session, shop.payment(no, "265"));
+        RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3"));
+        MoveToWaiting(shop.db(), shop.session, no);
+        CHECK_BOOKS(shop, "to 等待完成");
+        QCOMPARE(shop.stock(), u"A:5/1 B:3/2"_s);
+
+        // 手套 goes back, the 围巾 lines stay; the customer pays 5 more, the exchange costs 2.
+        const QList<GoodsLine> kept = TradeLines().mid(0, 2);
+        shop.setLines(no, kept);
+        TableRows before = shop.snapshot();
+        sales::SaveExchange(shop.db(), shop.session, {no, kept, m("5"), m("2")});
+        CHECK_BOOKS(shop, "exchanged");
+        QCOMPARE(shop.stock(), u"A:5/1 B:4/2"_s);
+        QCOMPARE(shop.changedSince(before),
+                 Sorted({u"交易"_s, u"出库单"_s, u"库存"_s, u"货品列表"_s, u"日常收支"_s, u"银行帐"_s}));
+
+        shop.setLines(no, {});
+        sales::SaveExchange(shop.db(), shop.session, {no, {}, {}, {}});
+        CHECK_BOOKS(shop, "everything returned");
+        QCOMPARE(shop.stock(), u"A:10/1 B:4/2"_s);
+
+        CompleteTrade(shop.db(), shop.session, no);
+        CHECK_BOOKS(shop, "completed");
+        QCOMPARE(shop.msg.texts(), QStringList{});
+    }
+
+    // The search's forced completion and cancellation from every state a trade can be in.
+    void forcedFromEveryState_data()
+    {
+        QTest::addColumn<int>("reached"); // 0 contact, 1 收款发货, 3 shipped, 5 waiting, 6 completed, 7 reopened
+        QTest::addColumn<bool>("complete"); // else cancel
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("stockAfter");
+        const QString none;
+        for (const bool complete : {true, false}) {
+            const char* what = complete ? "complete" : "cancel";
+            const QString done = complete ? u"A:5/1 B:3/2"_s : u"A:10/1 B:4/2"_s;
+            QTest::addRow("%s from 联系客户", what) << 0 << complete << none << done;
+            QTest::addRow("%s from 收款发货", what) << 1 << complete << none << done;
+            QTest::addRow("%s when shipped", what) << 3 << complete << none << done;
+            QTest::addRow("%s from 等待完成", what) << 5 << complete << none << done;
+            QTest::addRow("%s, reopened after completion", what) << 7 << complete << none << done;
+        }
+        QTest::newRow("cancel a completed trade") << 6 << false << CompletedCannotCancelText << u"A:5/1 B:3/2"_s;
+    }
+
+    void forcedFromEveryState()
+    {
+        QFETCH(int, reached);
+        QFETCH(bool, complete);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stockAfter);
+
+        Shop shop;
+        const QString no = shop.registerTrade(Regular, TradeLines());
+        shop.forced.insert(no);
+        if (reached >= 1)
+            MoveToPaymentStep(shop.db(), shop.session, no);
+        if (reached >= 3) {
+            RecordPayment(shop.db(), shop.session, shop.payment(no, "265"));
+            RecordShipping(shop.db(), shop.session, Shop::shipping(no, "12", "3"));
+        }
+        if (reached >= 5)
+            MoveToWaiting(shop.db(), shop.session, no);
+        if (reached >= 6) {
+            CompleteTrade(shop.db(), shop.session, no);
+            shop.completedByStep.insert(no);
+        }
+        if (reached == 7)
+            ForceTradeState(shop.db(), shop.session, no, StateCompleted, StatePaymentShipping);
+        CHECK_BOOKS(shop, "before");
+
+        const QString shown = shop.state(no);
+        const TableRows before = shop.snapshot();
+        const QString error = refusalOf([&] {
+            if (complete)
+                ForceCompleteTrade(shop.db(), shop.session, no, shown);
+            else
+                ForceCancelTrade(shop.db(), shop.session, no, shown);
+        });
+        if (!refusal.isEmpty()) {
+            QCOMPARE(error, refusal);
+            QCOMPARE(shop.changedSince(before), QStringList{});
+        } else {
+            QCOMPARE(error, u"(not refused)"_s);
+            QCOMPARE(shop.state(no), complete ? StateCompleted : StateCancelled);
+        }
+        CHECK_BOOKS(shop, "after");
+        QCOMPARE(shop.stock(), stockAfter);
         QCOMPARE(shop.msg.texts(), QStringList{});
     }
 

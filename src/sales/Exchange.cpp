@@ -1,0 +1,193 @@
+#include "sales/Exchange.h"
+
+#include "common/Rights.h"
+#include "common/Session.h"
+#include "data/Db.h"
+#include "sales/MoneyBook.h"
+#include "stock/StockLedger.h"
+#include "trade/TradeLifecycle.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sales {
+
+namespace {
+
+stock::TradeLine stockLine(const trade::GoodsLine& l)
+{
+    return {l.code, l.name, l.spec, l.unit, l.quantity, l.price, l.total};
+}
+
+bool sameLine(const trade::GoodsLine& a, const trade::GoodsLine& b)
+{
+    return stock::GoodsCodeKey(a.code) == stock::GoodsCodeKey(b.code) && a.name == b.name && a.spec == b.spec
+        && a.unit == b.unit && a.price == b.price && a.quantity == b.quantity && a.discount == b.discount
+        && a.total == b.total;
+}
+
+struct TradeRow {
+    QString customer;     // 客户编码
+    QString method;       // 接受汇款方式
+    bool paid = false;    // 收到货款
+    bool shipped = false; // 已经发货
+    Money goodsTotal, amountDue, received, postage, other;
+};
+
+// The money rows follow the trade's amounts as its payment and shipping dialogs wrote them: a row the
+// trade has is rewritten in place (its date and account kept), or taken out when its amount is 0 now;
+// a row the trade lacks only because its amount was 0 is written as those dialogs write it.
+void followMoney(Db& db, const Session& session, const QString& no, const TradeRow& before, Money received,
+                 Money costs, Money costsBefore)
+{
+    const QString ref = money::TradeRef(no);
+    if (received != before.received) {
+        QSqlQuery bank = db.exec(u"SELECT 业务日期, 帐户 FROM 银行帐 WHERE 备注 = ? AND 类型 = '收'"_s, {ref});
+        const bool inBank = bank.next();
+        QSqlQuery cash = db.exec(u"SELECT 日期 FROM 日常收支 WHERE 摘要 = ? AND 收支类型 = '收'"_s, {ref});
+        const bool inCash = cash.next();
+        money::DocumentIncome income;
+        income.number = no;
+        income.amount = received;
+        income.customer = before.customer;
+        if (received.isZero()) {
+            money::RemoveTradePayment(db, no);
+        } else if (inBank || inCash) {
+            if (inBank) {
+                income.date = QDate::fromString(bank.value(0).toString(), u"yyyy-MM-dd"_s);
+                income.account = bank.value(1).toString();
+                income.toBank = true;
+                money::BookTradePayment(db, income);
+            }
+            if (inCash) {
+                income.toBank = false;
+                income.date = QDate::fromString(cash.value(0).toString(), u"yyyy-MM-dd"_s);
+                income.toCashBook = true;
+                money::BookTradePayment(db, income);
+            }
+        } else if (before.paid && before.received.isZero()) {
+            income.date = session.today();
+            income.account = before.method;
+            income.toBank = money::IsBankAccount(db, before.method);
+            income.toCashBook = true;
+            money::BookTradePayment(db, income);
+        }
+    }
+    if (costs != costsBefore) {
+        QSqlQuery row = db.exec(u"SELECT 日期 FROM 日常收支 WHERE 摘要 = ? AND 收支类型 = '支'"_s, {money::ShippingRef(no)});
+        if (costs.isZero())
+            money::RemoveShippingCosts(db, no);
+        else if (row.next())
+            money::BookShippingCosts(db, no, QDate::fromString(row.value(0).toString(), u"yyyy-MM-dd"_s), costs);
+        else if (before.shipped && costsBefore.isZero())
+            money::BookShippingCosts(db, no, session.today(), costs);
+    }
+}
+
+} // namespace
+
+QList<trade::GoodsLine> ExchangeLinesOf(Db& db, const QString& tradeNo)
+{
+    QSqlQuery q = db.exec(u"SELECT 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计 FROM 货品列表 "
+                          "WHERE 交易编号 = ? ORDER BY id"_s,
+                          {tradeNo});
+    QList<trade::GoodsLine> lines;
+    while (q.next()) {
+        trade::GoodsLine l;
+        l.serial = int(lines.size()) + 1;
+        l.code = q.value(0).toString();
+        l.name = q.value(1).toString();
+        l.spec = q.value(2).toString();
+        l.unit = q.value(3).toString();
+        l.price = Money::fromDb(q.value(4));
+        l.quantity = q.value(5).toInt();
+        l.discount = Money::fromDb(q.value(6));
+        l.total = Money::fromDb(q.value(7));
+        lines << l;
+    }
+    return lines;
+}
+
+ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exchange)
+{
+    RequireRight(session, rights::ConfirmCompletion);
+    QList<trade::GoodsLine> lines = exchange.lines;
+    Money goodsTotal;
+    for (trade::GoodsLine& l : lines) {
+        if (l.code.trimmed().isEmpty())
+            throw AppError(u"商品编号不能为空!"_s);
+        if (l.name.isEmpty())
+            throw AppError(u"商品名称不能为空!"_s);
+        if (l.quantity < 1)
+            throw AppError(l.name + u":数量应该为大于0的整数！"_s);
+        l.total = l.price.times(l.quantity).times(l.discount);
+        goodsTotal += l.total;
+    }
+
+    Transaction tx(db);
+    const QString no = exchange.tradeNo;
+    QSqlQuery q = db.exec(u"SELECT 客户编码, 接受汇款方式, 收到货款, 已经发货, 货款合计, 最后成交价, 实际收费, 实际邮资, 其他费用 "
+                          "FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s,
+                          {no, trade::StateWaiting});
+    if (!q.next())
+        throw trade::StateMoved(no);
+    TradeRow t;
+    t.customer = q.value(0).toString();
+    t.method = q.value(1).toString();
+    t.paid = q.value(2).toInt() != 0;
+    t.shipped = q.value(3).toInt() != 0;
+    t.goodsTotal = Money::fromDb(q.value(4));
+    t.amountDue = Money::fromDb(q.value(5));
+    t.received = Money::fromDb(q.value(6));
+    t.postage = Money::fromDb(q.value(7));
+    t.other = Money::fromDb(q.value(8));
+
+    const QList<trade::GoodsLine> old = ExchangeLinesOf(db, no);
+    // The exchange gives back goods that left the stock: a trade moved here without its stock-out
+    // still holds them as reserved, and giving them back would count them twice.
+    if (!old.isEmpty() && !db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {no}))
+        throw AppError(u"该交易的货品还没有出库，不能退货换货！"_s);
+
+    // Lines that stay as they were move nothing and write no stock-out row.
+    QList<trade::GoodsLine> returned = old;
+    QList<stock::TradeLine> taken;
+    for (const trade::GoodsLine& l : lines) {
+        const auto same = std::find_if(returned.begin(), returned.end(),
+                                       [&](const trade::GoodsLine& o) { return sameLine(o, l); });
+        if (same != returned.end())
+            returned.erase(same);
+        else
+            taken << stockLine(l);
+    }
+    QList<stock::TradeLine> back;
+    for (const trade::GoodsLine& l : returned)
+        back << stockLine(l);
+    stock::ExchangeTradeGoods(db, session, no, back, taken);
+
+    db.exec(u"DELETE FROM 货品列表 WHERE 交易编号 = ?"_s, {no});
+    Money cost;
+    for (const trade::GoodsLine& l : lines) {
+        db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {no, l.code, l.name, l.spec, l.unit, l.price.toDb(), l.quantity, l.discount.toDb(), l.total.toDb()});
+        if (const std::optional<stock::StockRow> row = stock::FindStockRow(db, l.code))
+            cost += row->purchasePrice.times(l.quantity);
+    }
+
+    const Money received = t.received + exchange.extraPayment;
+    const Money other = t.other + exchange.extraCosts;
+    ExchangeResult result;
+    result.goodsCost = cost;
+    result.profit = trade::ComputeGrossProfit(received, cost, t.postage, other);
+    db.exec(u"UPDATE 交易 SET 货款合计 = ?, 最后成交价 = ?, 实际收费 = ?, 其他费用 = ?, 交易费用 = ?, 毛利 = ?, 毛利计算 = ? "
+            "WHERE 交易编号 = ?"_s,
+            {goodsTotal.toDb(), (t.amountDue + (goodsTotal - t.goodsTotal)).toDb(), received.toDb(), other.toDb(),
+             cost.toDb(), result.profit.value.toDb(), result.profit.text, no});
+    followMoney(db, session, no, t, received, t.postage + other, t.postage + t.other);
+    tx.commit();
+    return result;
+}
+
+} // namespace sales

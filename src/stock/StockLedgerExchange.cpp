@@ -1,0 +1,107 @@
+// The stock ledger: the exchange and return of a shipped trade's goods.
+
+#include "stock/StockLedger.h"
+#include "stock/StockLedgerParts.h"
+
+#include "common/Session.h"
+#include "common/SettingsRow.h"
+#include "data/DateText.h"
+#include "data/Db.h"
+#include "stock/GoodsCatalogue.h"
+
+#include <QHash>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace stock {
+
+using namespace ledger;
+
+Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNumber,
+                         const QList<TradeLine>& returned, const QList<TradeLine>& taken)
+{
+    db.requireTransaction("a trade's exchange of goods");
+    Transaction tx(db);
+
+    // The net change of each goods item, in the order the items first appear.
+    struct Item {
+        QString code;
+        QString name;
+        qint64 net = 0; // returned − taken
+        bool takenHere = false;
+        std::optional<StockState> stock;
+    };
+    QList<Item> items;
+    QHash<QString, qsizetype> index;
+    const auto add = [&](const TradeLine& l, qint64 sign) {
+        const QString key = GoodsCodeKey(l.code);
+        auto it = index.constFind(key);
+        if (it == index.cend()) {
+            it = index.insert(key, items.size());
+            items.append({l.code, l.name, 0, false, std::nullopt});
+        }
+        Item& item = items[*it];
+        item.net += sign * l.quantity;
+        if (sign < 0) {
+            item.takenHere = true;
+            item.name = l.name.isEmpty() ? item.name : l.name;
+        }
+    };
+    for (const TradeLine& l : returned)
+        add(l, +1);
+    for (const TradeLine& l : taken)
+        add(l, -1);
+
+    const bool negativeAllowed = SettingOn(db, u"允许负库存"_s);
+    QHash<QString, GoodsItem> catalogue;
+    for (Item& item : items) {
+        item.stock = readStock(db, item.code);
+        if (item.takenHere) {
+            const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code);
+            if (!goods)
+                throw AppError(item.code + u":商品目录中不存在该商品，请先建立目录！"_s);
+            catalogue.insert(GoodsCodeKey(item.code), *goods);
+        }
+        const qint64 onHand = item.stock ? item.stock->onHand : 0;
+        if (onHand + item.net < 0 && !negativeAllowed)
+            throw AppError((item.name.isEmpty() ? item.code : item.name) + u"库存量不足!"_s);
+    }
+
+    const QString today = DateText(session.today());
+    const auto writeRow = [&](const TradeLine& l, qint64 sign, const QString& reason) {
+        const std::optional<StockState> stock = readStock(db, l.code);
+        insertRow(db, u"出库单"_s,
+                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
+                   {u"出库原因"_s, reason}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
+                   {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
+                   {u"单位"_s, text(l.unit)}, {u"数量"_s, sign * l.quantity}, {u"单价"_s, l.unitPrice.toDb()},
+                   {u"合计"_s, (sign < 0 ? -l.total : l.total).toDb()}, {u"备注"_s, u""_s}});
+    };
+
+    for (const Item& item : items) {
+        if (item.net == 0)
+            continue;
+        if (item.stock) {
+            db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {item.net, item.stock->id});
+        } else if (item.net < 0) {
+            // Only reached with negative stock allowed: the goods go out of a row that had none.
+            const GoodsItem& goods = catalogue[GoodsCodeKey(item.code)];
+            insertRow(db, u"库存"_s,
+                      {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(item.name.isEmpty() ? goods.name : item.name)},
+                       {u"所属类别"_s, text(goods.goodsClass)}, {u"规格"_s, text(goods.size)},
+                       {u"单位"_s, text(goods.unit)}, {u"库存"_s, item.net}, {u"订货量"_s, 0}});
+        }
+    }
+    for (const TradeLine& l : returned)
+        writeRow(l, -1, u"退货"_s);
+    Money cost;
+    for (const TradeLine& l : taken) {
+        writeRow(l, +1, u"换货"_s);
+        if (const std::optional<StockState> stock = readStock(db, l.code))
+            cost += stock->price.times(l.quantity);
+    }
+    tx.commit();
+    return cost;
+}
+
+} // namespace stock

@@ -1,0 +1,287 @@
+// The exchange and return of a trade's goods: stock, goods lines, stock-out rows, amounts and profit
+// together, and the dialog around it.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "ShopFixture.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
+#include "data/Money.h"
+#include "sales/Exchange.h"
+#include "sales/TForm_ChangeGoods.h"
+#include "trade/GoodsLineEditorWidget.h"
+#include "trade/PaymentShipping.h"
+#include "trade/TradeLifecycle.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace trade;
+
+namespace {
+
+template <typename F>
+QString ErrorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return u"(no error)"_s;
+}
+
+Money M(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
+
+GoodsLine Line(const QString& code, const QString& name, int quantity, const char* price)
+{
+    GoodsLine l;
+    l.code = code;
+    l.name = name;
+    l.unit = u"件"_s;
+    l.quantity = quantity;
+    l.price = M(price);
+    l.discount = M("1");
+    l.total = l.price.times(quantity);
+    return l;
+}
+
+// A shop on 2005-03-17: 围巾 (A) 10 on hand at 30, 手套 (B) 4 at 12, 帽子 (C) 5 at 8, all in the
+// catalogue; negative stock off. JY-1 waits for completion: A 2 × 50 and B 1 × 20, shipped (A 8,
+// B 3), received 120, postage 12, other costs 3.
+struct Shop : ShopFixture {
+    FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
+    ScriptedMsg msg;
+
+    Shop() : ShopFixture({u"李四"_s, AllRights})
+    {
+        db().exec(u"UPDATE 基本信息 SET 允许负库存 = 0"_s);
+        item(u"A"_s, u"围巾"_s, 10, "30");
+        item(u"B"_s, u"手套"_s, 4, "12");
+        item(u"C"_s, u"帽子"_s, 5, "8");
+        trade(u"JY-1"_s, {Line(u"A"_s, u"围巾"_s, 2, "50"), Line(u"B"_s, u"手套"_s, 1, "20")}, true);
+    }
+
+    void item(const QString& code, const QString& name, qint64 onHand, const char* price)
+    {
+        db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 单位, 零售价, 进货价) VALUES (?, ?, '服饰', '件', ?, ?)"_s,
+                  {code, name, M("60").toDb(), M(price).toDb()});
+        db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 所属类别, 单位, 库存, 订货量, 进货单价) VALUES (?, ?, '服饰', '件', ?, 0, ?)"_s,
+                  {code, name, onHand, M(price).toDb()});
+    }
+
+    void trade(const QString& no, const QList<GoodsLine>& lines, bool issued)
+    {
+        Money total;
+        for (const GoodsLine& l : lines)
+            total += l.total;
+        db().exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态, 货款合计, 应收邮资, 最后成交价, 实际收费, 实际邮资, "
+                  "其他费用, 收到货款, 已经发货) VALUES (?, 'buyer1', '张三', ?, ?, ?, ?, ?, ?, ?, 1, 1)"_s,
+                  {no, StateWaiting, total.toDb(), M("10").toDb(), (total + M("10")).toDb(), M("120").toDb(),
+                   M("12").toDb(), M("3").toDb()});
+        for (const GoodsLine& l : lines) {
+            db().exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 单位, 单价, 数量, 折扣, 合计) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {no, l.code, l.name, l.unit, l.price.toDb(), l.quantity, l.discount.toDb(), l.total.toDb()});
+            db().exec(u"UPDATE 库存 SET 订货量 = 订货量 + ? WHERE 商品编号 = ?"_s, {l.quantity, l.code});
+        }
+        if (issued)
+            IssueStockOut(db(), session, no);
+    }
+
+    QString stock()
+    {
+        QStringList items;
+        QSqlQuery q = db().exec(u"SELECT 商品编号, 库存, 订货量 FROM 库存 ORDER BY 商品编号"_s);
+        while (q.next())
+            items << u"%1:%2/%3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return items.join(u' ');
+    }
+
+    // "code ×quantity =total" of the trade's goods lines, or of its stock-out rows with their reasons.
+    QString lines(const QString& no = u"JY-1"_s)
+    {
+        QStringList out;
+        QSqlQuery q = db().exec(u"SELECT 商品编号, 数量, 合计 FROM 货品列表 WHERE 交易编号 = ? ORDER BY id"_s, {no});
+        while (q.next())
+            out << u"%1 ×%2 =%3"_s.arg(q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2)).toString());
+        return out.join(u"; "_s);
+    }
+
+    QString stockOut(const QString& no = u"JY-1"_s)
+    {
+        QStringList out;
+        QSqlQuery q = db().exec(u"SELECT 出库原因, 商品编号, 数量, 合计 FROM 出库单 WHERE 单据编号 = ? ORDER BY id"_s, {no});
+        while (q.next())
+            out << u"%1 %2 ×%3 =%4"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                         Money::fromDb(q.value(3)).toString());
+        return out.join(u"; "_s);
+    }
+
+    // 货款合计|最后成交价|实际收费|其他费用|交易费用|毛利
+    QString amounts(const QString& no = u"JY-1"_s)
+    {
+        QSqlQuery q = db().exec(u"SELECT 货款合计, 最后成交价, 实际收费, 其他费用, 交易费用, 毛利 FROM 交易 WHERE 交易编号 = ?"_s, {no});
+        q.next();
+        QStringList out;
+        for (int i = 0; i < 6; ++i)
+            out << Money::fromDb(q.value(i)).toString();
+        return out.join(u'|');
+    }
+
+    sales::ExchangeResult save(const QList<GoodsLine>& lines, const char* payment = "0", const char* costs = "0",
+                               const QString& no = u"JY-1"_s)
+    {
+        return sales::SaveExchange(db(), session, {no, lines, M(payment), M(costs)});
+    }
+};
+
+} // namespace
+
+class TestExchange : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exchangeOneLine()
+    {
+        Shop shop;
+        QCOMPARE(shop.stock(), u"A:8/0 B:3/0 C:5/0"_s);
+        // B goes back, two C at 15 go out; the customer pays 10 more, the exchange costs 5.
+        const sales::ExchangeResult r =
+            shop.save({Line(u"A"_s, u"围巾"_s, 2, "50"), Line(u"C"_s, u"帽子"_s, 2, "15")}, "10", "5");
+        QCOMPARE(shop.stock(), u"A:8/0 B:4/0 C:3/0"_s);
+        QCOMPARE(shop.lines(), u"A ×2 =100; C ×2 =30"_s);
+        QCOMPARE(shop.stockOut(), u"出售 A ×2 =100; 出售 B ×1 =20; 退货 B ×-1 =-20; 换货 C ×2 =30"_s);
+        // cost 2 × 30 + 2 × 8 = 76; profit 130 − (76 + 8 + 12) = 34; goods 130, due 140.
+        QCOMPARE(shop.amounts(), u"130|140|130|8|76|34"_s);
+        QCOMPARE(r.profit.text, u"34(毛利)=130(实际收款)-76(货品成本)-12(实际邮资)-8(其它开销)"_s);
+        QCOMPARE(shop.db().scalar(u"SELECT 毛利计算 FROM 交易"_s).toString(), r.profit.text);
+    }
+
+    void fullReturn()
+    {
+        Shop shop;
+        shop.save({});
+        QCOMPARE(shop.stock(), u"A:10/0 B:4/0 C:5/0"_s);
+        QCOMPARE(shop.lines(), QString());
+        QCOMPARE(shop.stockOut(), u"出售 A ×2 =100; 出售 B ×1 =20; 退货 A ×-2 =-100; 退货 B ×-1 =-20"_s);
+        QCOMPARE(shop.amounts(), u"0|10|120|3|0|105"_s);
+        QCOMPARE(shop.db().scalar(u"SELECT 交易状态 FROM 交易"_s).toString(), StateWaiting);
+    }
+
+    // The same goods on an old and a new line: only the difference leaves the stock.
+    void sameGoodsMovesTheDifference()
+    {
+        Shop shop;
+        shop.save({Line(u"A"_s, u"围巾"_s, 5, "50"), Line(u"B"_s, u"手套"_s, 1, "20")});
+        QCOMPARE(shop.stock(), u"A:5/0 B:3/0 C:5/0"_s);
+        QCOMPARE(shop.stockOut(), u"出售 A ×2 =100; 出售 B ×1 =20; 退货 A ×-2 =-100; 换货 A ×5 =250"_s);
+        // Saved again unchanged: nothing moves, nothing is written to the stock-out.
+        const ShopFixture::Snapshot before = shop.snapshot({u"库存"_s, u"出库单"_s});
+        shop.save({Line(u"A"_s, u"围巾"_s, 5, "50"), Line(u"B"_s, u"手套"_s, 1, "20")});
+        QCOMPARE(shop.diff(before), QStringList{});
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QList<GoodsLine>>("lines");
+        QTest::addColumn<QString>("error");
+        // A has 8 on hand and 2 on the trade: 10 can go out, 11 cannot.
+        QTest::newRow("shortage") << QList<GoodsLine>{Line(u"A"_s, u"围巾"_s, 11, "50")} << u"围巾库存量不足!"_s;
+        QTest::newRow("not in the catalogue") << QList<GoodsLine>{Line(u"Z"_s, u"手表"_s, 1, "50")}
+                                              << u"Z:商品目录中不存在该商品，请先建立目录！"_s;
+        QTest::newRow("quantity 0") << QList<GoodsLine>{Line(u"A"_s, u"围巾"_s, 0, "50")}
+                                    << u"围巾:数量应该为大于0的整数！"_s;
+    }
+
+    void refusals()
+    {
+        QFETCH(QList<GoodsLine>, lines);
+        QFETCH(QString, error);
+        Shop shop;
+        const ShopFixture::Snapshot before = shop.snapshot();
+        QCOMPARE(ErrorOf([&] { shop.save(lines, "10", "5"); }), error);
+        QCOMPARE(shop.diff(before), QStringList{});
+    }
+
+    void exactStockAndNegativeStock()
+    {
+        Shop shop;
+        shop.save({Line(u"A"_s, u"围巾"_s, 10, "50")});
+        QCOMPARE(shop.stock(), u"A:0/0 B:4/0 C:5/0"_s);
+
+        // Allowed below zero, and a catalogue item without a stock row gets one.
+        Shop other;
+        other.db().exec(u"UPDATE 基本信息 SET 允许负库存 = 1"_s);
+        other.db().exec(u"DELETE FROM 库存 WHERE 商品编号 = 'C'"_s);
+        other.save({Line(u"A"_s, u"围巾"_s, 12, "50"), Line(u"C"_s, u"帽子"_s, 1, "15")});
+        QCOMPARE(other.stock(), u"A:-2/0 B:4/0 C:-1/0"_s);
+    }
+
+    void tradeStateAndIssue()
+    {
+        Shop shop;
+        shop.trade(u"JY-2"_s, {}, false); // no goods: nothing to give back, goods can be added
+        shop.save({Line(u"C"_s, u"帽子"_s, 1, "15")}, "0", "0", u"JY-2"_s);
+        QCOMPARE(shop.stockOut(u"JY-2"_s), u"换货 C ×1 =15"_s);
+        QCOMPARE(shop.stock(), u"A:8/0 B:3/0 C:4/0"_s);
+
+        shop.trade(u"JY-3"_s, {Line(u"B"_s, u"手套"_s, 1, "20")}, false); // moved here without its stock-out
+        shop.db().exec(u"UPDATE 交易 SET 交易状态 = ? WHERE 交易编号 = 'JY-1'"_s, {StateCompleted});
+        const ShopFixture::Snapshot before = shop.snapshot();
+        QCOMPARE(ErrorOf([&] { shop.save({}, "0", "0", u"JY-3"_s); }), u"该交易的货品还没有出库，不能退货换货！"_s);
+        QVERIFY_THROWS_EXCEPTION(StateMoved, shop.save({}));
+        QCOMPARE(ErrorOf([&] {
+                     sales::SaveExchange(shop.db(), Session{u"王二"_s, rights::TradeSearch}, {u"JY-2"_s, {}, {}, {}});
+                 }),
+                 u"您没有此项操作权限！"_s);
+        QCOMPARE(shop.diff(before), QStringList{});
+    }
+
+    // The dialog: the trade's lines as the working copy; "取消" leaves everything as it was; "确定"
+    // with a line still being typed asks before dropping it.
+    void dialog()
+    {
+        Shop shop;
+        SetCurrentSession(shop.session);
+        const ShopFixture::Snapshot before = shop.snapshot();
+        {
+            TForm_ChangeGoods d;
+            d.TradeNo = u"JY-1"_s;
+            QVERIFY(d.FormShow());
+            QCOMPARE(d.lineEditor()->model()->lines().size(), 2);
+            shop.msg.answer(true);
+            d.lineEditor()->SpeedButton10Click(); // 删除, answered OK
+            QCOMPARE(d.lineEditor()->model()->lines().size(), 1);
+            d.reject();
+        }
+        QCOMPARE(shop.diff(before), QStringList{});
+
+        TForm_ChangeGoods d;
+        d.TradeNo = u"JY-1"_s;
+        QVERIFY(d.FormShow());
+        d.lineEditor()->SpeedButton12Click(); // 添加: a line being typed
+        shop.msg.answer(false);
+        d.BitBtn1Click();
+        QCOMPARE(shop.msg.texts().last(), u"正在编辑的商品还没有保存，放弃它并保存换货吗？"_s);
+        QCOMPARE(shop.diff(before), QStringList{});
+        d.findChild<QLineEdit*>(u"Edit21"_s)->setText(u"abc"_s);
+        shop.msg.answer(true);
+        d.BitBtn1Click();
+        QCOMPARE(shop.msg.texts().last(), u"客户补款应该为数字！"_s);
+        d.findChild<QLineEdit*>(u"Edit21"_s)->setText(u"-5"_s);
+        shop.msg.answer(true);
+        d.BitBtn1Click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.findChild<QLineEdit*>(u"Edit22"_s)->text(), u"0"_s);
+        QCOMPARE(shop.amounts(), u"120|130|115|3|72|28"_s);
+    }
+};
+
+QUORVEL_TEST(exchange, TestExchange)
+#include "tst_exchange.moc"

@@ -1,0 +1,218 @@
+// The trade search: its queries over every state, the export columns of its field dialog, and the
+// window as the operator meets it (opening, searches and their messages, the state tree, the popup's
+// corrections shown in the row without reading the list again).
+
+#include "ScriptedMsg.h"
+#include "ShopFixture.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
+#include "data/Db.h"
+#include "trade/TForm_TradeSearch.h"
+#include "trade/TradeLifecycle.h"
+#include "trade/TradeSearch.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace trade;
+
+namespace {
+
+// Three trades, registered JY-1, JY-2, JY-3 but dealt JY-2, JY-3, JY-1:
+//   JY-1 联系客户, buyer1 张三, a 围巾 line;
+//   JY-2 交易完成, buyer2 李四 (li@example.com), a 手套 line;
+//   JY-3 交易取消, buyer1 张三, a 红围巾 line, remarks "O'Brien 100%".
+struct Shop : ShopFixture {
+    FixedClock clock{QDateTime(QDate(2005, 3, 17), QTime(10, 0))};
+    ScriptedMsg msg;
+
+    Shop() : ShopFixture({u"李四"_s, AllRights})
+    {
+        trade(u"JY-1"_s, StateContact, u"buyer1"_s, u"张三"_s, 1, u"2005-03-03"_s, u"围巾"_s);
+        trade(u"JY-2"_s, StateCompleted, u"buyer2"_s, u"李四"_s, 2, u"2005-03-01"_s, u"手套"_s);
+        trade(u"JY-3"_s, StateCancelled, u"buyer1"_s, u"张三"_s, 3, u"2005-03-02"_s, u"红围巾"_s);
+        db().exec(u"UPDATE 交易 SET 备注 = 'O''Brien 100%' WHERE 交易编号 = 'JY-3'"_s);
+        db().exec(u"INSERT INTO 客户 (网名, 姓名, 电子邮件地址) VALUES ('buyer1', '张三', 'zhang@mail.cn'), "
+                  "('buyer2', '李四', 'li@example.com')"_s);
+        SetCurrentSession(session);
+    }
+
+    void trade(const QString& no, const QString& state, const QString& netName, const QString& name, int minute,
+               const QString& dealt, const QString& goods)
+    {
+        insertRow(u"交易"_s, {{u"交易编号"_s, no}, {u"交易状态"_s, state}, {u"客户编码"_s, netName},
+                            {u"客户姓名"_s, name}, {u"登记时间"_s, u"2005-03-01 10:0%1:00"_s.arg(minute)},
+                            {u"网上成交时间"_s, dealt}});
+        insertRow(u"货品列表"_s, {{u"交易编号"_s, no}, {u"商品编号"_s, u"G"_s + no}, {u"名称"_s, goods}, {u"数量"_s, 1}});
+    }
+
+    QStringList found(const TradeListQuery& q)
+    {
+        QStringList numbers;
+        QSqlQuery r = db().exec(u"SELECT 交易编号 "_s + q.fromWhere + u" ORDER BY "_s + q.order + u", 流水号"_s, q.params);
+        while (r.next())
+            numbers << r.value(0).toString();
+        return numbers;
+    }
+};
+
+QStringList listed(const TForm_TradeSearch& w)
+{
+    QStringList numbers;
+    for (int row = 0; row < w.listModel()->rowCount(); ++row)
+        numbers << w.listModel()->value(row, u"交易编号"_s).toString();
+    return numbers;
+}
+
+} // namespace
+
+class TestTradeSearch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void searchModes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("goods name, every state") << u"按商品名称查询"_s << u"围巾"_s << QStringList{u"JY-3"_s, u"JY-1"_s};
+        QTest::newRow("customer e-mail") << u"按客户Email地址查询"_s << u"example"_s << QStringList{u"JY-2"_s};
+        QTest::newRow("show all with a text: by deal date") << ShowAllMode << u"x"_s
+                                                            << QStringList{u"JY-2"_s, u"JY-3"_s, u"JY-1"_s};
+        QTest::newRow("apostrophe taken as typed") << u"按备注查询"_s << u"O'Brien"_s << QStringList{u"JY-3"_s};
+        QTest::newRow("per cent taken literally") << u"按备注查询"_s << u"0%"_s << QStringList{u"JY-3"_s};
+        QTest::newRow("no mode chosen: fuzzy") << u"模糊查询 "_s << u"李四"_s << QStringList{u"JY-2"_s};
+        QTest::newRow("nothing found") << u"按交易编号查询"_s << u"JY-9"_s << QStringList{};
+    }
+
+    void searchModes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        Shop shop;
+        QCOMPARE(shop.found(TradeSearchQuery(mode, text)), found);
+    }
+
+    void treeAndOpening()
+    {
+        Shop shop;
+        QCOMPARE(shop.found(TradeSearchAllQuery()), (QStringList{u"JY-1"_s, u"JY-2"_s, u"JY-3"_s}));
+        QCOMPARE(shop.found(TradeTreeQuery(u"已经结束"_s)), QStringList{u"JY-2"_s});
+        QCOMPARE(shop.found(TradeTreeQuery(u"取消交易"_s)), QStringList{u"JY-3"_s});
+        QCOMPARE(shop.found(TradeTreeQuery(TreeAll)), (QStringList{u"JY-2"_s, u"JY-3"_s, u"JY-1"_s}));
+        QVERIFY_THROWS_EXCEPTION(AppError, TradeSearchQuery(u"按客户姓名查询"_s, u"  "_s));
+    }
+
+    void exportColumns_data()
+    {
+        QTest::addColumn<quint32>("mask1");
+        QTest::addColumn<quint32>("mask2");
+        QTest::addColumn<QStringList>("columns"); // header=field
+        QTest::newRow("both 0: nothing") << 0u << 0u << QStringList{};
+        QTest::newRow("running number, renamed fields, second mask")
+            << (0x1u | 0x2u | 0x40u | 0x8000u | 0x4000000u) << 0x2u
+            << QStringList{u"序号=序号"_s, u"交易编号=交易编号"_s, u"合计应收=最后成交价"_s, u"客户网名=客户编码"_s,
+                           u"毛利=毛利"_s};
+    }
+
+    void exportColumns()
+    {
+        QFETCH(quint32, mask1);
+        QFETCH(quint32, mask2);
+        QFETCH(QStringList, columns);
+        const auto& offered = listexport::ListExportSpecOf(listexport::ListWindow::TradeSearch).htmlColumns;
+        QStringList got;
+        for (const listexport::ExportColumn& c : TradeExportColumns(mask1, mask2, offered))
+            got << c.header + u'=' + c.field;
+        QCOMPARE(got, columns);
+    }
+
+    void window()
+    {
+        Shop shop;
+        TForm_TradeSearch w;
+        w.resize(1100, 680);
+        w.show();
+        QCOMPARE(shop.msg.texts(), QStringList{});
+        QCOMPARE(listed(w), (QStringList{u"JY-1"_s, u"JY-2"_s, u"JY-3"_s}));
+        QCOMPARE(w.currentTradeNo(), u"JY-1"_s);
+        auto* mode = w.findChild<QComboBox*>(u"ComboBox1"_s);
+        auto* edit = w.findChild<QLineEdit*>(u"Edit_Find"_s);
+        QCOMPARE(mode->currentIndex(), -1);
+        QCOMPARE(mode->currentText(), u"模糊查询 "_s);
+        QCOMPARE(w.findChild<QLabel*>(u"StatusPanel0"_s)->text(), u"总记录：3条"_s);
+
+        edit->setText(u"  "_s);
+        w.BitBtn1Click();
+        QCOMPARE(shop.msg.texts(), QStringList{u"请输入查询内容后再查询！"_s});
+        QCOMPARE(edit->text(), QString());
+        edit->setText(u"张三"_s);
+        w.BitBtn1Click();
+        QCOMPARE(listed(w), (QStringList{u"JY-3"_s, u"JY-1"_s}));
+        edit->setText(u"nobody"_s);
+        w.BitBtn1Click();
+        QCOMPARE(shop.msg.texts().last(), u"无此记录，请重新输入！"_s);
+        QCOMPARE(edit->text(), u"nobody"_s);
+
+        // The tree lists a state; "列表" prints the list as shown.
+        auto* tree = w.findChild<QTreeWidget*>(u"TreeView1"_s);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(3)); // 已经结束
+        w.TreeView1Click();
+        QCOMPARE(listed(w), QStringList{u"JY-2"_s});
+        QCOMPARE(w.shownQuery().params, QVariantList{StateCompleted});
+
+        // Corrections on the completed JY-2: its own check mark, cancelling refused, moved back by force.
+        w.PopupMenu1Popup();
+        QVERIFY(w.popupMenu()->findChild<QAction*>(u"N11"_s)->isChecked());
+        QVERIFY(!w.popupMenu()->findChild<QAction*>(u"N8"_s)->isChecked());
+        shop.msg.clear();
+        w.N11Click(); // its own state: nothing
+        w.N13Click();
+        QCOMPARE(shop.msg.texts(), QStringList{u"该交易已经完成，不能被取消！"_s});
+        shop.msg.clear();
+        shop.msg.answer(false);
+        w.changeTradeState(StatePaymentShipping);
+        QCOMPARE(shop.msg.texts(), (QStringList{u"您确认要转到收款发货阶段吗？"_s, u"操作被取消"_s}));
+        shop.msg.clear();
+        shop.msg.answer(true);
+        w.changeTradeState(StatePaymentShipping);
+        QCOMPARE(shop.msg.texts(), (QStringList{u"您确认要转到收款发货阶段吗？"_s, u"交易被转到收款发货！"_s}));
+        // The row shows its new state where it stood, though it has left "已经结束".
+        QCOMPARE(listed(w), QStringList{u"JY-2"_s});
+        QCOMPARE(w.currentValue(u"交易状态"_s).toString(), StatePaymentShipping);
+        QCOMPARE(shop.db().scalar(u"SELECT 交易状态 FROM 交易 WHERE 交易编号 = 'JY-2'"_s).toString(), StatePaymentShipping);
+
+        // Marks show at once; an operator without 改变交易状态 is refused before any question.
+        w.markTrade(true);
+        QCOMPARE(w.currentValue(u"flag"_s).toInt(), 1);
+        SetCurrentSession(Session{u"王二"_s, rights::TradeSearch});
+        shop.msg.clear();
+        w.changeTradeState(StateWaiting);
+        QCOMPARE(shop.msg.texts(), QStringList{u"您没有此项操作权限！"_s});
+
+        if (const QString shot = qEnvironmentVariable("QUORVEL_SCREENSHOT"); !shot.isEmpty()) {
+            SetCurrentSession(shop.session);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            w.TreeView1Click();
+            edit->setText(u"围巾"_s);
+            mode->setCurrentIndex(mode->findText(u"按商品名称查询"_s));
+            w.BitBtn1Click();
+            w.grab().save(shot);
+        }
+    }
+};
+
+QUORVEL_TEST(tradesearch, TestTradeSearch)
+#include "tst_tradesearch.moc"
