@@ -32,6 +32,11 @@
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
+#include "stock/BillBrowserWidget.h"
+#include "stock/TForm_StockIN.h"
+#include "stock/TForm_StockOUT.h"
+#include "stock/TForm_provide.h"
+#include "stock/TForm_viewstock.h"
 #include "trade/TForm_RcvMoneyStyle.h"
 #include "trade/TForm_TradeOver.h"
 #include "trade/TForm_TradeSearch.h"
@@ -277,6 +282,12 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_customerclassList"_s, make<TForm_customerclassList>()},
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
         {u"TForm_goodsList"_s, make<TForm_goodsList>()},
+        {u"TForm_provide"_s, make<TForm_provide>()},
+        {u"TForm_viewstock"_s, make<TForm_viewstock>()},
+        {u"TForm_StockIN"_s, make<TForm_StockIN>()},
+        {u"TForm_StockOUT"_s, make<TForm_StockOUT>()},
+        {u"TForm_bill_IN"_s, make<TForm_bill_IN>()},
+        {u"TForm_billSh"_s, make<TForm_billSh>()},
         {u"TForm_reportEdit"_s, make<TForm_reportEdit>()},
         {u"TForm_Code"_s, make<TForm_Code>()},
         {u"TForm_mailsend"_s, make<TForm_mailsend>()},

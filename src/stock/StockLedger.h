@@ -52,7 +52,9 @@ struct StockInLine {
     Money unitPrice;       // 进货单价
     Money amount;          // 总金额 as the bill shows it (not recomputed)
     QString remark;        // 备注
-    qint64 warnLevel = 0;  // 警戒库存 the goods brought from the catalogue
+    // 警戒库存 the goods brought from its catalogue row; none for goods without one, whose stock row
+    // keeps the level it has (a new row starts at 0).
+    std::optional<qint64> warnLevel;
     bool addToCatalogue = false; // the operator agreed to add goods the catalogue lacks
 };
 
@@ -65,6 +67,9 @@ struct StockInBill {
     QList<StockInLine> lines;
 };
 
+inline const QString NoBillLines = QStringLiteral("单据中没有商品，请输入商品后再保存！");
+inline const QString SaleBillKept = QStringLiteral("该出库单由交易或销售产生，不能删除！");
+
 struct SavedBill {
     QString number;
     Money total;           // stock-in: Σ 总金额; stock-out: Σ 合计
@@ -75,7 +80,7 @@ struct SavedBill {
 // without one; AveragePurchasePrice with the two-decimal step otherwise, so two lines of one goods
 // average twice), then calls bookExpense, when given, with the bill's number and total. Goods marked
 // addToCatalogue and missing from 商品目录 get their catalogue row first. A number passed in must not
-// be held by another bill yet.
+// be held by another bill yet. A bill without a line that takes part is refused (NoBillLines).
 SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bill,
                           const ExpenseBooking& bookExpense = {});
 
@@ -101,16 +106,19 @@ struct StockOutBill {
     QList<StockOutLine> lines;
 };
 
-// Writes the bill's 出库单 rows and takes each line's quantity out of 库存. The stock level is not
-// tested (a stock-out bill may take 库存 below zero), but a goods code without a 库存 row refuses the
-// whole bill, naming the code, before anything is written.
+// Writes the bill's 出库单 rows and takes each line's quantity out of 库存. A goods code without a 库存
+// row refuses the whole bill, naming the code, before anything is written; so does a goods item whose
+// summed quantity exceeds its 库存, unless 基本信息.允许负库存 is set. A bill without a line that takes
+// part is refused (NoBillLines).
 SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& bill);
 
 // ---- Bill deletion, right 出库入库 --------------------------------------------------------------
 
 // Deletes every row of the bill and reverses its lines in row order: a stock-in bill takes 数量 out
-// of 库存, a stock-out bill (a "ck-" bill or a shipped trade's rows) puts it back. Lines of goods
-// without a 库存 row are skipped; 订货量 and 进货单价 stay. Returns the rows deleted (0: no such bill).
+// of 库存, a stock-out bill puts it back. Lines of goods without a 库存 row are skipped; 订货量 and
+// 进货单价 stay. Returns the rows deleted (0: no such bill). The rows a shipped trade ("出售") or a
+// counter sale ("售出") wrote are refused (SaleBillKept): the trade or sale would stay shipped with its
+// goods back in stock, and its later cancellation would put them back a second time.
 int DeleteStockInBill(Db& db, const Session& session, const QString& number);
 int DeleteStockOutBill(Db& db, const Session& session, const QString& number);
 

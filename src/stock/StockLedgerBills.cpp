@@ -7,9 +7,11 @@
 #include "common/Helpers.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "common/SettingsRow.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 
+#include <QHash>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,6 +41,9 @@ int deleteBill(Db& db, const Session& session, const QString& table, const QStri
     if (no.isEmpty())
         return 0;
     Transaction tx(db);
+    if (table == u"出库单"_s
+        && db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=? AND 出库原因 IN ('出售', '售出')"_s, {no}))
+        throw AppError(SaleBillKept);
     QList<std::pair<QString, qint64>> lines;
     {
         QSqlQuery q = db.exec(u"SELECT 商品编号, 数量 FROM %1 WHERE 单据编号=? ORDER BY id"_s.arg(table), {no});
@@ -108,6 +113,8 @@ SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bil
         saved.total += line.amount;
         prepared.append(p);
     }
+    if (prepared.isEmpty())
+        throw AppError(NoBillLines);
 
     // Then the writes, in the bill's passes: catalogue rows, bill lines, stock, cash book.
     for (const Prepared& p : prepared)
@@ -118,14 +125,15 @@ SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bil
     for (const Prepared& p : prepared) {
         const StockInLine& l = *p.line;
         const QString mnemonic = PinyinInitials(l.name);
-        moveIn(db, l.code, l.quantity, l.unitPrice, true,
-               {{u"供应商"_s, supplier}, {u"所属类别"_s, text(l.goodsClass)}, {u"商品名称"_s, l.name},
-                {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)}, {u"助记码"_s, mnemonic},
-                {u"警戒库存"_s, l.warnLevel}},
+        Values update{{u"供应商"_s, supplier}, {u"所属类别"_s, text(l.goodsClass)}, {u"商品名称"_s, l.name},
+                      {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)}, {u"助记码"_s, mnemonic}};
+        if (l.warnLevel)
+            update.append({u"警戒库存"_s, *l.warnLevel});
+        moveIn(db, l.code, l.quantity, l.unitPrice, true, update,
                {{u"商品编号"_s, l.code}, {u"商品名称"_s, l.name}, {u"助记码"_s, mnemonic},
                 {u"所属类别"_s, text(l.goodsClass)}, {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)},
                 {u"供应商"_s, supplier}, {u"库存"_s, l.quantity}, {u"进货单价"_s, l.unitPrice.toDb()},
-                {u"警戒库存"_s, l.warnLevel}});
+                {u"警戒库存"_s, l.warnLevel.value_or(0)}});
     }
     if (bookExpense)
         bookExpense(db, saved.number, saved.total);
@@ -171,6 +179,28 @@ SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& b
         requireFits(u"出库单"_s, row, where);
         saved.total += total;
         prepared.append({&line, row});
+    }
+    if (prepared.isEmpty())
+        throw AppError(NoBillLines);
+    // The level is tested per goods item on the sum of its lines, as every stock-out is.
+    if (!SettingOn(db, u"允许负库存"_s)) {
+        QHash<QString, qint64> wanted;
+        QStringList order;
+        for (const auto& [line, row] : prepared) {
+            const QString key = GoodsCodeKey(line->code);
+            if (!wanted.contains(key))
+                order.append(key);
+            wanted[key] += line->quantity;
+        }
+        for (const auto& [line, row] : prepared) {
+            const QString key = GoodsCodeKey(line->code);
+            if (!order.contains(key))
+                continue;
+            order.removeOne(key);
+            const auto s = readStock(db, line->code);
+            if (s && wanted.value(key) > 0 && s->onHand < wanted.value(key))
+                throw AppError(line->name + u":该商品库存不足，出库失败！"_s);
+        }
     }
 
     for (const auto& [line, row] : prepared)

@@ -305,7 +305,8 @@ private Q_SLOTS:
         Shop shop;
         shop.stock(u"A"_s, 2, "3", 4);
         shop.stock(u"B"_s, 0, "1");
-        // The level is not tested, even with negative stock switched off: A falls to -2.
+        // With negative stock allowed the level is not tested: A falls to -2.
+        shop.setting(u"允许负库存"_s, true);
         StockOutBill bill = OutBill({OutLine(u"A"_s, 3, "2.5"), OutLine(QString(), 5), OutLine(u"a"_s, 1)});
         bill.lines[0].remark = u"样品"_s;
         const SavedBill saved = SaveStockOutBill(shop.db(), shop.session, bill);
@@ -352,15 +353,69 @@ private Q_SLOTS:
         Shop shop;
         shop.stock(u"A"_s, 5, "1", 1);
         shop.stock(u"B"_s, 5, "1");
-        // A shipped trade's rows: A 2, B 1 and C, which has no stock row.
-        shop.setting(u"允许负库存"_s, true);
-        Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, {Line(u"A"_s, 2), Line(u"B"_s, 1), Line(u"C"_s, 4)}); });
+        // A ck- bill of A 2, B 1 and C, which has no stock row.
+        for (const auto& [code, quantity] : QList<std::pair<QString, int>>{{u"A"_s, 2}, {u"B"_s, 1}, {u"C"_s, 4}})
+            shop.db().exec(u"INSERT INTO 出库单 (单据编号, 出库原因, 商品编号, 数量) VALUES ('ck-1', '报废', ?, ?)"_s,
+                           {code, quantity});
         SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"B"_s, 1)}));
-        QCOMPARE(shop.onHand(u"A"_s), qint64(3));
-        QCOMPARE(DeleteStockOutBill(shop.db(), shop.session, u"JY-1"_s), 3);
-        QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|5|0|0|1.0000|~"_s,
-                                                     u"B|品B|~|文具|~|~|4|0|0|1.0000|~"_s}));
+        QCOMPARE(DeleteStockOutBill(shop.db(), shop.session, u"ck-1"_s), 3);
+        QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|7|1|0|1.0000|~"_s,
+                                                     u"B|品B|~|文具|~|~|5|0|0|1.0000|~"_s}));
         QCOMPARE(Rows(shop.db(), u"SELECT 单据编号, 商品编号 FROM 出库单"_s), QStringList{u"ck-050317-1|B"_s});
+
+        // The rows of a shipped trade and of a counter sale stay: their documents own them.
+        Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, {Line(u"A"_s, 2)}); });
+        Committed(shop.db(), [&] { SellDirect(shop.db(), DirectSaleStockOut{QDate(), u"张三"_s, {Line(u"B"_s, 1)}}); });
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        QCOMPARE(ErrorOf([&] { DeleteStockOutBill(shop.db(), shop.session, u"JY-1"_s); }), SaleBillKept);
+        QCOMPARE(ErrorOf([&] { DeleteStockOutBill(shop.db(), shop.session, u"ck-050317-2"_s); }), SaleBillKept);
+        QCOMPARE(shop.diff(before), QStringList{});
+    }
+
+    // The level of a stock-out bill is tested per goods item on the sum of its lines.
+    void stockOutLevel_data()
+    {
+        QTest::addColumn<bool>("negativeAllowed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("5 + 5 against 8 refused") << false << u"品A:该商品库存不足，出库失败！"_s;
+        QTest::newRow("allowed with negative stock") << true << u"(no error)"_s;
+    }
+
+    void stockOutLevel()
+    {
+        QFETCH(bool, negativeAllowed);
+        QFETCH(QString, error);
+        Shop shop;
+        shop.stock(u"A"_s, 8, "1");
+        shop.setting(u"允许负库存"_s, negativeAllowed);
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"A"_s, 5), OutLine(u"a"_s, 5)})); }),
+                 error);
+        if (negativeAllowed)
+            QCOMPARE(shop.onHand(u"A"_s), qint64(-2));
+        else
+            QCOMPARE(shop.diff(before), QStringList{});
+    }
+
+    // A bill without a line that takes part writes nothing; the warning level of goods without a
+    // catalogue row is kept.
+    void emptyBillsAndWarningLevel()
+    {
+        Shop shop;
+        shop.stock(u"A"_s, 1, "1");
+        shop.db().exec(u"UPDATE 库存 SET 警戒库存=4"_s);
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        QCOMPARE(ErrorOf([&] { SaveStockInBill(shop.db(), shop.session, InBill({InLine(QString(), 1, "1")}),
+                                               [](Db&, const QString&, Money) {}); }),
+                 NoBillLines);
+        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, OutBill({})); }), NoBillLines);
+        QCOMPARE(shop.diff(before), QStringList{});
+        SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 1, "1")}));
+        QCOMPARE(shop.cell(u"SELECT 警戒库存 FROM 库存"_s).toInt(), 4);
+        StockInLine withLevel = InLine(u"A"_s, 1, "1");
+        withLevel.warnLevel = 0;
+        SaveStockInBill(shop.db(), shop.session, InBill({withLevel}));
+        QCOMPARE(shop.cell(u"SELECT 警戒库存 FROM 库存"_s).toInt(), 0);
     }
 
     void receivePurchaseOrder()

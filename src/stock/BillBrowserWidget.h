@@ -1,0 +1,71 @@
+#pragma once
+// The stock bill browser both bill windows are: the bill list (one line per bill, newest first), the
+// header and lines of the current bill, the search bar, "打印单据" and "删除单据". TForm_billSh browses
+// the stock-out bills, TForm_bill_IN the stock-in bills.
+
+#include "stock/StockBillBrowse.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class SqlListModel;
+
+class BillBrowserWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    void FormShow();
+    SqlListModel* billModel() const { return m_bills; }
+    SqlListModel* lineModel() const { return m_lines; }
+    // The bill number of the current list line; empty when the list is empty.
+    QString currentNumber() const;
+
+    void suiButton1Click();   // 查询 (and Enter in the search box)
+    void ComboBox1Change();   // a mode chosen
+    void SpeedButton4Click(); // 打印单据
+    void SpeedButton1Click(); // 删除单据
+
+protected:
+    BillBrowserWidget(stock::BillSide side, QWidget* parent);
+
+private:
+    void openList(const stock::BillFilter& filter, int row = 0);
+    void currentChanged();
+    void updateStatus();
+
+    stock::BillSide m_side;
+    QComboBox* ComboBox1;
+    QLineEdit* Edit_Find;
+    QPushButton* BitBtn1;
+    QPushButton* SpeedButton4;
+    QPushButton* SpeedButton1;
+    QTableView* DBGrid1;
+    QLineEdit* DBEdit1;
+    QLineEdit* DBEdit2;
+    QLineEdit* DBEdit3;
+    QLineEdit* DBEdit4;
+    QTableView* DBGrid2;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    SqlListModel* m_bills;
+    SqlListModel* m_lines;
+    stock::BillFilter m_filter;
+};
+
+class TForm_billSh : public BillBrowserWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm_billSh(QWidget* parent = nullptr);
+};
+
+class TForm_bill_IN : public BillBrowserWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm_bill_IN(QWidget* parent = nullptr);
+};
