@@ -22,7 +22,11 @@
 #include "admin/TForm_storeroomList.h"
 #include "admin/TForm_study.h"
 #include "admin/TForm_tradestyle_list.h"
+#include "customers/TForm_Customer.h"
 #include "customers/TForm_HYDJ.h"
+#include "customers/TForm_Stacustomer_times.h"
+#include "customers/TForm_addcustomer.h"
+#include "customers/TForm_staCustomer_contribute.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
 #include "stock/TForm_GoodsClass.h"
@@ -286,6 +290,10 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_notes"_s, make<TForm_notes>()},
         {u"TForm_MyURL"_s, make<TForm_MyURL>()},
         {u"TForm_feedback"_s, make<TForm_feedback>()},
+        {u"TForm_Customer"_s, make<TForm_Customer>()},
+        {u"TForm_addcustomer"_s, make<TForm_addcustomer>()},
+        {u"TForm_staCustomer_contribute"_s, make<TForm_staCustomer_contribute>()},
+        {u"TForm_Stacustomer_times"_s, make<TForm_Stacustomer_times>()},
     };
     return factories;
 }

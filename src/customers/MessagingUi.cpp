@@ -30,3 +30,13 @@ void OpenTextMessageWindow(QWidget*, const TextMessageRequest& request)
     }
     Msg::info(QStringLiteral("手机短信功能尚未设置，将在以后的版本中提供。"));
 }
+
+void OpenMailContact(QWidget*, const QString&)
+{
+    Msg::info(QStringLiteral("邮件功能尚未设置，将在以后的版本中提供。"));
+}
+
+void OpenMassMail(QWidget*, const customers::CustomerListQuery&)
+{
+    Msg::info(QStringLiteral("邮件功能尚未设置，将在以后的版本中提供。"));
+}

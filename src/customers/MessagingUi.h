@@ -3,6 +3,8 @@
 // trade windows call these; the mail and text-message windows fill them in. Until then they say that
 // mail and text messages are not set up yet.
 
+#include "customers/CustomerList.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +25,11 @@ struct TextMessageRequest {
 
 void OpenMailComposer(QWidget* owner, const MailRequest& request);
 void OpenTextMessageWindow(QWidget* owner, const TextMessageRequest& request);
+
+// The customer directory's two mail commands. "邮件联系": the current customer's 电子邮件地址 as stored
+// (it may be empty). "群发邮件": the customers the directory lists, for the mass-mail queue.
+void OpenMailContact(QWidget* owner, const QString& address);
+void OpenMassMail(QWidget* owner, const customers::CustomerListQuery& listed);
 
 // For tests: receives the requests instead of the windows.
 void SetMessagingHooks(std::function<void(const MailRequest&)> mail,
