@@ -22,11 +22,15 @@
 #include "admin/TForm_storeroomList.h"
 #include "admin/TForm_study.h"
 #include "admin/TForm_tradestyle_list.h"
+#include "customers/TForm_Customer.h"
 #include "customers/TForm_HYDJ.h"
 #include "customers/TForm_DefineModel.h"
 #include "customers/TForm_mailGroup.h"
 #include "customers/TForm_mailHistory.h"
 #include "customers/TForm_mailset.h"
+#include "customers/TForm_Stacustomer_times.h"
+#include "customers/TForm_addcustomer.h"
+#include "customers/TForm_staCustomer_contribute.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
 #include "stock/TForm_GoodsClass.h"
@@ -307,6 +311,10 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_mailHistory"_s, make<TForm_mailHistory>()},
         {u"TForm_mailGroup"_s, make<TForm_mailGroup>()},
         {u"TForm_DefineModel"_s, make<TForm_DefineModel>()},
+        {u"TForm_Customer"_s, make<TForm_Customer>()},
+        {u"TForm_addcustomer"_s, make<TForm_addcustomer>()},
+        {u"TForm_staCustomer_contribute"_s, make<TForm_staCustomer_contribute>()},
+        {u"TForm_Stacustomer_times"_s, make<TForm_Stacustomer_times>()},
     };
     return factories;
 }

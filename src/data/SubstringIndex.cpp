@@ -18,7 +18,8 @@ namespace substring {
 namespace {
 
 // Every column a "contains" search mode of the program looks in, per table: the trade lists' modes
-// and fuzzy search, the goods lines and customers they look through, the catalogue, and the pickers.
+// and fuzzy search, the goods lines and customers they look through, the customer directory's modes,
+// the catalogue, and the pickers.
 // A mode over a column missing here still works, through LIKE alone over every row.
 const QList<IndexedTable>& indexedTables()
 {
@@ -28,7 +29,8 @@ const QList<IndexedTable>& indexedTables()
           u"发货方式"_s, u"备注"_s}},
         {u"货品列表"_s, u"货品列表_fts"_s, {u"名称"_s, u"商品编号"_s}},
         {u"客户"_s, u"客户_fts"_s,
-         {u"网名"_s, u"姓名"_s, u"助记码"_s, u"城市"_s, u"地址"_s, u"电话号码"_s, u"电子邮件地址"_s, u"QQ"_s}},
+         {u"网名"_s, u"姓名"_s, u"助记码"_s, u"城市"_s, u"地址"_s, u"电话号码"_s, u"电子邮件地址"_s, u"QQ"_s,
+          u"邮编"_s, u"风格"_s, u"购买力"_s, u"价格敏感度"_s, u"客户印象"_s}},
         {u"商品目录"_s, u"商品目录_fts"_s,
          {u"商品名称"_s, u"商品编号"_s, u"类别"_s, u"条码"_s, u"助记码"_s, u"说明"_s, u"规格"_s, u"单位"_s}},
     };

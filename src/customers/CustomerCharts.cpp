@@ -1,0 +1,71 @@
+#include "customers/CustomerCharts.h"
+
+#include "common/ChartPalette.h"
+#include "data/Db.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace customers {
+
+QStringList ContributionChoices() { return {u"按客户类别统计"_s, u"按会员等级统计"_s, u"按地域分布统计"_s}; }
+
+bool ContributionChoiceOf(const QString& text, ContributionBy* by)
+{
+    const qsizetype i = ContributionChoices().indexOf(text);
+    if (i < 0)
+        return false;
+    *by = static_cast<ContributionBy>(i);
+    return true;
+}
+
+ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasure measure)
+{
+    const bool profit = measure == ContributionMeasure::Profit;
+    const QString sum = profit ? u"SUM(t.毛利)"_s : u"SUM(t.实际收费)"_s;
+    ContributionChart chart;
+    QString sql;
+    switch (by) {
+    case ContributionBy::Class:
+        chart.title = profit ? u"客户贡献分析（客户类别-毛利）"_s : u"客户贡献分析（客户类别-交易额）"_s;
+        sql = u"SELECT k.类别, %1 FROM 客户类别目录 k LEFT JOIN 客户 c ON c.类别 = k.类别 "
+              "LEFT JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY k.id ORDER BY k.id"_s.arg(sum);
+        break;
+    case ContributionBy::Level:
+        chart.title = profit ? u"客户贡献分析（会员等级-毛利）"_s : u"客户贡献分析（会员等级-交易额）"_s;
+        sql = u"SELECT k.会员等级, %1 FROM 会员等级目录 k LEFT JOIN 客户 c ON c.会员等级 = k.会员等级 "
+              "LEFT JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY k.id ORDER BY k.id"_s.arg(sum);
+        break;
+    case ContributionBy::City:
+        chart.title = profit ? u"客户贡献分析（地域-毛利）"_s : u"客户贡献分析（地域-交易额）"_s;
+        // An empty and a missing city are the same region.
+        sql = u"SELECT COALESCE(c.城市, '') AS city, %1 FROM 客户 c LEFT JOIN 交易 t ON t.客户编码 = c.网名 "
+              "GROUP BY city ORDER BY city"_s.arg(sum);
+        break;
+    }
+    QSqlQuery q = db.exec(sql);
+    int colour = 0;
+    while (q.next()) {
+        const Money value = Money::fromDb(q.value(1));
+        if (value > Money())
+            chart.slices.append({q.value(0).toString(), value, ChartPalette(colour)});
+        ++colour;
+    }
+    return chart;
+}
+
+std::array<qint64, 7> ReadRepeatBuckets(Db& db)
+{
+    std::array<qint64, 7> buckets{};
+    QSqlQuery q = db.exec(u"SELECT n, COUNT(*) FROM (SELECT COUNT(t.流水号) AS n FROM 客户 c "
+                          "JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY c.流水号) GROUP BY n"_s);
+    while (q.next()) {
+        const qint64 n = q.value(0).toLongLong();
+        if (n >= 1)
+            buckets[std::size_t(std::min<qint64>(n, 7) - 1)] += q.value(1).toLongLong();
+    }
+    return buckets;
+}
+
+} // namespace customers

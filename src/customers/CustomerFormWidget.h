@@ -1,0 +1,70 @@
+#pragma once
+// The fields of one customer as the record editor and the new-customer entry show them: labelled
+// edits and lists in a grid, read and written as a CustomerRecord, with the Enter chain that checks the
+// field just left and moves on. The windows own the buttons and the modes.
+
+#include "customers/CustomerEditing.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+class CustomerFormWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        bool points = false;    // "消费积分：", always read-only (the editor)
+        bool blacklist = false; // the check box "黑名单" (the editor)
+    };
+    CustomerFormWidget(Options options, QWidget* parent = nullptr);
+
+    void setRecord(const customers::CustomerRecord& record);
+    customers::CustomerRecord record() const;
+    void clear();
+    // The class and member-level lists: the directories' names, in their order.
+    void setDirectories(const QStringList& classes, const QStringList& levels);
+
+    // Every control the modes lock and unlock (the points field stays read-only).
+    QList<QWidget*> editors() const;
+    QWidget* fieldWidget(customers::CustomerField field) const;
+    void focusField(customers::CustomerField field);
+
+    // The Enter chain runs while `active` says so. `nameCheck` runs on Enter in 网名 (it knows the
+    // row); the chain ends by focusing `last`; the fields after 类别 are chained only when
+    // `withAppraisals` (the new-customer entry), otherwise 类别 goes to `last`.
+    void setEnterChain(std::function<bool()> active, std::function<void(const QString&)> nameCheck,
+                       std::function<QWidget*()> last, bool withAppraisals);
+
+    QLineEdit* netName;
+    QLineEdit* name;
+    QLineEdit* email;
+    QLineEdit* credit;
+    QLineEdit* address;
+    QLineEdit* phone;
+    QLineEdit* contactTime;
+    QLineEdit* postCode;
+    QLineEdit* qq;
+    QLineEdit* city;
+    QLineEdit* points = nullptr;
+    QComboBox* memberLevel;
+    QComboBox* customerClass;
+    QComboBox* style;
+    QComboBox* sensitivity;
+    QComboBox* power;
+    QComboBox* impression;
+    QCheckBox* blacklisted = nullptr;
+    QPlainTextEdit* notes;
+
+private:
+    void chain(QWidget* from, customers::CustomerField field, std::function<QWidget*()> next);
+
+    std::function<bool()> m_active;
+    std::function<void(const QString&)> m_nameCheck;
+    qint64 m_serial = 0;
+    qint64 m_points = 0;
+};

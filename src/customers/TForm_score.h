@@ -1,0 +1,43 @@
+#pragma once
+// "消费积分": the redemption history of one customer and the redemption of points. The directory sets
+// NetName and Points, shows the dialog modally and reads NewPoints (-1: nothing was redeemed). Each
+// redemption writes its history row and the customer's new 积分 at once.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class TForm_score : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_score(QWidget* parent = nullptr);
+
+    QString NetName;
+    qint64 Points = 0;
+    qint64 NewPoints = -1;
+
+    // Opening: the history, the points, the focus in "兑现积分：". Runs once, when first shown.
+    void FormShow();
+    void BitBtn1Click(); // 积分兑现
+
+    QTableWidget* history() const { return m_history; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void loadHistory();
+
+    QTableWidget* m_history;
+    QLineEdit* m_points;
+    QLineEdit* m_amount;
+    QLineEdit* m_note;
+    QPushButton* m_redeem;
+    QLabel* m_status;
+    qint64 m_current = 0;
+    bool m_opened = false;
+};

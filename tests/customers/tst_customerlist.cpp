@@ -1,0 +1,139 @@
+// The customer directory's rows: the trees' bases, the search modes and the blacklist view, as the
+// one query value every list-wide command takes.
+
+#include "ShopFixture.h"
+#include "TestRegistry.h"
+
+#include "customers/CustomerList.h"
+#include "data/DbError.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using customers::CustomerBase;
+using customers::CustomerBaseChoice;
+
+Q_DECLARE_METATYPE(customers::CustomerBaseChoice)
+
+namespace {
+
+void addCustomer(Db& db, const QVariantHash& values) { ShopFixture::InsertRow(db, u"客户"_s, values); }
+
+QStringList names(Db& db, const customers::CustomerListQuery& q)
+{
+    QStringList result;
+    QSqlQuery rows = db.exec(q.select(u"客户.网名"_s), q.params);
+    while (rows.next())
+        result << rows.value(0).toString();
+    return result;
+}
+
+} // namespace
+
+class TestCustomerList : public QObject {
+    Q_OBJECT
+
+    void fill(Db& db)
+    {
+        addCustomer(db, {{u"网名"_s, u"ann"_s}, {u"姓名"_s, u"张三"_s}, {u"助记码"_s, u"ZS"_s}, {u"城市"_s, u"北京"_s},
+                         {u"类别"_s, u"批发"_s}, {u"会员等级"_s, u"金卡"_s}, {u"风格"_s, u"过于计较"_s}});
+        addCustomer(db, {{u"网名"_s, u"bob"_s}, {u"姓名"_s, u"李四"_s}, {u"城市"_s, u"上海"_s}, {u"类别"_s, u"零售"_s},
+                         {u"邮编"_s, u"200001"_s}, {u"黑名单"_s, 1}});
+        addCustomer(db, {{u"网名"_s, u"cat"_s}, {u"姓名"_s, u"王五"_s}, {u"城市"_s, u"北京"_s}, {u"类别"_s, u"零售"_s},
+                         {u"会员等级"_s, u"金卡"_s}, {u"QQ"_s, u"100%_ok"_s}, {u"黑名单"_s, 1}});
+        addCustomer(db, {{u"网名"_s, u"d'Arcy"_s}, {u"地址"_s, u"北京路1号"_s}, {u"类别"_s, u"批发"_s}});
+    }
+
+private Q_SLOTS:
+    void search_data()
+    {
+        QTest::addColumn<CustomerBaseChoice>("base");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        const CustomerBaseChoice all;
+        const CustomerBaseChoice retail{CustomerBase::Class, u"零售"_s};
+        const CustomerBaseChoice gold{CustomerBase::Level, u"金卡"_s};
+        QTest::newRow("fuzzy, all: pinyin initials") << all << u"模糊查询"_s << u"zs"_s << QStringList{u"ann"_s};
+        QTest::newRow("fuzzy, all: city or address") << all << u"模糊查询"_s << u"北京"_s
+                                                      << QStringList{u"ann"_s, u"cat"_s, u"d'Arcy"_s};
+        QTest::newRow("fuzzy, class") << retail << u"模糊查询"_s << u"北京"_s << QStringList{u"cat"_s};
+        QTest::newRow("fuzzy, level") << gold << u"模糊查询"_s << u"北京"_s << QStringList{u"ann"_s, u"cat"_s};
+        QTest::newRow("fuzzy finds 邮编") << all << u"模糊查询"_s << u"2000"_s << QStringList{u"bob"_s};
+        QTest::newRow("an unknown caption searches fuzzily") << all << u"模糊查询 "_s << u"李"_s << QStringList{u"bob"_s};
+        QTest::newRow("city, all") << all << u"按城市查询"_s << u"北京"_s << QStringList{u"ann"_s, u"cat"_s};
+        QTest::newRow("city, class") << retail << u"按城市查询"_s << u"北京"_s << QStringList{u"cat"_s};
+        QTest::newRow("name, level") << gold << u"按姓名查询"_s << u"王"_s << QStringList{u"cat"_s};
+        QTest::newRow("manner") << all << u"按客户风格查询"_s << u"计较"_s << QStringList{u"ann"_s};
+        QTest::newRow("show all keeps the base") << retail << u"显示全部"_s << u"x"_s
+                                                 << QStringList{u"bob"_s, u"cat"_s};
+        QTest::newRow("quote literal") << all << u"按网名查询"_s << u"d'"_s << QStringList{u"d'Arcy"_s};
+        QTest::newRow("percent literal") << all << u"按QQ/MSN"_s << u"%"_s << QStringList{u"cat"_s};
+        QTest::newRow("underscore literal") << all << u"按QQ/MSN"_s << u"%_"_s << QStringList{u"cat"_s};
+        QTest::newRow("underscore matches no other character") << all << u"按网名查询"_s << u"_"_s << QStringList{};
+        QTest::newRow("blacklist ignores the class") << CustomerBaseChoice{CustomerBase::Class, u"批发"_s}
+                                                     << u"显示黑名单"_s << u"上海"_s << QStringList{u"bob"_s};
+        QTest::newRow("blacklist narrowed fuzzily") << all << u"显示黑名单"_s << u"w"_s << QStringList{};
+        QTest::newRow("blanks around the text") << all << u"按网名查询"_s << u"  bo  "_s << QStringList{u"bob"_s};
+    }
+
+    void search()
+    {
+        QFETCH(CustomerBaseChoice, base);
+        QFETCH(QString, mode);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        ShopFixture shop;
+        fill(shop.db());
+        QCOMPARE(names(shop.db(), customers::SearchCustomers(base, mode, typed)), found);
+    }
+
+    void emptyTextRefusedInEveryMode()
+    {
+        for (const QString& mode : customers::CustomerSearchModes())
+            for (const QString& typed : {QString(), u"   "_s}) {
+                try {
+                    customers::SearchCustomers({}, mode, typed);
+                    QFAIL(qPrintable(mode));
+                } catch (const AppError& e) {
+                    QCOMPARE(e.message(), u"请输入查询内容后再查询！"_s);
+                }
+            }
+    }
+
+    void basesAndViews()
+    {
+        ShopFixture shop;
+        fill(shop.db());
+        Db& db = shop.db();
+        QCOMPARE(customers::CustomerSearchModes().size(), 15);
+        QCOMPARE(customers::CustomerSearchModes().first(), u"显示全部"_s);
+        QCOMPARE(customers::CustomerSearchModes().last(), u"显示黑名单"_s);
+        QCOMPARE(names(db, customers::AllCustomers()), (QStringList{u"ann"_s, u"bob"_s, u"cat"_s, u"d'Arcy"_s}));
+        QCOMPARE(names(db, customers::CustomersOf({CustomerBase::Class, u"批发"_s})),
+                 (QStringList{u"ann"_s, u"d'Arcy"_s}));
+        QCOMPARE(names(db, customers::CustomersOf({CustomerBase::Level, u"金卡"_s})), (QStringList{u"ann"_s, u"cat"_s}));
+        QCOMPARE(names(db, customers::BlacklistedCustomers()), (QStringList{u"bob"_s, u"cat"_s}));
+    }
+
+    // The list pages its rows: no cut at 5000, whatever the search.
+    void manyCustomers()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        Transaction tx(db);
+        for (int i = 0; i < 5001; ++i)
+            db.exec(u"INSERT INTO 客户 (网名, 城市) VALUES (?, '杭州')"_s, {u"c%1"_s.arg(i, 5, 10, QChar(u'0'))});
+        tx.commit();
+        const customers::CustomerListQuery q = customers::SearchCustomers({}, u"按城市查询"_s, u"杭"_s);
+        SqlListModel model(db);
+        model.setColumns(customers::CustomerListColumns());
+        model.setQuery(q.fromWhere, q.params, QString::fromUtf16(customers::CustomerListKey),
+                       QString::fromUtf16(customers::CustomerListOrder));
+        QCOMPARE(RecordCountText(model.totalCount()), u"总记录：5001条"_s);
+        QCOMPARE(model.value(5000, u"网名"_s).toString(), u"c05000"_s);
+    }
+};
+
+QUORVEL_TEST(customerlist, TestCustomerList)
+#include "tst_customerlist.moc"
