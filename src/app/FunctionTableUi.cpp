@@ -25,6 +25,7 @@
 #include "customers/TForm_HYDJ.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
+#include "sales/TForm_IncomingAndExpenses_Item.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
@@ -286,6 +287,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_notes"_s, make<TForm_notes>()},
         {u"TForm_MyURL"_s, make<TForm_MyURL>()},
         {u"TForm_feedback"_s, make<TForm_feedback>()},
+        {u"TForm_IncomingAndExpenses_Item"_s, make<TForm_IncomingAndExpenses_Item>()},
     };
     return factories;
 }
