@@ -26,6 +26,7 @@
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
 #include "sales/TForm_IncomingAndExpenses_Item.h"
+#include "sales/TForm_sell.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
@@ -288,6 +289,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_MyURL"_s, make<TForm_MyURL>()},
         {u"TForm_feedback"_s, make<TForm_feedback>()},
         {u"TForm_IncomingAndExpenses_Item"_s, make<TForm_IncomingAndExpenses_Item>()},
+        {u"TForm_sell"_s, make<TForm_sell>()},
     };
     return factories;
 }
