@@ -25,7 +25,9 @@
 #include "customers/TForm_HYDJ.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
+#include "sales/TForm_IncomeAndExpenses.h"
 #include "sales/TForm_IncomingAndExpenses_Item.h"
+#include "sales/TForm_bank.h"
 #include "sales/TForm_sell.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
@@ -290,6 +292,8 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_feedback"_s, make<TForm_feedback>()},
         {u"TForm_IncomingAndExpenses_Item"_s, make<TForm_IncomingAndExpenses_Item>()},
         {u"TForm_sell"_s, make<TForm_sell>()},
+        {u"TForm_bank"_s, make<TForm_bank>()},
+        {u"TForm_IncomeAndExpenses"_s, make<TForm_IncomeAndExpenses>()},
     };
     return factories;
 }
