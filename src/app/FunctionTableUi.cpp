@@ -33,6 +33,10 @@
 #include "customers/TForm_staCustomer_contribute.h"
 #include "import/DataImportUi.h"
 #include "reports/TForm_reportEdit.h"
+#include "sales/TForm_IncomeAndExpenses.h"
+#include "sales/TForm_IncomingAndExpenses_Item.h"
+#include "sales/TForm_bank.h"
+#include "sales/TForm_sell.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
@@ -315,6 +319,10 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_addcustomer"_s, make<TForm_addcustomer>()},
         {u"TForm_staCustomer_contribute"_s, make<TForm_staCustomer_contribute>()},
         {u"TForm_Stacustomer_times"_s, make<TForm_Stacustomer_times>()},
+        {u"TForm_IncomingAndExpenses_Item"_s, make<TForm_IncomingAndExpenses_Item>()},
+        {u"TForm_sell"_s, make<TForm_sell>()},
+        {u"TForm_bank"_s, make<TForm_bank>()},
+        {u"TForm_IncomeAndExpenses"_s, make<TForm_IncomeAndExpenses>()},
     };
     return factories;
 }

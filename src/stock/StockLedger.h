@@ -258,6 +258,7 @@ struct DirectSaleStockOut {
     QDate date;            // 填单时间; null: today
     QString handledBy;     // 经办人
     QList<TradeLine> lines;
+    QString remark = {};   // 备注 of every row: the sale's number, so the bill leads back to its sale
 };
 
 struct DirectSaleResult {
@@ -265,8 +266,10 @@ struct DirectSaleResult {
     Money cost;            // Σ 进货单价 × 数量
 };
 
-// A direct sale: one 出库单 row "售出" per line under a new "ck-" number and 库存 falls per goods item.
-// A shortage is refused unless 基本信息.允许负库存 is set (then the window has asked the operator).
+// A direct sale: one 出库单 row "售出" per line under a new "ck-" number, with the item's class from
+// 库存 (so the statistics by class count counter sales), and 库存 falls per goods item. A shortage (a
+// goods item without a 库存 row counts 0) is refused unless 基本信息.允许负库存 is set (then the
+// window has asked the operator); a missing row is then created from the catalogue, below zero.
 DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale);
 
 // The codes of the goods items whose 库存 would fall below 0 by these lines (a missing row counts 0),

@@ -175,16 +175,38 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
         byCode.insert(GoodsCodeKey(item.code), &item);
     const QString date = DateText(sale.date.isValid() ? sale.date : Today());
     for (const TradeLine& l : sale.lines) {
-        insertRow(db, u"出库单"_s,
-                  {{u"单据编号"_s, result.number}, {u"经办人"_s, text(sale.handledBy)}, {u"填单时间"_s, date},
+        const auto& stock = byCode.value(GoodsCodeKey(l.code))->stock;
+        Values row{{u"单据编号"_s, result.number}, {u"经办人"_s, text(sale.handledBy)}, {u"填单时间"_s, date},
                    {u"出库原因"_s, u"售出"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
                    {u"规格"_s, text(l.spec)}, {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity},
-                   {u"单价"_s, l.unitPrice.toDb()}, {u"合计"_s, l.total.toDb()}});
-        result.cost += lineCost(byCode.value(GoodsCodeKey(l.code))->stock, l.quantity);
+                   {u"单价"_s, l.unitPrice.toDb()}, {u"合计"_s, l.total.toDb()}};
+        if (stock && !stock->goodsClass.isEmpty())
+            row.append({u"所属类别"_s, stock->goodsClass});
+        if (!sale.remark.isEmpty())
+            row.append({u"备注"_s, sale.remark});
+        insertRow(db, u"出库单"_s, row);
+        result.cost += lineCost(stock, l.quantity);
     }
-    for (const ItemTotal& item : items)
-        if (item.stock)
+    for (const ItemTotal& item : items) {
+        if (item.stock) {
             db.exec(u"UPDATE 库存 SET 库存 = 库存 - ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
+            continue;
+        }
+        if (item.code.isEmpty())
+            continue;
+        // Sold below zero with the operator's consent: the row the next stock-in will fill up.
+        QString name = item.name, goodsClass, spec, unit;
+        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
+            if (name.isEmpty())
+                name = goods->name;
+            goodsClass = goods->goodsClass;
+            spec = goods->size;
+            unit = goods->unit;
+        }
+        insertRow(db, u"库存"_s,
+                  {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
+                   {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, -item.quantity}, {u"订货量"_s, 0}});
+    }
     tx.commit();
     return result;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The item directory "收支项目": the names the cash book offers, each an income or an expense item.
+
+#include "common/RecordModeWidget.h"
+
+#include <QWidget>
+
+class QStandardItemModel;
+
+namespace Ui {
+class TForm_IncomingAndExpenses_Item;
+}
+
+class TForm_IncomingAndExpenses_Item : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm_IncomingAndExpenses_Item(QWidget* parent = nullptr);
+    ~TForm_IncomingAndExpenses_Item() override;
+
+    // Reads the table again.
+    void FormShow();
+    RecordMode* mode() const { return m_mode; }
+
+private:
+    void reload(qint64 selectId, int fallbackRow = 0);
+    qint64 currentId() const;
+    void showCurrent();
+    void save();
+    void deleteCurrent();
+    void modeChanged(RecordMode::Mode mode);
+
+    void DBEdit1KeyPress();
+    void suiDBComboBox1KeyPress();
+
+    Ui::TForm_IncomingAndExpenses_Item* ui;
+    QStandardItemModel* m_model;
+    RecordMode* m_mode;
+    qint64 m_changingId = 0;
+    qint64 m_savedId = 0;
+};
