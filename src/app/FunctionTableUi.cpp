@@ -32,11 +32,22 @@
 #include "customers/TForm_addcustomer.h"
 #include "customers/TForm_staCustomer_contribute.h"
 #include "import/DataImportUi.h"
+#include "reports/TForm_GoodsOrder.h"
+#include "reports/TForm_customerorder.h"
 #include "reports/TForm_reportEdit.h"
 #include "sales/TForm_IncomeAndExpenses.h"
 #include "sales/TForm_IncomingAndExpenses_Item.h"
 #include "sales/TForm_bank.h"
 #include "sales/TForm_sell.h"
+#include "reports/TForm_sta.h"
+#include "reports/TForm_staChart.h"
+#include "reports/TForm_staCustomer.h"
+#include "reports/TForm_staCustomerIncrease.h"
+#include "reports/TForm_staDay.h"
+#include "reports/TForm_staGoods.h"
+#include "reports/TForm_staMonth.h"
+#include "reports/TForm_staStock.h"
+#include "reports/TForm_tradeorder.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
@@ -108,6 +119,13 @@ MainFunction dataImport(const QString& menu)
     MainFunction f = special(menu, u"数据导入"_s, {}, SuperUser, {}, [](TForm_main* main) { OpenDataImport(main); });
     f.windowClass = u"TForm_dataInput"_s;
     f.caption = u"数据导入"_s;
+    return f;
+}
+
+// One of the four breakdown pies: the same window, told its kind.
+MainFunction breakdown(MainFunction f, const QString& chartKind)
+{
+    f.create = [chartKind](TForm_main*) -> QWidget* { return new TForm_staChart(chartKind); };
     return f;
 }
 
@@ -206,11 +224,20 @@ QList<MainFunction> buildTable()
             u"客户贡献统计"_s),
         win(stat, u"客户重复购买统计"_s, {}, ViewStatistics, C, u" 客户重复购买统计"_s, u"TForm_Stacustomer_times"_s,
             u"客户重复购买统计"_s),
-        // The four pie charts are one window told its kind (ChartKind) before it shows the current month.
-        win(stat, u"发货方式统计"_s, {}, ViewStatistics, C, u" 发货方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
-        win(stat, u"按交易方式统计"_s, {}, ViewStatistics, C, u" 交易方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
-        win(stat, u"付款方式统计"_s, {}, ViewStatistics, C, u" 付款方式统计"_s, u"TForm_staChart"_s, u"统计"_s),
-        win(stat, u"店铺情况统计"_s, {}, ViewStatistics, C, u" 店铺情况统计"_s, u"TForm_staChart"_s, u"统计"_s),
+        // The four pie charts are one window told its kind (ChartKind) before it shows the current month;
+        // its caption names the breakdown.
+        breakdown(win(stat, u"发货方式统计"_s, {}, ViewStatistics, C, u" 发货方式统计"_s, u"TForm_staChart"_s,
+                            u"统计－按发货方式"_s),
+                  u"SENDSTYLE"_s),
+        breakdown(win(stat, u"按交易方式统计"_s, {}, ViewStatistics, C, u" 交易方式统计"_s, u"TForm_staChart"_s,
+                            u"统计－按交易方式"_s),
+                  u"TRADESTYLE"_s),
+        breakdown(win(stat, u"付款方式统计"_s, {}, ViewStatistics, C, u" 付款方式统计"_s, u"TForm_staChart"_s,
+                            u"统计－按付款方式"_s),
+                  u"PAYSTYLE"_s),
+        breakdown(win(stat, u"店铺情况统计"_s, {}, ViewStatistics, C, u" 店铺情况统计"_s, u"TForm_staChart"_s,
+                            u"统计－按店铺"_s),
+                  u"SHOP"_s),
 
         win(mail, u"邮件设置"_s, {}, SuperUser, D, u" 邮件账号设置"_s, u"TForm_mailset"_s, u"邮件设置"_s),
         win(mail, u"历史邮件"_s, {}, MailHistory, C, u" 历史邮件"_s, u"TForm_mailHistory"_s, u"历史邮件"_s),
@@ -323,6 +350,16 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_sell"_s, make<TForm_sell>()},
         {u"TForm_bank"_s, make<TForm_bank>()},
         {u"TForm_IncomeAndExpenses"_s, make<TForm_IncomeAndExpenses>()},
+        {u"TForm_sta"_s, make<TForm_sta>()},
+        {u"TForm_staDay"_s, make<TForm_staDay>()},
+        {u"TForm_staMonth"_s, make<TForm_staMonth>()},
+        {u"TForm_tradeorder"_s, make<TForm_tradeorder>()},
+        {u"TForm_GoodsOrder"_s, make<TForm_GoodsOrder>()},
+        {u"TForm_customerorder"_s, make<TForm_customerorder>()},
+        {u"TForm_staGoods"_s, make<TForm_staGoods>()},
+        {u"TForm_staStock"_s, make<TForm_staStock>()},
+        {u"TForm_staCustomer"_s, make<TForm_staCustomer>()},
+        {u"TForm_staCustomerIncrease"_s, make<TForm_staCustomerIncrease>()},
     };
     return factories;
 }

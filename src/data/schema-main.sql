@@ -55,6 +55,12 @@ CREATE INDEX ix_交易_交易完成时间 ON 交易 (交易完成时间);
 CREATE INDEX ix_交易_网上成交时间 ON 交易 (网上成交时间);
 -- The trade search lists every trade by 登记时间 when it opens.
 CREATE INDEX ix_交易_登记时间 ON 交易 (登记时间);
+-- The statistics sum the completed trades of a day, a month or a year: state and date lead, the two
+-- sums ride along, so the range is read from the index alone (the state index alone would walk every
+-- completed trade). Payments and shipments are counted by their own dates.
+CREATE INDEX ix_交易_交易状态_交易完成时间 ON 交易 (交易状态, 交易完成时间, 实际收费, 毛利);
+CREATE INDEX ix_交易_收到货款时间 ON 交易 (收到货款时间);
+CREATE INDEX ix_交易_发货时间 ON 交易 (发货时间);
 -- The home page counts the overdue trades at every start.
 CREATE INDEX ix_交易_警告处理 ON 交易 (警告处理, 撤销警告提示);
 -- Lists sorted by a name read its sort key (beside the name, written by the data layer) from these.
@@ -346,6 +352,8 @@ CREATE TABLE 月度情况 (
     备注 TEXT COLLATE NOCASE, -- text
     新增客户 INTEGER NOT NULL DEFAULT 0 -- currency
 ) STRICT;
+-- One row per month of a year: refreshing updates it in place and keeps the typed costs.
+CREATE UNIQUE INDEX ux_月度情况_年_月份 ON 月度情况 (年, 月份);
 
 -- The settings row, marked by 标志 = 'OK'.
 CREATE TABLE 基本信息 (

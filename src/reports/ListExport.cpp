@@ -362,6 +362,18 @@ const QList<ListExportSpec>& ListExportSpecs()
         t.append(ListExportSpec{ListWindow::CashBook, u"日常收支.xlsx"_s, true, false,
                   named({u"序号"_s, u"日期"_s, u"收支类型"_s, u"项目"_s, u"金额"_s, u"摘要"_s}), true, {}, {}, {}});
         t.append(ListExportSpec{ListWindow::PurchaseOrder, u"采购单%1.xlsx"_s, true, true, {}, false, {}, {}, {}});
+        // The trade and customer rankings export what their grids show, named by the run's heading.
+        const C tradeRanking{{u"排行"_s, u"排行"_s, 40},     {u"交易编号"_s, u"交易编号"_s, 64},
+                             {u"交易额"_s, u"交易额"_s, 80}, {u"发生邮资"_s, u"发生邮资"_s, 80},
+                             {u"毛利"_s, u"毛利"_s, 80}};
+        t.append(ListExportSpec{ListWindow::TradeRanking, u"%1.xlsx"_s, false, false, tradeRanking, false, u"%1.Html"_s,
+                  u"%1"_s, tradeRanking});
+        const C customerRanking{{u"排行"_s, u"排行"_s, 40},     {u"网名"_s, u"网名"_s, 64},
+                                {u"姓名"_s, u"姓名"_s, 64},     {u"交易次数"_s, u"交易次数"_s, 60},
+                                {u"交易额"_s, u"交易额"_s, 80}, {u"毛利"_s, u"毛利"_s, 80},
+                                {u"积分"_s, u"积分"_s, 60}};
+        t.append(ListExportSpec{ListWindow::CustomerRanking, u"%1.xlsx"_s, false, false, customerRanking, false,
+                  u"%1.Html"_s, u"%1"_s, customerRanking});
         return t;
     }();
     return specs;

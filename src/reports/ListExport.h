@@ -94,6 +94,8 @@ enum class ListWindow {
     BankLedger,
     CashBook,
     PurchaseOrder,
+    TradeRanking,
+    CustomerRanking,
 };
 
 struct ListExportSpec {

@@ -1,0 +1,149 @@
+#include "reports/StatChartWidget.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QColor ColourOf(stats::Rgb rgb)
+{
+    return QColor::fromRgb(QRgb(0xFF000000u | rgb));
+}
+
+} // namespace
+
+StatChartWidget::StatChartWidget(QWidget* parent)
+    : QChartView(parent)
+{
+    setObjectName(u"Chart1"_s);
+    setRenderHint(QPainter::Antialiasing);
+    chart()->legend()->setVisible(true);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
+}
+
+void StatChartWidget::setModel(const stats::ChartModel& model)
+{
+    m_model = model;
+    ++m_drawings;
+    // A fresh chart each time: the old series and axes go with it.
+    auto* c = new QChart;
+    c->setTitle(model.title);
+    QFont titleFont = c->titleFont();
+    titleFont.setPointSize(titleFont.pointSize() + 3);
+    titleFont.setBold(true);
+    c->setTitleFont(titleFont);
+    c->legend()->setAlignment(Qt::AlignBottom);
+
+    double low = 0, high = 0;
+    QBarSeries* bars = nullptr;
+    QStringList categories;
+    QList<QLineSeries*> lines;
+    for (const stats::ChartSeries& s : model.series) {
+        for (const stats::ChartPoint& p : s.points) {
+            low = std::min(low, p.value);
+            high = std::max(high, p.value);
+        }
+        switch (s.kind) {
+        case stats::ChartSeries::Kind::Bar: {
+            if (!bars) {
+                bars = new QBarSeries;
+                bars->setLabelsVisible(true);
+                bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            }
+            auto* set = new QBarSet(s.title);
+            set->setColor(ColourOf(s.colour));
+            set->setLabelColor(Qt::black);
+            for (const stats::ChartPoint& p : s.points) {
+                set->append(p.value);
+                if (categories.size() < s.points.size())
+                    categories << p.label;
+            }
+            bars->append(set);
+            break;
+        }
+        case stats::ChartSeries::Kind::Line: {
+            auto* line = new QLineSeries;
+            line->setName(s.title);
+            line->setColor(ColourOf(s.colour));
+            line->setPointsVisible(true);
+            line->setPointLabelsVisible(true);
+            line->setPointLabelsFormat(u"@yPoint"_s);
+            line->setPointLabelsClipping(false);
+            for (const stats::ChartPoint& p : s.points)
+                line->append(p.label.toDouble(), p.value);
+            lines << line;
+            break;
+        }
+        case stats::ChartSeries::Kind::Pie: {
+            auto* pie = new QPieSeries;
+            pie->setName(s.title);
+            for (const stats::ChartPoint& p : s.points) {
+                auto* slice = pie->append(p.label + u"："_s + p.valueText, p.value);
+                slice->setColor(ColourOf(p.colour));
+                slice->setLabelVisible(true);
+            }
+            c->addSeries(pie);
+            break;
+        }
+        }
+    }
+    const double span = high - low;
+    const double margin = span > 0 ? span * 0.1 : 1;
+    if (bars) {
+        c->addSeries(bars);
+        auto* x = new QBarCategoryAxis;
+        x->append(categories);
+        auto* y = new QValueAxis;
+        y->setRange(low < 0 ? low - margin : 0, high + margin);
+        c->addAxis(x, Qt::AlignBottom);
+        c->addAxis(y, Qt::AlignLeft);
+        bars->attachAxis(x);
+        bars->attachAxis(y);
+    }
+    if (!lines.isEmpty()) {
+        auto* x = new QValueAxis;
+        x->setLabelFormat(u"%d"_s);
+        int days = 1;
+        for (const QLineSeries* l : std::as_const(lines))
+            days = std::max(days, int(l->count()));
+        x->setRange(1, days);
+        x->setTickCount(std::min(days, 16));
+        auto* y = new QValueAxis;
+        y->setRange(low < 0 ? low - margin : 0, high + margin);
+        c->addAxis(x, Qt::AlignBottom);
+        c->addAxis(y, Qt::AlignLeft);
+        for (QLineSeries* l : std::as_const(lines)) {
+            c->addSeries(l);
+            l->attachAxis(x);
+            l->attachAxis(y);
+        }
+    }
+    QChart* old = chart();
+    setChart(c);
+    delete old;
+}
+
+QHBoxLayout* StatChartLayout(QWidget* window, StatChartWidget* chart)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(chart, 1);
+    auto* panel = new QFrame(window);
+    panel->setObjectName(u"Panel1"_s);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* bottom = new QHBoxLayout(panel);
+    layout->addWidget(panel);
+    return bottom;
+}

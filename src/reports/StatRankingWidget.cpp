@@ -1,0 +1,189 @@
+#include "reports/StatRankingWidget.h"
+
+#include "common/Guard.h"
+#include "reports/ListExportUi.h"
+
+#include <QBoxLayout>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableView>
+
+using namespace Qt::Literals::StringLiterals;
+
+void RankingTableModel::setList(stats::RankingList list, int limeColumn)
+{
+    beginResetModel();
+    m_list = std::move(list);
+    m_lime = limeColumn;
+    endResetModel();
+}
+
+int RankingTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.rows.size());
+}
+
+int RankingTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.titles.size());
+}
+
+QVariant RankingTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_list.rows.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_list.rows[index.row()].value(index.column());
+    case Qt::ForegroundRole:
+        return index.column() == 0 ? QVariant(QColor(Qt::red)) : QVariant();
+    case Qt::FontRole:
+        if (index.column() == 0) {
+            QFont f;
+            f.setPixelSize(13);
+            return f;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        return QColor(index.column() == m_lime ? QColor(0x00, 0xFF, 0x00) : QColor(Qt::white));
+    default:
+        return {};
+    }
+}
+
+QVariant RankingTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_list.titles.value(section);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+StatRankingWidget::StatRankingWidget(const QString& name, const QString& caption, const QList<Order>& orderButtons,
+                                     const QList<int>& widths, listexport::ListWindow exportWindow, QWidget* parent)
+    : StatMonthWidget(parent), Panel1(new QLabel(this)), DBGrid1(new QTableView(this)),
+      PopupMenu1(new QMenu(this)), m_model(new RankingTableModel(this)), m_orders(orderButtons), m_widths(widths),
+      m_exportWindow(exportWindow)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* top = new QFrame(this);
+    top->setObjectName(u"Panel1Frame"_s);
+    top->setFrameShape(QFrame::Panel);
+    top->setFrameShadow(QFrame::Raised);
+    top->setAutoFillBackground(true);
+    QPalette p = top->palette();
+    p.setColor(QPalette::Window, QColor(0xE7, 0xE7, 0xE7));
+    top->setPalette(p);
+    top->setMinimumHeight(38);
+    auto* bar = new QHBoxLayout(top);
+    bar->addWidget(new QLabel(u"月份"_s, top));
+    bar->addWidget(CSpinEdit1);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setAlignment(Qt::AlignCenter);
+    QFont bold = Panel1->font();
+    bold.setBold(true);
+    Panel1->setFont(bold);
+    bar->addWidget(Panel1, 1);
+    auto* group = new QGroupBox(top);
+    auto* buttons = new QHBoxLayout(group);
+    buttons->setContentsMargins(4, 0, 4, 0);
+    for (const Order& o : orderButtons) {
+        auto* b = new QRadioButton(o.caption, group);
+        b->setObjectName(o.objectName);
+        buttons->addWidget(b);
+        orders << b;
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                CSpinEdit1Change();
+        });
+    }
+    {
+        const QSignalBlocker quiet(orders.first());
+        orders.first()->setChecked(true);
+    }
+    bar->addWidget(group);
+    layout->addWidget(top);
+
+    DBGrid1->setObjectName(u"DBGrid1"_s);
+    DBGrid1->setModel(m_model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1->verticalHeader()->hide();
+    QPalette grid = DBGrid1->palette();
+    grid.setColor(QPalette::Button, QColor(0xC6, 0xD3, 0xEF));
+    DBGrid1->horizontalHeader()->setPalette(grid);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(DBGrid1, 1);
+
+    PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    PopupMenu1->addAction(u"输出到【Excel】"_s, this, [this] { exportList(false); });
+    PopupMenu1->addAction(u"输出到【Html】"_s, this, [this] { exportList(true); });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+}
+
+int StatRankingWidget::chosenOrder() const
+{
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        if (orders[i]->isChecked())
+            return int(i);
+    return 0;
+}
+
+QString StatRankingWidget::currentKey() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    return row >= 0 ? m_model->list().keys.value(row) : QString();
+}
+
+void StatRankingWidget::draw(int month)
+{
+    Panel1->setText(title(month));
+    const int order = chosenOrder();
+    m_lastMonth = month;
+    showList(run(month, order), {});
+    DBGrid1->setFocus();
+}
+
+void StatRankingWidget::showList(stats::RankingList list, const QString& key)
+{
+    const qsizetype row = key.isEmpty() ? 0 : std::max<qsizetype>(0, list.keys.indexOf(key));
+    const bool firstList = m_model->columnCount() == 0;
+    m_model->setList(std::move(list), m_orders.value(chosenOrder()).measureColumn);
+    if (firstList)
+        for (qsizetype c = 0; c < m_widths.size(); ++c)
+            if (m_widths[c] > 0)
+                DBGrid1->setColumnWidth(int(c), m_widths[c]);
+    if (m_model->rowCount() > 0)
+        DBGrid1->setCurrentIndex(m_model->index(int(row), 0));
+}
+
+void StatRankingWidget::exportList(bool html)
+{
+    guarded([&] {
+        auto rows = listexport::ItemModelRows(*m_model);
+        listexport::ListExportOptions options;
+        options.namePart = Panel1->text();
+        if (html)
+            listexport::RunHtmlTableExport(this, m_exportWindow, *rows, options);
+        else
+            listexport::RunExcelExport(this, m_exportWindow, *rows, options);
+    });
+}

@@ -1,0 +1,136 @@
+#include "reports/StatRankings.h"
+
+#include "data/Db.h"
+#include "data/Money.h"
+#include "reports/StatHelpers.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace stats {
+
+namespace {
+
+// The rows of a listing; the columns named in moneyColumns (by position) are currency values.
+RankingList Read(Db& db, const QString& sql, const QVariantList& params, QStringList titles, QList<int> moneyColumns,
+                 int keyColumn)
+{
+    RankingList list;
+    list.titles = std::move(titles);
+    QSqlQuery q = db.exec(sql, params);
+    const int columns = int(list.titles.size());
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << (moneyColumns.contains(c) ? QVariant(FigureText(Money::fromDb(q.value(c)))) : q.value(c));
+        list.rows << row;
+        list.keys << q.value(keyColumn).toString();
+    }
+    return list;
+}
+
+} // namespace
+
+QString GoodsRankingTitle(int month)
+{
+    return QString::number(month) + u"月份商品销售排行"_s;
+}
+
+QString TradeRankingTitle(int month)
+{
+    return QString::number(month) + u"月份交易排行"_s;
+}
+
+QString CustomerRankingTitle(int month)
+{
+    return QString::number(month) + u"月份客户排行"_s;
+}
+
+RankingList RankGoods(Db& db, int year, int month, GoodsOrder order)
+{
+    const MonthRange range = MonthWindow(year, month);
+    const QString measure = order == GoodsOrder::Turnover ? u"销售额"_s : u"本月售出"_s;
+    Transaction tx(db);
+    db.exec(u"UPDATE 商品目录 SET 本月售出 = 0, 销售额 = 0, 排行 = 0 WHERE 本月售出 <> 0 OR 销售额 <> 0 OR 排行 <> 0"_s);
+    // Every stock-out of the month counts, whatever its reason; the value is cut to whole units toward
+    // zero (integer division).
+    db.exec(u"UPDATE 商品目录 SET 本月售出 = g.q, 销售额 = g.v / %1 FROM "
+            "(SELECT 商品编号 AS k, SUM(数量) AS q, SUM(单价 * 数量) AS v FROM 出库单 "
+            "WHERE 填单时间 >= ? AND 填单时间 < ? GROUP BY 商品编号) g WHERE 商品目录.商品编号 = g.k"_s.arg(Money::Scale),
+            {range.from, range.to});
+    db.exec(u"UPDATE 商品目录 SET 排行 = r.rk FROM "
+            "(SELECT id, row_number() OVER (ORDER BY %1 DESC, id) AS rk FROM 商品目录 WHERE %1 > 0) r "
+            "WHERE 商品目录.id = r.id"_s.arg(measure));
+    tx.commit();
+    return Read(db,
+                u"SELECT 排行, 商品编号, 商品名称, 销售额, 本月售出 FROM 商品目录 WHERE %1 > 0 ORDER BY 排行, id"_s.arg(measure),
+                {}, {u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}, {}, 1);
+}
+
+namespace {
+
+QString TradeMeasure(TradeOrder order)
+{
+    switch (order) {
+    case TradeOrder::Postage: return u"实际邮资"_s;
+    case TradeOrder::Turnover: return u"最后成交价"_s;
+    case TradeOrder::Profit: break;
+    }
+    return u"毛利"_s;
+}
+
+} // namespace
+
+RankingList ListTrades(Db& db, int year, int month, TradeOrder)
+{
+    const MonthRange range = MonthWindow(year, month);
+    return Read(db,
+                u"SELECT 排行, 交易编号, 最后成交价, 实际邮资, 毛利 FROM 交易 "
+                "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? ORDER BY 排行, 流水号"_s,
+                {range.from, range.to}, {u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s}, {2, 3, 4}, 1);
+}
+
+RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
+{
+    const MonthRange range = MonthWindow(year, month);
+    Transaction tx(db);
+    // Only ranks that change are written.
+    db.exec(u"UPDATE 交易 SET 排行 = r.rk FROM "
+            "(SELECT 流水号 AS n, row_number() OVER (ORDER BY %1 DESC, 流水号) AS rk FROM 交易 "
+            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ?) r WHERE 交易.流水号 = r.n AND 交易.排行 <> r.rk"_s.arg(
+                TradeMeasure(order)),
+            {range.from, range.to});
+    tx.commit();
+    return ListTrades(db, year, month, order);
+}
+
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
+{
+    const MonthRange range = MonthWindow(year, month);
+    // The month's figures per customer name; the turnover is read from here, never stored in 客户.
+    const QString monthly = u"SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
+                            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码"_s;
+    QString measure;
+    switch (order) {
+    case CustomerOrder::Count: measure = u"c.交易次数"_s; break;
+    case CustomerOrder::Turnover: measure = u"g.t"_s; break;
+    case CustomerOrder::Profit: measure = u"c.毛利"_s; break;
+    case CustomerOrder::Points: measure = u"c.积分"_s; break;
+    }
+    Transaction tx(db);
+    db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0, 排行 = 0 WHERE 交易次数 <> 0 OR 毛利 <> 0 OR 排行 <> 0"_s);
+    db.exec(u"UPDATE 客户 SET 交易次数 = g.n, 毛利 = coalesce(g.p, 0) FROM (%1) g WHERE 客户.网名 = g.k"_s.arg(monthly),
+            {range.from, range.to});
+    db.exec(u"UPDATE 客户 SET 排行 = r.rk FROM "
+            "(SELECT c.流水号 AS id, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
+            "FROM 客户 c JOIN (%2) g ON c.网名 = g.k WHERE c.交易次数 > 0) r WHERE 客户.流水号 = r.id"_s.arg(measure, monthly),
+            {range.from, range.to});
+    tx.commit();
+    return Read(db,
+                u"SELECT c.排行, c.网名, c.姓名, c.交易次数, g.t, c.毛利, c.积分 FROM 客户 c JOIN (%1) g ON c.网名 = g.k "
+                "WHERE c.交易次数 > 0 ORDER BY c.排行, c.流水号"_s.arg(monthly),
+                {range.from, range.to},
+                {u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}, {4, 5}, 1);
+}
+
+} // namespace stats

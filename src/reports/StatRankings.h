@@ -1,0 +1,44 @@
+#pragma once
+// The monthly rankings of goods, trades and customers. A run works out the month's figures in one
+// grouped query, writes them and the ranks back in one transaction (equal measures take consecutive
+// ranks, the row id deciding), and lists the ranked rows in rank order. Every measure of a ranking is
+// computed on every run, so no column keeps a figure of an earlier month. The customer ranking never
+// touches 客户.交易额: that is the base the points are worked out from; the month's turnover is
+// computed in the list itself.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class Db;
+
+namespace stats {
+
+enum class GoodsOrder { Turnover, Quantity };               // 按交易额, 按出货量
+enum class TradeOrder { Postage, Turnover, Profit };        // 按发生邮资, 按交易额, 按毛利
+enum class CustomerOrder { Count, Turnover, Profit, Points }; // 按成交次数, 按交易额, 按毛利, 按积分
+
+struct RankingList {
+    QStringList titles;      // the grid's column titles, 排行 first
+    QList<QVariantList> rows; // display values (money already as text), in rank order
+    QStringList keys;        // per row: 商品编号, 交易编号 or 网名
+};
+
+// m + "月份商品销售排行" and the like.
+QString GoodsRankingTitle(int month);
+QString TradeRankingTitle(int month);
+QString CustomerRankingTitle(int month);
+
+// 本月售出 and 销售额 (whole units, cut toward zero) of every catalogue item for the month, then 排行 of
+// the items whose measure is above 0.
+RankingList RankGoods(Db& db, int year, int month, GoodsOrder order);
+// 排行 of every trade completed in the month, whatever its state.
+RankingList RankTrades(Db& db, int year, int month, TradeOrder order);
+// 交易次数 and 毛利 of every customer for the month, then 排行 of the customers with a trade in it.
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order);
+
+// The listing alone, as the last run left it (after the trade detail was open): no figure is written.
+RankingList ListTrades(Db& db, int year, int month, TradeOrder order);
+
+} // namespace stats

@@ -1,0 +1,15 @@
+#pragma once
+// "日经营历程": the turnover and gross profit of every day of the current month as two lines.
+
+#include <QWidget>
+
+class StatChartWidget;
+
+class TForm_staDay : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm_staDay(QWidget* parent = nullptr);
+
+    StatChartWidget* Chart1;
+};

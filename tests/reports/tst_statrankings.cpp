@@ -1,0 +1,135 @@
+// The monthly rankings: what each run writes (and leaves alone) and what it lists, in which order.
+
+#include "ShopFixture.h"
+#include "StatFixture.h"
+#include "TestRegistry.h"
+
+#include "reports/StatRankings.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace stats;
+using namespace statfixture;
+
+namespace {
+
+// "rank key measure…" per listed row.
+QStringList Lines(const RankingList& list)
+{
+    QStringList lines;
+    for (const QVariantList& row : list.rows) {
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells << v.toString();
+        lines << cells.join(u' ');
+    }
+    return lines;
+}
+
+void Goods(Db& db, const QString& code)
+{
+    Insert(db, u"商品目录"_s, {{u"商品编号"_s, code}, {u"商品名称"_s, u"品"_s + code}});
+}
+
+} // namespace
+
+class TestStatRankings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void goods()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        for (const QString& code : {u"G1"_s, u"G2"_s, u"G3"_s, u"G4"_s, u"G5"_s})
+            Goods(db, code);
+        StockOut(db, u"G1"_s, {}, u"2005-03-01"_s, 1, "99.99");            // the first day counts; cut to 99
+        StockOut(db, u"G2"_s, {}, u"2005-03-15"_s, 1, "0.5", u"赠送"_s);   // a quantity, a value under 1
+        StockOut(db, u"G3"_s, {}, u"2005-04-01"_s, 9, "100");              // the next month's first day
+        StockOut(db, u"G4"_s, {}, u"2005-03-20"_s, 3, "10", u"自用"_s);     // every reason counts
+        StockOut(db, u"G4"_s, {}, u"2005-03-21"_s, 1, "10", u"报废"_s);
+        StockOut(db, u"G5"_s, {}, u"2005-03-31"_s, 4, "10", u"其他"_s);     // ties with G4
+
+        const RankingList byValue = RankGoods(db, 2005, 3, GoodsOrder::Turnover);
+        QCOMPARE(byValue.titles, (QStringList{u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}));
+        QCOMPARE(Lines(byValue), (QStringList{u"1 G1 品G1 99 1"_s, u"2 G4 品G4 40 4"_s, u"3 G5 品G5 40 4"_s}));
+        QCOMPARE(byValue.keys, (QStringList{u"G1"_s, u"G4"_s, u"G5"_s}));
+
+        const RankingList byQuantity = RankGoods(db, 2005, 3, GoodsOrder::Quantity);
+        QCOMPARE(Lines(byQuantity),
+                 (QStringList{u"1 G4 品G4 40 4"_s, u"2 G5 品G5 40 4"_s, u"3 G1 品G1 99 1"_s, u"4 G2 品G2 0 1"_s}));
+
+        // Another month: nothing of March stays behind.
+        const RankingList april = RankGoods(db, 2005, 4, GoodsOrder::Turnover);
+        QCOMPARE(Lines(april), QStringList{u"1 G3 品G3 900 9"_s});
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 商品目录 WHERE 本月售出 <> 0 OR 销售额 <> 0 OR 排行 <> 0"_s).toInt(), 1);
+
+        QCOMPARE(Lines(RankGoods(db, 2005, 1, GoodsOrder::Turnover)), QStringList());
+    }
+
+    void trades()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        Trade(db, u"A"_s, u"交易完成"_s, u"2005-03-01"_s, "0", "5", {{u"最后成交价"_s, M("100")}, {u"实际邮资"_s, M("8")}});
+        Trade(db, u"B"_s, u"联系客户"_s, u"2005-03-31"_s, "0", "9", {{u"最后成交价"_s, M("50")}, {u"实际邮资"_s, M("8")}});
+        Trade(db, u"C"_s, u"交易完成"_s, u"2005-03-15"_s, "0", "0", {{u"最后成交价"_s, M("0")}});
+        Trade(db, u"D"_s, u"交易完成"_s, u"2005-04-01"_s, "0", "1", {{u"最后成交价"_s, M("1")}, {u"排行"_s, 7}});
+
+        const RankingList postage = RankTrades(db, 2005, 3, TradeOrder::Postage);
+        QCOMPARE(postage.titles, (QStringList{u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s}));
+        QCOMPARE(Lines(postage), (QStringList{u"1 A 100 8 5"_s, u"2 B 50 8 9"_s, u"3 C 0 0 0"_s}));
+        QCOMPARE(Lines(RankTrades(db, 2005, 3, TradeOrder::Profit)),
+                 (QStringList{u"1 B 50 8 9"_s, u"2 A 100 8 5"_s, u"3 C 0 0 0"_s}));
+        // A trade of another month keeps its rank; listing alone writes nothing.
+        QCOMPARE(db.scalar(u"SELECT 排行 FROM 交易 WHERE 交易编号 = 'D'"_s).toInt(), 7);
+        const auto before = shop.snapshot({u"交易"_s});
+        QCOMPARE(Lines(ListTrades(db, 2005, 3, TradeOrder::Profit)).size(), 3);
+        QCOMPARE(shop.diff(before), QStringList());
+    }
+
+    // Customers: the month's figures are written, 交易额 (the points base) never.
+    void customers()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        const QList<std::tuple<QString, int, const char*>> people{
+            {u"amy"_s, 50, "1000"}, {u"bob"_s, 10, "2000"}, {u"cat"_s, 99, "3000"}, {u"dan"_s, 5, "4000"}};
+        for (const auto& [name, points, turnover] : people)
+            Insert(db, u"客户"_s, {{u"网名"_s, name}, {u"姓名"_s, name.toUpper()}, {u"积分"_s, points},
+                                  {u"交易额"_s, M(turnover)}, {u"交易次数"_s, 3}, {u"毛利"_s, M("77")}});
+        Trade(db, u"1"_s, u"交易完成"_s, u"2005-03-01"_s, "30", "10", {{u"客户编码"_s, u"amy"_s}});
+        Trade(db, u"2"_s, u"交易完成"_s, u"2005-03-02"_s, "20", "2", {{u"客户编码"_s, u"AMY"_s}});
+        Trade(db, u"3"_s, u"等待完成"_s, u"2005-03-31"_s, "100", "1", {{u"客户编码"_s, u"bob"_s}});
+        Trade(db, u"4"_s, u"交易完成"_s, u"2005-03-10"_s, "50", "20", {{u"客户编码"_s, u"cat"_s}});
+        Trade(db, u"5"_s, u"交易完成"_s, u"2005-04-01"_s, "999", "999", {{u"客户编码"_s, u"dan"_s}});
+        const auto turnoverBefore = [&db] {
+            QStringList t;
+            QSqlQuery q = db.exec(u"SELECT 交易额 FROM 客户 ORDER BY 流水号"_s);
+            while (q.next())
+                t << q.value(0).toString();
+            return t;
+        };
+        const QStringList kept = turnoverBefore();
+
+        const RankingList count = RankCustomers(db, 2005, 3, CustomerOrder::Count);
+        QCOMPARE(count.titles,
+                 (QStringList{u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}));
+        QCOMPARE(Lines(count), (QStringList{u"1 amy AMY 2 50 12 50"_s, u"2 bob BOB 1 100 1 10"_s,
+                                            u"3 cat CAT 1 50 20 99"_s}));
+        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Turnover)),
+                 (QStringList{u"1 bob BOB 1 100 1 10"_s, u"2 amy AMY 2 50 12 50"_s, u"3 cat CAT 1 50 20 99"_s}));
+        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Profit)),
+                 (QStringList{u"1 cat CAT 1 50 20 99"_s, u"2 amy AMY 2 50 12 50"_s, u"3 bob BOB 1 100 1 10"_s}));
+        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Points)),
+                 (QStringList{u"1 cat CAT 1 50 20 99"_s, u"2 amy AMY 2 50 12 50"_s, u"3 bob BOB 1 100 1 10"_s}));
+        // Another month lists its own customers; the others lose March's figures.
+        QCOMPARE(Lines(RankCustomers(db, 2005, 4, CustomerOrder::Points)), QStringList{u"1 dan DAN 1 999 999 5"_s});
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 1);
+        QCOMPARE(turnoverBefore(), kept);
+    }
+};
+
+QUORVEL_TEST(statrankings, TestStatRankings)
+#include "tst_statrankings.moc"

@@ -1,0 +1,170 @@
+// The statistics windows over small shops: what opening draws (once, also in January), the month
+// choice, the other-costs dialog's check on closing, the figures dialog and the rankings' grid.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "ShopFixture.h"
+#include "StatFixture.h"
+#include "TestDoubles.h"
+#include "TestRegistry.h"
+
+#include "reports/StatChartWidget.h"
+#include "reports/TForm_GoodsOrder.h"
+#include "reports/TForm_monthfee.h"
+#include "reports/TForm_sta.h"
+#include "reports/TForm_staChart.h"
+#include "reports/TForm_staMonth.h"
+#include "reports/TForm_tradeorder.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace statfixture;
+
+class TestStatWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShopFixture> shop;
+    std::unique_ptr<FixedClock> clock;
+    std::unique_ptr<ScriptedMsg> msg;
+
+    void today(const QDate& date) { clock->set(QDateTime(date, QTime(10, 0))); }
+
+private Q_SLOTS:
+    void init()
+    {
+        shop = std::make_unique<ShopFixture>();
+        clock = std::make_unique<FixedClock>(QDateTime(QDate(2005, 3, 3), QTime(10, 0)));
+        msg = std::make_unique<ScriptedMsg>();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(AllModalsHandled());
+        ResetModalDriver();
+        msg.reset();
+        clock.reset();
+        shop.reset();
+    }
+
+    void monthChoiceDrawsOnce_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("January") << QDate(2005, 1, 20);
+        QTest::newRow("March") << QDate(2005, 3, 3);
+    }
+
+    // Opening draws the current month exactly once; a later month is refused and the chart stays.
+    void monthChoiceDrawsOnce()
+    {
+        QFETCH(QDate, date);
+        today(date);
+        TForm_staChart w(u"SHOP"_s);
+        QCOMPARE(w.windowTitle(), u"统计－按店铺"_s);
+        QCOMPARE(w.Chart1->drawings(), 1);
+        QCOMPARE(w.CSpinEdit1->value(), date.month());
+        const QString title = w.Chart1->model().title;
+        QCOMPARE(title, u"按店铺统计交易次数（%1月份）"_s.arg(date.month()));
+
+        w.CSpinEdit1->setValue(date.month() + 1);
+        QCOMPARE(msg->infoTexts(), QStringList{u"月份无效！"_s});
+        QCOMPARE(w.Chart1->drawings(), 1);
+        QCOMPARE(w.Chart1->model().title, title);
+
+        // Choosing a value kind draws the month in the field only when it is allowed.
+        w.CSpinEdit1->setValue(date.month());
+        QCOMPARE(w.Chart1->drawings(), 2);
+        w.RadioButton2->setChecked(true);
+        QCOMPARE(w.Chart1->drawings(), 3);
+        QCOMPARE(w.Chart1->model().title, u"按店铺统计营业额（%1月份）"_s.arg(date.month()));
+    }
+
+    void figuresDialog()
+    {
+        TForm_sta empty;
+        QCOMPARE(empty.windowTitle(), u"统计分析"_s);
+        QCOMPARE(empty.Panel2->text(), u"当前日期：2005年3月3日"_s);
+        QCOMPARE(empty.R_yye->text(), u"营业额：0元"_s);
+        QCOMPARE(empty.R_djyw->text(), u"登记交易：0笔"_s);
+        QCOMPARE(empty.DQ_ysk->text(), u"当前应收款：0元"_s);
+
+        Trade(shop->db(), u"T1"_s, u"交易完成"_s, u"2005-03-03"_s, "1234.5", "100");
+        TForm_sta w;
+        QCOMPARE(w.R_yye->text(), u"营业额：1234.5元"_s);
+        QCOMPARE(w.Y_ml->text(), u"毛利：100元"_s);
+    }
+
+    // Closing the other-costs dialog saves, unless a cost is no number: then it stays open.
+    void otherCostsDialog()
+    {
+        TForm_staMonth month;
+        QCOMPARE(month.Chart1->model().series.size(), 2);
+        QCOMPARE(month.CSpinEdit1->value(), 2005);
+        QCOMPARE(shop->db().scalar(u"SELECT count(*) FROM 月度情况 WHERE 年 = '2005'"_s).toInt(), 12);
+
+        TForm_monthfee dialog;
+        dialog.YearText = u"2005"_s;
+        dialog.FormShow();
+        QCOMPARE(dialog.StringGrid1->item(2, 0)->text(), u"0"_s);
+        dialog.show();
+        dialog.StringGrid1->item(2, 0)->setText(u"三百"_s);
+        dialog.StringGrid1->item(2, 1)->setText(u"房租"_s);
+        dialog.reject();
+        QCOMPARE(msg->infoTexts(), QStringList{u"第3行:费用应该为数字！"_s});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(shop->db().scalar(u"SELECT count(*) FROM 月度情况 WHERE 备注 IS NOT NULL AND 备注 <> ''"_s).toInt(), 0);
+
+        dialog.StringGrid1->item(2, 0)->setText(u"300"_s);
+        dialog.StringGrid1->item(0, 0)->setText(QString());
+        dialog.reject();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(shop->db().scalar(u"SELECT 其它费用 FROM 月度情况 WHERE 年 = '2005' AND 月份 = '3月份'"_s).toLongLong(),
+                 300 * Money::Scale);
+        QCOMPARE(shop->db().scalar(u"SELECT 备注 FROM 月度情况 WHERE 年 = '2005' AND 月份 = '3月份'"_s).toString(), u"房租"_s);
+
+        month.Draw();
+        QCOMPARE(month.Chart1->model().series[1].points[2].value, -300.0);
+    }
+
+    // The rankings run once on opening; the chosen order's measure column is lime; a double click on a
+    // trade shows its detail and comes back to the same row.
+    void rankings()
+    {
+        Db& db = shop->db();
+        Trade(db, u"A"_s, u"交易完成"_s, u"2005-03-01"_s, "0", "5", {{u"实际邮资"_s, M("1")}});
+        Trade(db, u"B"_s, u"交易完成"_s, u"2005-03-02"_s, "0", "9", {{u"实际邮资"_s, M("3")}});
+        Trade(db, u"C"_s, u"交易完成"_s, u"2005-03-03"_s, "0", "7", {{u"实际邮资"_s, M("2")}});
+        TForm_tradeorder w;
+        QCOMPARE(w.Panel1->text(), u"3月份交易排行"_s);
+        QCOMPARE(w.listModel()->list().keys, (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+        QCOMPARE(w.listModel()->limeColumn(), 3);
+        QCOMPARE(w.listModel()->data(w.listModel()->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+
+        w.orders[2]->setChecked(true); // 按毛利
+        QCOMPARE(w.listModel()->limeColumn(), 4);
+        QCOMPARE(w.listModel()->list().keys, (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+        w.DBGrid1->setCurrentIndex(w.listModel()->index(1, 0));
+        QString shown;
+        OnNextModal([&](QWidget* dialog) { shown = dialog->objectName(); });
+        w.DBGrid1DblClick();
+        QCOMPARE(shown, u"TForm_tradedetail"_s);
+        QCOMPARE(w.currentKey(), u"C"_s);
+
+        w.CSpinEdit1->setValue(4);
+        QCOMPARE(msg->infoTexts(), QStringList{u"月份无效！"_s});
+        QCOMPARE(w.Panel1->text(), u"3月份交易排行"_s);
+
+        TForm_GoodsOrder goods;
+        QCOMPARE(goods.windowTitle(), u"商品排行"_s);
+        QCOMPARE(goods.listModel()->rowCount(), 0);
+        QCOMPARE(goods.listModel()->limeColumn(), 3);
+    }
+};
+
+QUORVEL_TEST(statwindows, TestStatWindows)
+#include "tst_statwindows.moc"
