@@ -1,16 +1,104 @@
 #include "admin/TForm_AD.h"
 #include "ui_TForm_AD.h"
 
+#include "admin/AboutNews.h"
+#include "common/ShellWidget.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QShowEvent>
+#include <QStringDecoder>
+#include <QTextBrowser>
+
+using namespace Qt::Literals::StringLiterals;
+
 TForm_AD* Form_AD = nullptr;
 
-TForm_AD::TForm_AD(QWidget* parent) : QWidget(parent, Qt::Window), ui(new Ui::TForm_AD)
+namespace {
+// A page that has not arrived by then is given up, so that the window never waits forever.
+constexpr int PageTimeoutMs = 20000;
+// A page larger than this is not a news page.
+constexpr qint64 PageLimit = 4 * 1024 * 1024;
+} // namespace
+
+TForm_AD::TForm_AD(QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(new Ui::TForm_AD), m_manager(new QNetworkAccessManager(this))
 {
     ui->setupUi(this);
+    connect(ui->CppWebBrowser1, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        OpenInShell(m_page.isValid() ? m_page.resolved(link) : link);
+    });
 }
 
 TForm_AD::~TForm_AD()
 {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
     if (Form_AD == this)
         Form_AD = nullptr;
     delete ui;
 }
+
+void TForm_AD::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (auto* owner = parentWidget(); owner && !m_placed) {
+        m_placed = true;
+        move(owner->geometry().center() - rect().center());
+    }
+    FormShow();
+}
+
+void TForm_AD::FormShow()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    const about::NewsAddress address = about::ConfiguredNewsAddress();
+    m_page = address.url;
+    if (!address.problem.isEmpty()) {
+        showText(address.problem);
+        ui->StatusBar1->clearMessage();
+        return;
+    }
+    QNetworkRequest request(m_page);
+    // A redirect may not leave https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(PageTimeoutMs);
+    ++m_requests;
+    ui->StatusBar1->showMessage(u"正在打开 %1"_s.arg(m_page.toString()));
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &TForm_AD::replied);
+}
+
+void TForm_AD::replied()
+{
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    ui->StatusBar1->clearMessage();
+    const QUrl finalUrl = reply->url();
+    if (reply->error() != QNetworkReply::NoError || finalUrl.scheme().toLower() != u"https"_s) {
+        showText(u"无法打开商情页面：%1\n%2"_s.arg(m_page.toString(), reply->errorString()));
+    } else {
+        const QByteArray body = reply->read(PageLimit);
+        // The page's own character set when it names one in its header, else UTF-8 (QTextBrowser reads a
+        // <meta charset> itself only when given bytes, which it does not take).
+        QString charset = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(u"charset="_s, 1)
+                              .section(u';', 0, 0).trimmed();
+        QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.toLatin1().constData());
+        if (!decoder.isValid())
+            decoder = QStringDecoder(QStringDecoder::Utf8);
+        m_page = finalUrl;
+        ui->CppWebBrowser1->setHtml(decoder.decode(body));
+    }
+    Q_EMIT pageFinished();
+}
+
+void TForm_AD::showText(const QString& text) { ui->CppWebBrowser1->setPlainText(text); }

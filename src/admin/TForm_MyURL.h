@@ -4,14 +4,16 @@
 
 #include <QDialog>
 
-class QTableWidget;
-class QToolButton;
+namespace Ui {
+class TForm_MyURL;
+}
 
 class TForm_MyURL : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_MyURL(QWidget* parent = nullptr);
+    ~TForm_MyURL() override;
 
     void ToolButton2Click(); // 增加
     void ToolButton3Click(); // 删除
@@ -24,9 +26,5 @@ private:
     void reload(qint64 selectId = 0, int fallbackRow = 0);
     qint64 currentId() const;
 
-    QTableWidget* DBGrid1;
-    QToolButton* ToolButton2;
-    QToolButton* ToolButton3;
-    QToolButton* ToolButton4;
-    QToolButton* ToolButton1;
+    Ui::TForm_MyURL* ui;
 };

@@ -3,16 +3,16 @@
 
 #include <QDialog>
 
-class QDateEdit;
-class QLabel;
-class QPushButton;
-class QTimeEdit;
+namespace Ui {
+class TForm_NotesSeting;
+}
 
 class TForm_NotesSeting : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_NotesSeting(QWidget* parent = nullptr);
+    ~TForm_NotesSeting() override;
 
     qint64 NoteId = 0; // 流水号 of the note, set before showing
 
@@ -23,9 +23,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* Label1;
-    QDateEdit* DateTimePicker1;
-    QTimeEdit* DateTimePicker2;
-    QPushButton* suiButton1;
-    QPushButton* suiButton2;
+    Ui::TForm_NotesSeting* ui;
 };

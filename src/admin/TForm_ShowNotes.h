@@ -3,7 +3,9 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+namespace Ui {
+class TForm_ShowNotes;
+}
 
 class TForm_ShowNotes : public QDialog {
     Q_OBJECT
@@ -11,6 +13,7 @@ class TForm_ShowNotes : public QDialog {
 
 public:
     explicit TForm_ShowNotes(QWidget* parent = nullptr);
+    ~TForm_ShowNotes() override;
 
     qint64 NoteId = 0; // 流水号 of the note, set before showing
 
@@ -18,5 +21,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QPlainTextEdit* Memo1;
+    Ui::TForm_ShowNotes* ui;
 };

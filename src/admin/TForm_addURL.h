@@ -3,14 +3,16 @@
 
 #include <QDialog>
 
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TForm_addURL;
+}
 
 class TForm_addURL : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_addURL(QWidget* parent = nullptr);
+    ~TForm_addURL() override;
 
     // Both empty unless the dialog was closed by "确定".
     QString LinkName;
@@ -19,8 +21,5 @@ public:
     void BitBtn2Click(); // 确定
 
 private:
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn1;
+    Ui::TForm_addURL* ui;
 };

@@ -6,15 +6,16 @@
 
 #include <QDialog>
 
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui {
+class TForm_feedback;
+}
 
 class TForm_feedback : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_feedback(QWidget* parent = nullptr);
+    ~TForm_feedback() override;
 
     QString UseProxy = QStringLiteral("false");
     QString ProxyServer;
@@ -31,12 +32,6 @@ Q_SIGNALS:
 private:
     void sent(feedback::SendResult result);
 
-    QLineEdit* Edit1; // name
-    QLineEdit* Edit2; // e-mail address
-    QLineEdit* Edit3; // region
-    QPlainTextEdit* Memo1;
-    QPushButton* BitBtn3;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
+    Ui::TForm_feedback* ui;
     feedback::FeedbackSender* m_sender;
 };

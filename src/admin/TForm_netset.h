@@ -3,15 +3,16 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TForm_netset;
+}
 
 class TForm_netset : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_netset(QWidget* parent = nullptr);
+    ~TForm_netset() override;
 
     // Given before showing and read back after the dialog closes, however it closed.
     QString UseProxy = QStringLiteral("false"); // "true" or "false"
@@ -24,8 +25,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCheckBox* CheckBox1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QPushButton* BitBtn1;
+    Ui::TForm_netset* ui;
 };

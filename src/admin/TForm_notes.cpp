@@ -1,4 +1,5 @@
 #include "admin/TForm_notes.h"
+#include "ui_TForm_notes.h"
 
 #include "admin/Notes.h"
 #include "admin/TForm_NotesSeting.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -23,57 +23,30 @@
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QToolButton* AddButton(QToolBar* bar, const char* name, const QString& text)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addWidget(b);
-    return b;
-}
-
 constexpr int IdRole = Qt::UserRole;
 
 } // namespace
 
-TForm_notes::TForm_notes(QWidget* parent)
-    : QDialog(parent), DBGrid2(new QTableWidget(this)), DBMemo1(new QPlainTextEdit(this))
+TForm_notes::TForm_notes(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_notes)
 {
-    setObjectName(u"TForm_notes"_s);
-    setWindowTitle(u"记事本"_s);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(u"ToolBar1"_s);
-    ToolButton1 = AddButton(bar, "ToolButton1", u"新建"_s);
-    ToolButton5 = AddButton(bar, "ToolButton5", u"保存"_s);
-    ToolButton2 = AddButton(bar, "ToolButton2", u"删除"_s);
-    bar->addSeparator();
-    ToolButton10 = AddButton(bar, "ToolButton10", u"打印"_s);
-    ToolButton11 = AddButton(bar, "ToolButton11", u"导出"_s);
-    ToolButton7 = AddButton(bar, "ToolButton7", u"查找"_s);
-    bar->addSeparator();
-    ToolButton8 = AddButton(bar, "ToolButton8", u"提醒"_s);
-    ToolButton13 = AddButton(bar, "ToolButton13", u"设置"_s);
-    bar->addSeparator();
-    ToolButton4 = AddButton(bar, "ToolButton4", u" 关闭 "_s);
-    ToolButton5->setEnabled(false);
+    ui->setupUi(this);
+    ui->ToolButton5->setEnabled(false);
 
+    // The popups are not part of the form: built here, named as the designer named them.
     suiPopupMenu2 = new QMenu(this);
     suiPopupMenu2->setObjectName(u"suiPopupMenu2"_s);
     QAction* n4 = suiPopupMenu2->addAction(u"设置字体"_s, this, &TForm_notes::N4Click);
     n4->setObjectName(u"N4"_s);
     QAction* n5 = suiPopupMenu2->addAction(u"设置背景颜色"_s, this, &TForm_notes::N5Click);
     n5->setObjectName(u"N5"_s);
-    ToolButton13->setMenu(suiPopupMenu2);
-    ToolButton13->setPopupMode(QToolButton::MenuButtonPopup);
+    ui->ToolButton13->setMenu(suiPopupMenu2);
+    ui->ToolButton13->setPopupMode(QToolButton::MenuButtonPopup);
 
     suiPopupMenu1 = new QMenu(this);
     suiPopupMenu1->setObjectName(u"suiPopupMenu1"_s);
@@ -83,70 +56,48 @@ TForm_notes::TForm_notes(QWidget* parent)
     N2 = suiPopupMenu1->addAction(u"撤销提醒"_s, this, &TForm_notes::N2Click);
     N2->setObjectName(u"N2"_s);
 
-    DBGrid2->setObjectName(u"DBGrid2"_s);
-    DBGrid2->setAccessibleName(u"记事列表"_s);
-    DBGrid2->setColumnCount(1);
-    DBGrid2->horizontalHeader()->hide();
-    DBGrid2->verticalHeader()->hide();
-    DBGrid2->horizontalHeader()->setStretchLastSection(true);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGrid2->setMaximumWidth(140);
-    DBMemo1->setObjectName(u"DBMemo1"_s);
-    DBMemo1->setAccessibleName(u"记事内容"_s);
-    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui->DBGrid2->setColumnCount(1);
+    ui->DBGrid2->horizontalHeader()->hide();
+    ui->DBGrid2->verticalHeader()->hide();
+    ui->DBGrid2->horizontalHeader()->setStretchLastSection(true);
 
-    auto* status = new QStatusBar(this);
-    status->setObjectName(u"StatusBar1"_s);
-    status->setSizeGripEnabled(false);
-    m_panel0 = new QLabel(status);
-    m_panel1 = new QLabel(status);
+    m_panel0 = new QLabel(ui->StatusBar1);
+    m_panel1 = new QLabel(ui->StatusBar1);
     m_panel0->setMinimumWidth(m_panel0->fontMetrics().horizontalAdvance(u" 总条目：000000 "_s));
-    status->addWidget(m_panel0);
-    status->addWidget(m_panel1, 1);
+    ui->StatusBar1->addWidget(m_panel0);
+    ui->StatusBar1->addWidget(m_panel1, 1);
 
-    auto* body = new QHBoxLayout;
-    body->addWidget(DBGrid2);
-    body->addWidget(DBMemo1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addLayout(body, 1);
-    layout->addWidget(status);
-    resize(620, 420);
-
-    connect(ToolButton1, &QToolButton::clicked, this, &TForm_notes::ToolButton1Click);
-    connect(ToolButton5, &QToolButton::clicked, this, &TForm_notes::ToolButton5Click);
-    connect(ToolButton2, &QToolButton::clicked, this, &TForm_notes::ToolButton2Click);
-    connect(ToolButton10, &QToolButton::clicked, this, &TForm_notes::ToolButton10Click);
-    connect(ToolButton11, &QToolButton::clicked, this, &TForm_notes::ToolButton11Click);
-    connect(ToolButton7, &QToolButton::clicked, this, &TForm_notes::ToolButton7Click);
-    connect(ToolButton8, &QToolButton::clicked, this, &TForm_notes::ToolButton8Click);
-    connect(ToolButton13, &QToolButton::clicked, this, &TForm_notes::N4Click);
-    connect(ToolButton4, &QToolButton::clicked, this, &QDialog::reject);
-    connect(DBGrid2, &QTableWidget::currentCellChanged, this, [this](int row) { rowChanged(row); });
-    connect(DBGrid2, &QTableWidget::cellClicked, this, [this](int row) { cellClicked(row); });
-    connect(DBGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(ui->ToolButton1, &QToolButton::clicked, this, &TForm_notes::ToolButton1Click);
+    connect(ui->ToolButton5, &QToolButton::clicked, this, &TForm_notes::ToolButton5Click);
+    connect(ui->ToolButton2, &QToolButton::clicked, this, &TForm_notes::ToolButton2Click);
+    connect(ui->ToolButton10, &QToolButton::clicked, this, &TForm_notes::ToolButton10Click);
+    connect(ui->ToolButton11, &QToolButton::clicked, this, &TForm_notes::ToolButton11Click);
+    connect(ui->ToolButton7, &QToolButton::clicked, this, &TForm_notes::ToolButton7Click);
+    connect(ui->ToolButton8, &QToolButton::clicked, this, &TForm_notes::ToolButton8Click);
+    connect(ui->ToolButton13, &QToolButton::clicked, this, &TForm_notes::N4Click);
+    connect(ui->ToolButton4, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->DBGrid2, &QTableWidget::currentCellChanged, this, [this](int row) { rowChanged(row); });
+    connect(ui->DBGrid2, &QTableWidget::cellClicked, this, [this](int row) { cellClicked(row); });
+    connect(ui->DBGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         preparePopup();
-        suiPopupMenu1->popup(DBGrid2->viewport()->mapToGlobal(at));
+        suiPopupMenu1->popup(ui->DBGrid2->viewport()->mapToGlobal(at));
     });
-    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+    connect(ui->DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         if (m_loading)
             return;
         m_typed = true;
-        ToolButton5->setEnabled(true);
+        ui->ToolButton5->setEnabled(true);
     });
 }
+
+TForm_notes::~TForm_notes() { delete ui; }
 
 void TForm_notes::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (DBGrid2->rowCount() == 0 && !m_newNote) {
+    if (ui->DBGrid2->rowCount() == 0 && !m_newNote) {
         m_keyword.clear();
-        ToolButton7->setText(u"查找"_s);
+        ui->ToolButton7->setText(u"查找"_s);
         guarded([this] { applyLook(); });
         reload();
     }
@@ -155,10 +106,10 @@ void TForm_notes::showEvent(QShowEvent* event)
 void TForm_notes::applyLook()
 {
     const notes::Look look = notes::ReadLook(MainDb());
-    QPalette palette = DBMemo1->palette();
+    QPalette palette = ui->DBMemo1->palette();
     if (look.textColour)
         palette.setColor(QPalette::Text, *look.textColour);
-    QFont font = DBMemo1->font();
+    QFont font = ui->DBMemo1->font();
     if (look.family)
         font.setFamily(*look.family);
     if (look.pointSize)
@@ -169,8 +120,8 @@ void TForm_notes::applyLook()
     font.setItalic(font.italic() || look.italic);
     font.setUnderline(font.underline() || look.underline);
     font.setStrikeOut(font.strikeOut() || look.strikeOut);
-    DBMemo1->setPalette(palette);
-    DBMemo1->setFont(font);
+    ui->DBMemo1->setPalette(palette);
+    ui->DBMemo1->setFont(font);
 }
 
 void TForm_notes::reload(qint64 selectId)
@@ -180,38 +131,38 @@ void TForm_notes::reload(qint64 selectId)
         return;
     m_loading = true;
     {
-        const QSignalBlocker block(DBGrid2);
-        DBGrid2->setRowCount(0);
-        DBGrid2->setRowCount(int(rows.size()));
+        const QSignalBlocker block(ui->DBGrid2);
+        ui->DBGrid2->setRowCount(0);
+        ui->DBGrid2->setRowCount(int(rows.size()));
         int select = rows.isEmpty() ? -1 : 0;
         for (int i = 0; i < rows.size(); ++i) {
             auto* item = new QTableWidgetItem(rows[i].day);
             item->setTextAlignment(Qt::AlignCenter);
             item->setData(IdRole, rows[i].id);
-            DBGrid2->setItem(i, 0, item);
+            ui->DBGrid2->setItem(i, 0, item);
             if (rows[i].id == selectId)
                 select = i;
         }
         if (select >= 0)
-            DBGrid2->setCurrentCell(select, 0);
+            ui->DBGrid2->setCurrentCell(select, 0);
     }
     m_loading = false;
     m_panel0->setText(u" 总条目："_s + QString::number(rows.size()));
     m_newNote = false;
-    showNote(DBGrid2->currentRow());
+    showNote(ui->DBGrid2->currentRow());
 }
 
 void TForm_notes::showNote(int row)
 {
     m_currentRow = row;
     m_typed = false;
-    ToolButton5->setEnabled(false);
+    ui->ToolButton5->setEnabled(false);
     std::optional<notes::Note> note;
-    if (row >= 0 && DBGrid2->item(row, 0))
-        guarded([&] { note = notes::NoteById(MainDb(), DBGrid2->item(row, 0)->data(IdRole).toLongLong()); });
+    if (row >= 0 && ui->DBGrid2->item(row, 0))
+        guarded([&] { note = notes::NoteById(MainDb(), ui->DBGrid2->item(row, 0)->data(IdRole).toLongLong()); });
     m_currentId = note ? note->id : 0;
     m_loading = true;
-    DBMemo1->setPlainText(note ? note->content : QString());
+    ui->DBMemo1->setPlainText(note ? note->content : QString());
     m_loading = false;
     m_panel1->setText(note ? u" 作者："_s + note->author + u"，时间："_s + note->savedAt : QString());
 }
@@ -223,17 +174,17 @@ void TForm_notes::rowChanged(int row)
     // The note being left is written first, as moving off a record posts it.
     const int leaving = m_currentRow;
     if (!post()) {
-        const QSignalBlocker block(DBGrid2);
-        DBGrid2->setCurrentCell(leaving, 0);
+        const QSignalBlocker block(ui->DBGrid2);
+        ui->DBGrid2->setCurrentCell(leaving, 0);
         return;
     }
     if (m_newNote && leaving >= 0 && m_currentId == 0) {
         // A new note left without a word typed is dropped, not written empty.
-        const QSignalBlocker block(DBGrid2);
-        DBGrid2->removeRow(leaving);
+        const QSignalBlocker block(ui->DBGrid2);
+        ui->DBGrid2->removeRow(leaving);
         if (row > leaving)
             --row;
-        m_panel0->setText(u" 总条目："_s + QString::number(DBGrid2->rowCount()));
+        m_panel0->setText(u" 总条目："_s + QString::number(ui->DBGrid2->rowCount()));
     }
     m_newNote = false;
     showNote(row);
@@ -244,14 +195,14 @@ bool TForm_notes::post()
     if (!m_typed)
         return true;
     qint64 id = 0;
-    const bool ok = guarded([&] { id = notes::SaveNote(MainDb(), CurrentSession(), m_currentId, DBMemo1->toPlainText()); });
+    const bool ok = guarded([&] { id = notes::SaveNote(MainDb(), CurrentSession(), m_currentId, ui->DBMemo1->toPlainText()); });
     if (!ok)
         return false;
     m_currentId = id;
     m_typed = false;
     m_newNote = false;
-    ToolButton5->setEnabled(false);
-    if (auto* item = m_currentRow >= 0 ? DBGrid2->item(m_currentRow, 0) : nullptr) {
+    ui->ToolButton5->setEnabled(false);
+    if (auto* item = m_currentRow >= 0 ? ui->DBGrid2->item(m_currentRow, 0) : nullptr) {
         item->setData(IdRole, id);
         guarded([&] {
             if (const auto note = notes::NoteById(MainDb(), id)) {
@@ -263,7 +214,7 @@ bool TForm_notes::post()
     return true;
 }
 
-bool TForm_notes::listEmpty() const { return DBGrid2->rowCount() == 0; }
+bool TForm_notes::listEmpty() const { return ui->DBGrid2->rowCount() == 0; }
 
 void TForm_notes::ToolButton1Click()
 {
@@ -273,12 +224,12 @@ void TForm_notes::ToolButton1Click()
         return; // already on a new, empty note
     m_loading = true;
     {
-        const QSignalBlocker block(DBGrid2);
-        DBGrid2->insertRow(0);
+        const QSignalBlocker block(ui->DBGrid2);
+        ui->DBGrid2->insertRow(0);
         auto* item = new QTableWidgetItem;
         item->setData(IdRole, 0);
-        DBGrid2->setItem(0, 0, item);
-        DBGrid2->setCurrentCell(0, 0);
+        ui->DBGrid2->setItem(0, 0, item);
+        ui->DBGrid2->setCurrentCell(0, 0);
     }
     m_loading = false;
     m_newNote = true;
@@ -286,11 +237,11 @@ void TForm_notes::ToolButton1Click()
     m_currentId = 0;
     m_typed = false;
     m_loading = true;
-    DBMemo1->clear();
+    ui->DBMemo1->clear();
     m_loading = false;
     m_panel1->clear();
-    m_panel0->setText(u" 总条目："_s + QString::number(DBGrid2->rowCount()));
-    DBMemo1->setFocus();
+    m_panel0->setText(u" 总条目："_s + QString::number(ui->DBGrid2->rowCount()));
+    ui->DBMemo1->setFocus();
 }
 
 void TForm_notes::ToolButton5Click() { post(); }
@@ -338,7 +289,7 @@ void TForm_notes::ToolButton11Click()
         return;
     if (QFileInfo::exists(path) && !Msg::askOkCancel(u"该文本已存在,是否覆盖?"_s))
         return;
-    const QString text = DBMemo1->toPlainText();
+    const QString text = ui->DBMemo1->toPlainText();
     if (!notes::FitsGbk(text)
         && !Msg::askOkCancel(u"记事中有文本文件的编码（GBK）写不出的字符，这些字符将写成“?”。是否继续导出?"_s))
         return;
@@ -351,15 +302,15 @@ void TForm_notes::ToolButton7Click()
 {
     if (!post())
         return;
-    if (ToolButton7->text() == u"查找"_s) {
+    if (ui->ToolButton7->text() == u"查找"_s) {
         const std::optional<QString> keyword = Msg::inputText(u"查找"_s, u"请输入要查找的关键词:  "_s, QString());
         if (!keyword || keyword->isEmpty())
             return;
         m_keyword = *keyword;
-        ToolButton7->setText(u"全部"_s);
+        ui->ToolButton7->setText(u"全部"_s);
     } else {
         m_keyword.clear();
-        ToolButton7->setText(u"查找"_s);
+        ui->ToolButton7->setText(u"查找"_s);
     }
     reload();
 }
@@ -395,12 +346,12 @@ void TForm_notes::N2Click()
 
 void TForm_notes::cellClicked(int row)
 {
-    if (row < 0 || !DBGrid2->item(row, 0))
+    if (row < 0 || !ui->DBGrid2->item(row, 0))
         return;
     guarded([&] {
-        const auto note = notes::NoteById(MainDb(), DBGrid2->item(row, 0)->data(IdRole).toLongLong());
+        const auto note = notes::NoteById(MainDb(), ui->DBGrid2->item(row, 0)->data(IdRole).toLongLong());
         // Another note's time must not linger as the hint of this one.
-        DBGrid2->setToolTip(note && note->reminderSet && !note->revoked ? u"预约时间："_s + note->remindAt
+        ui->DBGrid2->setToolTip(note && note->reminderSet && !note->revoked ? u"预约时间："_s + note->remindAt
                                                                         : QString());
     });
 }
@@ -408,25 +359,25 @@ void TForm_notes::cellClicked(int row)
 void TForm_notes::N4Click()
 {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, DBMemo1->font(), this, u"设置字体"_s);
+    const QFont font = QFontDialog::getFont(&ok, ui->DBMemo1->font(), this, u"设置字体"_s);
     if (!ok)
         return;
-    DBMemo1->setFont(font);
+    ui->DBMemo1->setFont(font);
     // The font dialog here has no colour: the text keeps its colour, which is stored with the font.
-    const QColor colour = DBMemo1->palette().color(QPalette::Text);
+    const QColor colour = ui->DBMemo1->palette().color(QPalette::Text);
     guarded([&] { notes::SaveFont(MainDb(), font, colour); });
 }
 
 void TForm_notes::N5Click()
 {
-    const QColor current = DBMemo1->palette().color(QPalette::Base);
+    const QColor current = ui->DBMemo1->palette().color(QPalette::Base);
     const std::optional<unsigned> chosen = Msg::colour(u"设置背景颜色"_s, current.rgba());
     if (!chosen)
         return;
     const QColor colour = QColor::fromRgba(*chosen);
-    QPalette palette = DBMemo1->palette();
+    QPalette palette = ui->DBMemo1->palette();
     palette.setColor(QPalette::Base, colour);
-    DBMemo1->setPalette(palette);
+    ui->DBMemo1->setPalette(palette);
     guarded([&] { notes::SaveBackground(MainDb(), colour); });
 }
 

@@ -5,18 +5,19 @@
 
 #include <QDialog>
 
+namespace Ui {
+class TForm_notes;
+}
 class QAction;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
-class QTableWidget;
-class QToolButton;
 
 class TForm_notes : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_notes(QWidget* parent = nullptr);
+    ~TForm_notes() override;
 
     // The toolbar and popup handlers, by their designer names.
     void ToolButton1Click();  // 新建
@@ -52,17 +53,7 @@ private:
     void applyLook();
     void cellClicked(int row);
 
-    QTableWidget* DBGrid2;
-    QPlainTextEdit* DBMemo1;
-    QToolButton* ToolButton1;
-    QToolButton* ToolButton5;
-    QToolButton* ToolButton2;
-    QToolButton* ToolButton10;
-    QToolButton* ToolButton11;
-    QToolButton* ToolButton7;
-    QToolButton* ToolButton8;
-    QToolButton* ToolButton13;
-    QToolButton* ToolButton4;
+    Ui::TForm_notes* ui;
     QMenu* suiPopupMenu1;
     QAction* N1;
     QAction* N2;

@@ -1,8 +1,10 @@
 #include "app/FunctionTableUi.h"
 
+#include "admin/TForm_About.h"
 #include "admin/TForm_init.h"
 #include "admin/TForm_MyURL.h"
 #include "admin/TForm_feedback.h"
+#include "admin/TForm_help.h"
 #include "admin/TForm_memolist.h"
 #include "admin/TForm_notes.h"
 #include "app/MaintenanceUi.h"
@@ -266,13 +268,12 @@ QList<MainFunction> buildTable()
 
         special(news, news, {}, None, {}, [](TForm_main* main) { main->showNews(); }),
 
-        special(help, u"主题"_s, u"F8"_s, None, {}, [](TForm_main*) {
-            OpenOwnFile(AppPath(u"《Quorvel》用户手册.HLP"_s));
-        }),
+        // The manual is built into the program and shown in a window of its own.
+        special(help, u"主题"_s, u"F8"_s, None, {}, [](TForm_main* main) { TForm_help::Open(main, u"index.html"_s); }),
         win(help, u"日积月累"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_study"_s, u"日积月累"_s),
         win(help, u"意见反馈"_s, {}, None, D, u" 意见反馈"_s, u"TForm_feedback"_s, u"用户反馈"_s),
         special(help, u"发布网站"_s, {}, None, {}, [](TForm_main*) { OpenMakerPage(MakerSiteAddress()); }),
-        special(help, u"HTML教程"_s, {}, None, {}, [](TForm_main*) { OpenMakerPage(MakerPage(u"/html"_s)); }),
+        special(help, u"HTML教程"_s, {}, None, {}, [](TForm_main* main) { TForm_help::Open(main, u"html.html"_s); }),
         special(help, u"what's new"_s, {}, None, {},
                 [](TForm_main*) { OpenMakerPage(MakerPage(u"/index.asp?Page=News"_s)); }),
         win(help, u"关于"_s, {}, None, OpenAs::DialogNoStatus, {}, u"TForm_About"_s, u"关于"_s),
@@ -360,6 +361,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_staStock"_s, make<TForm_staStock>()},
         {u"TForm_staCustomer"_s, make<TForm_staCustomer>()},
         {u"TForm_staCustomerIncrease"_s, make<TForm_staCustomerIncrease>()},
+        {u"TForm_About"_s, make<TForm_About>()},
     };
     return factories;
 }

@@ -11,6 +11,7 @@
 #include "admin/Login.h"
 #include "admin/ShellService.h"
 #include "admin/TForm_AD.h"
+#include "admin/TForm_help.h"
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
 #include "app/TForm_main.h"
@@ -222,13 +223,17 @@ private Q_SLOTS:
     void shellFunctions()
     {
         SetCurrentSession({.rights = AllRights});
+        // The manual and its HTML tutorial are built in: one window of our own, nothing handed to the shell.
         trigger(*FindMainFunction(u"主题"_s));
-        QCOMPARE(shell.size(), 1);
-        QVERIFY(shell[0].startsWith(u"open file://"_s) && shell[0].endsWith(u".HLP"_s));
+        QVERIFY(TForm_help::Current() && TForm_help::Current()->isVisible());
+        QCOMPARE(TForm_help::Current()->currentPage(), u"index.html"_s);
+        trigger(*FindMainFunction(u"HTML教程"_s));
+        QCOMPARE(TForm_help::Current()->currentPage(), u"html.html"_s);
+        QVERIFY(shell.isEmpty());
         // The maker's pages are a setting, empty on a fresh installation: said, not opened.
         trigger(*FindMainFunction(u"发布网站"_s));
-        trigger(*FindMainFunction(u"HTML教程"_s));
-        QCOMPARE(shell.size(), 1);
+        trigger(*FindMainFunction(u"what's new"_s));
+        QVERIFY(shell.isEmpty());
         QCOMPARE(msg->infoTexts().size(), 2);
     }
 
@@ -255,10 +260,10 @@ private Q_SLOTS:
         QVERIFY(config.save());
         SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"发布网站"_s));
-        trigger(*FindMainFunction(u"HTML教程"_s));
+        trigger(*FindMainFunction(u"what's new"_s));
         Q_EMIT Form_welcome->findChild<QLabel*>(u"str8"_s)->linkActivated(u"site"_s);
         if (opened) {
-            QCOMPARE(shell, (QStringList{u"open https://shop.example.com"_s, u"open https://shop.example.com/html"_s,
+            QCOMPARE(shell, (QStringList{u"open https://shop.example.com"_s, u"open https://shop.example.com/index.asp?Page=News"_s,
                                          u"open https://shop.example.com"_s}));
             QVERIFY(msg->shown().isEmpty());
         } else {

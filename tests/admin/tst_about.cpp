@@ -1,0 +1,171 @@
+// "关于" and "电子商情": what they show comes from the [Web] settings, links go through the one opener,
+// and the news page is loaded only when the window is shown, only over https.
+
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "admin/AboutNews.h"
+#include "admin/TForm_AD.h"
+#include "admin/TForm_About.h"
+#include "common/Globals.h"
+#include "common/IniFile.h"
+#include "common/ShellWidget.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void SetWeb(TestAppDir& dir, const QString& key, const QString& value)
+{
+    IniFile config(dir.file(u"config.ini"_s));
+    QVERIFY(config.load());
+    QVERIFY(config.setValue(u"Web"_s, key, value));
+    QVERIFY(config.save());
+}
+
+QLabel* Label(QWidget& w, const char* name)
+{
+    auto* label = w.findChild<QLabel*>(QString::fromLatin1(name));
+    if (!label)
+        qFatal("no label %s", name);
+    return label;
+}
+
+} // namespace
+
+class TestAbout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { SetShellHook({}); }
+
+    void aboutShowsVersionEngineAndSettings()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        QStringList opened;
+        SetShellHook([&](const QString& call) { opened << call; });
+        {
+            TForm_About box;
+            QCOMPARE(box.windowTitle(), u"关于"_s);
+            QCOMPARE(Label(box, "Label5")->text(), u"Quorvel（标准版） 版本：%1"_s.arg(QString::fromUtf16(AppVersion)));
+            QCOMPARE(Label(box, "Label9")->text(), u"后台数据库:SQLite"_s);
+            // A fresh installation names no address: the labels say so and hold nothing to open.
+            for (const char* name : {"suiURLLabel1", "suiURLLabel2"})
+                QCOMPARE(Label(box, name)->text(), u"（未设置）"_s);
+            QVERIFY(Label(box, "suiURLLabel3")->isHidden());
+            QVERIFY(opened.isEmpty());
+        }
+        SetWeb(dir, u"Site"_s, u"https://shop.example.cn/"_s);
+        SetWeb(dir, u"Mail"_s, u"a@example.cn; <b>x</b>@example.cn ;b@example.cn"_s);
+        TForm_About box;
+        QVERIFY(Label(box, "suiURLLabel1")->text().contains(u"href=\"https://shop.example.cn\""_s));
+        QVERIFY(Label(box, "suiURLLabel2")->text().contains(u"href=\"mailto:a@example.cn\""_s));
+        QVERIFY(Label(box, "suiURLLabel3")->text().contains(u"href=\"mailto:b@example.cn\""_s));
+        Q_EMIT Label(box, "suiURLLabel3")->linkActivated(u"mailto:b@example.cn"_s);
+        Q_EMIT Label(box, "suiURLLabel1")->linkActivated(u"https://shop.example.cn"_s);
+        QCOMPARE(opened, (QStringList{u"open mailto:b@example.cn"_s, u"open https://shop.example.cn"_s}));
+        QVERIFY(msg.infoTexts().isEmpty());
+    }
+
+    void mailAddresses_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("two, either separator")
+            << u" a@example.cn , b@example.cn;c@example.cn"_s
+            << QStringList{u"a@example.cn"_s, u"b@example.cn"_s, u"c@example.cn"_s};
+        QTest::newRow("not addresses dropped")
+            << u"no-at-sign;a b@example.cn;mailto:x@example.cn;x@y?subject=hi;ok@example.cn"_s
+            << QStringList{u"ok@example.cn"_s};
+    }
+
+    void mailAddresses()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, addresses);
+        QCOMPARE(about::ParseMailAddresses(setting), addresses);
+    }
+
+    void newsAddress_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << u"  "_s << false;
+        QTest::newRow("https") << u" https://news.example.cn/AD "_s << true;
+        QTest::newRow("http") << u"http://news.example.cn/AD"_s << false;
+        QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("no host") << u"https:///AD"_s << false;
+        QTest::newRow("bare host") << u"news.example.cn/AD"_s << false;
+    }
+
+    void newsAddress()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, accepted);
+        const about::NewsAddress news = about::CheckNewsAddress(setting);
+        QCOMPARE(news.problem.isEmpty(), accepted);
+        QCOMPARE(news.url.isValid(), accepted);
+        if (accepted)
+            QCOMPARE(news.url.toString(), setting.trimmed());
+        else if (setting.trimmed().isEmpty())
+            QCOMPARE(news.problem, u"没有设置商情页面的地址（config.ini 的 [Web] News）。"_s);
+        else
+            QVERIFY(news.problem.startsWith(u"商情页面的地址必须以 https:// 开头"_s));
+    }
+
+    void newsLoadsOnlyWhenShownAndEachTime()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        const auto browser = [](TForm_AD& w) { return w.findChild<QTextBrowser*>(u"CppWebBrowser1"_s); };
+        {
+            // Not configured: said in the window itself, nothing requested, no box in the way.
+            TForm_AD news;
+            news.show();
+            QCOMPARE(news.requestsMade(), 0);
+            QCOMPARE(browser(news)->toPlainText(), u"没有设置商情页面的地址（config.ini 的 [Web] News）。"_s);
+        }
+        SetWeb(dir, u"News"_s, u"http://127.0.0.1:1/AD"_s);
+        {
+            TForm_AD news;
+            news.show();
+            QCOMPARE(news.requestsMade(), 0);
+            QVERIFY(browser(news)->toPlainText().startsWith(u"商情页面的地址必须以 https:// 开头"_s));
+        }
+        // Port 1 of the loopback refuses at once: the window shows why and the program asks nothing.
+        SetWeb(dir, u"News"_s, u"https://127.0.0.1:1/AD"_s);
+        TForm_AD news;
+        QCOMPARE(news.requestsMade(), 0); // created at start-up, still hidden: no request
+        QSignalSpy finished(&news, &TForm_AD::pageFinished);
+        news.show();
+        QCOMPARE(news.requestsMade(), 1);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(browser(news)->toPlainText().startsWith(u"无法打开商情页面：https://127.0.0.1:1/AD"_s));
+        news.close(); // only hides
+        QVERIFY(!news.isVisible());
+        news.show();
+        QCOMPARE(news.requestsMade(), 2);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(msg.shown().isEmpty());
+
+        // Links on a page open in the desktop's programs through the one opener.
+        QStringList opened;
+        SetShellHook([&](const QString& call) { opened << call; });
+        Q_EMIT browser(news)->anchorClicked(QUrl(u"/more.html"_s));
+        Q_EMIT browser(news)->anchorClicked(QUrl(u"file:///etc/passwd"_s));
+        QCOMPARE(opened, QStringList{u"open https://127.0.0.1:1/more.html"_s});
+        QCOMPARE(msg.infoTexts().size(), 1); // the file link was refused
+    }
+};
+
+QUORVEL_TEST(about, TestAbout)
+#include "tst_about.moc"
