@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QSqlDriver>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QUrl>
 #include <QUuid>
@@ -143,21 +144,52 @@ bool hasColumn(Db& db, const QString& table, const QString& column)
 
 } // namespace
 
+namespace {
+
+// The plain indexes of the schema script, by name: an earlier file lacks those added since. The sort
+// keys' indexes come with their columns (InstallSortKeys).
+const QList<QPair<QString, QString>>& SchemaIndexes()
+{
+    static const QList<QPair<QString, QString>> indexes = [] {
+        QList<QPair<QString, QString>> found;
+        static const QRegularExpression name(u"(?:^|\n)CREATE INDEX (\\S+) ON "_s);
+        for (const QString& statement : statementsOf(readResource(u":/data/schema-main.sql"_s))) {
+            const QRegularExpressionMatch m = name.match(statement);
+            if (m.hasMatch() && !statement.contains(u"_zhkey"_s))
+                found.append({m.captured(1), statement});
+        }
+        return found;
+    }();
+    return indexes;
+}
+
+} // namespace
+
 void Db::upgradeEarlierFile()
 {
     // A file made by an earlier build lacks what was added since: the change count with its triggers,
-    // the count in the backup log, the one-settings-row index. Each step is taken from the schema
-    // script itself and only when its object is missing, so a current file is only read here.
+    // the count in the backup log, the one-settings-row index, the indexes later lists and sums read.
+    // Each step is taken from the schema script itself and only when its object is missing, so a
+    // current file is only read here.
     struct Needs {
         bool count, logCount, settingsIndex;
-        bool any() const { return count || logCount || settingsIndex; }
+        QStringList indexes;
+        bool any() const { return count || logCount || settingsIndex || !indexes.isEmpty(); }
     };
     const auto needs = [this] {
-        const auto missing = [this](const QString& type, const QString& name) {
-            return scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = ? AND name = ?"_s, {type, name}).toInt() == 0;
+        QSet<QString> present;
+        for (QSqlQuery q = exec(u"SELECT type || '/' || name FROM sqlite_schema WHERE type IN ('table', 'index')"_s);
+             q.next();)
+            present.insert(q.value(0).toString());
+        const auto missing = [&present](const QString& type, const QString& name) {
+            return !present.contains(type + u'/' + name);
         };
-        return Needs{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
-                     missing(u"index"_s, u"ux_基本信息_标志"_s)};
+        Needs n{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
+                missing(u"index"_s, u"ux_基本信息_标志"_s), {}};
+        for (const auto& [name, statement] : SchemaIndexes())
+            if (missing(u"index"_s, name))
+                n.indexes.append(statement);
+        return n;
     };
     if (!needs().any())
         return;
@@ -176,6 +208,8 @@ void Db::upgradeEarlierFile()
     if (n.settingsIndex && scalar(u"SELECT count(*) FROM 基本信息 WHERE 标志 IS NOT 'OK'"_s).toInt() == 0
         && scalar(u"SELECT count(*) FROM 基本信息"_s).toInt() <= 1)
         exec(u"CREATE UNIQUE INDEX ux_基本信息_标志 ON 基本信息 (标志)"_s);
+    for (const QString& statement : n.indexes)
+        exec(statement);
     tx.commit();
 }
 

@@ -162,7 +162,8 @@ private Q_SLOTS:
             QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'tr_%'"_s));
             while (q.next())
                 drops << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
-            drops << u"DROP TABLE 数据变更"_s << u"DROP INDEX ux_基本信息_标志"_s
+            drops << u"DROP TABLE 数据变更"_s << u"DROP INDEX ux_基本信息_标志"_s << u"DROP INDEX ix_交易_登记时间"_s
+                  << u"DROP INDEX ix_交易_发货时间"_s
                   << u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s;
             for (const QString& drop : drops)
                 QVERIFY2(q.exec(drop), qPrintable(q.lastError().text()));
@@ -181,6 +182,8 @@ private Q_SLOTS:
             QVERIFY(written > 1);
             QVERIFY(db.exists(u"SELECT 1 FROM pragma_table_info('备份日志') WHERE name = '变更次数'"_s));
             QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ux_基本信息_标志'"_s));
+            QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_交易_登记时间'"_s));
+            QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_交易_发货时间'"_s));
         }
         const QByteArray upgraded = [&path] {
             QFile f(path);
