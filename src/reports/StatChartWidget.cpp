@@ -106,6 +106,7 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
         x->append(categories);
         auto* y = new QValueAxis;
         y->setRange(low < 0 ? low - margin : 0, high + margin);
+        y->applyNiceNumbers(); // round ticks an owner can read off
         c->addAxis(x, Qt::AlignBottom);
         c->addAxis(y, Qt::AlignLeft);
         bars->attachAxis(x);
@@ -121,6 +122,7 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
         x->setTickCount(std::min(days, 16));
         auto* y = new QValueAxis;
         y->setRange(low < 0 ? low - margin : 0, high + margin);
+        y->applyNiceNumbers(); // round ticks an owner can read off
         c->addAxis(x, Qt::AlignBottom);
         c->addAxis(y, Qt::AlignLeft);
         for (QLineSeries* l : std::as_const(lines)) {
