@@ -69,6 +69,8 @@ private Q_SLOTS:
         QVERIFY(Label(box, "suiURLLabel1")->text().contains(u"href=\"https://shop.example.cn\""_s));
         QVERIFY(Label(box, "suiURLLabel2")->text().contains(u"href=\"mailto:a@example.cn\""_s));
         QVERIFY(Label(box, "suiURLLabel3")->text().contains(u"href=\"mailto:b@example.cn\""_s));
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+            QVERIFY(box.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/about.png"_s));
         Q_EMIT Label(box, "suiURLLabel3")->linkActivated(u"mailto:b@example.cn"_s);
         Q_EMIT Label(box, "suiURLLabel1")->linkActivated(u"https://shop.example.cn"_s);
         QCOMPARE(opened, (QStringList{u"open mailto:b@example.cn"_s, u"open https://shop.example.cn"_s}));

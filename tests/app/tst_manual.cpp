@@ -118,6 +118,10 @@ private Q_SLOTS:
         Q_EMIT browser->anchorClicked(QUrl(u"trade-step2.html"_s));
         QCOMPARE(w->currentPage(), u"trade-step2.html"_s);
         QVERIFY(browser->toPlainText().contains(u"成交通知"_s));
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS")) {
+            w->resize(1000, 700);
+            QVERIFY(w->grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/help.png"_s));
+        }
         Q_EMIT browser->anchorClicked(QUrl(u"https://example.cn/x"_s));
         Q_EMIT browser->anchorClicked(QUrl(u"file:///etc/passwd"_s));
         QCOMPARE(opened, QStringList{u"open https://example.cn/x"_s});
