@@ -97,7 +97,10 @@ private:
 
 class ModelRowsImpl final : public ExportRows {
 public:
-    explicit ModelRowsImpl(const SqlListModel& model) : m_model(model) {}
+    ModelRowsImpl(const SqlListModel& model, const QString& describingTable)
+        : m_model(model), m_table(describingTable.isEmpty() ? nullptr : schema::FindTable(describingTable))
+    {
+    }
 
     int count() override { return m_model.totalCount(); }
 
@@ -120,16 +123,19 @@ public:
             }
         QSqlQuery q = m_model.selectAll(quoted);
         const QList<ListColumn>& shown = m_model.columns();
-        ReadQuery(q, fields, [&shown](const QString& f) {
+        ReadQuery(q, fields, [this, &shown](const QString& f) {
             for (const ListColumn& c : shown)
                 if (c.field == f)
                     return c.type;
-            return schema::ColType::Text;
+            // A field the grid does not show reads as its table describes it.
+            const schema::Column* c = m_table ? m_table->column(f) : nullptr;
+            return c ? c->type : schema::ColType::Text;
         }, row);
     }
 
 private:
     const SqlListModel& m_model;
+    const schema::Table* m_table;
 };
 
 class ItemModelRowsImpl final : public ExportRows {
@@ -193,7 +199,10 @@ std::unique_ptr<ExportRows> QueryRows(Db& db, const QString& select, const QVari
     return std::make_unique<QueryRowsImpl>(db, select, params, describingTable);
 }
 
-std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model) { return std::make_unique<ModelRowsImpl>(model); }
+std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model, const QString& describingTable)
+{
+    return std::make_unique<ModelRowsImpl>(model, describingTable);
+}
 
 std::unique_ptr<ExportRows> ItemModelRows(const QAbstractItemModel& model)
 {

@@ -48,10 +48,10 @@ public:
 std::unique_ptr<ExportRows> QueryRows(Db& db, const QString& select, const QVariantList& params = {},
                                       const QString& describingTable = {});
 // The rows of a list window's model, in the order the window shows them (its query and title sort),
-// read again in one statement; a field the model shows is formatted as the grid shows it. Its fields
-// (for an all-fields export) are the model's columns; a window that exports every field of its table
-// hands over QueryRows instead.
-std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model);
+// read again in one statement; a field the model shows is formatted as the grid shows it, another one as
+// describingTable (when named) describes it. Its fields (for an all-fields export) are the model's
+// columns; a window that exports every field of its table hands over QueryRows instead.
+std::unique_ptr<ExportRows> ModelRows(const SqlListModel& model, const QString& describingTable = {});
 
 // The rows a read-only item model holds (all of them already read, as a free query's result), in its
 // row order, as its cells display them; its fields are its column titles.

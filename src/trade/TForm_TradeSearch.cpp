@@ -576,7 +576,7 @@ void TForm_TradeSearch::exportList(bool html)
             ExecDialog(d);
             return TradeExportColumns(d.FieldMask1, d.FieldMask2, offered);
         };
-        const std::unique_ptr<listexport::ExportRows> rows = listexport::ModelRows(*m_model);
+        const std::unique_ptr<listexport::ExportRows> rows = listexport::ModelRows(*m_model, u"交易"_s);
         if (html)
             listexport::RunHtmlTableExport(this, listexport::ListWindow::TradeSearch, *rows, options);
         else

@@ -76,6 +76,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + u".part"_s));
     }
 
+    // A field the chosen columns add beyond the grid's reads as its table describes it: a switch the
+    // grid does not show comes out as 是/否, not as the stored 0/1.
+    void modelRowsReadHiddenFieldsByTheirTable()
+    {
+        TestAppDir dir;
+        dir.db().exec(u"INSERT INTO 交易 (交易编号, 交易状态, 成交通知) VALUES ('T1', '联系客户', 1), ('T2', '联系客户', 0)"_s);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 交易"_s, {}, u"交易编号"_s, u"交易编号"_s);
+        const QList<ExportColumn> columns{{u"交易编号"_s, u"交易编号"_s}, {u"成交通知"_s, u"成交通知"_s}};
+        const QString path = dir.file(u"trades.xlsx"_s);
+        WriteXlsx(path, columns, *ModelRows(model, u"交易"_s));
+        QCOMPARE(ReadSheet(path).rows, (QList<QStringList>{{u"交易编号"_s, u"成交通知"_s},
+                                                            {u"T1"_s, u"是"_s},
+                                                            {u"T2"_s, u"否"_s}}));
+    }
+
     // Which windows check for an empty list: the goods catalogue writes the header alone, the
     // windows that check say so and write nothing; the HTML export always checks.
     void emptyLists_data()
