@@ -19,6 +19,8 @@ packages=(
     # reports: bar codes, spreadsheet export (libxlsxwriter links zlib: its pkg-config asks for -lz,
     # and its -dev package does not pull zlib's in)
     libzint-dev libxlsxwriter-dev zlib1g-dev
+    # spreadsheet import (.xls through freexl, .xlsx through minizip) and reading an old shop's Access file
+    libfreexl-dev libminizip-dev mdbtools-dev
     # fonts for Chinese text in tests and screenshots, a display for headless screenshots
     fonts-wqy-microhei xvfb xauth
     # the tests read written spreadsheets back with unzip

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
@@ -280,6 +281,8 @@ public:
     QString user;
     QString password;
     QStringList targets; // "host:port" asked for, in order
+    // Names only this proxy knows (its own resolver), so a test can show that the client left the name to it.
+    QHash<QString, QString> knownNames;
 
     quint16 start(const QHostAddress& address = QHostAddress::LocalHost)
     {
@@ -373,7 +376,7 @@ private:
                     client->write(QByteArray("\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10));
                 client->disconnectFromHost();
             });
-            upstream->connectToHost(host, port);
+            upstream->connectToHost(knownNames.value(host, host), port);
             stage = 3;
             client->setProperty("upstream", QVariant::fromValue<QObject*>(upstream));
         }

@@ -211,11 +211,13 @@ private Q_SLOTS:
         Socks5Proxy proxy;
         proxy.user = proxyUser;
         proxy.password = u"pp"_s;
+        // A name no resolver but the proxy's knows: the mail arrives only when the proxy resolved it.
+        proxy.knownNames.insert(u"smtp.quorvel.test"_s, u"127.0.0.1"_s);
         // On an address of its own: a mail that arrives went through it.
         const quint16 proxyPort = proxy.start(QHostAddress(u"127.0.0.7"_s));
         QVERIFY(proxyPort);
         SmtpEndpoint e = Local(port);
-        e.host = u"localhost"_s;
+        e.host = u"smtp.quorvel.test"_s;
         e.proxyHost = u"127.0.0.7"_s;
         e.proxyPort = proxyPort;
         e.proxyUser = proxyUser;
@@ -225,7 +227,7 @@ private Q_SLOTS:
         if (sent) {
             QCOMPARE(sink.mails.size(), 1);
             // socks5h: the proxy resolved the name.
-            QCOMPARE(proxy.targets, QStringList{u"localhost:%1"_s.arg(port)});
+            QCOMPARE(proxy.targets, QStringList{u"smtp.quorvel.test:%1"_s.arg(port)});
         } else {
             QCOMPARE(r.outcome, MailOutcome::ConnectFailed);
             QVERIFY(sink.mails.isEmpty());
