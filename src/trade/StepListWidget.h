@@ -4,8 +4,8 @@
 // buttons on the right, a popup menu on the grid and the status panels. Each list configures it with its
 // columns, check boxes, buttons and menu; the actions all three share live here.
 
-#include "common/SqlListModel.h"
 #include "reports/PrintScope.h"
+#include "trade/TradeGridUi.h"
 
 #include <QColor>
 #include <QWidget>
@@ -22,15 +22,12 @@ class StepListWidget;
 
 namespace trade {
 
-struct TradeListQuery;
-
 class StepListWidget : public QWidget {
     Q_OBJECT
 
 public:
-    // Roles of the trade grid besides the usual ones: the colours of a selected row.
-    static constexpr int SelectedForegroundRole = Qt::UserRole + 1;
-    static constexpr int SelectedBackgroundRole = Qt::UserRole + 2;
+    static constexpr int SelectedForegroundRole = TradeGrid::SelectedForegroundRole;
+    static constexpr int SelectedBackgroundRole = TradeGrid::SelectedBackgroundRole;
 
     struct Button {
         QString name; // designer name
@@ -77,25 +74,23 @@ public:
 
     const QString& state() const { return m_config.state; }
     reports::OpeningList step() const { return m_config.step; }
-    SqlListModel* listModel() const { return m_model; }
-    SqlListModel* goodsModel() const { return m_goods; }
+    SqlListModel* listModel() const { return m_grid->model(); }
+    SqlListModel* goodsModel() const { return m_grid->goods(); }
     QMenu* popupMenu() const { return m_menu; }
 
     // The current trade: its row (-1 on an empty list), its number and any listed field.
-    int currentRow() const;
-    bool hasCurrentTrade() const { return currentRow() >= 0; }
-    QString currentTradeNo() const;
-    QVariant currentValue(const QString& field) const;
+    int currentRow() const { return m_grid->currentRow(); }
+    bool hasCurrentTrade() const { return m_grid->hasCurrentTrade(); }
+    QString currentTradeNo() const { return m_grid->currentTradeNo(); }
+    QVariant currentValue(const QString& field) const { return m_grid->currentValue(field); }
 
     // The list.
     void openAll(); // opening and "显示全部"
     void BitBtn7Click(); // 查询
-    void ComboBox1Change(); // a mode chosen from the list
-    void sortByTitle(int column);
-    void refreshList(); // 刷新: the same query, back on the same trade
+    void refreshList() { reloadKeepingTrade(); } // 刷新: the same query, back on the same trade
     // After an action: the same query; the same trade, or the row that took its place when it left.
-    void reloadKeepingTrade();
-    void selectRow(int row);
+    void reloadKeepingTrade() { m_grid->reloadKeepingTrade(); }
+    void selectRow(int row) { m_grid->selectRow(row); }
     void PopupMenu1Popup(); // enables 做标记 or 撤销标记
 
     // The actions all three lists share.
@@ -109,35 +104,29 @@ public:
     void printAddressLabels(); // 打印信签
     void printTradeList(); // 打印列表
     // The remarks of the current trade, when changed (row change, focus out, close).
-    void saveRemarks();
+    void saveRemarks() { m_grid->saveRemarks(); }
 
 protected:
     // Builds the configured pieces and opens the list; called once by each list's constructor.
     void configure(const Config& config);
     // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads.
-    bool act(const std::function<void()>& work);
+    bool act(const std::function<void()>& work) { return m_grid->act(work); }
 
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void openQuery(const TradeListQuery& query);
-    void showCurrentRow();
-    void updateStatus();
+    void showCheckBoxes();
     void flagClicked(const CheckBox& box, QCheckBox* widget, bool checked);
     QVariant rowRole(const SqlListModel& model, int row, int role) const;
     QPushButton* makeButton(const Button& b);
 
     Ui::StepListWidget* ui;
     Config m_config;
-    SqlListModel* m_model;
-    SqlListModel* m_goods;
+    TradeGrid* m_grid;
     QMenu* m_menu = nullptr;
     QList<QPair<CheckBox, QCheckBox*>> m_checks;
     QAction* m_markItem = nullptr;
     QAction* m_unmarkItem = nullptr;
-    QString m_memoTradeNo; // the trade the memo shows
-    bool m_selecting = false;
 };
 
 } // namespace trade

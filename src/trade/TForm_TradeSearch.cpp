@@ -2,7 +2,6 @@
 #include "ui_TForm_TradeSearch.h"
 
 #include "common/DialogWidget.h"
-#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/Rights.h"
@@ -20,36 +19,13 @@
 #include "trade/TradeWindowsUi.h"
 
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QMenu>
-#include <QScopeGuard>
-#include <QStyledItemDelegate>
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace trade;
 using schema::ColType;
 
 namespace {
-
-// Draws the selected row navy with white text, marked or not, instead of the style's highlight.
-class SearchRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_Selected) {
-            option->state &= ~QStyle::State_Selected;
-            option->backgroundBrush = qvariant_cast<QBrush>(index.data(TForm_TradeSearch::SelectedBackgroundRole));
-            option->palette.setBrush(QPalette::Text,
-                                     qvariant_cast<QBrush>(index.data(TForm_TradeSearch::SelectedForegroundRole)));
-        }
-        option->state &= ~QStyle::State_HasFocus;
-    }
-};
 
 const QColor White(255, 255, 255);
 const QColor Teal(0, 128, 128);
@@ -93,21 +69,11 @@ QList<ListColumn> goodsColumns()
 
 const QStringList ExtraFields{u"flag"_s, u"备注"_s};
 
-void sizeColumns(QTableView* grid, const SqlListModel* model)
-{
-    for (int i = 0; i < model->columns().size(); ++i)
-        grid->setColumnWidth(i, model->columns()[i].width);
-    FitColumnsToTitles(grid);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-}
-
 } // namespace
 
 TForm_TradeSearch::TForm_TradeSearch(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::TForm_TradeSearch)
-    , m_model(new SqlListModel(MainDb(), this))
-    , m_goods(new SqlListModel(MainDb(), this))
     , m_menu(new QMenu(this))
 {
     ui->setupUi(this);
@@ -117,38 +83,25 @@ TForm_TradeSearch::TForm_TradeSearch(QWidget* parent)
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter2->setStretchFactor(1, 1);
 
-    m_model->setColumns(tradeColumns());
-    m_model->setExtraFields(ExtraFields);
-    m_model->rowRole = [this](const SqlListModel& model, int row, int role) { return rowRole(model, row, role); };
-    ui->DBGrid1->setModel(m_model);
-    ui->DBGrid1->setItemDelegate(new SearchRowDelegate(ui->DBGrid1));
-    sizeColumns(ui->DBGrid1, m_model);
-    ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm_TradeSearch::sortByTitle);
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!m_selecting)
-            showCurrentRow();
-    });
+    m_grid = new TradeGrid(
+        this, {ui->DBGrid1, ui->DBGrid2, ui->DBMemo1, ui->StatusPanel0, ui->StatusPanel1, ui->ComboBox1, ui->Edit_Find},
+        goodsColumns());
+    m_grid->setColumns(tradeColumns(), ExtraFields,
+                       [this](const SqlListModel& model, int row, int role) { return rowRole(model, row, role); });
+    m_grid->setRemarks({[this](const QString&) { return currentValue(u"备注"_s).toString(); },
+                        [this](const QString& no, const QString& text) {
+                            WriteSearchedRemarks(MainDb(), CurrentSession(), no, text);
+                            // The row keeps the text it now holds, so showing it again does not bring
+                            // the old one back.
+                            if (hasCurrentTrade() && currentTradeNo() == no)
+                                listModel()->setCachedValues(currentRow(), {u"备注"_s}, {text});
+                        }});
+    m_grid->setUpSearch([this] { BitBtn1Click(); }, [this] { openQuery(TradeSearchAllQuery()); });
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, &TForm_TradeSearch::BitBtn1Click);
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { N4Click(); });
     connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         m_menu->popup(ui->DBGrid1->viewport()->mapToGlobal(pos));
     });
-
-    m_goods->setColumns(goodsColumns());
-    ui->DBGrid2->setModel(m_goods);
-    sizeColumns(ui->DBGrid2, m_goods);
-
-    ui->ComboBox1->addItems(StepSearchModes());
-    ui->ComboBox1->setCompleter(nullptr); // a typed text counts only when it is a mode exactly
-    ui->ComboBox1->setCurrentIndex(-1);
-    ui->ComboBox1->setEditText(FuzzyMode + u' ');
-    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm_TradeSearch::ComboBox1Change);
-    connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text == ShowAllMode)
-            ComboBox1Change();
-    });
-    connect(ui->Edit_Find, &QLineEdit::returnPressed, this, &TForm_TradeSearch::BitBtn1Click);
-    connect(ui->BitBtn1, &QAbstractButton::clicked, this, &TForm_TradeSearch::BitBtn1Click);
 
     auto* root = new QTreeWidgetItem(ui->TreeView1, QStringList{TreeAll});
     for (const QString& node : TradeTreeStates())
@@ -194,65 +147,37 @@ TForm_TradeSearch::TForm_TradeSearch(QWidget* parent)
     item(m_menu, u"N15"_s, u"刷新毛利"_s, [this] { N15Click(); });
     connect(m_menu, &QMenu::aboutToShow, this, &TForm_TradeSearch::PopupMenu1Popup);
 
-    ui->DBMemo1->installEventFilter(this);
     guarded([this] { openQuery(TradeSearchAllQuery()); });
     ui->Edit_Find->setFocus();
 }
 
 TForm_TradeSearch::~TForm_TradeSearch()
 {
-    saveRemarks();
+    m_grid->saveRemarks();
     delete ui;
 }
 
 // ---- the list -----------------------------------------------------------------------------------------
 
-int TForm_TradeSearch::currentRow() const
-{
-    const QModelIndex index = ui->DBGrid1->currentIndex();
-    return index.isValid() && index.row() < m_model->rowCount() ? index.row() : -1;
-}
-
-QVariant TForm_TradeSearch::currentValue(const QString& field) const { return m_model->value(currentRow(), field); }
-
-QString TForm_TradeSearch::currentTradeNo() const { return currentValue(u"交易编号"_s).toString(); }
-
 void TForm_TradeSearch::openQuery(const TradeListQuery& query)
 {
-    saveRemarks();
     m_shown = query;
-    m_model->setQuery(query.fromWhere, query.params, TradeListKey, query.order);
-    ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(false);
-    selectRow(0);
+    m_grid->open(query);
 }
 
 void TForm_TradeSearch::BitBtn1Click()
 {
-    guarded([this] {
-        TradeListQuery query;
-        try {
-            query = TradeSearchQuery(ui->ComboBox1->currentText(), ui->Edit_Find->text());
-        } catch (const AppError&) {
-            ui->Edit_Find->clear();
-            ui->Edit_Find->setFocus();
-            throw;
-        }
-        if (!m_statisticsChecked) {
-            m_statisticsChecked = true;
-            EnsureSearchStatistics(MainDb());
-        }
-        openQuery(query);
-        if (m_model->totalCount() == 0)
-            Msg::info(u"无此记录，请重新输入！"_s);
-        ui->Edit_Find->setFocus();
-    });
-}
-
-void TForm_TradeSearch::ComboBox1Change()
-{
-    if (ui->ComboBox1->currentText() == ShowAllMode)
-        guarded([this] { openQuery(TradeSearchAllQuery()); });
-    ui->Edit_Find->setFocus();
+    m_grid->search(
+        [this](const QString& mode, const QString& text) {
+            TradeListQuery query = TradeSearchQuery(mode, text);
+            if (!m_statisticsChecked) {
+                m_statisticsChecked = true;
+                EnsureSearchStatistics(MainDb());
+            }
+            m_shown = query;
+            return query;
+        },
+        true);
 }
 
 void TForm_TradeSearch::TreeView1Click()
@@ -262,58 +187,6 @@ void TForm_TradeSearch::TreeView1Click()
     if (!node)
         return;
     guarded([&] { openQuery(TradeTreeQuery(node->text(0))); });
-}
-
-void TForm_TradeSearch::sortByTitle(int column)
-{
-    guarded([&] {
-        saveRemarks();
-        const int row = currentRow();
-        const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
-        m_model->sortByColumn(column);
-        ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
-        ui->DBGrid1->horizontalHeader()->setSortIndicator(
-            column, m_model->sortText().endsWith(u"DESC"_s) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        selectRow(std::max(m_model->rowOfKey(key), 0));
-    });
-}
-
-void TForm_TradeSearch::selectRow(int row)
-{
-    m_selecting = true;
-    if (row >= 0 && row < m_model->rowCount()) {
-        ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
-        ui->DBGrid1->scrollTo(m_model->index(row, 0));
-    } else {
-        ui->DBGrid1->setCurrentIndex({});
-    }
-    m_selecting = false;
-    showCurrentRow();
-}
-
-void TForm_TradeSearch::showCurrentRow()
-{
-    saveRemarks(); // the memo still belongs to the trade it showed
-    const bool has = hasCurrentTrade();
-    const QString no = currentTradeNo();
-    guarded([&] {
-        if (has)
-            m_goods->setQuery(u"FROM 货品列表 WHERE 交易编号 = ?"_s, {no}, u"id"_s, u"id"_s);
-        else
-            m_goods->setQuery({}, {}, u"id"_s);
-    });
-    m_memoTradeNo = has ? no : QString();
-    const QSignalBlocker block(ui->DBMemo1);
-    ui->DBMemo1->setPlainText(has ? currentValue(u"备注"_s).toString() : QString());
-    ui->DBMemo1->document()->setModified(false);
-    ui->DBMemo1->setReadOnly(!has);
-    updateStatus();
-}
-
-void TForm_TradeSearch::updateStatus()
-{
-    ui->StatusPanel0->setText(RecordCountText(m_model->totalCount()));
-    ui->StatusPanel1->setText(CurrentRowText(currentRow() + 1));
 }
 
 QVariant TForm_TradeSearch::rowRole(const SqlListModel& model, int row, int role) const
@@ -337,43 +210,11 @@ void TForm_TradeSearch::showChangedRow()
     if (row < 0)
         return;
     QStringList fields;
-    for (const ListColumn& c : m_model->columns())
+    for (const ListColumn& c : listModel()->columns())
         fields << c.field;
     fields << ExtraFields;
-    m_model->setCachedValues(row, fields, ReadTradeFields(MainDb(), currentTradeNo(), fields));
-    showCurrentRow();
-}
-
-void TForm_TradeSearch::reloadKeepingTrade()
-{
-    guarded([this] {
-        saveRemarks();
-        const int row = currentRow();
-        const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
-        ui->DBGrid1->setUpdatesEnabled(false);
-        const auto repaint = qScopeGuard([this] { ui->DBGrid1->setUpdatesEnabled(true); });
-        m_model->reload();
-        int target = m_model->rowOfKey(key);
-        if (target < 0)
-            target = std::min(std::max(row, 0), m_model->rowCount() - 1);
-        selectRow(target);
-    });
-}
-
-bool TForm_TradeSearch::act(const std::function<void()>& work)
-{
-    bool moved = false;
-    const bool done = guarded([&] {
-        try {
-            work();
-        } catch (const StateMoved&) {
-            moved = true;
-            throw;
-        }
-    });
-    if (moved)
-        reloadKeepingTrade();
-    return done;
+    listModel()->setCachedValues(row, fields, ReadTradeFields(MainDb(), currentTradeNo(), fields));
+    m_grid->showCurrentRow();
 }
 
 // ---- popup ----------------------------------------------------------------------------------------------
@@ -392,7 +233,7 @@ void TForm_TradeSearch::PopupMenu1Popup()
 void TForm_TradeSearch::N1Click()
 {
     if (hasCurrentTrade())
-        reloadKeepingTrade();
+        m_grid->reloadKeepingTrade();
 }
 
 void TForm_TradeSearch::N4Click()
@@ -490,33 +331,9 @@ void TForm_TradeSearch::N15Click()
     });
 }
 
-// ---- remarks ------------------------------------------------------------------------------------------
-
-void TForm_TradeSearch::saveRemarks()
-{
-    if (m_memoTradeNo.isEmpty() || !ui->DBMemo1->document()->isModified())
-        return;
-    ui->DBMemo1->document()->setModified(false);
-    const QString no = m_memoTradeNo;
-    const QString text = ui->DBMemo1->toPlainText();
-    act([&] {
-        WriteSearchedRemarks(MainDb(), CurrentSession(), no, text);
-        // The row keeps the text it now holds, so showing it again does not bring the old one back.
-        if (hasCurrentTrade() && currentTradeNo() == no)
-            m_model->setCachedValues(currentRow(), {u"备注"_s}, {text});
-    });
-}
-
-bool TForm_TradeSearch::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->DBMemo1 && event->type() == QEvent::FocusOut)
-        saveRemarks();
-    return QWidget::eventFilter(watched, event);
-}
-
 void TForm_TradeSearch::closeEvent(QCloseEvent* event)
 {
-    saveRemarks();
+    m_grid->saveRemarks();
     QWidget::closeEvent(event);
 }
 
@@ -527,10 +344,10 @@ void TForm_TradeSearch::SpeedButton1Click()
     guarded([this] {
         // The list as shown: its rows in the order of the grid.
         QString order = m_shown.order;
-        if (const QString sort = m_model->sortText(); !sort.isEmpty()) {
+        if (const QString sort = listModel()->sortText(); !sort.isEmpty()) {
             const QString field = sort.section(u' ', 0, 0);
             order = sort;
-            for (const ListColumn& c : m_model->columns())
+            for (const ListColumn& c : listModel()->columns())
                 if (c.field == field && c.pinyin)
                     order = field + u"_zhkey"_s + sort.mid(field.size());
         }
@@ -576,7 +393,7 @@ void TForm_TradeSearch::exportList(bool html)
             ExecDialog(d);
             return TradeExportColumns(d.FieldMask1, d.FieldMask2, offered);
         };
-        const std::unique_ptr<listexport::ExportRows> rows = listexport::ModelRows(*m_model, u"交易"_s);
+        const std::unique_ptr<listexport::ExportRows> rows = listexport::ModelRows(*listModel(), u"交易"_s);
         if (html)
             listexport::RunHtmlTableExport(this, listexport::ListWindow::TradeSearch, *rows, options);
         else

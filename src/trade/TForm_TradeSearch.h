@@ -4,14 +4,13 @@
 // and the popup's corrections (forced state changes and the profit refresh). The list shows a changed
 // row with its new values without reading the list again.
 
-#include "common/SqlListModel.h"
 #include "trade/TradeActions.h"
+#include "trade/TradeGridUi.h"
 
 #include <QWidget>
 
 class QAction;
 class QMenu;
-class QTableView;
 
 namespace Ui {
 class TForm_TradeSearch;
@@ -21,29 +20,26 @@ class TForm_TradeSearch : public QWidget {
     Q_OBJECT
 
 public:
-    // The colours of a selected row, which the delegate draws instead of the style's highlight.
-    static constexpr int SelectedForegroundRole = Qt::UserRole + 1;
-    static constexpr int SelectedBackgroundRole = Qt::UserRole + 2;
+    static constexpr int SelectedForegroundRole = trade::TradeGrid::SelectedForegroundRole;
+    static constexpr int SelectedBackgroundRole = trade::TradeGrid::SelectedBackgroundRole;
 
     explicit TForm_TradeSearch(QWidget* parent = nullptr);
     ~TForm_TradeSearch() override;
 
-    SqlListModel* listModel() const { return m_model; }
-    SqlListModel* goodsModel() const { return m_goods; }
+    SqlListModel* listModel() const { return m_grid->model(); }
+    SqlListModel* goodsModel() const { return m_grid->goods(); }
     QMenu* popupMenu() const { return m_menu; }
     // What "列表" prints: the list as shown (the last search, mode change or tree choice).
     const trade::TradeListQuery& shownQuery() const { return m_shown; }
 
-    int currentRow() const;
-    bool hasCurrentTrade() const { return currentRow() >= 0; }
-    QString currentTradeNo() const;
-    QVariant currentValue(const QString& field) const;
-    void selectRow(int row);
+    int currentRow() const { return m_grid->currentRow(); }
+    bool hasCurrentTrade() const { return m_grid->hasCurrentTrade(); }
+    QString currentTradeNo() const { return m_grid->currentTradeNo(); }
+    QVariant currentValue(const QString& field) const { return m_grid->currentValue(field); }
+    void selectRow(int row) { m_grid->selectRow(row); }
 
     void BitBtn1Click();      // 查询, Enter in the search box
-    void ComboBox1Change();   // a mode chosen
     void TreeView1Click();    // a node of the state tree
-    void sortByTitle(int column);
     void PopupMenu1Popup();   // marks and check marks of the popup
 
     void N1Click();           // 刷新
@@ -62,29 +58,21 @@ public:
     void SpeedButton4Click(); // Html
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void openQuery(const trade::TradeListQuery& query);
-    void showCurrentRow();
-    void updateStatus();
     void showChangedRow();
-    void reloadKeepingTrade();
-    bool act(const std::function<void()>& work);
-    void saveRemarks();
+    bool act(const std::function<void()>& work) { return m_grid->act(work); }
     void exportList(bool html);
     QVariant rowRole(const SqlListModel& model, int row, int role) const;
 
     Ui::TForm_TradeSearch* ui;
-    SqlListModel* m_model;
-    SqlListModel* m_goods;
+    trade::TradeGrid* m_grid;
     QMenu* m_menu;
     QAction* m_markItem;
     QAction* m_unmarkItem;
     QList<QPair<QString, QAction*>> m_stateItems; // the 交易状态 each item stands for
     trade::TradeListQuery m_shown;
-    QString m_memoTradeNo;
-    bool m_selecting = false;
     bool m_statisticsChecked = false;
 };

@@ -669,7 +669,7 @@ private Q_SLOTS:
 
         // "显示全部" reloads at once; with 查询 it still needs a text, and a blank one is cleared.
         mode->setCurrentIndex(0);
-        w->ComboBox1Change();
+        Q_EMIT mode->activated(0);
         QCOMPARE(w->listModel()->totalCount(), 3);
         find->setText(u"   "_s);
         Child<QPushButton>(w.get(), "BitBtn7")->click();

@@ -1,0 +1,247 @@
+#include "trade/TradeGridUi.h"
+
+#include "common/FormUi.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "data/Db.h"
+#include "trade/TradeActions.h"
+#include "trade/TradeLifecycle.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace trade {
+
+namespace {
+
+class TradeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected) {
+            option->state &= ~QStyle::State_Selected;
+            const QVariant background = index.data(TradeGrid::SelectedBackgroundRole);
+            const QVariant text = index.data(TradeGrid::SelectedForegroundRole);
+            if (background.isValid())
+                option->backgroundBrush = qvariant_cast<QBrush>(background);
+            if (text.isValid())
+                option->palette.setBrush(QPalette::Text, qvariant_cast<QBrush>(text));
+        }
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+} // namespace
+
+void SizeListColumns(QTableView* grid, const SqlListModel* model)
+{
+    for (int i = 0; i < model->columns().size(); ++i)
+        grid->setColumnWidth(i, model->columns()[i].width);
+    FitColumnsToTitles(grid);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+}
+
+TradeGrid::TradeGrid(QWidget* owner, const Parts& parts, const QList<ListColumn>& goodsColumns)
+    : QObject(owner)
+    , m_parts(parts)
+    , m_model(new SqlListModel(MainDb(), owner))
+    , m_goods(new SqlListModel(MainDb(), owner))
+{
+    QTableView* grid = parts.trades;
+    grid->setModel(m_model);
+    grid->setItemDelegate(new TradeRowDelegate(grid));
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TradeGrid::sortByTitle);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_selecting)
+            showCurrentRow();
+    });
+
+    m_goods->setColumns(goodsColumns);
+    parts.goods->setModel(m_goods);
+    SizeListColumns(parts.goods, m_goods);
+
+    parts.remarks->installEventFilter(this);
+}
+
+void TradeGrid::setColumns(const QList<ListColumn>& columns, const QStringList& extraFields,
+                           std::function<QVariant(const SqlListModel&, int, int)> rowRole)
+{
+    m_model->setColumns(columns);
+    m_model->setExtraFields(extraFields);
+    m_model->rowRole = std::move(rowRole);
+    SizeListColumns(m_parts.trades, m_model);
+}
+
+void TradeGrid::setUpSearch(std::function<void()> search, std::function<void()> showAll)
+{
+    QComboBox* modes = m_parts.modes;
+    modes->addItems(StepSearchModes());
+    modes->setCompleter(nullptr); // a typed text counts only when it is a mode exactly
+    modes->setCurrentIndex(-1);
+    modes->setEditText(FuzzyMode + u' ');
+    connect(modes, &QComboBox::activated, this, [this, showAll] {
+        if (m_parts.modes->currentText() == ShowAllMode)
+            guarded(showAll);
+        m_parts.findText->setFocus();
+    });
+    connect(modes->lineEdit(), &QLineEdit::textEdited, this, [showAll](const QString& text) {
+        if (text == ShowAllMode)
+            guarded(showAll);
+    });
+    connect(m_parts.findText, &QLineEdit::returnPressed, this, search);
+}
+
+int TradeGrid::currentRow() const
+{
+    const QModelIndex index = m_parts.trades->currentIndex();
+    return index.isValid() && index.row() < m_model->rowCount() ? index.row() : -1;
+}
+
+QVariant TradeGrid::currentValue(const QString& field) const { return m_model->value(currentRow(), field); }
+
+QString TradeGrid::currentTradeNo() const { return currentValue(u"交易编号"_s).toString(); }
+
+void TradeGrid::open(const TradeListQuery& query)
+{
+    saveRemarks();
+    m_model->setQuery(query.fromWhere, query.params, TradeListKey, query.order);
+    m_parts.trades->horizontalHeader()->setSortIndicatorShown(false);
+    selectRow(0);
+}
+
+void TradeGrid::search(const std::function<TradeListQuery(const QString&, const QString&)>& build,
+                       bool notFoundMessage)
+{
+    guarded([&] {
+        TradeListQuery query;
+        try {
+            query = build(m_parts.modes->currentText(), m_parts.findText->text());
+        } catch (const AppError&) {
+            m_parts.findText->clear();
+            m_parts.findText->setFocus();
+            throw;
+        }
+        open(query);
+        if (m_model->totalCount() == 0 && notFoundMessage)
+            Msg::info(u"无此记录，请重新输入！"_s);
+        m_parts.findText->setFocus();
+    });
+}
+
+void TradeGrid::sortByTitle(int column)
+{
+    guarded([&] {
+        saveRemarks();
+        const int row = currentRow();
+        const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
+        m_model->sortByColumn(column);
+        QHeaderView* header = m_parts.trades->horizontalHeader();
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(column,
+                                 m_model->sortText().endsWith(u"DESC"_s) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        selectRow(std::max(m_model->rowOfKey(key), 0));
+    });
+}
+
+void TradeGrid::reloadKeepingTrade()
+{
+    guarded([this] {
+        saveRemarks();
+        const int row = currentRow();
+        const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
+        m_parts.trades->setUpdatesEnabled(false);
+        const auto repaint = qScopeGuard([this] { m_parts.trades->setUpdatesEnabled(true); });
+        m_model->reload();
+        int target = m_model->rowOfKey(key);
+        if (target < 0) // the trade left the list: stay at its place
+            target = std::min(std::max(row, 0), m_model->rowCount() - 1);
+        selectRow(target);
+    });
+}
+
+void TradeGrid::selectRow(int row)
+{
+    m_selecting = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_parts.trades->setCurrentIndex(m_model->index(row, 0));
+        m_parts.trades->scrollTo(m_model->index(row, 0));
+    } else {
+        m_parts.trades->setCurrentIndex({});
+    }
+    m_selecting = false;
+    showCurrentRow();
+}
+
+void TradeGrid::showCurrentRow()
+{
+    saveRemarks(); // the remarks still belong to the trade they showed
+    const bool has = hasCurrentTrade();
+    const QString no = currentTradeNo();
+    QPlainTextEdit* remarks = m_parts.remarks;
+    guarded([&] {
+        if (has)
+            m_goods->setQuery(u"FROM 货品列表 WHERE 交易编号 = ?"_s, {no}, u"id"_s, u"id"_s);
+        else
+            m_goods->setQuery({}, {}, u"id"_s);
+        m_remarksTradeNo = has ? no : QString();
+        const QSignalBlocker block(remarks);
+        remarks->setPlainText(has && m_remarks.read ? m_remarks.read(no) : QString());
+        remarks->document()->setModified(false);
+        remarks->setReadOnly(!has);
+    });
+    m_parts.countPanel->setText(RecordCountText(m_model->totalCount()));
+    m_parts.rowPanel->setText(CurrentRowText(currentRow() + 1));
+    if (rowShown)
+        rowShown();
+}
+
+bool TradeGrid::act(const std::function<void()>& work)
+{
+    bool moved = false;
+    const bool done = guarded([&] {
+        try {
+            work();
+        } catch (const StateMoved&) {
+            moved = true;
+            throw;
+        }
+    });
+    if (moved)
+        reloadKeepingTrade();
+    return done;
+}
+
+void TradeGrid::saveRemarks()
+{
+    QPlainTextEdit* remarks = m_parts.remarks;
+    if (m_remarksTradeNo.isEmpty() || !remarks->document()->isModified() || !m_remarks.write)
+        return;
+    // Marked saved before writing: a failure is shown once, not again at every focus change.
+    remarks->document()->setModified(false);
+    const QString no = m_remarksTradeNo;
+    const QString text = remarks->toPlainText();
+    act([&] { m_remarks.write(no, text); });
+}
+
+bool TradeGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_parts.remarks && event->type() == QEvent::FocusOut)
+        saveRemarks();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace trade
