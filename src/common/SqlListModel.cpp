@@ -417,7 +417,10 @@ QVariant SqlListModel::data(const QModelIndex& index, int role) const
         }
     }
     if (rowRole)
-        return rowRole(*this, index.row(), role);
+        if (QVariant v = rowRole(*this, index.row(), role); v.isValid())
+            return v;
+    if (role == Qt::BackgroundRole && m_backgrounds.contains(index.column()))
+        return m_backgrounds.value(index.column());
     return {};
 }
 
@@ -425,6 +428,8 @@ QVariant SqlListModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size())
         return m_columns[section].title.isEmpty() ? m_columns[section].field : m_columns[section].title;
+    if (orientation == Qt::Horizontal && role == Qt::ForegroundRole && m_titleColors.contains(section))
+        return m_titleColors.value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -7,10 +7,12 @@
 #include "data/Schema.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariantList>
+
 #include <functional>
 
 class Db;
@@ -34,6 +36,9 @@ public:
 
     void setColumns(const QList<ListColumn>& columns);
     const QList<ListColumn>& columns() const { return m_columns; }
+    // A column's own cell colour (a row colour from rowRole takes precedence) and its title's colour.
+    void setColumnBackground(int column, const QColor& colour) { m_backgrounds[column] = colour; }
+    void setTitleColor(int column, const QColor& colour) { m_titleColors[column] = colour; }
     // Fields fetched besides the shown columns (for colours, say).
     void setExtraFields(const QStringList& fields);
 
@@ -107,6 +112,8 @@ private:
 
     Db& m_db;
     QList<ListColumn> m_columns;
+    QHash<int, QColor> m_backgrounds;
+    QHash<int, QColor> m_titleColors;
     QStringList m_extra;
     QStringList m_fields; // what is selected: columns, extras, key, sort expression
     QString m_fromWhere;

@@ -14,9 +14,9 @@
 #include "reports/ListExportUi.h"
 #include "sales/IncomeItems.h"
 #include "sales/LedgerForms.h"
+#include "sales/LedgerGridUi.h"
 #include "sales/MoneyBook.h"
 #include "sales/TForm_report_IncomeAndExpenses.h"
-#include "sales/TForm_selDate.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -51,15 +51,8 @@ TForm_IncomeAndExpenses::TForm_IncomeAndExpenses(QWidget* parent)
             return {};
         return model.value(row, u"收支类型"_s).toString() == u"支"_s ? QColor(Qt::red) : QColor(Qt::darkGreen);
     };
-    ui->DBGrid1->setModel(m_model);
-    ui->DBGrid1->verticalHeader()->hide();
+    m_grid = new money::LedgerGrid(ui->DBGrid1, m_model, [this] { rowChanged(); }, this);
     ui->DBGrid1->setStyleSheet(u"QTableView::item:selected { color: white; }"_s);
-    for (int c = 0; c < m_model->columns().size(); ++c)
-        ui->DBGrid1->setColumnWidth(c, m_model->columns()[c].width);
-    connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guarded([&] { m_model->sortByColumn(column); rowChanged(); }); });
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TForm_IncomeAndExpenses::rowChanged);
 
     m_mode = new RecordMode(ui->suiButton1, ui->suiButton2, ui->suiButton3, this);
     m_mode->setRight(rights::CashBook);
@@ -85,9 +78,7 @@ TForm_IncomeAndExpenses::TForm_IncomeAndExpenses(QWidget* parent)
             const qint64 id = std::exchange(m_savedId, 0);
             guarded([&] {
                 m_model->reload();
-                const int row = m_model->rowOfKey(id);
-                if (row >= 0)
-                    ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
+                m_grid->selectId(id);
                 ui->StatusPanel0->setText(money::CashCountText(m_model->totalCount()));
             });
         }
@@ -106,9 +97,9 @@ TForm_IncomeAndExpenses::TForm_IncomeAndExpenses(QWidget* parent)
     connect(ui->suiDBComboBox2->lineEdit(), &QLineEdit::returnPressed, this, [this] { ui->suiDBComboBox1->setFocus(); });
     connect(ui->suiDBComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { ui->suiDBEdit2->setFocus(); });
     connect(ui->suiDBEdit2, &QLineEdit::returnPressed, this, [this] { ui->suiDBEdit5->setFocus(); });
-    connect(ui->suiDBEdit5, &QLineEdit::returnPressed, this, &TForm_IncomeAndExpenses::summaryEnter);
+    money::LedgerGrid::saveOnEnter(ui->suiDBEdit5, m_mode, ui->suiButton1, ui->suiButton2);
     ui->suiDBEdit1->setToolTip(u"双击选择日期"_s);
-    ui->suiDBEdit1->installEventFilter(this);
+    money::LedgerGrid::pickDateOnDoubleClick(ui->suiDBEdit1, m_mode, ui->suiDBComboBox2);
 
     setupChart();
     FormShow();
@@ -227,11 +218,7 @@ void TForm_IncomeAndExpenses::BitBtn1Click()
     });
 }
 
-qint64 TForm_IncomeAndExpenses::currentId() const
-{
-    const QModelIndex current = ui->DBGrid1->currentIndex();
-    return current.isValid() ? m_model->key(current.row()).toLongLong() : 0;
-}
+qint64 TForm_IncomeAndExpenses::currentId() const { return m_grid->currentId(); }
 
 void TForm_IncomeAndExpenses::rowChanged()
 {
@@ -313,23 +300,9 @@ void TForm_IncomeAndExpenses::deleteCurrent()
     const int row = ui->DBGrid1->currentIndex().row();
     money::DeleteCashEntry(MainDb(), CurrentSession(), currentId());
     m_model->reload();
-    if (m_model->totalCount() > 0)
-        ui->DBGrid1->setCurrentIndex(m_model->index(qMin(row, m_model->totalCount() - 1), 0));
+    m_grid->selectNear(row);
     rowChanged();
     ui->StatusPanel0->setText(money::CashCountText(m_model->totalCount()));
-}
-
-void TForm_IncomeAndExpenses::summaryEnter()
-{
-    if (m_mode->mode() == RecordMode::Adding && ui->suiButton1->isEnabled())
-        ui->suiButton1->click();
-    else if (m_mode->mode() == RecordMode::Changing)
-        ui->suiButton2->click();
-}
-
-QString TForm_IncomeAndExpenses::orderText() const
-{
-    return m_model->sortText().isEmpty() ? u"日期 DESC, id DESC"_s : m_model->sortText() + u", id"_s;
 }
 
 void TForm_IncomeAndExpenses::SpeedButton1Click()
@@ -340,7 +313,7 @@ void TForm_IncomeAndExpenses::SpeedButton1Click()
         TForm_report_IncomeAndExpenses report(this);
         report.Open(MainDb(),
                     u"SELECT 日期, 收支类型, 项目, 金额, 摘要 FROM 日常收支 WHERE 日期 >= ? AND 日期 <= ? ORDER BY "_s
-                        + orderText(),
+                        + m_grid->orderText(u"日期 DESC"_s),
                     {DateText(m_from), DateText(m_to)});
         report.Preview();
     });
@@ -352,14 +325,4 @@ void TForm_IncomeAndExpenses::SpeedButton2Click()
         const auto rows = listexport::ModelRows(*m_model);
         listexport::RunExcelExport(this, listexport::ListWindow::CashBook, *rows);
     });
-}
-
-bool TForm_IncomeAndExpenses::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->suiDBEdit1 && event->type() == QEvent::MouseButtonDblClick && m_mode->editing()) {
-        ui->suiDBEdit1->setText(PickLedgerDate(this));
-        ui->suiDBComboBox2->setFocus();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -9,6 +9,9 @@
 #include <QWidget>
 
 class SqlListModel;
+namespace money {
+class LedgerGrid;
+}
 class QChart;
 class QLineSeries;
 
@@ -33,9 +36,6 @@ public:
     QLineSeries* expenseSeries() const { return m_expense; }
     QChart* chart() const { return m_chart; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setupChart();
     void drawChart(const QDate& from, const QDate& to);
@@ -45,12 +45,11 @@ private:
     void deleteCurrent();
     void directionChanged(const QString& text);
     void fillItems(const QStringList& names);
-    void summaryEnter();
     qint64 currentId() const;
-    QString orderText() const;
 
     Ui::TForm_IncomeAndExpenses* ui;
     SqlListModel* m_model;
+    money::LedgerGrid* m_grid;
     RecordMode* m_mode;
     QChart* m_chart = nullptr;
     QLineSeries* m_income = nullptr;

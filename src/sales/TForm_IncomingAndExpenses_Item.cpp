@@ -10,21 +10,16 @@
 #include "data/DbError.h"
 #include "sales/IncomeItems.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardItemModel>
 
 using namespace Qt::Literals::StringLiterals;
 
 TForm_IncomingAndExpenses_Item::TForm_IncomingAndExpenses_Item(QWidget* parent)
-    : QWidget(parent), ui(new Ui::TForm_IncomingAndExpenses_Item), m_model(new QStandardItemModel(this))
+    : QWidget(parent), ui(new Ui::TForm_IncomingAndExpenses_Item)
 {
     ui->setupUi(this);
-    m_model->setHorizontalHeaderLabels({u"收支项目"_s, u"收/支"_s});
-    ui->DBGrid2->setModel(m_model);
-    ui->DBGrid2->setColumnWidth(0, 160);
-    ui->DBGrid2->setColumnWidth(1, 60);
-    ui->DBGrid2->verticalHeader()->hide();
+    m_table.attach(ui->DBGrid2, {u"收支项目"_s, u"收/支"_s}, {160, 60});
 
     m_mode = new RecordMode(ui->BitBtn1, ui->BitBtn2, ui->BitBtn3, this);
     m_mode->setRight(rights::DirectoryEdit);
@@ -38,7 +33,7 @@ TForm_IncomingAndExpenses_Item::TForm_IncomingAndExpenses_Item(QWidget* parent)
     };
     m_mode->onChange = [this] {
         // With no item listed, "修改" writes a new one: the empty list offers nothing to change.
-        m_changingId = currentId();
+        m_changingId = m_table.currentId();
         ui->DBEdit1->setFocus();
     };
     m_mode->onSave = [this](RecordMode::Mode) { save(); };
@@ -63,36 +58,20 @@ void TForm_IncomingAndExpenses_Item::FormShow()
 
 void TForm_IncomingAndExpenses_Item::reload(qint64 selectId, int fallbackRow)
 {
-    m_model->removeRows(0, m_model->rowCount());
-    int select = -1;
-    for (const money::IncomeItem& item : money::IncomeItemRows(MainDb())) {
-        auto* name = new QStandardItem(item.name);
-        name->setData(item.id, Qt::UserRole);
-        m_model->appendRow({name, new QStandardItem(item.type)});
-        if (item.id == selectId)
-            select = m_model->rowCount() - 1;
-    }
-    if (select < 0)
-        select = qMin(fallbackRow, m_model->rowCount() - 1);
-    if (select >= 0)
-        ui->DBGrid2->setCurrentIndex(m_model->index(select, 0));
+    QList<IdRowTable::Row> rows;
+    for (const money::IncomeItem& item : money::IncomeItemRows(MainDb()))
+        rows.append({item.id, {new QStandardItem(item.name), new QStandardItem(item.type)}});
+    m_table.fill(rows, selectId, fallbackRow);
     showCurrent();
-}
-
-qint64 TForm_IncomingAndExpenses_Item::currentId() const
-{
-    const QModelIndex current = ui->DBGrid2->currentIndex();
-    return current.isValid() ? m_model->item(current.row(), 0)->data(Qt::UserRole).toLongLong() : 0;
 }
 
 void TForm_IncomingAndExpenses_Item::showCurrent()
 {
     if (m_mode->editing())
         return;
-    const QModelIndex current = ui->DBGrid2->currentIndex();
-    const int row = current.isValid() ? current.row() : -1;
-    ui->DBEdit1->setText(row >= 0 ? m_model->item(row, 0)->text() : QString());
-    ui->suiDBComboBox1->setCurrentText(row >= 0 ? m_model->item(row, 1)->text() : QString());
+    const int row = m_table.currentRow();
+    ui->DBEdit1->setText(row >= 0 ? m_table.cell(row, 0)->text() : QString());
+    ui->suiDBComboBox1->setCurrentText(row >= 0 ? m_table.cell(row, 1)->text() : QString());
 }
 
 void TForm_IncomingAndExpenses_Item::save()
@@ -114,12 +93,12 @@ void TForm_IncomingAndExpenses_Item::modeChanged(RecordMode::Mode mode)
 
 void TForm_IncomingAndExpenses_Item::deleteCurrent()
 {
-    if (m_model->rowCount() == 0)
+    if (m_table.rowCount() == 0)
         return;
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid2->currentIndex().row();
-    money::DeleteIncomeItem(MainDb(), CurrentSession(), currentId());
+    money::DeleteIncomeItem(MainDb(), CurrentSession(), m_table.currentId());
     reload(0, qMax(row, 0));
 }
 

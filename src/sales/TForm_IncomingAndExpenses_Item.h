@@ -1,11 +1,10 @@
 #pragma once
 // The item directory "收支项目": the names the cash book offers, each an income or an expense item.
 
+#include "common/IdRowTableUi.h"
 #include "common/RecordModeWidget.h"
 
 #include <QWidget>
-
-class QStandardItemModel;
 
 namespace Ui {
 class TForm_IncomingAndExpenses_Item;
@@ -24,7 +23,6 @@ public:
 
 private:
     void reload(qint64 selectId, int fallbackRow = 0);
-    qint64 currentId() const;
     void showCurrent();
     void save();
     void deleteCurrent();
@@ -34,7 +32,7 @@ private:
     void suiDBComboBox1KeyPress();
 
     Ui::TForm_IncomingAndExpenses_Item* ui;
-    QStandardItemModel* m_model;
+    IdRowTable m_table;
     RecordMode* m_mode;
     qint64 m_changingId = 0;
     qint64 m_savedId = 0;

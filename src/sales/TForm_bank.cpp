@@ -13,9 +13,9 @@
 #include "data/DbError.h"
 #include "reports/ListExportUi.h"
 #include "sales/LedgerForms.h"
+#include "sales/LedgerGridUi.h"
 #include "sales/MoneyBook.h"
 #include "sales/TForm_report_bank.h"
-#include "sales/TForm_selDate.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -41,6 +41,8 @@ TForm_bank::TForm_bank(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_bank
                          {u"金额"_s, {}, schema::ColType::Currency, 90},
                          {u"当前结余"_s, {}, schema::ColType::Currency, 90},
                          {u"备注"_s, {}, schema::ColType::Text, 200}});
+    m_model->setColumnBackground(4, QColor(0x00, 0xFF, 0x00)); // 金额 on lime
+    m_model->setTitleColor(5, QColor(Qt::red));                // 当前结余
     m_model->setExtraFields({u"未核实"_s});
     m_model->rowRole = [](const SqlListModel& model, int row, int role) -> QVariant {
         const bool unverified = model.value(row, u"未核实"_s).toInt() != 0;
@@ -50,14 +52,8 @@ TForm_bank::TForm_bank(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_bank
             return QColor(Qt::red);
         return {};
     };
-    ui->DBGrid1->setModel(m_model);
-    ui->DBGrid1->verticalHeader()->hide();
+    m_grid = new money::LedgerGrid(ui->DBGrid1, m_model, [this] { rowChanged(); }, this);
     ui->DBGrid1->setStyleSheet(u"QTableView::item:selected { background: navy; color: white; }"_s);
-    for (int c = 0; c < m_model->columns().size(); ++c)
-        ui->DBGrid1->setColumnWidth(c, m_model->columns()[c].width);
-    connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guarded([&] { m_model->sortByColumn(column); rowChanged(); }); });
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TForm_bank::rowChanged);
 
     m_mode = new RecordMode(ui->suiButton1, ui->suiButton2, ui->suiButton3, this);
     m_mode->setRight(rights::BankLedger);
@@ -86,9 +82,7 @@ TForm_bank::TForm_bank(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_bank
             const qint64 id = std::exchange(m_savedId, 0);
             guarded([&] {
                 openList(m_where, m_params);
-                const int row = m_model->rowOfKey(id);
-                if (row >= 0)
-                    ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
+                m_grid->selectId(id);
             });
         }
     });
@@ -115,10 +109,10 @@ TForm_bank::TForm_bank(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_bank
     connect(ui->suiDBComboBox2->lineEdit(), &QLineEdit::returnPressed, this, [this] { ui->suiDBEdit2->setFocus(); });
     connect(ui->suiDBEdit2, &QLineEdit::returnPressed, this, [this] { ui->suiDBEdit4->setFocus(); });
     connect(ui->suiDBEdit4, &QLineEdit::returnPressed, this, [this] { ui->suiDBEdit5->setFocus(); });
-    connect(ui->suiDBEdit5, &QLineEdit::returnPressed, this, &TForm_bank::noteEnter);
+    money::LedgerGrid::saveOnEnter(ui->suiDBEdit5, m_mode, ui->suiButton1, ui->suiButton2);
     ui->suiDBEdit1->setToolTip(u"双击选择日期"_s);
     ui->suiDBComboBox2->setToolTip(u"*必选"_s);
-    ui->suiDBEdit1->installEventFilter(this);
+    money::LedgerGrid::pickDateOnDoubleClick(ui->suiDBEdit1, m_mode, ui->suiDBComboBox2);
     {
         const QScopedValueRollback filling(m_fillingLists, true);
         ui->suiComboBox1->setCurrentText(AllAccountsShown);
@@ -221,11 +215,7 @@ void TForm_bank::filterChanged(const QString& text)
     ui->StatusPanel1->setText(money::BankTotalText(total, true));
 }
 
-qint64 TForm_bank::currentId() const
-{
-    const QModelIndex current = ui->DBGrid1->currentIndex();
-    return current.isValid() ? m_model->key(current.row()).toLongLong() : 0;
-}
+qint64 TForm_bank::currentId() const { return m_grid->currentId(); }
 
 void TForm_bank::rowChanged() { showCurrent(); }
 
@@ -322,17 +312,8 @@ void TForm_bank::deleteCurrent()
     money::DeleteBankEntry(MainDb(), CurrentSession(), currentId());
     // The later rows' balances moved with the deletion: the list shows them again.
     openList(m_where, m_params);
-    if (m_model->totalCount() > 0)
-        ui->DBGrid1->setCurrentIndex(m_model->index(qMin(row, m_model->totalCount() - 1), 0));
+    m_grid->selectNear(row);
     ui->StatusPanel1->setText(panel1);
-}
-
-void TForm_bank::noteEnter()
-{
-    if (m_mode->mode() == RecordMode::Adding && ui->suiButton1->isEnabled())
-        ui->suiButton1->click();
-    else if (m_mode->mode() == RecordMode::Changing)
-        ui->suiButton2->click();
 }
 
 void TForm_bank::SpeedButton1Click()
@@ -340,7 +321,7 @@ void TForm_bank::SpeedButton1Click()
     guarded([&] {
         if (m_model->totalCount() == 0)
             return;
-        const QString order = m_model->sortText().isEmpty() ? u"业务日期 DESC, id DESC"_s : m_model->sortText() + u", id"_s;
+        const QString order = m_grid->orderText(u"业务日期 DESC"_s);
         TForm_report_bank report(this);
         report.Open(MainDb(),
                     u"SELECT 业务日期, 帐户, 往来对象, 类型, 金额, 当前结余, 备注 FROM 银行帐"_s
@@ -356,14 +337,4 @@ void TForm_bank::SpeedButton2Click()
         const auto rows = listexport::ModelRows(*m_model);
         listexport::RunExcelExport(this, listexport::ListWindow::BankLedger, *rows);
     });
-}
-
-bool TForm_bank::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->suiDBEdit1 && event->type() == QEvent::MouseButtonDblClick && m_mode->editing()) {
-        ui->suiDBEdit1->setText(PickLedgerDate(this));
-        ui->suiDBComboBox2->setFocus();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -11,6 +11,9 @@
 #include <QWidget>
 
 class SqlListModel;
+namespace money {
+class LedgerGrid;
+}
 
 namespace Ui {
 class TForm_bank;
@@ -30,9 +33,6 @@ public:
     void SpeedButton2Click(); // Excel
     RecordMode* mode() const { return m_mode; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void filterChanged(const QString& text);
     // Opens the list on a condition; the status panel gets the balance of the first row's account.
@@ -42,12 +42,12 @@ private:
     void previewBalance();
     void save(RecordMode::Mode mode);
     void deleteCurrent();
-    void noteEnter();
     qint64 currentId() const;
     bool rangeValid();
 
     Ui::TForm_bank* ui;
     SqlListModel* m_model;
+    money::LedgerGrid* m_grid;
     RecordMode* m_mode;
     QString m_where;
     QVariantList m_params;

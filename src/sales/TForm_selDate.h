@@ -4,22 +4,23 @@
 
 #include <QDialog>
 
-class QDateEdit;
-class QPushButton;
+namespace Ui {
+class TForm_selDate;
+}
 
 class TForm_selDate : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_selDate(QWidget* parent = nullptr);
+    ~TForm_selDate() override;
 
     QString DateText;
 
     void BitBtn1Click();
 
 private:
-    QDateEdit* DateTimePicker1;
-    QPushButton* BitBtn1;
+    Ui::TForm_selDate* ui;
 };
 
 // Shows the picker modally; its DateText (empty when it was not confirmed).

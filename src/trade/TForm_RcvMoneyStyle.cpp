@@ -8,20 +8,15 @@
 #include "data/DbError.h"
 #include "trade/PaymentMethods.h"
 
-#include <QHeaderView>
 #include <QStandardItemModel>
 
 using namespace Qt::Literals::StringLiterals;
 
 TForm_RcvMoneyStyle::TForm_RcvMoneyStyle(QWidget* parent)
-    : QWidget(parent), ui(new Ui::TForm_RcvMoneyStyle), m_model(new QStandardItemModel(this))
+    : QWidget(parent), ui(new Ui::TForm_RcvMoneyStyle)
 {
     ui->setupUi(this);
-    m_model->setHorizontalHeaderLabels({u"收款方式"_s, u"银行帐户"_s});
-    ui->DBGrid2->setModel(m_model);
-    ui->DBGrid2->setColumnWidth(0, 210);
-    ui->DBGrid2->setColumnWidth(1, 60);
-    ui->DBGrid2->verticalHeader()->hide();
+    m_table.attach(ui->DBGrid2, {u"收款方式"_s, u"银行帐户"_s}, {210, 60});
 
     m_mode = new RecordMode(ui->BitBtn2, ui->BitBtn3, ui->BitBtn4, this);
     m_mode->setRight(rights::DirectoryEdit);
@@ -33,7 +28,7 @@ TForm_RcvMoneyStyle::TForm_RcvMoneyStyle(QWidget* parent)
         ui->DBEdit1->setFocus();
     };
     m_mode->onChange = [this] {
-        if (currentId() == 0)
+        if (m_table.currentId() == 0)
             throw AppError(trade::PaymentMethodDirectory().nothingToDelete);
         ui->DBEdit1->setFocus();
     };
@@ -54,39 +49,24 @@ void TForm_RcvMoneyStyle::FormShow() { reload(0); }
 
 void TForm_RcvMoneyStyle::reload(qint64 selectId, int fallbackRow)
 {
-    m_model->removeRows(0, m_model->rowCount());
-    int select = -1;
+    QList<IdRowTable::Row> rows;
     for (const trade::PaymentMethod& method : trade::PaymentMethodRows(MainDb())) {
-        auto* name = new QStandardItem(method.name);
-        name->setData(method.id, Qt::UserRole);
         auto* bank = new QStandardItem;
         bank->setCheckState(method.bankAccount ? Qt::Checked : Qt::Unchecked);
         bank->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable); // shown, not ticked in the grid
-        m_model->appendRow({name, bank});
-        if (method.id == selectId)
-            select = m_model->rowCount() - 1;
+        rows.append({method.id, {new QStandardItem(method.name), bank}});
     }
-    if (select < 0)
-        select = qMin(fallbackRow, m_model->rowCount() - 1);
-    if (select >= 0)
-        ui->DBGrid2->setCurrentIndex(m_model->index(select, 0));
+    m_table.fill(rows, selectId, fallbackRow);
     showCurrent();
-}
-
-qint64 TForm_RcvMoneyStyle::currentId() const
-{
-    const QModelIndex current = ui->DBGrid2->currentIndex();
-    return current.isValid() ? m_model->item(current.row(), 0)->data(Qt::UserRole).toLongLong() : 0;
 }
 
 void TForm_RcvMoneyStyle::showCurrent()
 {
     if (m_mode->editing())
         return;
-    const QModelIndex current = ui->DBGrid2->currentIndex();
-    const int row = current.isValid() ? current.row() : -1;
-    ui->DBEdit1->setText(row >= 0 ? m_model->item(row, 0)->text() : QString());
-    ui->suiDBCheckBox1->setChecked(row >= 0 && m_model->item(row, 1)->checkState() == Qt::Checked);
+    const int row = m_table.currentRow();
+    ui->DBEdit1->setText(row >= 0 ? m_table.cell(row, 0)->text() : QString());
+    ui->suiDBCheckBox1->setChecked(row >= 0 && m_table.cell(row, 1)->checkState() == Qt::Checked);
 }
 
 void TForm_RcvMoneyStyle::save(RecordMode::Mode mode)
@@ -96,7 +76,7 @@ void TForm_RcvMoneyStyle::save(RecordMode::Mode mode)
         if (mode == RecordMode::Adding) {
             m_savedId = trade::AddPaymentMethod(MainDb(), CurrentSession(), ui->DBEdit1->text(), bank);
         } else {
-            const qint64 id = currentId();
+            const qint64 id = m_table.currentId();
             trade::ChangePaymentMethod(MainDb(), CurrentSession(), id, ui->DBEdit1->text(), bank);
             m_savedId = id;
         }
@@ -115,12 +95,12 @@ void TForm_RcvMoneyStyle::modeChanged(RecordMode::Mode mode)
 
 void TForm_RcvMoneyStyle::deleteCurrent()
 {
-    if (m_model->rowCount() == 0)
+    if (m_table.rowCount() == 0)
         throw AppError(trade::PaymentMethodDirectory().nothingToDelete);
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid2->currentIndex().row();
-    trade::DeletePaymentMethod(MainDb(), CurrentSession(), currentId());
+    trade::DeletePaymentMethod(MainDb(), CurrentSession(), m_table.currentId());
     reload(0, qMax(row, 0));
 }
 

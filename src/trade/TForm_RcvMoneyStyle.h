@@ -2,11 +2,10 @@
 // The directory of payment methods "收款方式": each method's name and whether it is also an account of
 // the bank ledger ("银行帐户"). Offered by the payment dialog and the bank ledger.
 
+#include "common/IdRowTableUi.h"
 #include "common/RecordModeWidget.h"
 
 #include <QWidget>
-
-class QStandardItemModel;
 
 namespace Ui {
 class TForm_RcvMoneyStyle;
@@ -25,7 +24,6 @@ public:
 
 private:
     void reload(qint64 selectId, int fallbackRow = 0);
-    qint64 currentId() const;
     void showCurrent();
     void save(RecordMode::Mode mode);
     void deleteCurrent();
@@ -33,7 +31,7 @@ private:
     void DBEdit1KeyPress();
 
     Ui::TForm_RcvMoneyStyle* ui;
-    QStandardItemModel* m_model;
+    IdRowTable m_table;
     RecordMode* m_mode;
     qint64 m_savedId = 0;
 };

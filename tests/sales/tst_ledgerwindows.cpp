@@ -200,6 +200,11 @@ private Q_SLOTS:
         auto* grid = Child<QTableView>(&w, "DBGrid1");
         QCOMPARE(grid->model()->rowCount(), 1); // this month's rows
         QCOMPARE(panel(w, "StatusPanel1"), u"当前合计金额:350元"_s);
+        // 金额 on lime, the title of 当前结余 in red; the other columns keep the grid's colours.
+        QCOMPARE(grid->model()->index(0, 4).data(Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0xFF, 0x00));
+        QVERIFY(!grid->model()->index(0, 5).data(Qt::BackgroundRole).isValid());
+        QCOMPARE(grid->model()->headerData(5, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(!grid->model()->headerData(4, Qt::Horizontal, Qt::ForegroundRole).isValid());
 
         // Choosing an account lists all its rows, whatever the range, with its balance.
         filter->setCurrentText(u"工行"_s);
