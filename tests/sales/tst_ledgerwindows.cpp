@@ -263,6 +263,38 @@ private Q_SLOTS:
         QCOMPARE(books.bank(), (QStringList{u"工行|2024-02-20|收|250|250"_s, u"农行|2024-03-02|收|100|100"_s,
                                             u"工行|2024-03-10|收|100|350"_s}));
     }
+
+    // A month of the cash book with its chart, and the bank ledger, for QUORVEL_SCREENSHOTS.
+    void screenshots()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+            QSKIP("QUORVEL_SCREENSHOTS is not set");
+        const QString shots = qEnvironmentVariable("QUORVEL_SCREENSHOTS");
+        Books books;
+        for (int day = 1; day <= 15; ++day) {
+            const QString date = QDate(2024, 3, day).toString(u"yyyy-MM-dd"_s);
+            books.cash(date, u"收"_s, (day * 37 % 11 + 2) * 100000, u"商品售出"_s);
+            if (day % 3 != 0)
+                books.cash(date, u"支"_s, (day * 53 % 7 + 1) * 100000, u"房租"_s);
+        }
+        ScriptedMsg msg;
+        {
+            TForm_IncomeAndExpenses w;
+            w.resize(1000, 700);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(shots + u"/cashbook.png"_s));
+        }
+        books.db().exec(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 当前结余, 往来对象, 未核实) VALUES "
+                        "('2024-03-02', '工行', '收', 2500000, 2500000, '客户：老李', 0), "
+                        "('2024-03-05', '工行', '支', 300000, 2200000, '房东', 1), "
+                        "('2024-03-09', '农行', '收', 1000000, 1000000, '客户：小王', 0)"_s);
+        TForm_bank w;
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.grab().save(shots + u"/bank.png"_s));
+    }
 };
 
 QUORVEL_TEST(ledgerwindows, TestLedgerWindows)

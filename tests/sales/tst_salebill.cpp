@@ -292,6 +292,25 @@ private Q_SLOTS:
         QCOMPARE(msg.texts(), QStringList{u"该客户已经存在，请确认。否则，请取消操作，重新填写客户名称！"_s});
         QCOMPARE(shop.db().scalar(u"SELECT COUNT(*) FROM 交易"_s).toInt(), 1);
     }
+
+    // The bill as the operator sees it with three lines, for QUORVEL_SCREENSHOTS.
+    void screenshot()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS"))
+            QSKIP("QUORVEL_SCREENSHOTS is not set");
+        Counter shop;
+        ScriptedMsg msg;
+        TForm_sell w;
+        Child<QLineEdit>(&w, "Edit3")->setText(u"老李"_s);
+        w.StringGrid1SetEditText(1, 1, u"A1"_s);
+        w.StringGrid1SetEditText(2, 1, u"A10"_s);
+        w.StringGrid1SetEditText(2, 5, u"2"_s);
+        w.StringGrid1SetEditText(3, 1, u"B"_s);
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/sell.png"_s));
+    }
 };
 
 QUORVEL_TEST(salebill, TestSaleBill)
