@@ -9,6 +9,7 @@
 
 #include "admin/ShellService.h"
 #include "common/Globals.h"
+#include "common/IniFile.h"
 #include "common/Registry.h"
 #include "common/Session.h"
 #include "import/DataImportUi.h"
@@ -22,6 +23,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,6 +190,33 @@ private slots:
         QCOMPARE(shop.diff(before), QStringList());
         QVERIFY(!ReadStartSettings(shop.db()).upgrade);
         shot(failing, u"upgrade"_s);
+
+        // A good old file: a backup first, the data taken over, the remembered login name carried over.
+        importtest::WriteStandIn(files.dataFile, {{u"客户"_s, {{{u"网名"_s, u"old1"_s}}}}});
+        QFile oldConfig(files.configFile);
+        QVERIFY(oldConfig.open(QIODevice::WriteOnly));
+        oldConfig.write("[Other]\r\nuser=店主\r\n");
+        oldConfig.close();
+        msg.clear();
+        TForm_upgrade good(files, false);
+        good.OpenOldDatabase = import::OpenSqliteOldDatabase;
+        Child<QPushButton>(&good, "BitBtn1")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"数据升级完毕，请先退出系统再进入"_s});
+        QCOMPARE(shop.db().scalar(u"SELECT COUNT(*) FROM 客户 WHERE 网名='old1'"_s).toInt(), 1);
+        QVERIFY(ReadStartSettings(shop.db()).upgrade);
+        QCOMPARE(QDir(AppDir).entryList({u"升级前备份_*.bak"_s}).size(), 1);
+        IniFile config(AppDir + u"/config.ini"_s);
+        QVERIFY(config.load());
+        QCOMPARE(config.value(u"Other"_s, u"user"_s), u"店主"_s);
+
+        // A second run asks first; No leaves everything as it was.
+        const auto done = shop.snapshot();
+        msg.answer(false);
+        TForm_upgrade again(files, false);
+        again.OpenOldDatabase = import::OpenSqliteOldDatabase;
+        Child<QPushButton>(&again, "BitBtn1")->click();
+        QCOMPARE(shop.diff(done), QStringList());
+        QVERIFY(Child<QPushButton>(&again, "BitBtn1")->isEnabled());
     }
 };
 

@@ -1,6 +1,7 @@
 // The take-over of a version 1.6 data file, on a stand-in: a SQLite file with the old tables and
 // columns, read through the same interface as the real file.
 
+#include "ImportFixtures.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 
@@ -20,49 +21,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace import;
+using importtest::OldRows;
+using importtest::WriteStandIn;
 
 namespace {
-
-using OldRows = QMap<QString, QList<QVariantHash>>;
-
-// A stand-in old file: every table of the map with its mapped columns (and an old 助记码 and counter
-// nobody reads), holding the given rows.
-QString WriteStandIn(const QString& path, const OldRows& rows, const QString& leaveOut = {})
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"standin"_s);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {};
-        for (const QString& table : MigrationTables()) {
-            if (table == leaveOut)
-                continue;
-            QStringList columns{u"\"流水号\" INTEGER"_s};
-            for (const MigrationColumn& m : MigrationMap())
-                if (m.table == table)
-                    columns << u"\"%1\""_s.arg(m.column);
-            if (table == u"客户"_s || table == u"商品目录"_s)
-                columns << u"\"助记码\""_s;
-            QSqlQuery q(db);
-            q.exec(u"CREATE TABLE \"%1\" (%2)"_s.arg(table, columns.join(u", "_s)));
-            for (const QVariantHash& row : rows.value(table)) {
-                QStringList names, marks;
-                for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                    names << u"\"%1\""_s.arg(it.key());
-                    marks << u"?"_s;
-                }
-                q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table, names.join(u','), marks.join(u',')));
-                for (const QVariant& v : row)
-                    q.addBindValue(v);
-                if (!q.exec())
-                    qWarning() << q.lastError().text();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"standin"_s);
-    return path;
-}
 
 QString refusal(const std::function<void()>& work)
 {
