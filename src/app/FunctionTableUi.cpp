@@ -34,6 +34,7 @@
 #include "customers/TForm_addcustomer.h"
 #include "customers/TForm_staCustomer_contribute.h"
 #include "import/DataImportUi.h"
+#include "import/TakeOverUi.h"
 #include "reports/TForm_GoodsOrder.h"
 #include "reports/TForm_customerorder.h"
 #include "reports/TForm_reportEdit.h"
@@ -103,24 +104,22 @@ MainFunction special(const QString& menu, const QString& item, const QString& ke
     return f;
 }
 
-// A special function whose work comes later: it shows a placeholder dialog with its caption.
-MainFunction later(const QString& menu, const QString& item, const QString& key, quint32 right,
-                   const QString& status, const QString& windowClass, const QString& caption)
-{
-    MainFunction f = special(menu, item, key, right, status, [windowClass, caption](TForm_main* main) {
-        ShowPlaceholderDialog(windowClass, caption, main);
-    });
-    f.windowClass = windowClass;
-    f.caption = caption;
-    return f;
-}
-
-// 系统 > 数据导入: its windows come with the import functions (OpenDataImport says so until then).
+// 系统 > 数据导入: the import dialog, then the goods or the customer import window.
 MainFunction dataImport(const QString& menu)
 {
     MainFunction f = special(menu, u"数据导入"_s, {}, SuperUser, {}, [](TForm_main* main) { OpenDataImport(main); });
     f.windowClass = u"TForm_dataInput"_s;
     f.caption = u"数据导入"_s;
+    return f;
+}
+
+// 系统 > 升级1.6版本数据: the upgrade word, the old installation, then the upgrade dialog.
+MainFunction oldVersionUpgrade(const QString& menu)
+{
+    MainFunction f = special(menu, u"升级1.6版本数据"_s, {}, SuperUser, {},
+                             [](TForm_main* main) { OpenOldVersionUpgrade(main); });
+    f.windowClass = u"TForm_upgrade"_s;
+    f.caption = u"升级1.6版本数据"_s;
     return f;
 }
 
@@ -162,7 +161,7 @@ QList<MainFunction> buildTable()
         dataImport(sys),
         win(sys, u"后台数据库"_s, u"Ctrl+D"_s, SuperUser, C, u" 后台数据库"_s, u"TForm_database"_s, u"后台数据库"_s),
         win(sys, u"用户管理"_s, {}, SuperUser, D, u" 用户管理"_s, u"TForm_storeroomList"_s, u"用户管理"_s),
-        later(sys, u"升级1.6版本数据"_s, {}, SuperUser, {}, u"TForm_upgrade"_s, u"升级1.6版本数据"_s),
+        oldVersionUpgrade(sys),
         special(sys, u"退出"_s, u"Ctrl+E"_s, None, {}, [](TForm_main* main) { main->close(); }),
 
         win(dir, u"店铺目录"_s, {}, DirectoryQuery, C, u" 店铺目录"_s, u"TForm_ShopList"_s, u"店铺目录"_s),

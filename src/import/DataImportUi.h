@@ -3,6 +3,6 @@
 
 class QWidget;
 
-// Opens the data import. Its windows (the import dialog, the goods and the customer import) come with
-// the import functions; until then this says so.
+// Checks the right, asks for the workbook, sheet and kind (TForm_dataInput) and opens the goods or the
+// customer import window for them.
 void OpenDataImport(QWidget* owner);

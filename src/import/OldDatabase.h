@@ -1,0 +1,30 @@
+#pragma once
+// The data file of a version 1.6 installation, read only, behind one small interface: its tables,
+// their columns, and their rows as texts (a null value reads as the empty text). The real file is a
+// Jet database read through libmdb; a SQLite file with the same tables serves as a stand-in.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace import {
+
+class OldDatabase {
+public:
+    virtual ~OldDatabase() = default;
+    virtual QStringList tableNames() const = 0;
+    // Throws AppError when the table cannot be read.
+    virtual QStringList columns(const QString& table) const = 0;
+    // Calls row for every row, its texts in the order of columns(table). Throws AppError when the
+    // table cannot be read.
+    virtual void readRows(const QString& table, const std::function<void(const QStringList& row)>& row) const = 0;
+};
+
+// The Jet file of an old installation; throws AppError when it is missing or no Jet database.
+std::unique_ptr<OldDatabase> OpenJetDatabase(const QString& path);
+// A SQLite file holding the old tables (opened read-only); throws AppError when it cannot be opened.
+std::unique_ptr<OldDatabase> OpenSqliteOldDatabase(const QString& path);
+
+} // namespace import

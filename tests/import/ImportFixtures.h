@@ -1,0 +1,121 @@
+#pragma once
+// Small workbooks for the import tests, written by the test itself: an .xlsx through libxlsxwriter
+// (numbers and dates as real number cells), a .csv in UTF-8 or GBK.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <xlsxwriter.h>
+
+#include "data/Gbk.h"
+#include "import/OldVersionMigration.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <QFile>
+
+namespace importtest {
+
+struct SheetSpec {
+    QString name;
+    QList<QVariantList> rows; // QString: text cell, int/qint64/double: number cell, QDate: date cell
+};
+
+inline bool WriteXlsx(const QString& path, const QList<SheetSpec>& sheets)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    if (!wb)
+        return false;
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "yyyy/m/d");
+    for (const SheetSpec& s : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.toUtf8().constData());
+        for (int r = 0; r < s.rows.size(); ++r)
+            for (int c = 0; c < s.rows[r].size(); ++c) {
+                const QVariant& v = s.rows[r][c];
+                if (v.typeId() == QMetaType::QDate) {
+                    const QDate d = v.toDate();
+                    lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                    worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c), &dt, dateFormat);
+                } else if (v.typeId() == QMetaType::QString) {
+                    if (!v.toString().isEmpty())
+                        worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+                } else if (v.isValid()) {
+                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v.toDouble(), nullptr);
+                }
+            }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+inline QString CsvText(const QList<QVariantList>& rows)
+{
+    QString text;
+    for (const QVariantList& row : rows) {
+        QStringList cells;
+        for (const QVariant& v : row) {
+            QString t = v.typeId() == QMetaType::QDate ? v.toDate().toString(u"yyyy-MM-dd") : v.toString();
+            if (t.contains(u',') || t.contains(u'"'))
+                t = u'"' + t.replace(u"\"", u"\"\"") + u'"';
+            cells << t;
+        }
+        text += cells.join(u',') + u"\r\n";
+    }
+    return text;
+}
+
+inline bool WriteCsv(const QString& path, const QList<QVariantList>& rows, bool gbk)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QString text = CsvText(rows);
+    return f.write(gbk ? ToGbk(text) : text.toUtf8()) >= 0;
+}
+
+using OldRows = QMap<QString, QList<QVariantHash>>;
+
+// A stand-in old file: every table of the map with its mapped columns (and an old 助记码 and counter
+// nobody reads), holding the given rows.
+inline QString WriteStandIn(const QString& path, const OldRows& rows, const QString& leaveOut = {})
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"standin"_s);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {};
+        for (const QString& table : import::MigrationTables()) {
+            if (table == leaveOut)
+                continue;
+            QStringList columns{u"\"流水号\" INTEGER"_s};
+            for (const import::MigrationColumn& m : import::MigrationMap())
+                if (m.table == table)
+                    columns << u"\"%1\""_s.arg(m.column);
+            if (table == u"客户"_s || table == u"商品目录"_s)
+                columns << u"\"助记码\""_s;
+            QSqlQuery q(db);
+            q.exec(u"CREATE TABLE \"%1\" (%2)"_s.arg(table, columns.join(u", "_s)));
+            for (const QVariantHash& row : rows.value(table)) {
+                QStringList names, marks;
+                for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                    names << u"\"%1\""_s.arg(it.key());
+                    marks << u"?"_s;
+                }
+                q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table, names.join(u','), marks.join(u',')));
+                for (const QVariant& v : row)
+                    q.addBindValue(v);
+                if (!q.exec())
+                    qWarning() << q.lastError().text();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"standin"_s);
+    return path;
+}
+
+} // namespace importtest

@@ -1,0 +1,262 @@
+// The take-over of a version 1.6 data file, on a stand-in: a SQLite file with the old tables and
+// columns, read through the same interface as the real file.
+
+#include "ImportFixtures.h"
+#include "ShopFixture.h"
+#include "TestDoubles.h"
+
+#include "admin/Login.h"
+#include "common/IniFile.h"
+#include "data/DbError.h"
+#include "data/Money.h"
+#include "import/OldDatabase.h"
+#include "import/OldVersionMigration.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace import;
+using importtest::OldRows;
+using importtest::WriteStandIn;
+
+namespace {
+
+QString refusal(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// A text the target column takes, by its kind, and what it reads back as.
+QPair<QString, QString> SampleFor(const schema::Column& c, const QString& name)
+{
+    switch (c.type) {
+    case schema::ColType::Integer: return {u"7"_s, u"7"_s};
+    case schema::ColType::Currency: return {u"12.5"_s, Money::parse(u"12.5").value().toDb().toString()};
+    case schema::ColType::Date: return {u"2005-1-3"_s, u"2005-01-03"_s};
+    case schema::ColType::DateTime: return {u"2005/1/3 8:05:09"_s, u"2005-01-03 08:05:09"_s};
+    case schema::ColType::Boolean: return {u"1"_s, u"1"_s};
+    default: return {u"值"_s + name, u"值"_s + name};
+    }
+}
+
+} // namespace
+
+class TestOldVersion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mapMatchesTheSchema()
+    {
+        QCOMPARE(MigrationTables().size(), 25);
+        QCOMPARE(MigrationStepTexts().size(), 29);
+        for (const MigrationColumn& m : MigrationMap()) {
+            const schema::Table* t = schema::FindTable(m.table);
+            QVERIFY2(t && t->column(m.column), qPrintable(m.table + u'.' + m.column));
+            QVERIFY2(m.derived.isEmpty() || t->column(m.derived), qPrintable(m.table + u'.' + m.derived));
+        }
+    }
+
+    // Every table's map: each mapped column arrives in the column of its name, converted to its kind.
+    void everyTableMapped_data()
+    {
+        QTest::addColumn<QString>("table");
+        for (const QString& t : MigrationTables())
+            QTest::newRow(qPrintable(t)) << t;
+    }
+
+    void everyTableMapped()
+    {
+        QFETCH(QString, table);
+        ShopFixture shop;
+        QTemporaryDir dir;
+        QVariantHash row;
+        QMap<QString, QString> expected;
+        for (const MigrationColumn& m : MigrationMap()) {
+            if (m.table != table)
+                continue;
+            const schema::Column& c = *schema::FindTable(table)->column(m.column);
+            const auto [text, stored] = SampleFor(c, m.column);
+            row[m.column] = table == u"基本信息"_s && m.column == u"标志"_s ? u"OK"_s : text;
+            expected[m.column] = table == u"基本信息"_s && m.column == u"标志"_s ? u"OK"_s : stored;
+        }
+        const QString path = WriteStandIn(dir.filePath(u"old.db"_s), {{table, {row}}});
+        const auto old = OpenSqliteOldDatabase(path);
+        QSqlQuery before = shop.db().exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(table));
+        before.next();
+        const int rowsBefore = table == u"基本信息"_s || table == u"模板"_s ? 0 : before.value(0).toInt();
+        MigrateOldVersionData(shop.db(), shop.session, *old);
+
+        QSqlQuery q = shop.db().exec(u"SELECT * FROM \"%1\""_s.arg(table));
+        int rows = 0;
+        QSqlRecord last;
+        while (q.next()) {
+            ++rows;
+            last = q.record();
+        }
+        QCOMPARE(rows, rowsBefore + 1);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QString value = last.value(it.key()).toString();
+            if (table == u"用户管理"_s && it.key() == u"密码"_s) {
+                QVERIFY(VerifyPassword(value, it.value()));
+                continue;
+            }
+            QCOMPARE(value, it.value());
+        }
+    }
+
+    void copyRules()
+    {
+        ShopFixture shop;
+        QTemporaryDir dir;
+        shop.insertRow(u"模板"_s, {{u"名称"_s, u"现在的模板"_s}});
+        shop.insertRow(u"用户管理"_s, {{u"用户名"_s, u"wang"_s}, {u"姓名"_s, u"现在的王"_s}});
+        const OldRows rows{
+            {u"商品目录"_s,
+             {{{u"商品编号"_s, u"A1"_s}, {u"商品名称"_s, u"苹果"_s}, {u"零售价"_s, u"80"_s}, {u"批发价"_s, u"60"_s},
+               {u"助记码"_s, u"XX"_s}},
+              {{u"商品编号"_s, u"A2"_s}, {u"零售价"_s, u"9"_s}, {u"批发价"_s, QVariant()}, {u"警戒库存"_s, u"0"_s},
+               {u"说明"_s, u""_s}}}},
+            {u"客户"_s, {{{u"网名"_s, u"old1"_s}, {u"姓名"_s, u"张三"_s}, {u"交易额"_s, u"123.45"_s}, {u"交易次数"_s, u"3"_s}}}},
+            {u"模板"_s, {{{u"名称"_s, u"旧模板"_s}}}},
+            {u"用户管理"_s, {{{u"用户名"_s, u"WANG"_s}, {u"密码"_s, u"x"_s}}, {{u"用户名"_s, u"zhao"_s}, {u"密码"_s, u"secret"_s},
+                                                                            {u"订单登记"_s, u"1"_s}}}},
+            {u"基本信息"_s,
+             {{{u"标志"_s, u"OK"_s}, {u"网名"_s, u"小店"_s}, {u"姓名"_s, u"店主"_s}, {u"警告天"_s, u"5"_s}},
+              {{u"标志"_s, u"OK"_s}, {u"网名"_s, u""_s}, {u"主页"_s, u"http://shop"_s}, {u"警告天"_s, u""_s},
+               {u"允许负库存"_s, u"1"_s}}}},
+            {u"交易"_s,
+             {{{u"交易编号"_s, u"JY-1"_s}, {u"客户姓名"_s, u"张三"_s}, {u"发货时间"_s, u""_s}, {u"登记时间"_s, u"2005-2-1"_s}}}},
+        };
+        const auto old = OpenSqliteOldDatabase(WriteStandIn(dir.filePath(u"old.db"_s), rows));
+        const auto before = shop.snapshot({u"用户管理"_s});
+        QStringList statuses;
+        int steps = 0;
+        MigrationProgress progress{[&](const QString& s) { statuses << s; }, [](int) {}, [&] { ++steps; }};
+        const MigrationResult result = MigrateOldVersionData(shop.db(), shop.session, *old, progress);
+        QCOMPARE(statuses, MigrationStepTexts());
+        QCOMPARE(steps, 2 + 1 + 1 + 2 + 2 + 1);
+        QCOMPARE(result.skippedOperators, QStringList{u"WANG"_s});
+
+        Db& db = shop.db();
+        // 零售价/批发价 with their derived columns; null and empty not written, 0 written; 助记码 computed.
+        QSqlQuery g = db.exec(u"SELECT 商品编号, 商品名称, 助记码, 零售价, 会员价, 批发价, 进货价, 警戒库存, 说明 FROM 商品目录 "
+                              u"ORDER BY id"_s);
+        QVERIFY(g.next());
+        QCOMPARE(g.value(2).toString(), u"PG"_s);
+        QCOMPARE(Money::fromDb(g.value(3)), Money::fromUnits(80));
+        QCOMPARE(Money::fromDb(g.value(4)), Money::fromUnits(80));
+        QCOMPARE(Money::fromDb(g.value(5)), Money::fromUnits(60));
+        QCOMPARE(Money::fromDb(g.value(6)), Money::fromUnits(60));
+        QVERIFY(g.next());
+        QVERIFY(g.value(1).isNull());
+        QVERIFY(g.value(2).isNull());
+        QCOMPARE(Money::fromDb(g.value(4)), Money::fromUnits(9));
+        QCOMPARE(g.value(5).toLongLong(), 0);
+        QCOMPARE(g.value(6).toLongLong(), 0);
+        QVERIFY(g.value(8).isNull());
+
+        QSqlQuery c = db.exec(u"SELECT 助记码, 交易额, 已换算金额, 交易次数 FROM 客户 WHERE 网名='old1'"_s);
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toString(), u"ZS"_s);
+        QCOMPARE(Money::fromDb(c.value(1)), Money::parse(u"123.45").value());
+        QCOMPARE(c.value(2), c.value(1));
+        QCOMPARE(c.value(3).toInt(), 3);
+
+        QCOMPARE(db.scalar(u"SELECT group_concat(名称) FROM 模板"_s).toString(), u"旧模板"_s);
+        // One settings row: the second old row over the first, its empty texts not written.
+        QSqlQuery s = db.exec(u"SELECT 网名, 姓名, 主页, 警告天, 允许负库存, upgrade, COUNT(*) OVER () FROM 基本信息"_s);
+        QVERIFY(s.next());
+        QCOMPARE(s.value(0).toString(), u"小店"_s);
+        QCOMPARE(s.value(1).toString(), u"店主"_s);
+        QCOMPARE(s.value(2).toString(), u"http://shop"_s);
+        QCOMPARE(s.value(3).toInt(), 0);
+        QCOMPARE(s.value(4).toInt(), 1);
+        QCOMPARE(s.value(5).toInt(), 1);
+        QCOMPARE(s.value(6).toInt(), 1);
+
+        QSqlQuery t = db.exec(u"SELECT 收货人, 发货时间, 登记时间 FROM 交易 WHERE 交易编号='JY-1'"_s);
+        QVERIFY(t.next());
+        QCOMPARE(t.value(0).toString(), u"张三"_s);
+        QVERIFY(t.value(1).isNull());
+        QCOMPARE(t.value(2).toString(), u"2005-02-01 00:00:00"_s);
+
+        // The existing operator stays as he was; the new one has a hashed password.
+        const QStringList users = shop.diff(before);
+        QCOMPARE(users.size(), 1);
+        QVERIFY2(users[0].contains(u"用户名=zhao"_s) && users[0].contains(u"订单登记=1"_s), qPrintable(users[0]));
+        QVERIFY(VerifyPassword(db.scalar(u"SELECT 密码 FROM 用户管理 WHERE 用户名='zhao'"_s).toString(), u"secret"_s));
+    }
+
+    // A failure at any step leaves the data file as it was.
+    void failureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("missingTable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad value at step 20") << QString() << u"货品列表：“数量”不能保存这个值：许多"_s;
+        QTest::newRow("table missing") << u"盘点单"_s << u"旧版本的数据文件中没有“盘点单”表。"_s;
+    }
+
+    void failureChangesNothing()
+    {
+        QFETCH(QString, missingTable);
+        QFETCH(QString, message);
+        ShopFixture shop;
+        QTemporaryDir dir;
+        shop.insertRow(u"模板"_s, {{u"名称"_s, u"现在的模板"_s}});
+        const OldRows rows{{u"客户"_s, {{{u"网名"_s, u"old1"_s}}}},
+                           {u"货品列表"_s, {{{u"交易编号"_s, u"JY-1"_s}, {u"数量"_s, u"许多"_s}}}}};
+        const auto old = OpenSqliteOldDatabase(WriteStandIn(dir.filePath(u"old.db"_s), rows, missingTable));
+        const auto before = shop.snapshot();
+        QCOMPARE(refusal([&] { MigrateOldVersionData(shop.db(), shop.session, *old); }), message);
+        QCOMPARE(shop.diff(before), QStringList());
+    }
+
+    void oldFileAccess()
+    {
+        QTemporaryDir dir;
+        QFile junk(dir.filePath(u"db.mdb"_s));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QVERIFY(refusal([&] { OpenJetDatabase(junk.fileName()); }).startsWith(u"无法读取旧版本的数据文件："_s));
+        QVERIFY(refusal([&] { OpenJetDatabase(dir.filePath(u"none.mdb"_s)); }).startsWith(u"无法读取旧版本的数据文件："_s));
+
+        QCOMPARE(OldInstallFolder(u"C:\\Program Files\\Q16\\q.exe"_s), u"C:\\Program Files\\Q16\\"_s);
+        IniFile oldIni(dir.filePath(u"config.ini"_s));
+        oldIni.setValue(u"Other"_s, u"user"_s, u"店主"_s);
+        oldIni.setValue(u"DateMode"_s, u"Path"_s, u"C:\\old\\db.mdb"_s);
+        QVERIFY(oldIni.save());
+        IniFile current(dir.filePath(u"current.ini"_s));
+        current.setValue(u"DateMode"_s, u"Flag"_s, u"0"_s);
+        QVERIFY(current.save());
+        QVERIFY(CarryRememberedUser(oldIni.path(), current.path()));
+        QVERIFY(current.load());
+        QCOMPARE(current.value(u"Other"_s, u"user"_s), u"店主"_s);
+        QCOMPARE(current.value(u"DateMode"_s, u"Path"_s), QString());
+
+        // A real old data file, when the tester provides one.
+        const QString real = qEnvironmentVariable("QUORVEL_OLD_MDB");
+        if (real.isEmpty())
+            QSKIP("QUORVEL_OLD_MDB names no version 1.6 db.mdb");
+        const auto mdb = OpenJetDatabase(real);
+        CheckOldDatabase(*mdb);
+        int rows = 0;
+        mdb->readRows(u"客户"_s, [&](const QStringList&) { ++rows; });
+        qInfo() << "客户 rows in the old file:" << rows;
+    }
+};
+
+QUORVEL_TEST(oldversion, TestOldVersion)
+#include "tst_oldversion.moc"
