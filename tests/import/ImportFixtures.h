@@ -9,6 +9,8 @@
 
 #include <xlsxwriter.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 #include "data/Gbk.h"
 #include "import/OldVersionMigration.h"
 
@@ -58,12 +60,12 @@ inline QString CsvText(const QList<QVariantList>& rows)
     for (const QVariantList& row : rows) {
         QStringList cells;
         for (const QVariant& v : row) {
-            QString t = v.typeId() == QMetaType::QDate ? v.toDate().toString(u"yyyy-MM-dd") : v.toString();
+            QString t = v.typeId() == QMetaType::QDate ? v.toDate().toString(u"yyyy-MM-dd"_s) : v.toString();
             if (t.contains(u',') || t.contains(u'"'))
-                t = u'"' + t.replace(u"\"", u"\"\"") + u'"';
+                t = u'"' + t.replace(u"\""_s, u"\"\""_s) + u'"';
             cells << t;
         }
-        text += cells.join(u',') + u"\r\n";
+        text += cells.join(u',') + u"\r\n"_s;
     }
     return text;
 }

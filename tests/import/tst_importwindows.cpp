@@ -1,6 +1,7 @@
 // The import and upgrade windows: the order of the first step's checks, a mapped import through the
 // window, and the upgrade word, "不再提示" and Cancel of the take-over dialogs.
 
+#include "TestRegistry.h"
 #include "ImportFixtures.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
@@ -56,7 +57,7 @@ void shot(QWidget& w, const QString& name)
 class TestImportWindows : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { ResetModalDriver(); }
 
     void firstStepChecks()

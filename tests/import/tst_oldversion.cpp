@@ -1,6 +1,7 @@
 // The take-over of a version 1.6 data file, on a stand-in: a SQLite file with the old tables and
 // columns, read through the same interface as the real file.
 
+#include "TestRegistry.h"
 #include "ImportFixtures.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
@@ -56,7 +57,7 @@ QPair<QString, QString> SampleFor(const schema::Column& c, const QString& name)
 class TestOldVersion : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void mapMatchesTheSchema()
     {
         QCOMPARE(MigrationTables().size(), 25);
