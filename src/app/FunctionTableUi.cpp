@@ -59,6 +59,9 @@
 #include "stock/TForm_StockOUT.h"
 #include "stock/TForm_provide.h"
 #include "stock/TForm_viewstock.h"
+#include "stock/TForm_order.h"
+#include "stock/TForm_PD.h"
+#include "stock/TForm_PDHistory.h"
 #include "trade/TForm_RcvMoneyStyle.h"
 #include "trade/TForm_TradeOver.h"
 #include "trade/TForm_TradeSearch.h"
@@ -183,7 +186,7 @@ QList<MainFunction> buildTable()
         win(goods, u"库存盘点"_s, {}, Stocktaking, C, u" 库存盘点"_s, u"TForm_PD"_s, u"库存盘点"_s),
         win(goods, u"入库单据"_s, u"Ctrl+I"_s, StockQuery, C, u" 入库单据查询"_s, u"TForm_bill_IN"_s, u"入库单"_s),
         win(goods, u"出库单据"_s, u"Ctrl+O"_s, StockQuery, C, u" 出库单据查询"_s, u"TForm_billSh"_s, u"出库单"_s),
-        win(goods, u"历史盘点"_s, {}, PaymentShipping, C, u" 历史盘点"_s, u"TForm_PDHistory"_s, u"历史盘点"_s),
+        win(goods, u"历史盘点"_s, {}, Stocktaking, C, u" 历史盘点"_s, u"TForm_PDHistory"_s, u"历史盘点"_s),
 
         pressButton(u"第一步.订单登记"_s, u"F1"_s, u"SpeedButton2"_s),
         pressButton(u"第二步.联系客户"_s, u"F2"_s, u"SpeedButton3"_s),
@@ -361,6 +364,9 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_staCustomer"_s, make<TForm_staCustomer>()},
         {u"TForm_staCustomerIncrease"_s, make<TForm_staCustomerIncrease>()},
         {u"TForm_About"_s, make<TForm_About>()},
+        {u"TForm_order"_s, make<TForm_order>()},
+        {u"TForm_PD"_s, make<TForm_PD>()},
+        {u"TForm_PDHistory"_s, make<TForm_PDHistory>()},
     };
     return factories;
 }

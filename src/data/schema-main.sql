@@ -725,3 +725,6 @@ CREATE TRIGGER tr_群发_del AFTER DELETE ON 群发 BEGIN UPDATE 数据变更 SE
 CREATE TABLE zhkey_version (
     version TEXT NOT NULL
 ) STRICT;
+
+-- The past stocktakings are listed newest first.
+CREATE INDEX ix_盘点单_日期 ON 盘点单 (日期);

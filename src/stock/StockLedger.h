@@ -122,22 +122,29 @@ SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& b
 int DeleteStockInBill(Db& db, const Session& session, const QString& number);
 int DeleteStockOutBill(Db& db, const Session& session, const QString& number);
 
-// ---- Purchase-order receipt, right 查看货品采购单 ----------------------------------------------
+// ---- Purchase-order receipt, right 出库入库 ------------------------------------------------------
+
+inline const QString NothingToReceive = QStringLiteral("该采购单没有未入库的货品！");
 
 struct ReceiptResult {
-    QString number;        // the "RK" stock-in number; empty when the order had no line
-    Money total;           // Σ 总金额 of the order's lines, as stored
+    QString number;        // the "RK" stock-in number
+    Money total;           // Σ 总金额 of the lines received, as stored
     int lines = 0;
     bool expenseBooked = false;
 };
 
-// Receives every line of the order (in row order) under one new "RK" number: 采购单.入库 := "是",
-// an 入库单 row "采购入库" of class "未分类" with the session's operator and today, and the stock movement
-// with AveragePurchasePrice without the two-decimal step (a new 库存 row: class "未分类", 警戒库存 0).
-// Codes listed in addToCatalogue that 商品目录 lacks get a catalogue row (class "未分类", 进货价 the
-// line's price). When 基本信息.入库记帐 is set, bookExpense (when given) books the total.
+// Receives the order's open lines (入库 "否", in row order) under one new "RK" number: 采购单.入库 :=
+// "是", an 入库单 row "采购入库" of class "未分类" with the session's operator and today, and the stock
+// movement with AveragePurchasePrice without the two-decimal step (a new 库存 row: class "未分类",
+// 警戒库存 0). Codes listed in addToCatalogue that 商品目录 lacks get a catalogue row (class "未分类",
+// 进货价 the line's price). When 基本信息.入库记帐 is set, bookExpense (when given) books the total.
+// Refused before anything is written: an order without an open line (NothingToReceive), an open line
+// with an empty code or a quantity below 1 (naming the line's place among the open lines).
 ReceiptResult ReceivePurchaseOrder(Db& db, const Session& session, const QString& orderNumber,
                                    const QStringList& addToCatalogue = {}, const ExpenseBooking& bookExpense = {});
+// What the receipt would refuse, refused now (before the operator is asked anything); otherwise the
+// codes of the open lines that 商品目录 lacks, each once in line order, for the catalogue question.
+QStringList CheckOrderReceipt(Db& db, const Session& session, const QString& orderNumber);
 
 // ---- Stocktaking, right 库存盘点 ----------------------------------------------------------------
 
@@ -164,12 +171,13 @@ private:
     QString m_code;
 };
 
-// Applies the counts typed into 库存.盘点库存: every row taking part whose count is not blank gets a
-// 盘点 line and 库存 := the count; then one 盘点单 header under a new "pd-" number, then 盘点库存 := ''
-// on every row. The rows taking part are those of the codes shown (in their order), or, without
-// shownCodes, every row by 商品编号. All their counts are checked first (BadCount for the first bad one).
-StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info,
-                                   const std::optional<QStringList>& shownCodes = std::nullopt);
+inline const QString NoCounts = QStringLiteral("没有输入实际盘点数目，请输入后再确认处理！");
+
+// Applies the counts typed into 库存.盘点库存: every row whose count is not blank (by 商品编号, whatever
+// a window shows at the moment) gets a 盘点 line and 库存 := the count; then one 盘点单 header under a
+// new "pd-" number, then 盘点库存 := '' on every row. All counts are checked first (BadCount for the
+// first bad one); without any count nothing is written (NoCounts).
+StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info);
 
 // 盘点库存 := '' on every row.
 void ResetStocktaking(Db& db, const Session& session);

@@ -21,32 +21,65 @@ using namespace ledger;
 
 // ---- Purchase-order receipt --------------------------------------------------------------------
 
+namespace {
+
+struct OrderLine {
+    qint64 id;
+    QString code, name, spec, unit, supplier;
+    qint64 quantity;
+    Money price, amount;
+    Values catalogueRow;
+};
+
+// The order's open lines in row order, refused as the receipt refuses them.
+QList<OrderLine> openLines(Db& db, const QString& orderNumber)
+{
+    QList<OrderLine> lines;
+    QSqlQuery q = db.exec(u"SELECT id, 商品编号, 商品名称, 规格, 单位, 供应商, 数量, 进货单价, 总金额 "
+                          "FROM 采购单 WHERE 单据编号=? AND 入库='否' ORDER BY id"_s, {orderNumber});
+    while (q.next())
+        lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString(), q.value(5).toString(), q.value(6).toLongLong(),
+                      Money::fromDb(q.value(7)), Money::fromDb(q.value(8)), {}});
+    // Lines received already stay out: receiving them again would book their goods a second time.
+    if (lines.isEmpty())
+        throw AppError(NothingToReceive);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A stock row or catalogue row without its goods code could never be found again.
+        if (lines[i].code.isEmpty())
+            throw AppError(u"采购单第%1行的商品编号为空，入库失败！"_s.arg(i + 1));
+        // A quantity below 1 would take goods out through a stock-in, at a price averaged against it.
+        if (lines[i].quantity < 1)
+            throw AppError(u"采购单第%1行的数量应大于0，入库失败！"_s.arg(i + 1));
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList CheckOrderReceipt(Db& db, const Session& session, const QString& orderNumber)
+{
+    RequireRight(session, rights::StockInOut);
+    QStringList missing;
+    QSet<QString> asked;
+    for (const OrderLine& l : openLines(db, orderNumber)) {
+        const QString key = GoodsCodeKey(l.code);
+        if (!asked.contains(key) && !inCatalogue(db, l.code))
+            missing.append(l.code);
+        asked.insert(key);
+    }
+    return missing;
+}
+
 ReceiptResult ReceivePurchaseOrder(Db& db, const Session& session, const QString& orderNumber,
                                    const QStringList& addToCatalogue, const ExpenseBooking& bookExpense)
 {
-    RequireRight(session, rights::PurchaseOrders);
+    RequireRight(session, rights::StockInOut);
     const QString unclassified = u"未分类"_s;
 
     Transaction tx(db);
-    struct OrderLine {
-        qint64 id;
-        QString code, name, spec, unit, supplier;
-        qint64 quantity;
-        Money price, amount;
-        Values catalogueRow;
-    };
-    QList<OrderLine> lines;
-    {
-        QSqlQuery q = db.exec(u"SELECT id, 商品编号, 商品名称, 规格, 单位, 供应商, 数量, 进货单价, 总金额 "
-                              "FROM 采购单 WHERE 单据编号=? ORDER BY id"_s, {orderNumber});
-        while (q.next())
-            lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                          q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                          q.value(6).toLongLong(), Money::fromDb(q.value(7)), Money::fromDb(q.value(8)), {}});
-    }
+    QList<OrderLine> lines = openLines(db, orderNumber);
     ReceiptResult result;
-    if (lines.isEmpty())
-        return result;
 
     QSet<QString> wanted;
     for (const QString& code : addToCatalogue)
@@ -54,9 +87,6 @@ ReceiptResult ReceivePurchaseOrder(Db& db, const Session& session, const QString
     QSet<QString> added;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         OrderLine& l = lines[i];
-        // A stock row or catalogue row without its goods code could never be found again.
-        if (l.code.isEmpty())
-            throw AppError(u"采购单第%1行的商品编号为空，入库失败！"_s.arg(i + 1));
         const QString key = GoodsCodeKey(l.code);
         if (wanted.contains(key) && !added.contains(key) && !inCatalogue(db, l.code)) {
             l.catalogueRow = {{u"商品编号"_s, l.code}, {u"商品名称"_s, text(l.name)}, {u"规格"_s, text(l.spec)},

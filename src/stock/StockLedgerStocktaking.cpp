@@ -10,7 +10,6 @@
 #include "data/DateText.h"
 #include "data/Db.h"
 
-#include <QSet>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,8 +56,7 @@ BadCount::BadCount(const QString& goodsCode)
 {
 }
 
-StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info,
-                                   const std::optional<QStringList>& shownCodes)
+StocktakingResult ApplyStocktaking(Db& db, const Session& session, const StocktakingInfo& info)
 {
     RequireRight(session, rights::Stocktaking);
     Transaction tx(db);
@@ -71,35 +69,23 @@ StocktakingResult ApplyStocktaking(Db& db, const Session& session, const Stockta
         qint64 count;
     };
     QList<Counted> counted;
-    QSet<qint64> seen;
-    const QString columns = u"SELECT 流水号, 商品编号, 所属类别, 商品名称, 规格, 单位, 库存, 进货单价, 盘点库存 "
-                            "FROM 库存 "_s;
-    const auto take = [&](QSqlQuery& q) {
-        while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            const QString typed = q.value(8).toString();
-            if (typed.trimmed().isEmpty())
-                continue;
-            const auto count = parseCount(typed);
-            if (!count)
-                throw BadCount(q.value(1).toString());
-            counted.append({id, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                            q.value(4).toString(), q.value(5).toString(), q.value(6).toLongLong(),
-                            Money::fromDb(q.value(7)), *count});
-        }
-    };
-    if (shownCodes) {
-        for (const QString& code : *shownCodes) {
-            QSqlQuery q = db.exec(columns + u"WHERE 商品编号=? ORDER BY 流水号"_s, {code});
-            take(q);
-        }
-    } else {
-        QSqlQuery q = db.exec(columns + u"ORDER BY 商品编号"_s);
-        take(q);
+    // Every count takes part, also those a search hides: the clearing below empties them all, so a
+    // count left out here would be lost.
+    QSqlQuery q = db.exec(u"SELECT 流水号, 商品编号, 所属类别, 商品名称, 规格, 单位, 库存, 进货单价, 盘点库存 "
+                          "FROM 库存 ORDER BY 商品编号, 流水号"_s);
+    while (q.next()) {
+        const QString typed = q.value(8).toString();
+        if (typed.trimmed().isEmpty())
+            continue;
+        const auto count = parseCount(typed);
+        if (!count)
+            throw BadCount(q.value(1).toString());
+        counted.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString(), q.value(5).toString(), q.value(6).toLongLong(),
+                        Money::fromDb(q.value(7)), *count});
     }
+    if (counted.isEmpty())
+        throw AppError(NoCounts);
 
     // The number is drawn only once every count has been read.
     StocktakingResult result;

@@ -456,16 +456,64 @@ private Q_SLOTS:
                  (QStringList{u"CG050301-1|是"_s, u"CG050301-1|是"_s, u"CG050301-1|是"_s, u"CG050301-1|是"_s,
                               u"CG050301-2|否"_s}));
 
-        // With 入库记帐 off nothing is booked; an order without lines writes nothing.
+        // With 入库记帐 off nothing is booked.
         shop.setting(u"入库记帐"_s, false);
         booked.clear();
         QVERIFY(!ReceivePurchaseOrder(shop.db(), shop.session, u"CG050301-2"_s, {},
                                       [&](Db&, const QString& no, Money total) { booked.append({no, total}); })
                      .expenseBooked);
         QVERIFY(booked.isEmpty());
+    }
+
+    // Only open lines are received; an order without one, an empty code or a quantity below 1 is
+    // refused before anything is written, by the check the window runs first and by the receipt.
+    void receiptRefusals_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("received already") << u"CG-done"_s << NothingToReceive;
+        QTest::newRow("no such order") << u"CG-none"_s << NothingToReceive;
+        QTest::newRow("empty code") << u"CG-empty"_s << u"采购单第2行的商品编号为空，入库失败！"_s;
+        QTest::newRow("quantity 0") << u"CG-zero"_s << u"采购单第1行的数量应大于0，入库失败！"_s;
+        QTest::newRow("negative quantity") << u"CG-minus"_s << u"采购单第1行的数量应大于0，入库失败！"_s;
+    }
+
+    void receiptRefusals()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, error);
+        Shop shop;
+        shop.stock(u"A"_s, 10, "3");
+        AddOrderLine(shop.db(), u"CG-done"_s, u"A"_s, 5, "4", "20");
+        shop.db().exec(u"UPDATE 采购单 SET 入库='是'"_s);
+        AddOrderLine(shop.db(), u"CG-empty"_s, u"A"_s, 1, "1", "1");
+        AddOrderLine(shop.db(), u"CG-empty"_s, QString(), 1, "1", "1");
+        AddOrderLine(shop.db(), u"CG-zero"_s, u"A"_s, 0, "1", "0");
+        AddOrderLine(shop.db(), u"CG-minus"_s, u"A"_s, -5, "1", "-5");
         const ShopFixture::Snapshot before = shop.snapshot(Ledger);
-        QCOMPARE(ReceivePurchaseOrder(shop.db(), shop.session, u"CG-none"_s).lines, 0);
+        QCOMPARE(ErrorOf([&] { CheckOrderReceipt(shop.db(), shop.session, order); }), error);
+        QCOMPARE(ErrorOf([&] { ReceivePurchaseOrder(shop.db(), shop.session, order, {u"A"_s}); }), error);
         QCOMPARE(shop.diff(before), QStringList{});
+    }
+
+    // A line received already stays out when its order is received again (a line added to it later).
+    void receiptTakesOpenLinesOnly()
+    {
+        Shop shop;
+        shop.stock(u"A"_s, 10, "3");
+        shop.catalogue(u"B"_s, u"品B"_s, u"文具"_s, QString(), QString());
+        AddOrderLine(shop.db(), u"CG1"_s, u"A"_s, 5, "4", "20");
+        ReceivePurchaseOrder(shop.db(), shop.session, u"CG1"_s);
+        AddOrderLine(shop.db(), u"CG1"_s, u"B"_s, 2, "1", "2");
+        AddOrderLine(shop.db(), u"CG1"_s, u"N"_s, 1, "1", "1");
+        AddOrderLine(shop.db(), u"CG1"_s, u"n"_s, 1, "1", "1");
+        QCOMPARE(CheckOrderReceipt(shop.db(), shop.session, u"CG1"_s), QStringList{u"N"_s});
+        const ReceiptResult r = ReceivePurchaseOrder(shop.db(), shop.session, u"CG1"_s);
+        QCOMPARE(r.lines, 3);
+        QCOMPARE(r.total, M("4"));
+        QCOMPARE(shop.onHand(u"A"_s), qint64(15));
+        QCOMPARE(shop.onHand(u"B"_s), qint64(2));
+        QCOMPARE(shop.cell(u"SELECT count(*) FROM 采购单 WHERE 入库='否'"_s).toInt(), 0);
     }
 
     void stocktaking()
@@ -502,12 +550,12 @@ private Q_SLOTS:
         QCOMPARE(Rows(shop.db(), u"SELECT 商品编号 || '=' || 库存 || '/' || 盘点库存 FROM 库存 ORDER BY 流水号"_s),
                  (QStringList{u"A=12/"_s, u"B=5/"_s, u"C=8/"_s, u"D=1/"_s, u"E=0/"_s, u"F=-2/"_s}));
 
-        // A second stocktaking the same day without counts: the next number, a header of 0 and 0.
-        const StocktakingResult empty = ApplyStocktaking(shop.db(), shop.session, info);
-        QCOMPARE(empty.number, u"pd-050317-2"_s);
-        QCOMPARE(empty.lines, 0);
-        QCOMPARE(shop.cell(u"SELECT 盈亏金额 || '/' || 盈亏数量 FROM 盘点单 WHERE 单据编号='pd-050317-2'"_s).toString(),
-                 u"0/0"_s);
+        // Without any count nothing is written; a second stocktaking the same day gets the next number.
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        QCOMPARE(ErrorOf([&] { ApplyStocktaking(shop.db(), shop.session, info); }), NoCounts);
+        QCOMPARE(shop.diff(before), QStringList{});
+        shop.count(u"C"_s, u"8"_s);
+        QCOMPARE(ApplyStocktaking(shop.db(), shop.session, info).number, u"pd-050317-2"_s);
     }
 
     void stocktakingCounts_data()
@@ -551,21 +599,21 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList{});
     }
 
-    void stocktakingOfShownRowsAndReset()
+    // Every count is applied, in code order, whatever a window showed; the reset clears counts only.
+    void stocktakingOfEveryCountAndReset()
     {
         Shop shop;
+        shop.stock(u"C"_s, 3, "1");
         shop.stock(u"A"_s, 1, "1");
         shop.stock(u"B"_s, 2, "1");
-        shop.stock(u"C"_s, 3, "1");
         shop.count(u"A"_s, u"10"_s);
-        shop.count(u"B"_s, u"bad"_s); // outside the search: neither checked nor applied
         shop.count(u"C"_s, u"30"_s);
-        ApplyStocktaking(shop.db(), shop.session, {}, QStringList{u"C"_s, u"A"_s});
-        QCOMPARE(Rows(shop.db(), u"SELECT 编号 FROM 盘点 ORDER BY id"_s), (QStringList{u"C"_s, u"A"_s}));
+        ApplyStocktaking(shop.db(), shop.session, {});
+        QCOMPARE(Rows(shop.db(), u"SELECT 编号 FROM 盘点 ORDER BY id"_s), (QStringList{u"A"_s, u"C"_s}));
         QCOMPARE(Rows(shop.db(), u"SELECT 商品编号 || '=' || 库存 || '/' || 盘点库存 FROM 库存 ORDER BY 流水号"_s),
-                 (QStringList{u"A=10/"_s, u"B=2/"_s, u"C=30/"_s}));
+                 (QStringList{u"C=30/"_s, u"A=10/"_s, u"B=2/"_s}));
 
-        shop.count(u"A"_s, u"4"_s);
+        shop.count(u"C"_s, u"4"_s);
         const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         ResetStocktaking(shop.db(), shop.session);
         QCOMPARE(shop.diff(before), QStringList{u"库存#1 盘点库存: 4 -> "_s});
@@ -619,8 +667,8 @@ private Q_SLOTS:
         QTest::newRow("stock-out with 库存查询 only") << 1 << quint32(rights::StockQuery) << false;
         QTest::newRow("delete stock-in without 出库入库") << 2 << quint32(rights::StockQuery) << false;
         QTest::newRow("delete stock-out without 出库入库") << 3 << quint32(rights::StockQuery) << false;
-        QTest::newRow("receipt with 出库入库") << 4 << quint32(rights::StockInOut) << false;
-        QTest::newRow("receipt with 查看货品采购单") << 4 << quint32(rights::PurchaseOrders) << true;
+        QTest::newRow("receipt with 出库入库") << 4 << quint32(rights::StockInOut) << true;
+        QTest::newRow("receipt with 查看货品采购单 only") << 4 << quint32(rights::PurchaseOrders) << false;
         QTest::newRow("stocktaking with 出库入库") << 5 << quint32(rights::StockInOut) << false;
         QTest::newRow("stocktaking with 库存盘点") << 5 << quint32(rights::Stocktaking) << true;
         QTest::newRow("reset with 收款发货") << 6 << quint32(rights::PaymentShipping) << false;
