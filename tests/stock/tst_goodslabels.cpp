@@ -256,6 +256,7 @@ private Q_SLOTS:
         AddGoods(dir.db(), u"A-2"_s, u"茶杯"_s, u"茶具"_s, u"A2"_s);
         AddGoods(dir.db(), u"B-1"_s, u"砚台"_s, u"文具"_s, u"B1"_s);
         dir.db().exec(u"UPDATE 基本信息 SET 打印会员价 = 1"_s);
+        dir.db().exec(u"INSERT INTO 商品分类目录 (类别) VALUES ('茶具'), ('文具')"_s);
         TForm_goodsList w;
         auto* tree = Child<QTreeWidget>(&w, "TreeView1");
         const QList<QTreeWidgetItem*> nodes = tree->findItems(u"茶具"_s, Qt::MatchExactly | Qt::MatchRecursive);

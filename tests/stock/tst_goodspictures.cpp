@@ -213,7 +213,7 @@ private Q_SLOTS:
             auto* address = Child<QLineEdit>(&w, "suiDBEdit2");
             QVERIFY(!address->isReadOnly());
             address->setText(u"http://img.example/a1.jpg"_s);
-            emit address->editingFinished();
+            Q_EMIT address->editingFinished();
             selectRow(w, 1);
             QVERIFY(address->text().isEmpty());
             selectRow(w, 0);
