@@ -50,6 +50,7 @@
 #include "reports/TForm_staGoods.h"
 #include "reports/TForm_staMonth.h"
 #include "reports/TForm_staStock.h"
+#include "reports/TForm_stastockin.h"
 #include "reports/TForm_tradeorder.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
@@ -361,6 +362,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_customerorder"_s, make<TForm_customerorder>()},
         {u"TForm_staGoods"_s, make<TForm_staGoods>()},
         {u"TForm_staStock"_s, make<TForm_staStock>()},
+        {u"TForm_stastockin"_s, make<TForm_stastockin>()},
         {u"TForm_staCustomer"_s, make<TForm_staCustomer>()},
         {u"TForm_staCustomerIncrease"_s, make<TForm_staCustomerIncrease>()},
         {u"TForm_About"_s, make<TForm_About>()},

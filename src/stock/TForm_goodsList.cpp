@@ -1,7 +1,6 @@
 #include "stock/TForm_goodsList.h"
 #include "ui_TForm_goodsList.h"
 
-#include "common/PlaceholderWidget.h"
 #include "common/DialogWidget.h"
 #include "common/FormUi.h"
 #include "common/Guard.h"
@@ -11,12 +10,21 @@
 #include "common/SqlListModel.h"
 #include "common/TForm_Importprocess.h"
 #include "data/Db.h"
+#include "html/HtmlDescriptionUi.h"
 #include "reports/ListExportUi.h"
+#include "reports/TForm_PackageBill.h"
+#include "common/ShellWidget.h"
 #include "stock/GoodsDirectories.h"
+#include "stock/GoodsHtml.h"
+#include "stock/GoodsLabels.h"
+#include "stock/PictureUi.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpressionValidator>
@@ -106,6 +114,16 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     connect(ui->BitBtn9, &QAbstractButton::clicked, this, [this] { movePicture(PictureStep::Next); });
     connect(ui->BitBtn8, &QAbstractButton::clicked, this, [this] { movePicture(PictureStep::Last); });
     ui->Image1->installEventFilter(this);
+    // The picture is stretched to its area and never asks the layout for its own size.
+    ui->Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ui->Image1->setScaledContents(true);
+    connect(ui->DBEdit1, &QLineEdit::textChanged, this, &TForm_goodsList::showFirstPicture);
+    ui->suiDBEdit2->setReadOnly(!HasRight(CurrentSession(), rights::DirectoryEdit));
+    connect(ui->suiDBEdit2, &QLineEdit::editingFinished, this, &TForm_goodsList::pictureAddressEdited);
+    // The preview shows the description as text and pictures of local files only: no script runs, no
+    // address is fetched, a click on a link goes nowhere.
+    ui->CppWebBrowser1->setOpenLinks(false);
+    ui->CppWebBrowser1->setOpenExternalLinks(false);
     connect(ui->SpeedButton6, &QAbstractButton::clicked, this, &TForm_goodsList::previewHtml);
     connect(ui->SpeedButton3, &QAbstractButton::clicked, this, &TForm_goodsList::editHtml);
     connect(ui->SpeedButton5, &QAbstractButton::clicked, this, &TForm_goodsList::copyHtmlSource);
@@ -128,7 +146,9 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     // Nothing may move the list or act on its rows while a record is unsaved.
     m_mode->setLockedWhileEditing({ui->DBGrid1, ui->ComboBox1, ui->Edit_Find, ui->SpeedButton1, ui->TreeView1,
                                    ui->SpeedButton7, ui->SpeedButton2, ui->SpeedButton4, ui->SpeedButton9,
-                                   ui->SpeedButton8});
+                                   ui->SpeedButton8,
+                                   // a picture or description of an unsaved code would belong to no row
+                                   ui->BitBtn5, ui->SpeedButton3});
     m_mode->onAdd = [this] { startAdding(); };
     m_mode->onChange = [this] { startChanging(); };
     m_mode->onSave = [this](RecordMode::Mode mode) { saveRecord(mode); };
@@ -253,6 +273,8 @@ void TForm_goodsList::showCurrentRow()
         const std::optional<stock::GoodsItem> item
             = id ? stock::ReadGoodsItem(MainDb(), CurrentSession(), id) : std::nullopt;
         clearEditors();
+        m_pictureAddress.clear();
+        ui->CppWebBrowser1->setHtml(item ? stock::GoodsHtml(MainDb(), id) : QString());
         if (!item)
             return;
         ui->DBEdit1->setText(item->code);
@@ -269,6 +291,7 @@ void TForm_goodsList::showCurrentRow()
         ui->DBEdit9->setText(item->barcode);
         ui->DBMemo1->setPlainText(item->description);
         ui->suiDBEdit2->setText(item->pictureAddress);
+        m_pictureAddress = item->pictureAddress;
     });
 }
 
@@ -454,6 +477,8 @@ void TForm_goodsList::saveRecord(RecordMode::Mode mode)
 
 void TForm_goodsList::afterModeChange(RecordMode::Mode mode)
 {
+    // A new item has no row yet to hold the picture's web address.
+    ui->suiDBEdit2->setReadOnly(mode == RecordMode::Adding || !HasRight(CurrentSession(), rights::DirectoryEdit));
     if (mode != RecordMode::Browse || !m_savedId)
         return;
     const qint64 id = std::exchange(m_savedId, 0);
@@ -528,16 +553,45 @@ void TForm_goodsList::classEntered()
     });
 }
 
-// ---- later features: labels, exports, pictures, HTML description ---------------------------------------
+// ---- bar-code labels and exports -----------------------------------------------------------------------
 
-void TForm_goodsList::showLater(const QString& feature)
+void TForm_goodsList::printLabels(const QString& templateFile, const report::DataSource& rows)
 {
-    ShowPlaceholderDialog(u"TForm_goodsList"_s, feature, this);
+    TemplateDocument labels;
+    labels.templateFile = templateFile;
+    labels.rows = rows;
+    TForm_PackageBill holder(this);
+    holder.Print(1, labels);
 }
 
-void TForm_goodsList::printListLabels() { showLater(u"打印条码（商品标签）"_s); }
+void TForm_goodsList::printListLabels()
+{
+    guarded([this] {
+        if (m_model->totalCount() == 0)
+            return;
+        const QString file = stock::LabelTemplateFile(MainDb());
+        if (!QFileInfo::exists(ReportFilePath(file)))
+            return; // a shop that removed the template prints no labels
+        printLabels(file, stock::ListLabelRows(MainDb(), m_filter));
+    });
+}
 
-void TForm_goodsList::printItemLabels() { showLater(u"打印当前商品条码（商品标签）"_s); }
+void TForm_goodsList::printItemLabels()
+{
+    guarded([this] {
+        const qint64 id = currentId();
+        if (!id)
+            return;
+        const std::optional<QString> typed = Msg::inputText(u"输入打印数目"_s, u"请输入要打印的数目： "_s, u"1"_s);
+        if (!typed)
+            return;
+        const int count = stock::ParseLabelCount(*typed);
+        const QString file = stock::LabelTemplateFile(MainDb());
+        if (!QFileInfo::exists(ReportFilePath(file)))
+            return;
+        printLabels(file, stock::WriteItemLabelRows(MainDb(), id, count));
+    });
+}
 
 void TForm_goodsList::exportExcel()
 {
@@ -555,21 +609,158 @@ void TForm_goodsList::exportHtml()
     });
 }
 
-void TForm_goodsList::importPicture() { showLater(u"导入图片"_s); }
+// ---- pictures ----------------------------------------------------------------------------------------
 
-void TForm_goodsList::deletePicture() { showLater(u"删除图片"_s); }
+void TForm_goodsList::clearPicture()
+{
+    ui->Image1->clear();
+    ui->Image1->setText(u"无图片"_s);
+    CurrentPicturePath.clear();
+}
 
-void TForm_goodsList::savePictureAs() { showLater(u"图片另存为"_s); }
+void TForm_goodsList::showFirstPicture()
+{
+    guarded([this] {
+        clearPicture();
+        m_picture = -1;
+        m_pictures = stock::PictureRows(MainDb(), ui->DBEdit1->text());
+        if (!m_pictures.isEmpty())
+            showPicture(0);
+    });
+}
 
-void TForm_goodsList::movePicture(PictureStep) { showLater(u"图片浏览"_s); }
+void TForm_goodsList::showPicture(int index)
+{
+    if (index < 0 || index >= m_pictures.size())
+        return;
+    m_picture = index;
+    CurrentPicturePath = m_pictures[index].path;
+    const stock::PictureFile file = stock::ReadPictureFile(CurrentPicturePath);
+    if (file.missing)
+        return; // a file moved away or named on another machine: the area keeps what it showed
+    if (!file.error.isEmpty()) {
+        // Said in the picture's place: a box at every move through the list would be in the way.
+        ui->Image1->clear();
+        ui->Image1->setText(file.error);
+        return;
+    }
+    ui->Image1->setPixmap(QPixmap::fromImage(file.image));
+}
 
-void TForm_goodsList::enlargePicture() { showLater(u"放大显示图片"_s); }
+void TForm_goodsList::movePicture(PictureStep step)
+{
+    if (m_pictures.isEmpty())
+        return;
+    const int last = int(m_pictures.size()) - 1;
+    switch (step) {
+    case PictureStep::First: showPicture(0); break;
+    case PictureStep::Previous: showPicture(std::max(0, m_picture - 1)); break;
+    case PictureStep::Next: showPicture(std::min(last, m_picture + 1)); break;
+    case PictureStep::Last: showPicture(last); break;
+    }
+}
 
-void TForm_goodsList::previewHtml() { showLater(u"HTML描述预览"_s); }
+void TForm_goodsList::importPicture()
+{
+    if (m_mode->editing())
+        return;
+    guarded([this] {
+        RequireRight(CurrentSession(), rights::DirectoryEdit);
+        try {
+            stock::CheckGoodsCode(MainDb(), ui->DBEdit1->text(), currentId());
+        } catch (const AppError& e) {
+            Msg::info(e.message());
+            ui->DBEdit1->setFocus();
+            throw AppError(u"无效商品编号，不能导入相关图片！"_s);
+        }
+        const QString path = Msg::openFileName(u"导入图片"_s, {}, QString::fromUtf16(PictureFileFilter));
+        if (path.isEmpty())
+            return;
+        const stock::PictureFile file = stock::ReadPictureFile(path);
+        if (file.missing)
+            throw AppError(u"图片文件不存在：%1"_s.arg(path));
+        if (!file.error.isEmpty())
+            throw AppError(file.error);
+        const QString code = ui->DBEdit1->text();
+        const qint64 id = stock::AddPictureRow(MainDb(), CurrentSession(), code, path);
+        m_pictures = stock::PictureRows(MainDb(), code);
+        for (int i = 0; i < m_pictures.size(); ++i)
+            if (m_pictures[i].id == id)
+                showPicture(i);
+    });
+}
 
-void TForm_goodsList::editHtml() { showLater(u"HTML描述编辑"_s); }
+void TForm_goodsList::deletePicture()
+{
+    guarded([this] {
+        if (m_picture < 0 || m_picture >= m_pictures.size()) {
+            Msg::info(u"当前图片不存在！"_s);
+            return;
+        }
+        RequireRight(CurrentSession(), rights::DirectoryEdit);
+        if (!Msg::askOkCancel(u"确定删除当前图片吗？"_s))
+            return;
+        stock::DeletePictureRow(MainDb(), CurrentSession(), m_pictures[m_picture].id);
+        showFirstPicture();
+    });
+}
 
-void TForm_goodsList::copyHtmlSource() { showLater(u"复制HTML源码"_s); }
+void TForm_goodsList::savePictureAs() { SavePictureCopy(CurrentPicturePath); }
+
+void TForm_goodsList::enlargePicture() { EnlargePicture(this, CurrentPicturePath); }
+
+void TForm_goodsList::pictureAddressEdited()
+{
+    const qint64 id = currentId();
+    const QString address = ui->suiDBEdit2->text();
+    if (!id || m_mode->mode() == RecordMode::Adding || address == m_pictureAddress)
+        return;
+    guarded([&] {
+        try {
+            stock::SetPictureAddress(MainDb(), CurrentSession(), id, address);
+        } catch (const AppError&) {
+            ui->suiDBEdit2->setText(m_pictureAddress);
+            throw;
+        }
+        m_pictureAddress = address;
+    });
+}
+
+// ---- HTML description --------------------------------------------------------------------------------
+
+void TForm_goodsList::previewHtml()
+{
+    guarded([this] {
+        const qint64 id = currentId();
+        OpenOwnFile(stock::WriteHtmlPreview(id ? stock::GoodsHtml(MainDb(), id) : QString()));
+    });
+}
+
+void TForm_goodsList::editHtml()
+{
+    const qint64 id = currentId();
+    if (!id || m_mode->editing())
+        return;
+    guarded([&] {
+        const std::optional<stock::GoodsItem> item = stock::ReadGoodsItem(MainDb(), CurrentSession(), id);
+        if (!item)
+            return;
+        stock::WriteHtmlPreview(stock::GoodsHtml(MainDb(), id));
+        const int row = ui->DBGrid1->currentIndex().row();
+        EditHtmlDescription(this, item->code);
+        reloadList(id, row);
+    });
+}
+
+void TForm_goodsList::copyHtmlSource()
+{
+    guarded([this] {
+        const qint64 id = currentId();
+        if (!id)
+            return;
+        QGuiApplication::clipboard()->setText(stock::GoodsHtml(MainDb(), id));
+    });
+}
 
 bool TForm_goodsList::eventFilter(QObject* watched, QEvent* event)
 {

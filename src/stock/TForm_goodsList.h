@@ -1,12 +1,17 @@
 #pragma once
 // The goods catalogue window "商品目录": the list with its search bar and class tree, the editor of
-// one goods item (new, change, delete) and 库存同步. The picture and HTML tabs, the bar-code labels
-// and the exports each have one handler here that their own work fills.
+// one goods item (new, change, delete), 库存同步, the item's pictures and HTML description, bar-code
+// labels and the exports of the list.
 
 #include "common/RecordModeWidget.h"
 #include "stock/GoodsCatalogue.h"
+#include "stock/StockPictures.h"
 
 #include <QWidget>
+
+namespace report {
+class DataSource;
+}
 
 class QAction;
 class QTreeWidgetItem;
@@ -52,6 +57,11 @@ public:
     void savePictureAs();               // 另存
     void movePicture(PictureStep step); // 最前, 前一张, 后一张, 最后
     void enlargePicture();              // double click on the picture
+    // The first picture of the code in the code field (whenever its text changes).
+    void showFirstPicture();
+    QString CurrentPicturePath;         // the file of the picture on show; empty when none
+    int pictureCount() const { return int(m_pictures.size()); }
+    int pictureIndex() const { return m_picture; }
 
     // HTML description of the current item (tab HTML描述).
     void previewHtml();                 // 预览
@@ -84,7 +94,10 @@ private:
     void classEntered();
     bool confirmClass();
 
-    void showLater(const QString& feature);
+    void showPicture(int index);
+    void clearPicture();
+    void pictureAddressEdited();        // 网上位置: written as soon as it is typed
+    void printLabels(const QString& templateFile, const report::DataSource& rows);
 
     Ui::TForm_goodsList* ui;
     SqlListModel* m_model;
@@ -96,4 +109,7 @@ private:
     QString m_approvedClass;    // a missing class the operator agreed to add during this edit
     qint64 m_savedId = 0;       // shown once the mode is back to browsing
     bool m_showChangedMessage = false;
+    QList<stock::PictureRow> m_pictures; // of the code in the code field
+    int m_picture = -1;                  // the row the navigation last reached
+    QString m_pictureAddress;            // 图片位置 as stored, to write only a change
 };

@@ -1,0 +1,37 @@
+#include "stock/GoodsHtml.h"
+
+#include "data/Db.h"
+#include "data/DbError.h"
+
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace stock {
+
+QString GoodsHtml(Db& db, qint64 goodsId)
+{
+    return db.scalar(u"SELECT HTML FROM 商品目录 WHERE id = ?"_s, {goodsId}).toString();
+}
+
+QString HtmlPreviewPath()
+{
+    static QTemporaryDir folder(QDir::tempPath() + u"/quorvel-XXXXXX"_s);
+    if (!folder.isValid())
+        throw AppError(u"无法建立临时文件夹：%1"_s.arg(folder.errorString()));
+    return folder.filePath(u"temp.htm"_s);
+}
+
+QString WriteHtmlPreview(const QString& html)
+{
+    const QString path = HtmlPreviewPath();
+    QSaveFile file(path);
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += html.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError(u"无法写入文件：%1"_s.arg(path));
+    return path;
+}
+
+} // namespace stock
