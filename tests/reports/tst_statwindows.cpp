@@ -16,7 +16,9 @@
 #include "reports/TForm_staMonth.h"
 #include "reports/TForm_tradeorder.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -154,6 +156,15 @@ private Q_SLOTS:
         w.DBGrid1DblClick();
         QCOMPARE(shown, u"TForm_tradedetail"_s);
         QCOMPARE(w.currentKey(), u"C"_s);
+
+        // The popup prints the list as it stands, through the report preview.
+        QStringList popup;
+        for (const QAction* a : w.PopupMenu1->actions())
+            popup << a->text();
+        QCOMPARE(popup, (QStringList{u"打印"_s, u"输出到【Excel】"_s, u"输出到【Html】"_s}));
+        OnNextModal([&](QWidget* dialog) { shown = dialog->objectName(); });
+        w.PopupMenu1->actions().first()->trigger();
+        QCOMPARE(shown, u"TForm_Preview"_s);
 
         w.CSpinEdit1->setValue(4);
         QCOMPARE(msg->infoTexts(), QStringList{u"月份无效！"_s});
