@@ -311,6 +311,7 @@ private Q_SLOTS:
             TForm_bill_IN w;
             QCOMPARE(w.billModel()->totalCount(), 1);
             QCOMPARE(w.lineModel()->totalCount(), 2);
+            grabIfAsked(&w, u"billbrowser.png"_s);
             msg.answer(true);
             press(&w, "SpeedButton1");
             QCOMPARE(msg.texts(), (QStringList{u"库存将引起变动，确定删除吗？"_s, u"入库单被删除！"_s}));
