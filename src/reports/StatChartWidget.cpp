@@ -1,7 +1,7 @@
 #include "reports/StatChartWidget.h"
 
-#include <QBoxLayout>
-#include <QFrame>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -136,16 +136,13 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
     delete old;
 }
 
-QHBoxLayout* StatChartLayout(QWidget* window, StatChartWidget* chart)
+void DrawOnChoice(const QList<QRadioButton*>& buttons, QWidget* window, const std::function<void()>& draw)
 {
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(chart, 1);
-    auto* panel = new QFrame(window);
-    panel->setObjectName(u"Panel1"_s);
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* bottom = new QHBoxLayout(panel);
-    layout->addWidget(panel);
-    return bottom;
+    for (QRadioButton* b : buttons)
+        QObject::connect(b, &QRadioButton::toggled, window, [draw](bool on) {
+            if (on)
+                draw();
+        });
+    const QSignalBlocker quiet(buttons.first());
+    buttons.first()->setChecked(true);
 }

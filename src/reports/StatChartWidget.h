@@ -5,6 +5,7 @@
 #include "reports/StatHelpers.h"
 
 #include <QtCharts/QChartView>
+#include <functional>
 
 class StatChartWidget : public QChartView {
     Q_OBJECT
@@ -22,6 +23,7 @@ private:
     int m_drawings = 0;
 };
 
-// A layout holding a chart above a bottom panel, as the statistics windows are laid out.
-class QHBoxLayout;
-QHBoxLayout* StatChartLayout(QWidget* window, StatChartWidget* chart);
+// The choice buttons of a statistics window (value kinds, orders): the first is chosen without drawing
+// (the window draws once when it opens), and choosing another draws again.
+class QRadioButton;
+void DrawOnChoice(const QList<QRadioButton*>& buttons, QWidget* window, const std::function<void()>& draw);

@@ -10,10 +10,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-StatMonthWidget::StatMonthWidget(QWidget* parent)
-    : QWidget(parent), CSpinEdit1(new QSpinBox(this))
+StatMonthWidget::StatMonthWidget(QWidget* parent) : QWidget(parent) {}
+
+void StatMonthWidget::attachMonthField(QSpinBox* field)
 {
-    CSpinEdit1->setObjectName(u"CSpinEdit1"_s);
+    CSpinEdit1 = field;
     CSpinEdit1->setRange(1, 12);
     CSpinEdit1->setValue(1);
     CSpinEdit1->setKeyboardTracking(false);

@@ -13,7 +13,7 @@ class StatMonthWidget : public QWidget {
     Q_OBJECT
 
 public:
-    QSpinBox* CSpinEdit1;
+    QSpinBox* CSpinEdit1 = nullptr;
 
     // Stores today's year and month, shows the current month's figures and focuses the month field.
     void ShowCurrentMonth();
@@ -24,6 +24,8 @@ public:
 
 protected:
     explicit StatMonthWidget(QWidget* parent = nullptr);
+    // The month field of the window's form, handed over after its setupUi.
+    void attachMonthField(QSpinBox* field);
     virtual void draw(int month) = 0;
 
 private:

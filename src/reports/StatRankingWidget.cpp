@@ -1,18 +1,14 @@
 #include "reports/StatRankingWidget.h"
+#include "ui_StatRankingWidget.h"
 
 #include "common/Guard.h"
 #include "reports/ListExportUi.h"
+#include "reports/StatChartWidget.h"
+#include "reports/TForm_rankingReport.h"
 
-#include <QBoxLayout>
-#include <QFont>
-#include <QFrame>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTableView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,73 +67,41 @@ QVariant RankingTableModel::headerData(int section, Qt::Orientation orientation,
 
 StatRankingWidget::StatRankingWidget(const QString& name, const QString& caption, const QList<Order>& orderButtons,
                                      const QList<int>& widths, listexport::ListWindow exportWindow, QWidget* parent)
-    : StatMonthWidget(parent), Panel1(new QLabel(this)), DBGrid1(new QTableView(this)),
-      PopupMenu1(new QMenu(this)), m_model(new RankingTableModel(this)), m_orders(orderButtons), m_widths(widths),
-      m_exportWindow(exportWindow)
+    : StatMonthWidget(parent), ui(new Ui::StatRankingWidget), m_model(new RankingTableModel(this)), m_orders(orderButtons),
+      m_widths(widths), m_exportWindow(exportWindow)
 {
+    ui->setupUi(this);
     setObjectName(name);
     setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* top = new QFrame(this);
-    top->setObjectName(u"Panel1Frame"_s);
-    top->setFrameShape(QFrame::Panel);
-    top->setFrameShadow(QFrame::Raised);
-    top->setAutoFillBackground(true);
-    QPalette p = top->palette();
+    Panel1 = ui->Panel1;
+    DBGrid1 = ui->DBGrid1;
+    attachMonthField(ui->CSpinEdit1);
+    QPalette p = ui->Panel1Frame->palette();
     p.setColor(QPalette::Window, QColor(0xE7, 0xE7, 0xE7));
-    top->setPalette(p);
-    top->setMinimumHeight(38);
-    auto* bar = new QHBoxLayout(top);
-    bar->addWidget(new QLabel(u"月份"_s, top));
-    bar->addWidget(CSpinEdit1);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setAlignment(Qt::AlignCenter);
-    QFont bold = Panel1->font();
-    bold.setBold(true);
-    Panel1->setFont(bold);
-    bar->addWidget(Panel1, 1);
-    auto* group = new QGroupBox(top);
-    auto* buttons = new QHBoxLayout(group);
-    buttons->setContentsMargins(4, 0, 4, 0);
+    ui->Panel1Frame->setPalette(p);
     for (const Order& o : orderButtons) {
-        auto* b = new QRadioButton(o.caption, group);
+        auto* b = new QRadioButton(o.caption, ui->GroupBox1);
         b->setObjectName(o.objectName);
-        buttons->addWidget(b);
+        ui->OrderLayout->addWidget(b);
         orders << b;
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                CSpinEdit1Change();
-        });
     }
-    {
-        const QSignalBlocker quiet(orders.first());
-        orders.first()->setChecked(true);
-    }
-    bar->addWidget(group);
-    layout->addWidget(top);
+    DrawOnChoice(orders, this, [this] { CSpinEdit1Change(); });
 
-    DBGrid1->setObjectName(u"DBGrid1"_s);
     DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid1->verticalHeader()->hide();
     QPalette grid = DBGrid1->palette();
     grid.setColor(QPalette::Button, QColor(0xC6, 0xD3, 0xEF));
     DBGrid1->horizontalHeader()->setPalette(grid);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(DBGrid1, 1);
 
+    PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    PopupMenu1->addAction(u"打印"_s, this, [this] { printList(); });
     PopupMenu1->addAction(u"输出到【Excel】"_s, this, [this] { exportList(false); });
     PopupMenu1->addAction(u"输出到【Html】"_s, this, [this] { exportList(true); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 }
+
+StatRankingWidget::~StatRankingWidget() { delete ui; }
 
 int StatRankingWidget::chosenOrder() const
 {
@@ -185,5 +149,13 @@ void StatRankingWidget::exportList(bool html)
             listexport::RunHtmlTableExport(this, m_exportWindow, *rows, options);
         else
             listexport::RunExcelExport(this, m_exportWindow, *rows, options);
+    });
+}
+
+void StatRankingWidget::printList()
+{
+    guarded([&] {
+        TForm_rankingReport report(m_model->list(), Panel1->text(), this);
+        report.Preview();
     });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The frame of the three monthly rankings: the month field and the title of the last run at the top,
 // the order buttons at its right, the ranked list below (rank in red, the chosen order's measure
-// column lime). A run starts when the month is settled and when an order is chosen; its popup exports
-// the list.
+// column lime). A run starts when the month is settled and when an order is chosen; its popup prints
+// and exports the list.
 
 #include "reports/ListExport.h"
 #include "reports/StatMonthWidget.h"
@@ -14,6 +14,10 @@ class QLabel;
 class QMenu;
 class QRadioButton;
 class QTableView;
+
+namespace Ui {
+class StatRankingWidget;
+}
 
 class RankingTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -56,6 +60,10 @@ public:
     // The key (商品编号, 交易编号, 网名) of the current row; empty when the list is empty.
     QString currentKey() const;
     void exportList(bool html);
+    // "打印": the list as it stands, under the title of its run.
+    void printList();
+
+    ~StatRankingWidget() override;
 
 protected:
     StatRankingWidget(const QString& name, const QString& caption, const QList<Order>& orderButtons,
@@ -68,6 +76,7 @@ protected:
     int lastMonth() const { return m_lastMonth; }
 
 private:
+    Ui::StatRankingWidget* ui;
     RankingTableModel* m_model;
     QList<Order> m_orders;
     QList<int> m_widths;

@@ -8,11 +8,16 @@
 class QLabel;
 class QPushButton;
 
+namespace Ui {
+class TForm_sta;
+}
+
 class TForm_sta : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_sta(QWidget* parent = nullptr);
+    ~TForm_sta() override;
 
     QLabel* Panel2;
     QLabel *R_yye, *R_ml, *R_djyw, *R_wcwx, *R_zjxs, *DQ_ysk;
@@ -22,4 +27,7 @@ public:
 
     void FormShow();
     void suitempBitBtn2Click();
+
+private:
+    Ui::TForm_sta* ui;
 };

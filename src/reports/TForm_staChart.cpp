@@ -1,47 +1,26 @@
 #include "reports/TForm_staChart.h"
+#include "ui_TForm_staChart.h"
 
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 
-#include <QBoxLayout>
-#include <QGroupBox>
-#include <QLabel>
-#include <QRadioButton>
-#include <QSignalBlocker>
-#include <QSpinBox>
-
 using namespace Qt::Literals::StringLiterals;
 
 TForm_staChart::TForm_staChart(const QString& chartKind, QWidget* parent)
-    : StatMonthWidget(parent), ChartKind(chartKind), Chart1(new StatChartWidget(this))
+    : StatMonthWidget(parent), ChartKind(chartKind), ui(new Ui::TForm_staChart)
 {
-    setObjectName(u"TForm_staChart"_s);
+    ui->setupUi(this);
+    Chart1 = ui->Chart1;
+    RadioButton1 = ui->RadioButton1;
+    RadioButton2 = ui->RadioButton2;
+    RadioButton3 = ui->RadioButton3;
     setWindowTitle(stats::BreakdownCaption(stats::ChartKindOf(chartKind)));
-    QHBoxLayout* bottom = StatChartLayout(this, Chart1);
-    bottom->addWidget(new QLabel(u"月份"_s, this));
-    bottom->addWidget(CSpinEdit1);
-    auto* group = new QGroupBox(this);
-    auto* kinds = new QHBoxLayout(group);
-    RadioButton1 = new QRadioButton(u"按交易次数"_s, group);
-    RadioButton2 = new QRadioButton(u"按发生营业额"_s, group);
-    RadioButton3 = new QRadioButton(u"按发生毛利"_s, group);
-    int n = 1;
-    for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3}) {
-        b->setObjectName(u"RadioButton%1"_s.arg(n++));
-        kinds->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                CSpinEdit1Change();
-        });
-    }
-    {
-        const QSignalBlocker quiet(RadioButton1);
-        RadioButton1->setChecked(true);
-    }
-    bottom->addWidget(group);
-    bottom->addStretch();
+    attachMonthField(ui->CSpinEdit1);
+    DrawOnChoice({RadioButton1, RadioButton2, RadioButton3}, this, [this] { CSpinEdit1Change(); });
     ShowCurrentMonth();
 }
+
+TForm_staChart::~TForm_staChart() { delete ui; }
 
 void TForm_staChart::draw(int month)
 {

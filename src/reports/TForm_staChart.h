@@ -9,12 +9,17 @@
 class QRadioButton;
 class StatChartWidget;
 
+namespace Ui {
+class TForm_staChart;
+}
+
 class TForm_staChart : public StatMonthWidget {
     Q_OBJECT
 
 public:
     // chartKind: "SHOP", "PAYSTYLE", "TRADESTYLE" or "SENDSTYLE"; the current month is drawn at once.
     explicit TForm_staChart(const QString& chartKind, QWidget* parent = nullptr);
+    ~TForm_staChart() override;
 
     QString ChartKind;
     StatChartWidget* Chart1;
@@ -24,4 +29,7 @@ public:
 
 protected:
     void draw(int month) override;
+
+private:
+    Ui::TForm_staChart* ui;
 };

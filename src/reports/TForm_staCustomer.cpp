@@ -1,34 +1,28 @@
 #include "reports/TForm_staCustomer.h"
+#include "ui_TForm_staCustomer.h"
 
 #include "common/Guard.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
 
-#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
 
-TForm_staCustomer::TForm_staCustomer(QWidget* parent)
-    : QWidget(parent), Chart1(new StatChartWidget(this)), Label1(new QLabel(this)), suiComboBox1(new QComboBox(this))
+TForm_staCustomer::TForm_staCustomer(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_staCustomer)
 {
-    setObjectName(u"TForm_staCustomer"_s);
-    setWindowTitle(u"客户分布统计"_s);
-    Label1->setObjectName(u"Label1"_s);
-    suiComboBox1->setObjectName(u"suiComboBox1"_s);
-    suiComboBox1->setEditable(true);
-    suiComboBox1->addItems({u"客户类别"_s, u"会员等级"_s, u"地域分布"_s});
+    ui->setupUi(this);
+    Chart1 = ui->Chart1;
+    Label1 = ui->Label1;
+    suiComboBox1 = ui->suiComboBox1;
     suiComboBox1->setCurrentIndex(0);
-    QHBoxLayout* bottom = StatChartLayout(this, Chart1);
-    bottom->addWidget(Label1);
-    bottom->addStretch();
-    bottom->addWidget(new QLabel(u"统计分类："_s, this));
-    bottom->addWidget(suiComboBox1);
     connect(suiComboBox1, &QComboBox::currentTextChanged, this, [this] { suiComboBox1Change(); });
     suiComboBox1Change();
 }
+
+TForm_staCustomer::~TForm_staCustomer() { delete ui; }
 
 void TForm_staCustomer::suiComboBox1Change()
 {

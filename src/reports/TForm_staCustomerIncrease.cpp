@@ -1,4 +1,5 @@
 #include "reports/TForm_staCustomerIncrease.h"
+#include "ui_TForm_staCustomerIncrease.h"
 
 #include "common/Clock.h"
 #include "common/Guard.h"
@@ -6,21 +7,18 @@
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
 
-#include <QBoxLayout>
-
 using namespace Qt::Literals::StringLiterals;
 
 TForm_staCustomerIncrease::TForm_staCustomerIncrease(QWidget* parent)
-    : QWidget(parent), Chart1(new StatChartWidget(this)), YearText(QString::number(Today().year()))
+    : QWidget(parent), YearText(QString::number(Today().year())), ui(new Ui::TForm_staCustomerIncrease)
 {
-    setObjectName(u"TForm_staCustomerIncrease"_s);
-    setWindowTitle(u"新增客户情况"_s);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Chart1);
+    ui->setupUi(this);
+    Chart1 = ui->Chart1;
     guarded([&] {
         const int year = YearText.toInt();
         stats::RefreshNewCustomers(MainDb(), year);
         Chart1->setModel(stats::CustomerGrowthChart(stats::ReadMonthRows(MainDb(), year)));
     });
 }
+
+TForm_staCustomerIncrease::~TForm_staCustomerIncrease() { delete ui; }

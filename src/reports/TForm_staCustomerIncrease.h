@@ -6,12 +6,20 @@
 
 class StatChartWidget;
 
+namespace Ui {
+class TForm_staCustomerIncrease;
+}
+
 class TForm_staCustomerIncrease : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_staCustomerIncrease(QWidget* parent = nullptr);
+    ~TForm_staCustomerIncrease() override;
 
     StatChartWidget* Chart1;
     QString YearText;
+
+private:
+    Ui::TForm_staCustomerIncrease* ui;
 };

@@ -1,4 +1,5 @@
 #include "reports/TForm_staDay.h"
+#include "ui_TForm_staDay.h"
 
 #include "common/Clock.h"
 #include "common/Guard.h"
@@ -6,17 +7,13 @@
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
 
-#include <QBoxLayout>
-
 using namespace Qt::Literals::StringLiterals;
 
-TForm_staDay::TForm_staDay(QWidget* parent)
-    : QWidget(parent), Chart1(new StatChartWidget(this))
+TForm_staDay::TForm_staDay(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_staDay)
 {
-    setObjectName(u"TForm_staDay"_s);
-    setWindowTitle(u"日经营历程"_s);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Chart1);
+    ui->setupUi(this);
+    Chart1 = ui->Chart1;
     guarded([&] { Chart1->setModel(stats::DayHistoryChart(MainDb(), Today())); });
 }
+
+TForm_staDay::~TForm_staDay() { delete ui; }

@@ -7,11 +7,16 @@
 class QRadioButton;
 class StatChartWidget;
 
+namespace Ui {
+class TForm_staGoods;
+}
+
 class TForm_staGoods : public StatMonthWidget {
     Q_OBJECT
 
 public:
     explicit TForm_staGoods(QWidget* parent = nullptr);
+    ~TForm_staGoods() override;
 
     StatChartWidget* Chart1;
     QRadioButton* RadioButton1; // 按售出数量
@@ -19,4 +24,7 @@ public:
 
 protected:
     void draw(int month) override;
+
+private:
+    Ui::TForm_staGoods* ui;
 };

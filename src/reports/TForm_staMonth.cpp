@@ -1,4 +1,5 @@
 #include "reports/TForm_staMonth.h"
+#include "ui_TForm_staMonth.h"
 
 #include "common/Clock.h"
 #include "common/Guard.h"
@@ -7,31 +8,20 @@
 #include "reports/StatCharts.h"
 #include "reports/TForm_monthfee.h"
 
-#include <QBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
 using namespace Qt::Literals::StringLiterals;
 
-TForm_staMonth::TForm_staMonth(QWidget* parent)
-    : QWidget(parent), Chart1(new StatChartWidget(this)), CSpinEdit1(new QSpinBox(this)),
-      BitBtn2(new QPushButton(u"月度其它费用"_s, this))
+TForm_staMonth::TForm_staMonth(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_staMonth)
 {
-    setObjectName(u"TForm_staMonth"_s);
-    setWindowTitle(u"月经营历程"_s);
-    CSpinEdit1->setObjectName(u"CSpinEdit1"_s);
-    BitBtn2->setObjectName(u"BitBtn2"_s);
-    CSpinEdit1->setRange(2003, 2200);
+    ui->setupUi(this);
+    Chart1 = ui->Chart1;
     // A year typed digit by digit is taken when it is complete (Enter or leaving the field), so no
-    // partial year gets rows of its own.
-    CSpinEdit1->setKeyboardTracking(false);
-    QHBoxLayout* bottom = StatChartLayout(this, Chart1);
-    bottom->addWidget(BitBtn2);
-    bottom->addStretch();
-    bottom->addWidget(new QLabel(u"年份"_s, this));
-    bottom->addWidget(CSpinEdit1);
+    // partial year gets rows of its own: the form's field does not track the keyboard.
+    CSpinEdit1 = ui->CSpinEdit1;
+    BitBtn2 = ui->BitBtn2;
 
     YearText = QString::number(Today().year());
     {
@@ -44,6 +34,8 @@ TForm_staMonth::TForm_staMonth(QWidget* parent)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { suitempBitBtn2Click(); });
     Draw();
 }
+
+TForm_staMonth::~TForm_staMonth() { delete ui; }
 
 void TForm_staMonth::Draw()
 {

@@ -9,11 +9,16 @@ class QPushButton;
 class QSpinBox;
 class StatChartWidget;
 
+namespace Ui {
+class TForm_staMonth;
+}
+
 class TForm_staMonth : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_staMonth(QWidget* parent = nullptr);
+    ~TForm_staMonth() override;
 
     StatChartWidget* Chart1;
     QSpinBox* CSpinEdit1; // the year, 2003 to 2200
@@ -23,4 +28,7 @@ public:
     void Draw();
     void CSpinEdit1Change();
     void suitempBitBtn2Click();
+
+private:
+    Ui::TForm_staMonth* ui;
 };

@@ -1,50 +1,31 @@
 #include "reports/TForm_staStock.h"
+#include "ui_TForm_staStock.h"
 
 #include "common/Guard.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
 
-#include <QBoxLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QSignalBlocker>
 
 using namespace Qt::Literals::StringLiterals;
 
-TForm_staStock::TForm_staStock(QWidget* parent)
-    : QWidget(parent), Chart1(new StatChartWidget(this)), Label1(new QLabel(this))
+TForm_staStock::TForm_staStock(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_staStock)
 {
-    setObjectName(u"TForm_staStock"_s);
-    setWindowTitle(u"库存分布统计"_s);
-    Label1->setObjectName(u"Label1"_s);
-    QHBoxLayout* bottom = StatChartLayout(this, Chart1);
-    bottom->addWidget(Label1);
-    bottom->addStretch();
-    auto* group = new QGroupBox(this);
-    auto* kinds = new QHBoxLayout(group);
-    RadioButton1 = new QRadioButton(u"按库存量"_s, group);
-    RadioButton2 = new QRadioButton(u"按货品价值"_s, group);
-    int n = 1;
-    for (QRadioButton* b : {RadioButton1, RadioButton2}) {
-        b->setObjectName(u"RadioButton%1"_s.arg(n++));
-        kinds->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                DrawStockPie();
-        });
-    }
-    {
-        const QSignalBlocker quiet(RadioButton1);
-        RadioButton1->setChecked(true);
-    }
-    bottom->addWidget(group);
+    ui->setupUi(this);
+    Chart1 = ui->Chart1;
+    Label1 = ui->Label1;
+    RadioButton1 = ui->RadioButton1;
+    RadioButton2 = ui->RadioButton2;
+    DrawOnChoice({RadioButton1, RadioButton2}, this, [this] { DrawStockPie(); });
     guarded([&] {
         Label1->setText(stats::StockTotalsText(stats::ReadStockTotals(MainDb())));
         DrawStockPie();
     });
 }
+
+TForm_staStock::~TForm_staStock() { delete ui; }
 
 void TForm_staStock::DrawStockPie()
 {

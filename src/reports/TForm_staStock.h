@@ -8,11 +8,16 @@ class QLabel;
 class QRadioButton;
 class StatChartWidget;
 
+namespace Ui {
+class TForm_staStock;
+}
+
 class TForm_staStock : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_staStock(QWidget* parent = nullptr);
+    ~TForm_staStock() override;
 
     StatChartWidget* Chart1;
     QLabel* Label1;
@@ -20,4 +25,7 @@ public:
     QRadioButton* RadioButton2; // 按货品价值
 
     void DrawStockPie();
+
+private:
+    Ui::TForm_staStock* ui;
 };

@@ -7,17 +7,18 @@
 
 #include <QWidget>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableView;
 class SqlListModel;
+
+namespace Ui {
+class BillBrowserWidget;
+}
 
 class BillBrowserWidget : public QWidget {
     Q_OBJECT
 
 public:
+    ~BillBrowserWidget() override;
+
     void FormShow();
     SqlListModel* billModel() const { return m_bills; }
     SqlListModel* lineModel() const { return m_lines; }
@@ -37,20 +38,8 @@ private:
     void currentChanged();
     void updateStatus();
 
+    Ui::BillBrowserWidget* ui;
     stock::BillSide m_side;
-    QComboBox* ComboBox1;
-    QLineEdit* Edit_Find;
-    QPushButton* BitBtn1;
-    QPushButton* SpeedButton4;
-    QPushButton* SpeedButton1;
-    QTableView* DBGrid1;
-    QLineEdit* DBEdit1;
-    QLineEdit* DBEdit2;
-    QLineEdit* DBEdit3;
-    QLineEdit* DBEdit4;
-    QTableView* DBGrid2;
-    QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
     SqlListModel* m_bills;
     SqlListModel* m_lines;
     stock::BillFilter m_filter;

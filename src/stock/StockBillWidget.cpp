@@ -4,88 +4,167 @@
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/Session.h"
+#include "data/DateText.h"
 #include "data/Db.h"
 #include "trade/TForm_selgoods.h"
 
+#include <QComboBox>
 #include <QHeaderView>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace stock;
 
+namespace {
+
+// Enter in a cell being edited commits it and hands over to the window, which moves on to the next
+// line's code (the default would only close the editor and stay on the cell).
+class BillGridDelegate : public QStyledItemDelegate {
+public:
+    BillGridDelegate(QObject* parent, std::function<void()> onEnter)
+        : QStyledItemDelegate(parent), m_onEnter(std::move(onEnter))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_onEnter();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    std::function<void()> m_onEnter;
+};
+
+} // namespace
+
 StockBillWidget::StockBillWidget(Kind kind, QWidget* parent)
     : QWidget(parent), m_kind(kind), m_lines(kind == Kind::StockIn ? 18 : 15)
 {
-    const QStringList titles = kind == Kind::StockIn
+}
+
+void StockBillWidget::attach(const Controls& controls)
+{
+    m_ui = controls;
+    QTableWidget* grid = m_ui.grid;
+    const QStringList titles = m_kind == Kind::StockIn
         ? QStringList{QString(), u"商品编号"_s, u"商品名称"_s, u"所属类别"_s, u"单位"_s, u"规格"_s, u"数目"_s,
                       u"单价"_s, u"总金额"_s, u"备注"_s}
         : QStringList{QString(), u"商品编号"_s, u"商品名称"_s, u"所属类别"_s, u"单位"_s, u"规格"_s, u"数目"_s,
                       u"单价"_s, u"备注"_s};
-    const QList<int> widths = kind == Kind::StockIn ? QList<int>{24, 80, 220, 72, 40, 64, 40, 48, 56, 100}
-                                                    : QList<int>{24, 90, 220, 72, 48, 64, 40, 48, 100};
-    StringGrid1 = new QTableWidget(m_lines, int(titles.size()), this);
-    StringGrid1->setObjectName(u"StringGrid1"_s);
-    StringGrid1->setHorizontalHeaderLabels(titles);
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    const QList<int> widths = m_kind == Kind::StockIn ? QList<int>{24, 80, 220, 72, 40, 64, 40, 48, 56, 100}
+                                                      : QList<int>{24, 90, 220, 72, 48, 64, 40, 48, 100};
+    grid->setRowCount(m_lines);
+    grid->setColumnCount(int(titles.size()));
+    grid->setHorizontalHeaderLabels(titles);
+    grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     for (int c = 0; c < widths.size(); ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
+        grid->setColumnWidth(c, widths[c]);
     m_warn.resize(m_lines);
     m_filling = true;
     for (int r = 0; r < m_lines; ++r) {
         auto* number = new QTableWidgetItem(QString::number(r + 1));
         number->setFlags(Qt::ItemIsEnabled);
         number->setTextAlignment(Qt::AlignCenter);
-        StringGrid1->setItem(r, 0, number);
+        grid->setItem(r, 0, number);
         for (int c = 1; c < titles.size(); ++c)
-            StringGrid1->setItem(r, c, new QTableWidgetItem);
+            grid->setItem(r, c, new QTableWidgetItem);
     }
     m_filling = false;
+    grid->setItemDelegate(new BillGridDelegate(grid, [this] { enterPressed(); }));
+    grid->installEventFilter(this);
 
-    m_pickerButton = new QPushButton(u"..."_s, StringGrid1->viewport());
-    m_pickerButton->setObjectName(kind == Kind::StockIn ? u"BitBtn4"_s : u"BitBtn6"_s);
-    m_pickerButton->setFixedSize(22, StringGrid1->verticalHeader()->defaultSectionSize() - 2);
-    m_pickerButton->setFocusPolicy(Qt::NoFocus);
-    m_pickerButton->hide();
-    connect(m_pickerButton, &QPushButton::clicked, this, [this] { guarded([this] { pickGoods(); }); });
-
-    suiEdit1 = new QLineEdit(this);
-    suiEdit1->setObjectName(u"suiEdit1"_s);
-    connect(suiEdit1, &QLineEdit::returnPressed, this, [this] { guarded([this] { barcodeEntered(); }); });
-
-    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column) { cellSelected(row, column); });
-    connect(StringGrid1, &QTableWidget::itemChanged, this, &StockBillWidget::itemChanged);
+    // The picker button rides on the code cell of the current line.
+    m_ui.picker->setParent(grid->viewport());
+    m_ui.picker->setFixedSize(22, grid->verticalHeader()->defaultSectionSize() - 2);
+    m_ui.picker->hide();
+    connect(m_ui.picker, &QPushButton::clicked, this, [this] { guarded([this] { pickGoods(); }); });
+    connect(m_ui.barcode, &QLineEdit::returnPressed, this, [this] { guarded([this] { barcodeEntered(); }); });
+    connect(grid, &QTableWidget::currentCellChanged, this, [this](int row, int column) { cellSelected(row, column); });
+    connect(grid, &QTableWidget::itemChanged, this, &StockBillWidget::itemChanged);
 }
 
-void StockBillWidget::finishLayout(QLayout* header, QLayout* buttons, const QString& heading, const QString& note)
+bool StockBillWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(heading, this);
-    title->setObjectName(u"Label_title"_s);
-    QFont f = title->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    layout->addLayout(header);
-    layout->addWidget(StringGrid1, 1);
-    layout->addLayout(buttons);
-    auto* hint = new QLabel(note, this);
-    hint->setObjectName(u"Label_note"_s);
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
+    if (watched == m_ui.grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterPressed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
-int StockBillWidget::lastColumn() const { return StringGrid1->columnCount() - 1; }
+void StockBillWidget::enterPressed()
+{
+    const int row = m_ui.grid->currentRow();
+    if (row + 1 < m_lines)
+        m_ui.grid->setCurrentCell(row + 1, CodeColumn);
+}
+
+DocumentKind StockBillWidget::documentKind() const
+{
+    return m_kind == Kind::StockIn ? DocumentKind::StockIn : DocumentKind::StockOut;
+}
+
+void StockBillWidget::showHeader()
+{
+    m_ui.handledBy->setText(CurrentSession().operatorName);
+    m_proposed = NextDocumentNumber(MainDb(), documentKind());
+    m_ui.number->setText(m_proposed);
+    setPickerLine(1);
+    m_ui.date->setText(DateText(CurrentSession().today()));
+}
+
+StockBillWidget::Header StockBillWidget::checkedHeader() const
+{
+    if (m_ui.handledBy->text().trimmed().isEmpty()) {
+        m_ui.handledBy->setFocus();
+        throw AppError(u"经办人不能为空"_s);
+    }
+    if (m_ui.reason->currentText().trimmed().isEmpty()) {
+        m_ui.reason->setFocus();
+        throw AppError(m_kind == Kind::StockIn ? u"入库原因不能为空"_s : u"出库原因不能为空"_s);
+    }
+    Header h;
+    try {
+        h.date = ParseBillDate(m_ui.date->text());
+    } catch (const AppError&) {
+        m_ui.date->setFocus();
+        throw;
+    }
+    h.number = m_ui.number->text().trimmed() == m_proposed ? QString() : m_ui.number->text();
+    h.handledBy = m_ui.handledBy->text();
+    h.reason = m_ui.reason->currentText();
+    return h;
+}
+
+void StockBillWidget::afterSave()
+{
+    clearLines();
+    m_proposed = NextDocumentNumber(MainDb(), documentKind());
+    m_ui.number->setText(m_proposed);
+}
+
+int StockBillWidget::lastColumn() const { return m_ui.grid->columnCount() - 1; }
 
 LineCells StockBillWidget::lineCells(int line) const
 {
@@ -97,13 +176,13 @@ LineCells StockBillWidget::lineCells(int line) const
 
 QString StockBillWidget::cell(int line, int column) const
 {
-    const QTableWidgetItem* item = StringGrid1->item(line - 1, column);
+    const QTableWidgetItem* item = m_ui.grid->item(line - 1, column);
     return item ? item->text() : QString();
 }
 
 void StockBillWidget::setCell(int line, int column, const QString& text)
 {
-    if (QTableWidgetItem* item = StringGrid1->item(line - 1, column))
+    if (QTableWidgetItem* item = m_ui.grid->item(line - 1, column))
         item->setText(text);
 }
 
@@ -114,13 +193,13 @@ void StockBillWidget::cellSelected(int row, int column)
     if (row < 0)
         return;
     if (column == CodeColumn) {
-        const QRect r = StringGrid1->visualRect(StringGrid1->model()->index(row, column));
-        m_pickerButton->move(r.right() - m_pickerButton->width() + 1, r.top() + 1);
-        m_pickerButton->raise();
-        m_pickerButton->show();
+        const QRect r = m_ui.grid->visualRect(m_ui.grid->model()->index(row, column));
+        m_ui.picker->move(r.right() - m_ui.picker->width() + 1, r.top() + 1);
+        m_ui.picker->raise();
+        m_ui.picker->show();
         setPickerLine(row + 1);
     } else {
-        m_pickerButton->hide();
+        m_ui.picker->hide();
     }
     if (m_kind == Kind::StockIn && column >= QuantityColumn && column <= AmountColumn)
         updateAmount(row + 1);
@@ -212,10 +291,10 @@ void StockBillWidget::pickGoods()
 
 void StockBillWidget::barcodeEntered()
 {
-    const QString text = suiEdit1->text().trimmed();
+    const QString text = m_ui.barcode->text().trimmed();
     if (text.isEmpty())
         return;
-    suiEdit1->clear();
+    m_ui.barcode->clear();
     const std::optional<GoodsItem> goods = GoodsForBarcode(MainDb(), CurrentSession(), text);
     if (!goods) {
         Msg::info(u"该条码的商品不存在，请在商品目录增加！"_s);

@@ -1,16 +1,18 @@
 #pragma once
 // The grid of a stock bill and what both bill windows do with it: the "..." picker button on the
 // goods-code cell, the goods filled from the catalogue when a code is committed, picked or scanned,
-// the line numbers, and clearing. TForm_StockIN and TForm_StockOUT add their header and their save.
+// Enter moving on to the next line's code, the line numbers, clearing, and the header both bills have
+// (number, 经办人, date, reason). TForm_StockIN and TForm_StockOUT add their own fields and their save.
 
+#include "common/Helpers.h"
 #include "stock/GoodsCatalogue.h"
 #include "stock/StockBills.h"
 
+#include <QDate>
 #include <QWidget>
 #include <optional>
 
-class QLabel;
-class QLayout;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -33,7 +35,7 @@ public:
     // The warning level a line's goods brought from the catalogue; none for goods without a row.
     std::optional<qint64> warnLevel(int line) const { return m_warn.value(line - 1); }
 
-    QTableWidget* grid() const { return StringGrid1; }
+    QTableWidget* grid() const { return m_ui.grid; }
 
     // Goods picker ("..."), the bar-code box (Enter) and "清空[&E]".
     void pickGoods();
@@ -42,17 +44,41 @@ public:
 
 protected:
     StockBillWidget(Kind kind, QWidget* parent);
-    // Lays out the window: the header rows above the grid, the buttons below it.
-    void finishLayout(QLayout* header, QLayout* buttons, const QString& heading, const QString& note);
+
+    // The controls of the window's form both bills have, handed over after its setupUi.
+    struct Controls {
+        QTableWidget* grid;
+        QLineEdit* barcode;     // 输入条码：
+        QPushButton* picker;    // "..." on the code cell
+        QLineEdit* number;
+        QLineEdit* handledBy;   // 经办人
+        QLineEdit* date;
+        QComboBox* reason;      // 入库原因 / 出库原因
+    };
+    void attach(const Controls& controls);
+
+    // The header of a fresh bill: the operator, a proposed number and today.
+    void showHeader();
+    // The header as a save takes it; a missing 经办人 or reason or a bad date is refused with the
+    // focus on its field. An unchanged proposed number comes back empty: it is drawn inside the save.
+    struct Header {
+        QString number;
+        QString handledBy;
+        QString reason;
+        QDate date;
+    };
+    Header checkedHeader() const;
+    // After a save: the lines cleared and the next number proposed.
+    void afterSave();
 
     // Called after every change of the lines (the stock-in total follows it).
     virtual void linesChanged() {}
 
-    QLineEdit* suiEdit1;      // 输入条码：
-    QPushButton* m_pickerButton;
-    QTableWidget* StringGrid1;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void enterPressed();
+    DocumentKind documentKind() const;
     void cellSelected(int row, int column);
     void itemChanged(QTableWidgetItem* item);
     void fillLine(int line, const stock::GoodsItem& goods, bool withCode);
@@ -61,6 +87,8 @@ private:
     int lastColumn() const;
 
     Kind m_kind;
+    Controls m_ui{};
+    QString m_proposed; // the number the window worked out: drawn afresh at the save
     int m_lines;
     int m_pickerLine = 1;
     bool m_filling = false;

@@ -37,9 +37,13 @@ Money moneyOf(int row, const QString& text, const QString& message)
 
 } // namespace
 
-StockInLine ParseStockInLine(int row, const LineCells& cells)
+namespace {
+
+// What both bills' lines share; the stock-in line adds its amount, which comes before its remark.
+template <typename Line>
+Line parseLine(int row, const LineCells& cells, int remarkColumn)
 {
-    StockInLine l;
+    Line l;
     l.row = row;
     l.code = cell(cells, CodeColumn).trimmed();
     if (l.code.isEmpty())
@@ -49,31 +53,26 @@ StockInLine ParseStockInLine(int row, const LineCells& cells)
         throw AppError(prefix(row) + u"商品名称不能为空"_s);
     l.quantity = quantityOf(row, cell(cells, QuantityColumn));
     l.unitPrice = moneyOf(row, cell(cells, PriceColumn), u"单价应该为数字！"_s);
-    l.amount = moneyOf(row, cell(cells, AmountColumn), u"总金额应该为数字！"_s);
     l.goodsClass = cell(cells, ClassColumn);
     l.unit = cell(cells, UnitColumn);
     l.spec = cell(cells, SpecColumn);
-    l.remark = cell(cells, AmountColumn + 1);
+    l.remark = cell(cells, remarkColumn);
+    return l;
+}
+
+} // namespace
+
+StockInLine ParseStockInLine(int row, const LineCells& cells)
+{
+    StockInLine l = parseLine<StockInLine>(row, cells, AmountColumn + 1);
+    if (!l.code.isEmpty())
+        l.amount = moneyOf(row, cell(cells, AmountColumn), u"总金额应该为数字！"_s);
     return l;
 }
 
 StockOutLine ParseStockOutLine(int row, const LineCells& cells)
 {
-    StockOutLine l;
-    l.row = row;
-    l.code = cell(cells, CodeColumn).trimmed();
-    if (l.code.isEmpty())
-        return l;
-    l.name = cell(cells, NameColumn);
-    if (l.name.isEmpty())
-        throw AppError(prefix(row) + u"商品名称不能为空"_s);
-    l.quantity = quantityOf(row, cell(cells, QuantityColumn));
-    l.unitPrice = moneyOf(row, cell(cells, PriceColumn), u"单价应该为数字！"_s);
-    l.goodsClass = cell(cells, ClassColumn);
-    l.unit = cell(cells, UnitColumn);
-    l.spec = cell(cells, SpecColumn);
-    l.remark = cell(cells, PriceColumn + 1);
-    return l;
+    return parseLine<StockOutLine>(row, cells, PriceColumn + 1);
 }
 
 QDate ParseBillDate(const QString& text)

@@ -4,14 +4,16 @@
 
 #include "stock/StockBillWidget.h"
 
-class QCheckBox;
-class QComboBox;
+namespace Ui {
+class TForm_StockIN;
+}
 
 class TForm_StockIN : public StockBillWidget {
     Q_OBJECT
 
 public:
     explicit TForm_StockIN(QWidget* parent = nullptr);
+    ~TForm_StockIN() override;
 
     void FormShow();
     void suitempBitBtn1Click(); // 入库[&O]
@@ -26,15 +28,5 @@ private:
     // nothing when the operator stopped.
     std::optional<QList<stock::StockInLine>> checkedLines();
 
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* suiEdit2;
-    QComboBox* ComboBox1;
-    QComboBox* ComboBox2;
-    QCheckBox* suiCheckBox1;
-    QLabel* Label4;
-    QPushButton* BitBtn1;
-    QPushButton* suiButton1;
-    QPushButton* BitBtn3;
-    QString m_proposed; // the number the window worked out: drawn afresh at the save
+    Ui::TForm_StockIN* ui;
 };

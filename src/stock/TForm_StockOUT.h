@@ -4,23 +4,20 @@
 
 #include "stock/StockBillWidget.h"
 
-class QComboBox;
+namespace Ui {
+class TForm_StockOUT;
+}
 
 class TForm_StockOUT : public StockBillWidget {
     Q_OBJECT
 
 public:
     explicit TForm_StockOUT(QWidget* parent = nullptr);
+    ~TForm_StockOUT() override;
 
     void FormShow();
     void suitempBitBtn3Click(); // 出库[&O]
 
 private:
-    QLineEdit* Edit9;
-    QLineEdit* Edit10;
-    QLineEdit* suiEdit2;
-    QComboBox* ComboBox1;
-    QPushButton* BitBtn3;
-    QPushButton* BitBtn5;
-    QString m_proposed;
+    Ui::TForm_StockOUT* ui;
 };

@@ -6,18 +6,18 @@
 
 #include <QWidget>
 
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTableView;
-class QLabel;
 class SqlListModel;
+
+namespace Ui {
+class TForm_provide;
+}
 
 class TForm_provide : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_provide(QWidget* parent = nullptr);
+    ~TForm_provide() override;
 
     void FormShow();
     SqlListModel* listModel() const { return m_model; }
@@ -36,20 +36,7 @@ private:
     void afterModeChange(RecordMode::Mode mode);
     QWidget* editorOf(int field) const;
 
-    QTableView* DBGrid2;
-    QLineEdit* DBEdit1;
-    QLineEdit* DBEdit2;
-    QLineEdit* DBEdit3;
-    QLineEdit* DBEdit4;
-    QLineEdit* DBEdit5;
-    QLineEdit* DBEdit6;
-    QLineEdit* DBEdit7;
-    QPlainTextEdit* DBMemo1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
-    QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
+    Ui::TForm_provide* ui;
     SqlListModel* m_model;
     RecordMode* m_mode = nullptr;
     qint64 m_editId = 0;

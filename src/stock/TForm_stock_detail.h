@@ -8,17 +8,17 @@
 #include <QDialog>
 #include <optional>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui {
+class TForm_stock_detail;
+class TForm_Picture;
+}
 
 class TForm_stock_detail : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_stock_detail(QWidget* parent = nullptr);
+    ~TForm_stock_detail() override;
 
     QString GoodsCode;                 // input: the 商品编号 of the row to show
     QString CurrentPicturePath;
@@ -39,20 +39,7 @@ private:
     void showPicture(int index);
     stock::StockRow editedRow() const;
 
-    QLineEdit* DBEdit1;
-    QLineEdit* DBEdit2;
-    QComboBox* DBComboBox1;
-    QLineEdit* DBEdit4;
-    QLineEdit* DBEdit5;
-    QLineEdit* DBEdit6;
-    QLineEdit* DBEdit7;
-    QLineEdit* DBEdit8;
-    QLineEdit* DBEdit9;
-    QLineEdit* DBEdit10;
-    QPlainTextEdit* DBMemo1;
-    QPlainTextEdit* DBMemo2;
-    QLabel* Image1;
-    QLabel* StaticText1;
+    Ui::TForm_stock_detail* ui;
     std::optional<stock::StockRow> m_row;
     QStringList m_pictures;
     int m_picture = -1;
@@ -64,10 +51,11 @@ class TForm_Picture : public QDialog {
 
 public:
     explicit TForm_Picture(QWidget* parent = nullptr);
+    ~TForm_Picture() override;
     QString PicturePath;
     // Loads the picture; false (after telling the operator) when it cannot be read.
     bool FormShow();
 
 private:
-    QLabel* Image1;
+    Ui::TForm_Picture* ui;
 };

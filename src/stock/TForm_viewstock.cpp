@@ -1,6 +1,6 @@
 #include "stock/TForm_viewstock.h"
+#include "ui_TForm_viewstock.h"
 
-#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -13,124 +13,36 @@
 #include "reports/TForm_stockdetailReport.h"
 #include "stock/GoodsCatalogue.h"
 #include "stock/PurchaseOrdersUi.h"
+#include "stock/StockListUi.h"
 #include "stock/TForm_stock_detail.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace stock;
 
-namespace {
-
-template <typename W>
-W* named(W* w, const char* name)
+TForm_viewstock::TForm_viewstock(QWidget* parent)
+    : QWidget(parent), ui(new Ui::TForm_viewstock), m_model(new SqlListModel(MainDb(), this))
 {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* legend(QWidget* parent, const QColor& colour, const QString& text, QHBoxLayout* into)
-{
-    auto* square = new QLabel(parent);
-    square->setFixedSize(12, 12);
-    square->setStyleSheet(u"background-color: %1;"_s.arg(colour.name()));
-    into->addWidget(square);
-    auto* label = new QLabel(text, parent);
-    into->addWidget(label);
-    return label;
-}
-
-} // namespace
-
-TForm_viewstock::TForm_viewstock(QWidget* parent) : QWidget(parent), m_model(new SqlListModel(MainDb(), this))
-{
-    setObjectName(u"TForm_viewstock"_s);
-    setWindowTitle(u"当前库存"_s);
-
-    ComboBox1 = named(new QComboBox(this), "ComboBox1");
-    ComboBox1->setEditable(true);
-    ComboBox1->addItems(StockSearchModes());
-    ComboBox1->setMaxVisibleItems(15);
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString::fromUtf16(StockFuzzyCaption));
-    Edit_Find = named(new QLineEdit(this), "Edit_Find");
-    SpeedButton1 = named(new QPushButton(u"查询"_s, this), "SpeedButton1");
-    suiCheckBox1 = named(new QCheckBox(u"隐藏零库存商品"_s, this), "suiCheckBox1");
-    SpeedButton2 = named(new QPushButton(u"Excel"_s, this), "SpeedButton2");
-    SpeedButton3 = named(new QPushButton(u"列表"_s, this), "SpeedButton3");
-    SpeedButton4 = named(new QPushButton(u"明细"_s, this), "SpeedButton4");
-    auto* top = new QHBoxLayout;
-    top->addWidget(ComboBox1);
-    top->addWidget(Edit_Find, 1);
-    top->addWidget(SpeedButton1);
-    top->addStretch();
-    top->addWidget(suiCheckBox1);
-    top->addWidget(SpeedButton2);
-    top->addWidget(SpeedButton3);
-    top->addWidget(SpeedButton4);
-
-    auto* splitter = new QSplitter(this);
-    auto* side = new QWidget(splitter);
-    auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-    sideLayout->addWidget(new QLabel(u"商品分类"_s, side));
-    TreeView1 = named(new QTreeWidget(side), "TreeView1");
-    TreeView1->setHeaderHidden(true);
-    sideLayout->addWidget(TreeView1);
-    DBGrid1 = named(new QTableView(splitter), "DBGrid1");
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette selected = DBGrid1->palette();
+    ui->setupUi(this);
+    ui->ComboBox1->addItems(StockSearchModes());
+    ui->ComboBox1->setCurrentIndex(-1);
+    ui->ComboBox1->setEditText(QString::fromUtf16(StockFuzzyCaption));
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter1->setSizes({150, 850});
+    QPalette selected = ui->DBGrid1->palette();
     selected.setColor(QPalette::Highlight, QColor(0, 0, 128));
     selected.setColor(QPalette::HighlightedText, Qt::white);
-    DBGrid1->setPalette(selected);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({150, 850});
-
-    Edit2 = named(new QLineEdit(this), "Edit2");
-    Edit2->setReadOnly(true);
-    BitBtn2 = named(new QPushButton(u"明细"_s, this), "BitBtn2");
-    SpeedButton6 = named(new QPushButton(u"采购单"_s, this), "SpeedButton6");
-    SpeedButton5 = named(new QPushButton(u"删除"_s, this), "SpeedButton5");
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(named(new QLabel(u"库存总价值："_s, this), "Label1"));
-    bottom->addWidget(Edit2);
-    legend(this, QColor(255, 0, 0), u"库存＜警戒"_s, bottom);
-    legend(this, QColor(0, 0, 255), u"库存＜订购"_s, bottom);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn2);
-    bottom->addWidget(SpeedButton6);
-    bottom->addWidget(SpeedButton5);
-
-    StatusPanel0 = named(new QLabel(this), "StatusPanel0");
-    StatusPanel1 = named(new QLabel(this), "StatusPanel1");
-    StatusPanel2 = named(new QLabel(this), "StatusPanel2");
-    auto* status = new QHBoxLayout;
-    status->addWidget(StatusPanel0);
-    status->addWidget(StatusPanel1);
-    status->addWidget(StatusPanel2, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(bottom);
-    layout->addLayout(status);
+    ui->DBGrid1->setPalette(selected);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
@@ -144,63 +56,53 @@ TForm_viewstock::TForm_viewstock(QWidget* parent) : QWidget(parent), m_model(new
     connect(N9, &QAction::triggered, this, [this] { markCurrent(true); });
     connect(N10, &QAction::triggered, this, [this] { markCurrent(false); });
     connect(N7, &QAction::triggered, this, &TForm_viewstock::refresh);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(pos)); });
+    connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->exec(ui->DBGrid1->viewport()->mapToGlobal(pos)); });
 
     // The list.
-    m_model->setColumns(StockColumns(CurrentSession()));
     m_model->setExtraFields({u"flag"_s, u"库存"_s, u"订货量"_s, u"警戒库存"_s, u"进货单价"_s, u"商品编号"_s});
     m_model->rowRole = [this](const SqlListModel&, int row, int role) { return rowRole(row, role); };
-    DBGrid1->setModel(m_model);
-    for (int i = 0; i < m_model->columns().size(); ++i)
-        DBGrid1->setColumnWidth(i, m_model->columns()[i].width);
-    FitColumnsToTitles(DBGrid1);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        guarded([&] {
-            const qint64 id = currentId();
-            m_model->sortByColumn(column);
-            selectRow(std::max(m_model->rowOfKey(id), 0));
-        });
-    });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateStatus(); });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { BitBtn2Click(); });
+    ShowList(ui->DBGrid1, m_model, StockColumns(CurrentSession()));
+    SortOnTitleClick(ui->DBGrid1, m_model, [this](int row) { selectRow(row); });
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateStatus(); });
+    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { BitBtn2Click(); });
 
-    connect(ComboBox1, &QComboBox::activated, this, &TForm_viewstock::suitempComboBox1Change);
-    connect(Edit_Find, &QLineEdit::returnPressed, this, &TForm_viewstock::suiButton1Click);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm_viewstock::suiButton1Click);
-    connect(TreeView1, &QTreeWidget::itemClicked, this, &TForm_viewstock::suitempTreeView1Click);
-    connect(suiCheckBox1, &QCheckBox::clicked, this, &TForm_viewstock::suiCheckBox1Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton2Click);
-    connect(SpeedButton3, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton3Click);
-    connect(SpeedButton4, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton4Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm_viewstock::BitBtn2Click);
-    connect(SpeedButton5, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton5Click);
-    connect(SpeedButton6, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton6Click);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm_viewstock::suitempComboBox1Change);
+    connect(ui->Edit_Find, &QLineEdit::returnPressed, this, &TForm_viewstock::suiButton1Click);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TForm_viewstock::suiButton1Click);
+    connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &TForm_viewstock::suitempTreeView1Click);
+    connect(ui->suiCheckBox1, &QCheckBox::clicked, this, &TForm_viewstock::suiCheckBox1Click);
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton2Click);
+    connect(ui->SpeedButton3, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton3Click);
+    connect(ui->SpeedButton4, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton4Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm_viewstock::BitBtn2Click);
+    connect(ui->SpeedButton5, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton5Click);
+    connect(ui->SpeedButton6, &QPushButton::clicked, this, &TForm_viewstock::SpeedButton6Click);
 
     guarded([this] { FormShow(); });
 }
 
+TForm_viewstock::~TForm_viewstock() { delete ui; }
+
 void TForm_viewstock::FormShow()
 {
-    TreeView1->clear();
-    auto* root = new QTreeWidgetItem(TreeView1, {QString::fromUtf16(AllClassesCaption)});
+    ui->TreeView1->clear();
+    auto* root = new QTreeWidgetItem(ui->TreeView1, {QString::fromUtf16(AllClassesCaption)});
     for (const QString& c : StockClasses(MainDb()))
         new QTreeWidgetItem(root, {c});
-    TreeView1->expandAll();
-    TreeView1->setCurrentItem(root);
-    suiCheckBox1->setChecked(HideZeroStock(MainDb()));
+    ui->TreeView1->expandAll();
+    ui->TreeView1->setCurrentItem(root);
+    ui->suiCheckBox1->setChecked(HideZeroStock(MainDb()));
     // The first list holds every row; the zero-stock setting applies from the first class click.
     m_base = AllStock();
     openList(m_base);
     showValue(QString());
-    TreeView1->setFocus();
+    ui->TreeView1->setFocus();
 }
 
 qint64 TForm_viewstock::currentId() const
 {
-    const QModelIndex index = DBGrid1->currentIndex();
+    const QModelIndex index = ui->DBGrid1->currentIndex();
     return index.isValid() ? m_model->key(index.row()).toLongLong() : 0;
 }
 
@@ -214,29 +116,28 @@ void TForm_viewstock::openList(const StockFilter& filter, qint64 selectId)
 void TForm_viewstock::selectRow(int row)
 {
     if (row >= 0 && row < m_model->rowCount()) {
-        DBGrid1->setCurrentIndex(m_model->index(row, 0));
-        DBGrid1->scrollTo(m_model->index(row, 0));
+        ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
+        ui->DBGrid1->scrollTo(m_model->index(row, 0));
     }
     updateStatus();
 }
 
 void TForm_viewstock::updateStatus()
 {
-    const QModelIndex index = DBGrid1->currentIndex();
-    StatusPanel0->setText(RecordCountText(m_model->totalCount()));
-    StatusPanel1->setText(CurrentRowText(index.isValid() ? index.row() + 1 : 0));
+    ShowListStatus(ui->StatusPanel0, ui->StatusPanel1, ui->DBGrid1, m_model);
+    const QModelIndex index = ui->DBGrid1->currentIndex();
     if (!index.isValid() || !MayViewPurchasePrice(CurrentSession())) {
-        StatusPanel2->clear();
+        ui->StatusPanel2->clear();
         return;
     }
-    StatusPanel2->setText(CurrentValueText(Money::fromDb(m_model->value(index.row(), u"进货单价"_s)),
+    ui->StatusPanel2->setText(CurrentValueText(Money::fromDb(m_model->value(index.row(), u"进货单价"_s)),
                                            m_model->value(index.row(), u"库存"_s).toLongLong()));
 }
 
 void TForm_viewstock::showValue(const QString& goodsClass)
 {
     // The value tells the purchase prices: shown only to who may see them.
-    Edit2->setText(MayViewPurchasePrice(CurrentSession()) ? StockValueText(StockValue(MainDb(), goodsClass))
+    ui->Edit2->setText(MayViewPurchasePrice(CurrentSession()) ? StockValueText(StockValue(MainDb(), goodsClass))
                                                           : QString());
 }
 
@@ -254,30 +155,18 @@ QVariant TForm_viewstock::rowRole(int row, int role) const
 
 void TForm_viewstock::suiButton1Click()
 {
-    guarded([this] {
-        // Text that is none of the modes (the initial "模糊查询" included) searches fuzzily.
-        const QString mode = ComboBox1->currentText();
-        StockFilter filter;
-        try {
-            filter = SearchStock(m_base, mode, Edit_Find->text());
-        } catch (const AppError&) {
-            if (Edit_Find->text().trimmed().isEmpty())
-                Edit_Find->clear();
-            Edit_Find->setFocus();
-            throw;
-        }
-        openList(filter);
-        Edit_Find->setFocus();
-        if (m_model->totalCount() == 0)
-            Msg::info(u"无此记录，请重新输入！"_s);
-    });
+    // Text that is none of the modes (the initial "模糊查询" included) searches fuzzily.
+    RunListSearch(
+        ui->Edit_Find, m_model, ui->Edit_Find->text().trimmed().isEmpty(),
+        [this] { return SearchStock(m_base, ui->ComboBox1->currentText(), ui->Edit_Find->text()); },
+        [this](const StockFilter& filter) { openList(filter); });
 }
 
 void TForm_viewstock::suitempComboBox1Change()
 {
-    if (ComboBox1->currentText() == QString::fromUtf16(StockShowAllCaption))
+    if (ui->ComboBox1->currentText() == QString::fromUtf16(StockShowAllCaption))
         guarded([this] { openList(m_base); });
-    Edit_Find->setFocus();
+    ui->Edit_Find->setFocus();
 }
 
 void TForm_viewstock::suitempTreeView1Click(QTreeWidgetItem* node)
@@ -286,7 +175,7 @@ void TForm_viewstock::suitempTreeView1Click(QTreeWidgetItem* node)
         return;
     guarded([&] {
         const QString goodsClass = node->parent() ? node->text(0) : QString();
-        m_base = StockOfClass(goodsClass, suiCheckBox1->isChecked());
+        m_base = StockOfClass(goodsClass, ui->suiCheckBox1->isChecked());
         openList(m_base);
         showValue(goodsClass);
     });
@@ -294,9 +183,9 @@ void TForm_viewstock::suitempTreeView1Click(QTreeWidgetItem* node)
 
 void TForm_viewstock::suiCheckBox1Click()
 {
-    const bool on = suiCheckBox1->isChecked();
+    const bool on = ui->suiCheckBox1->isChecked();
     if (!guarded([&] { SetHideZeroStock(MainDb(), CurrentSession(), on); }))
-        suiCheckBox1->setChecked(!on);
+        ui->suiCheckBox1->setChecked(!on);
 }
 
 void TForm_viewstock::SpeedButton2Click()
@@ -317,7 +206,7 @@ void TForm_viewstock::SpeedButton3Click()
         TForm_stock_report r(this);
         r.Open(MainDb(), u"SELECT "_s + StockReportColumns(CurrentSession()) + u" "_s + m_current.fromWhere + u" ORDER BY 商品编号"_s, m_current.params);
         r.SetLabel(u"QRLabel8"_s, TForm_stock_report::DateLine(CurrentSession().today()));
-        r.SetLabel(u"QRLabel9"_s, u"库存总价值:"_s + Edit2->text());
+        r.SetLabel(u"QRLabel9"_s, u"库存总价值:"_s + ui->Edit2->text());
         r.Preview();
     });
 }
@@ -335,7 +224,7 @@ void TForm_viewstock::SpeedButton4Click()
 
 void TForm_viewstock::BitBtn2Click()
 {
-    const QModelIndex index = DBGrid1->currentIndex();
+    const QModelIndex index = ui->DBGrid1->currentIndex();
     if (!index.isValid())
         return;
     guarded([&] {
@@ -355,7 +244,7 @@ void TForm_viewstock::SpeedButton5Click()
         RequireRight(CurrentSession(), rights::StockInOut);
         if (!Msg::askOkCancel(u"确定删除吗？"_s))
             return;
-        const int row = DBGrid1->currentIndex().row();
+        const int row = ui->DBGrid1->currentIndex().row();
         DeleteStockRow(MainDb(), CurrentSession(), id);
         m_model->reload();
         selectRow(std::min(row, m_model->rowCount() - 1));

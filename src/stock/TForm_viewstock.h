@@ -7,22 +7,20 @@
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
-class QTableView;
-class QTreeWidget;
 class QTreeWidgetItem;
 class SqlListModel;
+
+namespace Ui {
+class TForm_viewstock;
+}
 
 class TForm_viewstock : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_viewstock(QWidget* parent = nullptr);
+    ~TForm_viewstock() override;
 
     void FormShow();
     SqlListModel* listModel() const { return m_model; }
@@ -49,23 +47,8 @@ private:
     void showValue(const QString& goodsClass);
     QVariant rowRole(int row, int role) const;
 
-    QComboBox* ComboBox1;
-    QLineEdit* Edit_Find;
-    QPushButton* SpeedButton1;
-    QCheckBox* suiCheckBox1;
-    QPushButton* SpeedButton2;
-    QPushButton* SpeedButton3;
-    QPushButton* SpeedButton4;
-    QTreeWidget* TreeView1;
-    QTableView* DBGrid1;
-    QLineEdit* Edit2;
-    QPushButton* BitBtn2;
-    QPushButton* SpeedButton6;
-    QPushButton* SpeedButton5;
+    Ui::TForm_viewstock* ui;
     QMenu* PopupMenu1;
-    QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
-    QLabel* StatusPanel2;
     SqlListModel* m_model;
     stock::StockFilter m_base;    // the class chosen: what a search narrows
     stock::StockFilter m_current; // what the list shows

@@ -11,6 +11,7 @@
 #include "reports/TForm_customerListReport.h"
 #include "reports/TForm_customerReport.h"
 #include "reports/TForm_customertradelistReport.h"
+#include "reports/TForm_rankingReport.h"
 #include "reports/TForm_report_tradedetail.h"
 #include "reports/TForm_sta_report.h"
 #include "reports/TForm_stock_report.h"
@@ -109,6 +110,20 @@ private Q_SLOTS:
         QCOMPARE(Rows(empty),
             (QStringList {
                 u"当前库存列表"_s, u"货品编号|货品名称|所属类别|库存|定货量|进货单价"_s, u"库存总价值:|日期:"_s }));
+    }
+
+    // A ranking prints as its window lists it, under the title of its run.
+    void rankingList()
+    {
+        stats::RankingList list;
+        list.titles = QStringList{u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s};
+        list.rows = {{1, u"JY-2"_s, u"9.00"_s, u"3.00"_s, u"6.00"_s}, {2, u"JY-1"_s, u"5.00"_s, u"1.00"_s, u"4.00"_s}};
+        list.keys = QStringList{u"JY-2"_s, u"JY-1"_s};
+        TForm_rankingReport r(list, u"3月份交易排行"_s);
+        QCOMPARE(r.RowCount(), 2);
+        r.Prepare();
+        QCOMPARE(Rows(r), (QStringList{u"3月份交易排行"_s, u"排行|交易编号|交易额|发生邮资|毛利"_s,
+                                      u"1|JY-2|9.00|3.00|6.00"_s, u"2|JY-1|5.00|1.00|4.00"_s}));
     }
 
     // One item's block; a long description grows its row, and the remark's row follows below it.

@@ -16,7 +16,10 @@
 #include "reports/TForm_staMonth.h"
 #include "reports/TForm_tradeorder.h"
 
+#include <QAction>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -34,6 +37,16 @@ class TestStatWindows : public QObject {
     std::unique_ptr<ScriptedMsg> msg;
 
     void today(const QDate& date) { clock->set(QDateTime(date, QTime(10, 0))); }
+
+    // Screenshots for the notes, when QUORVEL_SCREENSHOTS names a folder.
+    static void grabIfAsked(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        w->resize(800, 500);
+        w->grab().save(QDir(dir).filePath(name));
+    }
 
 private Q_SLOTS:
     void init()
@@ -103,6 +116,7 @@ private Q_SLOTS:
     void otherCostsDialog()
     {
         TForm_staMonth month;
+        grabIfAsked(&month, u"stamonth.png"_s);
         QCOMPARE(month.Chart1->model().series.size(), 2);
         QCOMPARE(month.CSpinEdit1->value(), 2005);
         QCOMPARE(shop->db().scalar(u"SELECT count(*) FROM 月度情况 WHERE 年 = '2005'"_s).toInt(), 12);
@@ -143,6 +157,7 @@ private Q_SLOTS:
         QCOMPARE(w.Panel1->text(), u"3月份交易排行"_s);
         QCOMPARE(w.listModel()->list().keys, (QStringList{u"B"_s, u"C"_s, u"A"_s}));
         QCOMPARE(w.listModel()->limeColumn(), 3);
+        grabIfAsked(&w, u"tradeorder.png"_s);
         QCOMPARE(w.listModel()->data(w.listModel()->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
 
         w.orders[2]->setChecked(true); // 按毛利
@@ -154,6 +169,15 @@ private Q_SLOTS:
         w.DBGrid1DblClick();
         QCOMPARE(shown, u"TForm_tradedetail"_s);
         QCOMPARE(w.currentKey(), u"C"_s);
+
+        // The popup prints the list as it stands, through the report preview.
+        QStringList popup;
+        for (const QAction* a : w.PopupMenu1->actions())
+            popup << a->text();
+        QCOMPARE(popup, (QStringList{u"打印"_s, u"输出到【Excel】"_s, u"输出到【Html】"_s}));
+        OnNextModal([&](QWidget* dialog) { shown = dialog->objectName(); });
+        w.PopupMenu1->actions().first()->trigger();
+        QCOMPARE(shown, u"TForm_Preview"_s);
 
         w.CSpinEdit1->setValue(4);
         QCOMPARE(msg->infoTexts(), QStringList{u"月份无效！"_s});

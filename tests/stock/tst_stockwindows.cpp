@@ -93,6 +93,36 @@ private Q_SLOTS:
         QVERIFY(msg.texts().isEmpty());
     }
 
+    // Enter in a bill grid moves on to the next line's code cell: from a cell being edited (the code is
+    // committed and looked up on its way) and from a cell that is only current.
+    void enterMovesToTheNextCode()
+    {
+        Shop shop;
+        ScriptedMsg msg;
+        shop.catalogue(u"A1"_s, u"铅笔"_s, "1.5");
+        TForm_StockIN in;
+        TForm_StockOUT out;
+        for (StockBillWidget* w : {static_cast<StockBillWidget*>(&in), static_cast<StockBillWidget*>(&out)}) {
+            QTableWidget* grid = w->grid();
+            grid->setCurrentCell(0, stock::QuantityColumn);
+            QTest::keyClick(grid, Qt::Key_Return);
+            QCOMPARE(grid->currentRow(), 1);
+            QCOMPARE(grid->currentColumn(), int(stock::CodeColumn));
+            grid->editItem(grid->item(1, stock::CodeColumn));
+            QLineEdit* editor = nullptr; // the open one: a closed editor lingers hidden until deleted
+            for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+                if (!e->isHidden())
+                    editor = e;
+            QVERIFY(editor);
+            QTest::keyClicks(editor, u"A1"_s);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCOMPARE(w->cell(2, stock::NameColumn), u"铅笔"_s);
+            QCOMPARE(grid->currentRow(), 2);
+            QCOMPARE(grid->currentColumn(), int(stock::CodeColumn));
+        }
+        QVERIFY(msg.texts().isEmpty());
+    }
+
     // An unknown code answered Cancel and then Yes: the bill line and the stock row, no catalogue row;
     // two lines of one item move it twice; the warning level of goods without a catalogue row is kept.
     void stockInUnknownGoods()
@@ -281,6 +311,7 @@ private Q_SLOTS:
             TForm_bill_IN w;
             QCOMPARE(w.billModel()->totalCount(), 1);
             QCOMPARE(w.lineModel()->totalCount(), 2);
+            grabIfAsked(&w, u"billbrowser.png"_s);
             msg.answer(true);
             press(&w, "SpeedButton1");
             QCOMPARE(msg.texts(), (QStringList{u"库存将引起变动，确定删除吗？"_s, u"入库单被删除！"_s}));
