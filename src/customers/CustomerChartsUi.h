@@ -8,9 +8,8 @@
 class QChartView;
 class QPieSeries;
 class QPieSlice;
-class QWidget;
 
-// A chart view holding an empty chart with one pie series.
-QChartView* NewPieChartView(QWidget* parent);
+// Gives the view an empty chart with one pie series.
+void SetUpPieChart(QChartView* view);
 // Appends a slice whose label is shown beside it.
 QPieSlice* AddPieSlice(QPieSeries* series, const QString& label, double value, QRgb colour);

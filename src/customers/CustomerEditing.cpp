@@ -17,30 +17,17 @@ namespace {
 const QString GoneMessage = u"提取客户信息失败，操作失败！"_s;
 constexpr int StyleLimit = 50;
 
-const QString recordColumns =
-    u"流水号, 网名, 姓名, 城市, 地址, 邮编, 电话号码, 电子邮件地址, QQ, 信誉等级, 联系时间, 类别, 会员等级, "
-    "风格, 购买力, 价格敏感度, 客户印象, 附注, 黑名单, 积分"_s;
-
 std::optional<CustomerRecord> readRecord(Db& db, const QString& where, const QVariant& key)
 {
-    QSqlQuery q = db.exec(u"SELECT %1 FROM 客户 WHERE %2"_s.arg(recordColumns, where), {key});
+    QSqlQuery q = db.exec(
+        u"SELECT 流水号, %1, 风格, 购买力, 价格敏感度, 客户印象, 附注, 黑名单, 积分 FROM 客户 WHERE %2"_s.arg(
+            CustomerDetailsColumns, where),
+        {key});
     if (!q.next())
         return std::nullopt;
     CustomerRecord r;
     r.serial = q.value(0).toLongLong();
-    CustomerDetails& d = r.details;
-    d.netName = q.value(1).toString();
-    d.name = q.value(2).toString();
-    d.city = q.value(3).toString();
-    d.address = q.value(4).toString();
-    d.postCode = q.value(5).toString();
-    d.phone = q.value(6).toString();
-    d.email = q.value(7).toString();
-    d.qq = q.value(8).toString();
-    d.credit = q.value(9).toString();
-    d.contactTime = q.value(10).toString();
-    d.customerClass = q.value(11).toString();
-    d.memberLevel = q.value(12).toString();
+    r.details = CustomerDetailsAt(q, 1);
     r.style = q.value(13).toString();
     r.power = q.value(14).toString();
     r.sensitivity = q.value(15).toString();
@@ -51,30 +38,31 @@ std::optional<CustomerRecord> readRecord(Db& db, const QString& where, const QVa
     return r;
 }
 
-// Stored as empty texts rather than NULL, like every text the windows write.
-QString stored(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isNull() ? u""_s : t;
-}
-
+// The form fields with a byte limit of their column; the limits and their texts are the rows' own.
 struct LimitedField {
     CustomerField field;
     const char16_t* column;
-    QString CustomerDetails::*value;
 };
 
-// The order of the save checks after the name.
 const LimitedField limitedFields[] = {
-    {CustomerField::Name, u"姓名", &CustomerDetails::name},
-    {CustomerField::City, u"城市", &CustomerDetails::city},
-    {CustomerField::Address, u"地址", &CustomerDetails::address},
-    {CustomerField::PostCode, u"邮编", &CustomerDetails::postCode},
-    {CustomerField::Email, u"电子邮件地址", &CustomerDetails::email},
-    {CustomerField::Credit, u"信誉等级", &CustomerDetails::credit},
-    {CustomerField::Phone, u"电话号码", &CustomerDetails::phone},
-    {CustomerField::QQ, u"QQ", &CustomerDetails::qq},
+    {CustomerField::NetName, u"网名"},
+    {CustomerField::Name, u"姓名"},
+    {CustomerField::City, u"城市"},
+    {CustomerField::Address, u"地址"},
+    {CustomerField::PostCode, u"邮编"},
+    {CustomerField::Email, u"电子邮件地址"},
+    {CustomerField::Credit, u"信誉等级"},
+    {CustomerField::Phone, u"电话号码"},
+    {CustomerField::QQ, u"QQ"},
 };
+
+CustomerField fieldOfColumn(const QString& column)
+{
+    for (const LimitedField& f : limitedFields)
+        if (column == f.column)
+            return f.field;
+    return CustomerField::NetName;
+}
 
 void requireCustomerRight(const Session& session) { RequireRight(session, rights::EditCustomer); }
 
@@ -161,7 +149,7 @@ void CheckCustomerFormField(Db& db, CustomerField field, const QString& text)
         break;
     }
     for (const LimitedField& f : limitedFields)
-        if (f.field == field)
+        if (f.field == field && field != CustomerField::NetName)
             if (const auto v = CheckCustomerField(QString::fromUtf16(f.column), value))
                 throw CustomerRefused(field, v->message);
 }
@@ -169,10 +157,11 @@ void CheckCustomerFormField(Db& db, CustomerField field, const QString& text)
 qint64 SaveCustomer(Db& db, const Session& session, const CustomerRecord& record, SaveOptions options)
 {
     requireCustomerRight(session);
-    const CustomerDetails& d = record.details;
+    // Measured as stored: the blanks around a text are never written.
+    const CustomerDetails d = StoredDetails(record.details);
     CheckCustomerNetName(db, d.netName, record.serial);
-    for (const LimitedField& f : limitedFields)
-        CheckCustomerFormField(db, f.field, d.*f.value);
+    if (const auto v = CheckCustomerLimits(d))
+        throw CustomerRefused(fieldOfColumn(v->column), v->message);
     CheckCustomerFormField(db, CustomerField::MemberLevel, d.memberLevel);
     CheckCustomerFormField(db, CustomerField::Class, d.customerClass);
     if (options.checkStyle)
@@ -181,16 +170,24 @@ qint64 SaveCustomer(Db& db, const Session& session, const CustomerRecord& record
     QStringList columns{u"网名"_s,     u"姓名"_s,     u"助记码"_s,   u"城市"_s,     u"地址"_s,     u"邮编"_s,
                         u"电话号码"_s, u"电子邮件地址"_s, u"QQ"_s,    u"信誉等级"_s, u"联系时间"_s, u"类别"_s,
                         u"会员等级"_s, u"风格"_s,     u"购买力"_s,   u"价格敏感度"_s, u"客户印象"_s, u"附注"_s};
-    const QString name = stored(d.name);
-    QVariantList values{stored(d.netName),  name,
-                        stored(PinyinInitials(name)), stored(d.city),
-                        stored(d.address),  stored(d.postCode),
-                        stored(d.phone),    stored(d.email),
-                        stored(d.qq),       stored(d.credit),
-                        stored(d.contactTime), stored(d.customerClass),
-                        stored(d.memberLevel), stored(record.style),
-                        stored(record.power), stored(record.sensitivity),
-                        stored(record.impression), record.notes.isNull() ? u""_s : record.notes};
+    QVariantList values{d.netName,
+                        d.name,
+                        StoredText(PinyinInitials(d.name)),
+                        d.city,
+                        d.address,
+                        d.postCode,
+                        d.phone,
+                        d.email,
+                        d.qq,
+                        d.credit,
+                        d.contactTime,
+                        d.customerClass,
+                        d.memberLevel,
+                        StoredText(record.style),
+                        StoredText(record.power),
+                        StoredText(record.sensitivity),
+                        StoredText(record.impression),
+                        record.notes.isNull() ? u""_s : record.notes};
     if (options.writeBlacklist) {
         columns << u"黑名单"_s;
         values << (record.blacklisted ? 1 : 0);

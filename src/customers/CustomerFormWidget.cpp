@@ -1,37 +1,22 @@
 #include "customers/CustomerFormWidget.h"
+#include "ui_CustomerFormWidget.h"
 
 #include "common/Guard.h"
+#include "common/Session.h"
+#include "customers/MemberLevels.h"
 #include "data/Db.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using customers::CustomerField;
 
 namespace {
-
-QLineEdit* lineEdit(QWidget* parent, const QString& objectName)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(objectName);
-    return e;
-}
-
-QComboBox* comboBox(QWidget* parent, const QString& objectName, const QStringList& items = {})
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(objectName);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert); // Enter checks and moves on; it adds nothing to the list
-    c->addItems(items);
-    c->setEditText(QString());
-    return c;
-}
 
 void setItems(QComboBox* box, const QStringList& items)
 {
@@ -56,81 +41,46 @@ QString textOf(QWidget* w)
 
 } // namespace
 
-CustomerFormWidget::CustomerFormWidget(Options options, QWidget* parent) : QWidget(parent)
+CustomerFormWidget::CustomerFormWidget(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::CustomerFormWidget>())
 {
-    netName = lineEdit(this, u"DBEdit1"_s);
-    name = lineEdit(this, u"DBEdit2"_s);
-    email = lineEdit(this, u"DBEdit3"_s);
-    credit = lineEdit(this, u"DBEdit4"_s);
-    address = lineEdit(this, u"DBEdit5"_s);
-    phone = lineEdit(this, u"DBEdit6"_s);
-    contactTime = lineEdit(this, u"DBEdit7"_s);
-    postCode = lineEdit(this, u"DBEdit8"_s);
-    qq = lineEdit(this, u"DBEdit9"_s);
-    city = lineEdit(this, u"DBEdit10"_s);
-    customerClass = comboBox(this, u"DBComboBox1"_s);
-    memberLevel = comboBox(this, u"DBComboBox2"_s);
-    style = comboBox(this, u"DBComboBox3"_s, customers::StyleChoices());
-    sensitivity = comboBox(this, u"DBComboBox4"_s, customers::SensitivityChoices());
-    power = comboBox(this, u"DBComboBox5"_s, customers::PowerChoices());
-    impression = comboBox(this, u"DBComboBox6"_s, customers::ImpressionChoices());
-    notes = new QPlainTextEdit(this);
-    notes->setObjectName(u"DBMemo1"_s);
-    notes->setTabChangesFocus(true);
+    ui->setupUi(this);
+    netName = ui->DBEdit1;
+    name = ui->DBEdit2;
+    email = ui->DBEdit3;
+    credit = ui->DBEdit4;
+    address = ui->DBEdit5;
+    phone = ui->DBEdit6;
+    contactTime = ui->DBEdit7;
+    postCode = ui->DBEdit8;
+    qq = ui->DBEdit9;
+    city = ui->DBEdit10;
+    points = ui->DBEdit11;
+    customerClass = ui->DBComboBox1;
+    memberLevel = ui->DBComboBox2;
+    style = ui->DBComboBox3;
+    sensitivity = ui->DBComboBox4;
+    power = ui->DBComboBox5;
+    impression = ui->DBComboBox6;
+    blacklisted = ui->DBCheckBox1;
+    notes = ui->DBMemo1;
+    setItems(style, customers::StyleChoices());
+    setItems(sensitivity, customers::SensitivityChoices());
+    setItems(power, customers::PowerChoices());
+    setItems(impression, customers::ImpressionChoices());
+}
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    int row = 0;
-    const auto add = [&](int column, const QString& caption, QWidget* w) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(w);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(label, row, column * 2);
-        grid->addWidget(w, row, column * 2 + 1);
-    };
-    add(0, u"网名："_s, netName);
-    add(1, u"姓名："_s, name);
-    ++row;
-    add(0, u"E-mail："_s, email);
-    add(1, u"信誉："_s, credit);
-    ++row;
-    add(0, u"地址："_s, address);
-    add(1, u"电话："_s, phone);
-    ++row;
-    add(0, u"联系时间："_s, contactTime);
-    add(1, u"邮编："_s, postCode);
-    ++row;
-    add(0, u"QQ/MSN："_s, qq);
-    add(1, u"城市："_s, city);
-    ++row;
-    add(0, u"会员等级："_s, memberLevel);
-    add(1, u"类别："_s, customerClass);
-    ++row;
-    add(0, u"风格："_s, style);
-    add(1, options.points ? u"价格敏感度："_s : u"价格敏感："_s, sensitivity);
-    ++row;
-    add(0, u"购买力："_s, power);
-    add(1, u"客户印象："_s, impression);
-    ++row;
-    if (options.points) {
-        points = lineEdit(this, u"DBEdit11"_s);
-        points->setReadOnly(true);
-        add(0, u"消费积分："_s, points);
+CustomerFormWidget::~CustomerFormWidget() = default;
+
+void CustomerFormWidget::setOptions(Options options)
+{
+    if (!options.points) {
+        delete ui->Label17;
+        delete std::exchange(points, nullptr);
+        ui->Label14->setText(u"价格敏感："_s);
     }
-    if (options.blacklist) {
-        blacklisted = new QCheckBox(u"黑名单"_s, this);
-        blacklisted->setObjectName(u"DBCheckBox1"_s);
-        grid->addWidget(blacklisted, row, 3);
-    }
-    if (options.points || options.blacklist)
-        ++row;
-    auto* notesLabel = new QLabel(u"备注："_s, this);
-    notesLabel->setBuddy(notes);
-    notesLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(notesLabel, row, 0);
-    grid->addWidget(notes, row, 1, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    if (!options.blacklist)
+        delete std::exchange(blacklisted, nullptr);
 }
 
 void CustomerFormWidget::setRecord(const customers::CustomerRecord& r)
@@ -286,5 +236,37 @@ void CustomerFormWidget::setEnterChain(std::function<bool()> active, std::functi
         chain(power, CustomerField::NetName, last);
     } else {
         chain(customerClass, CustomerField::Class, last);
+    }
+}
+
+void CustomerFormDialog::useForm(CustomerFormWidget* form, CustomerFormWidget::Options options)
+{
+    m_form = form;
+    m_form->setOptions(options);
+}
+
+void CustomerFormDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened)
+        FormShow();
+}
+
+void CustomerFormDialog::FormShow()
+{
+    m_opened = true;
+    guarded([this] {
+        m_form->setDirectories(customers::CustomerClassNames(MainDb()), customers::MemberLevelNames(MainDb()));
+    });
+    opened();
+}
+
+qint64 CustomerFormDialog::saveForm(const customers::CustomerRecord& record, customers::SaveOptions options)
+{
+    try {
+        return customers::SaveCustomer(MainDb(), CurrentSession(), record, options);
+    } catch (const customers::CustomerRefused& e) {
+        m_form->focusField(e.field());
+        throw;
     }
 }

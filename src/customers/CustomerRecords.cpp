@@ -53,28 +53,6 @@ std::optional<LimitViolation> check(const LimitedColumn& lc, const QString& text
     return std::nullopt;
 }
 
-const QString customerColumns =
-    u"流水号, 网名, 姓名, 城市, 地址, 邮编, 电话号码, 电子邮件地址, QQ, 信誉等级, 联系时间, 类别, 会员等级, "
-    "黑名单, 积分, 交易额, 已换算金额"_s;
-
-// Stored trimmed, and as empty texts rather than NULL, like every text the windows write.
-QString stored(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isNull() ? u""_s : t;
-}
-
-CustomerDetails trimmed(const CustomerDetails& c)
-{
-    CustomerDetails t = c;
-    for (const LimitedColumn& lc : limitedColumns)
-        t.*lc.field = stored(t.*lc.field);
-    t.contactTime = stored(t.contactTime);
-    t.customerClass = stored(t.customerClass);
-    t.memberLevel = stored(t.memberLevel);
-    return t;
-}
-
 // Both creators refuse what would break the key; the callers have looked the name up already, so a
 // row found here was added meanwhile by another station.
 void requireNewNetName(Db& db, const QString& netName)
@@ -92,6 +70,36 @@ qint64 insertCustomer(Db& db, const QStringList& columns, const QVariantList& va
 }
 
 } // namespace
+
+const QString CustomerDetailsColumns =
+    u"网名, 姓名, 城市, 地址, 邮编, 电话号码, 电子邮件地址, QQ, 信誉等级, 联系时间, 类别, 会员等级"_s;
+
+CustomerDetails CustomerDetailsAt(const QSqlQuery& q, int first)
+{
+    CustomerDetails d;
+    QString* const fields[] = {&d.netName, &d.name,  &d.city,   &d.address,     &d.postCode,      &d.phone,
+                               &d.email,   &d.qq,    &d.credit, &d.contactTime, &d.customerClass, &d.memberLevel};
+    for (QString* field : fields)
+        *field = q.value(first++).toString();
+    return d;
+}
+
+QString StoredText(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isNull() ? u""_s : t;
+}
+
+CustomerDetails StoredDetails(const CustomerDetails& c)
+{
+    CustomerDetails t = c;
+    for (const LimitedColumn& lc : limitedColumns)
+        t.*lc.field = StoredText(t.*lc.field);
+    t.contactTime = StoredText(t.contactTime);
+    t.customerClass = StoredText(t.customerClass);
+    t.memberLevel = StoredText(t.memberLevel);
+    return t;
+}
 
 std::optional<LimitViolation> CheckCustomerLimits(const CustomerDetails& customer, int netNameLimit)
 {
@@ -111,24 +119,14 @@ std::optional<LimitViolation> CheckCustomerField(const QString& column, const QS
 
 std::optional<Customer> FindCustomer(Db& db, const QString& netName)
 {
-    QSqlQuery q = db.exec(u"SELECT %1 FROM 客户 WHERE 网名 = ?"_s.arg(customerColumns), {netName.trimmed()});
+    QSqlQuery q = db.exec(u"SELECT 流水号, %1, 黑名单, 积分, 交易额, 已换算金额 FROM 客户 WHERE 网名 = ?"_s.arg(
+                              CustomerDetailsColumns),
+                          {netName.trimmed()});
     if (!q.next())
         return std::nullopt;
     Customer c;
     c.serial = q.value(0).toLongLong();
-    CustomerDetails& d = c.details;
-    d.netName = q.value(1).toString();
-    d.name = q.value(2).toString();
-    d.city = q.value(3).toString();
-    d.address = q.value(4).toString();
-    d.postCode = q.value(5).toString();
-    d.phone = q.value(6).toString();
-    d.email = q.value(7).toString();
-    d.qq = q.value(8).toString();
-    d.credit = q.value(9).toString();
-    d.contactTime = q.value(10).toString();
-    d.customerClass = q.value(11).toString();
-    d.memberLevel = q.value(12).toString();
+    c.details = CustomerDetailsAt(q, 1);
     c.blacklisted = q.value(13).toInt() != 0;
     c.points = q.value(14).toLongLong();
     c.purchases = Money::fromDb(q.value(15));
@@ -149,7 +147,7 @@ bool IsBlacklisted(Db& db, const QString& netName)
 qint64 AddRegisteredCustomer(Db& db, const Session& session, const CustomerDetails& customer)
 {
     RequireRight(session, rights::OrderEntry);
-    const CustomerDetails c = trimmed(customer);
+    const CustomerDetails c = StoredDetails(customer);
     Transaction tx(db);
     requireNewNetName(db, c.netName);
     const qint64 serial = insertCustomer(
@@ -165,7 +163,7 @@ qint64 AddRegisteredCustomer(Db& db, const Session& session, const CustomerDetai
 qint64 AddDirectSaleCustomer(Db& db, const Session& session, const CustomerDetails& customer)
 {
     RequireRight(session, rights::DirectSale);
-    const CustomerDetails c = trimmed(customer);
+    const CustomerDetails c = StoredDetails(customer);
     Transaction tx(db);
     requireNewNetName(db, c.netName);
     const qint64 serial = insertCustomer(

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Db;
+class QSqlQuery;
 struct Session;
 
 namespace customers {
@@ -57,6 +58,16 @@ std::optional<LimitViolation> CheckCustomerLimits(const CustomerDetails& custome
 // One column alone (the Enter checks of the windows); nothing for a column without a limit.
 std::optional<LimitViolation> CheckCustomerField(const QString& column, const QString& text,
                                                  int netNameLimit = WindowNetNameLimit);
+
+// A text as the customer rows keep it: without the blanks around it, and empty rather than NULL.
+QString StoredText(const QString& text);
+// Every text of `customer` as StoredText keeps it.
+CustomerDetails StoredDetails(const CustomerDetails& customer);
+
+// The columns of CustomerDetails in the order CustomerDetailsAt reads them, for a SELECT list.
+extern const QString CustomerDetailsColumns;
+// The details from the query's current row, its columns `first`, `first` + 1, … as listed above.
+CustomerDetails CustomerDetailsAt(const QSqlQuery& q, int first);
 
 std::optional<Customer> FindCustomer(Db& db, const QString& netName);
 bool CustomerExists(Db& db, const QString& netName);

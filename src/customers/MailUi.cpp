@@ -2,14 +2,11 @@
 
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
 #include "customers/MailHistory.h"
-#include "customers/MailMessage.h"
+#include "customers/MailSendingUi.h"
 #include "customers/TForm_mailGroup.h"
 #include "data/Db.h"
-
-#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +16,7 @@ void OpenMailContact(const QString& address)
         Msg::info(QObject::tr("该客户信息当中没有电子邮件地址！"));
         return;
     }
-    OpenInShell(QUrl::fromEncoded(customers::MailtoLink({address}, u" "_s, QString()).toLatin1(), QUrl::StrictMode));
+    customers::OpenMailtoLink({address}, u" "_s, QString());
 }
 
 void OpenMassMailForList(QWidget* owner, const QStringList& rowAddresses)

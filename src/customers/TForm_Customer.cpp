@@ -1,4 +1,5 @@
 #include "customers/TForm_Customer.h"
+#include "ui_TForm_Customer.h"
 
 #include "common/DialogWidget.h"
 #include "common/FormUi.h"
@@ -29,7 +30,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,7 +44,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,14 +54,6 @@ const QString AllNode = u"全部"_s;
 const QColor Teal(0, 128, 128);
 const QColor Navy(0, 0, 128);
 
-QPushButton* button(QWidget* parent, const QString& objectName, const QString& text, const QString& hint = {})
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(hint);
-    return b;
-}
-
 QAction* action(QMenu* menu, const QString& objectName, const QString& text)
 {
     QAction* a = menu->addAction(text);
@@ -70,58 +61,20 @@ QAction* action(QMenu* menu, const QString& objectName, const QString& text)
     return a;
 }
 
-QTreeWidget* tree(QWidget* parent, const QString& objectName)
-{
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(objectName);
-    t->setHeaderHidden(true);
-    return t;
-}
-
-QLabel* statusPanel(QWidget* parent, const QString& objectName, int width)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(objectName);
-    l->setMinimumWidth(width);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    return l;
-}
-
 } // namespace
 
-TForm_Customer::TForm_Customer(QWidget* parent) : QWidget(parent), m_model(new SqlListModel(MainDb(), this))
+TForm_Customer::TForm_Customer(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm_Customer>()), m_model(new SqlListModel(MainDb(), this))
 {
-    setObjectName(u"TForm_Customer"_s);
-    setWindowTitle(u"客户信息"_s);
-
-    // The trees on the left: classes first, member levels behind.
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(u"PageControl1"_s);
-    m_classTree = tree(this, u"TreeView1"_s);
-    m_levelTree = tree(this, u"TreeView2"_s);
-    m_pages->addTab(m_classTree, u"分类"_s);
-    m_pages->addTab(m_levelTree, u"会员"_s);
-
-    // The search bar and the list-wide commands.
-    m_modes = new QComboBox(this);
-    m_modes->setObjectName(u"ComboBox1"_s);
-    m_modes->addItems(customers::CustomerSearchModes());
-    m_modes->setCurrentText(QString::fromUtf16(customers::FuzzyMode));
-    m_find = new QLineEdit(this);
-    m_find->setObjectName(u"Edit1"_s);
-    auto* search = button(this, u"SpeedButton1"_s, u"查询"_s);
-    auto* excel = button(this, u"SpeedButton2"_s, u"Excel"_s, u"将当前记录导出到Excel格式"_s);
-    auto* html = button(this, u"SpeedButton3"_s, u"Html"_s, u"将当前记录导出到HTML格式"_s);
-    auto* letters = button(this, u"SpeedButton4"_s, u"信签"_s);
-    auto* details = button(this, u"SpeedButton5"_s, u"明细"_s);
-    auto* list = button(this, u"SpeedButton6"_s, u"列表"_s);
-    auto* massMail = button(this, u"SpeedButton7"_s, u"群发邮件"_s);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(m_modes);
-    bar->addWidget(m_find, 1);
-    for (QPushButton* b : {search, excel, html, letters, details, list, massMail})
-        bar->addWidget(b);
+    ui->setupUi(this);
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter1->setSizes({160, 900});
+    ui->Splitter2->setStretchFactor(0, 4);
+    ui->Splitter2->setStretchFactor(1, 1);
+    ui->ComboBox1->addItems(customers::CustomerSearchModes());
+    ui->ComboBox1->setCurrentText(QString::fromUtf16(customers::FuzzyMode));
+    ui->SpeedButton8->setIcon(QIcon::fromTheme(u"internet-group-chat"_s));
 
     // The list.
     m_model->setColumns(customers::CustomerListColumns());
@@ -137,83 +90,24 @@ TForm_Customer::TForm_Customer(QWidget* parent) : QWidget(parent), m_model(new S
             return QColor(Qt::white);
         return marked ? Teal : QColor(Qt::black); // a marked customer on the blacklist shows teal
     };
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(u"DBGrid1"_s);
-    m_grid->setModel(m_model);
-    m_grid->setToolTip(u"双击显示明细"_s);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->horizontalHeader()->setSectionsClickable(true);
-    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    ui->DBGrid1->setModel(m_model);
+    ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     for (int i = 0; i < m_model->columns().size(); ++i)
-        m_grid->setColumnWidth(i, m_model->columns()[i].width);
-    FitColumnsToTitles(m_grid);
+        ui->DBGrid1->setColumnWidth(i, m_model->columns()[i].width);
+    FitColumnsToTitles(ui->DBGrid1);
     // The current row is navy with white text, whether the list has the focus or not.
-    QPalette palette = m_grid->palette();
+    QPalette palette = ui->DBGrid1->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Highlight, Navy);
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
     }
-    m_grid->setPalette(palette);
-    m_grid->installEventFilter(this);
+    ui->DBGrid1->setPalette(palette);
+    ui->DBGrid1->installEventFilter(this);
 
-    // Under the list: the memo and the commands on the current customer.
-    m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(u"DBMemo1"_s);
-    m_notes->setReadOnly(!Granted(CurrentSession(), rights::EditCustomer));
-    m_notes->installEventFilter(this);
-    auto* trades = button(this, u"BitBtn1"_s, u"交易统计"_s);
-    auto* edit = button(this, u"BitBtn2"_s, u"资料编辑"_s);
-    auto* points = button(this, u"BitBtn3"_s, u"消费积分"_s);
-    auto* mail = button(this, u"BitBtn4"_s, u"邮件联系"_s);
-    auto* sms = button(this, u"BitBtn5"_s, u"发送短信"_s);
-    auto* chat = new QToolButton(this);
-    chat->setObjectName(u"SpeedButton8"_s);
-    chat->setText(u"QQ"_s);
-    chat->setIcon(QIcon::fromTheme(u"internet-group-chat"_s));
-    chat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* commands = new QVBoxLayout;
-    for (QPushButton* b : {trades, edit, points, mail, sms})
-        commands->addWidget(b);
-    commands->addWidget(chat);
-    commands->addStretch();
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(m_notes, 1);
-    lower->addLayout(commands);
-    auto* lowerWidget = new QWidget(this);
-    lowerWidget->setLayout(lower);
-    lower->setContentsMargins(0, 0, 0, 0);
-
-    auto* right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(m_grid);
-    right->addWidget(lowerWidget);
-    right->setStretchFactor(0, 4);
-    right->setStretchFactor(1, 1);
-    auto* rightSide = new QVBoxLayout;
-    rightSide->addLayout(bar);
-    rightSide->addWidget(right, 1);
-    auto* rightWidget = new QWidget(this);
-    rightWidget->setLayout(rightSide);
-    rightSide->setContentsMargins(0, 0, 0, 0);
-    auto* sides = new QSplitter(Qt::Horizontal, this);
-    sides->addWidget(m_pages);
-    sides->addWidget(rightWidget);
-    sides->setStretchFactor(0, 0);
-    sides->setStretchFactor(1, 1);
-    sides->setSizes({160, 900});
-
-    m_status0 = statusPanel(this, u"StatusPanel0"_s, 120);
-    m_status1 = statusPanel(this, u"StatusPanel1"_s, 50);
-    auto* status = new QHBoxLayout;
-    status->addWidget(m_status0);
-    status->addWidget(m_status1);
-    status->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sides, 1);
-    layout->addLayout(status);
+    ui->DBMemo1->setReadOnly(!Granted(CurrentSession(), rights::EditCustomer));
+    ui->DBMemo1->installEventFilter(this);
 
     // The pop-up menu of the list.
     m_popup = new QMenu(this);
@@ -239,31 +133,31 @@ TForm_Customer::TForm_Customer(QWidget* parent) : QWidget(parent), m_model(new S
     connect(m_black, &QAction::triggered, this, [this] { setBlacklisted(true); });
     connect(m_unblack, &QAction::triggered, this, [this] { setBlacklisted(false); });
     connect(refresh, &QAction::triggered, this, &TForm_Customer::refreshList);
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         preparePopup();
-        m_popup->exec(m_grid->viewport()->mapToGlobal(pos));
+        m_popup->exec(ui->DBGrid1->viewport()->mapToGlobal(pos));
     });
 
-    connect(m_classTree, &QTreeWidget::itemClicked, this, &TForm_Customer::TreeView1Click);
-    connect(m_levelTree, &QTreeWidget::itemClicked, this, &TForm_Customer::TreeView2Click);
-    connect(search, &QPushButton::clicked, this, &TForm_Customer::SpeedButton1Click);
-    connect(m_find, &QLineEdit::returnPressed, this, &TForm_Customer::SpeedButton1Click);
-    connect(m_modes, &QComboBox::activated, this, &TForm_Customer::ComboBox1Change);
-    connect(excel, &QPushButton::clicked, this, &TForm_Customer::exportExcel);
-    connect(html, &QPushButton::clicked, this, &TForm_Customer::exportHtml);
-    connect(letters, &QPushButton::clicked, this, &TForm_Customer::printLetters);
-    connect(details, &QPushButton::clicked, this, &TForm_Customer::printDetails);
-    connect(list, &QPushButton::clicked, this, &TForm_Customer::printList);
-    connect(massMail, &QPushButton::clicked, this, &TForm_Customer::massMail);
-    connect(trades, &QPushButton::clicked, this, &TForm_Customer::tradeStatistics);
-    connect(edit, &QPushButton::clicked, this, &TForm_Customer::editCustomer);
-    connect(points, &QPushButton::clicked, this, &TForm_Customer::redeemPoints);
-    connect(mail, &QPushButton::clicked, this, &TForm_Customer::mailContact);
-    connect(sms, &QPushButton::clicked, this, &TForm_Customer::sendTextMessage);
-    connect(chat, &QToolButton::clicked, this, &TForm_Customer::openChat);
-    connect(m_grid, &QTableView::doubleClicked, this, &TForm_Customer::editCustomer);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm_Customer::sortByTitle);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TForm_Customer::rowChanged);
+    connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &TForm_Customer::TreeView1Click);
+    connect(ui->TreeView2, &QTreeWidget::itemClicked, this, &TForm_Customer::TreeView2Click);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TForm_Customer::SpeedButton1Click);
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, &TForm_Customer::SpeedButton1Click);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm_Customer::ComboBox1Change);
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, &TForm_Customer::exportExcel);
+    connect(ui->SpeedButton3, &QPushButton::clicked, this, &TForm_Customer::exportHtml);
+    connect(ui->SpeedButton4, &QPushButton::clicked, this, &TForm_Customer::printLetters);
+    connect(ui->SpeedButton5, &QPushButton::clicked, this, &TForm_Customer::printDetails);
+    connect(ui->SpeedButton6, &QPushButton::clicked, this, &TForm_Customer::printList);
+    connect(ui->SpeedButton7, &QPushButton::clicked, this, &TForm_Customer::massMail);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_Customer::tradeStatistics);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm_Customer::editCustomer);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm_Customer::redeemPoints);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TForm_Customer::mailContact);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TForm_Customer::sendTextMessage);
+    connect(ui->SpeedButton8, &QToolButton::clicked, this, &TForm_Customer::openChat);
+    connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TForm_Customer::editCustomer);
+    connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm_Customer::sortByTitle);
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TForm_Customer::rowChanged);
 
     guarded([this] { FormShow(); });
 }
@@ -278,16 +172,16 @@ void TForm_Customer::FormShow()
 
 // ---- the list ---------------------------------------------------------------------------------------
 
-bool TForm_Customer::hasRow() const { return m_grid->currentIndex().isValid() && m_model->rowCount() > 0; }
+bool TForm_Customer::hasRow() const { return ui->DBGrid1->currentIndex().isValid() && m_model->rowCount() > 0; }
 
 qint64 TForm_Customer::currentSerial() const
 {
-    return hasRow() ? m_model->key(m_grid->currentIndex().row()).toLongLong() : 0;
+    return hasRow() ? m_model->key(ui->DBGrid1->currentIndex().row()).toLongLong() : 0;
 }
 
 QVariant TForm_Customer::currentValue(const QString& field) const
 {
-    return hasRow() ? m_model->value(m_grid->currentIndex().row(), field) : QVariant();
+    return hasRow() ? m_model->value(ui->DBGrid1->currentIndex().row(), field) : QVariant();
 }
 
 void TForm_Customer::openList(const customers::CustomerListQuery& query, qint64 selectSerial)
@@ -296,7 +190,7 @@ void TForm_Customer::openList(const customers::CustomerListQuery& query, qint64 
     m_query = query;
     m_model->setQuery(query.fromWhere, query.params, QString::fromUtf16(customers::CustomerListKey),
                       QString::fromUtf16(customers::CustomerListOrder));
-    m_grid->horizontalHeader()->setSortIndicatorShown(false);
+    ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(false);
     selectRow(selectSerial ? std::max(m_model->rowOfKey(selectSerial), 0) : 0);
 }
 
@@ -304,7 +198,7 @@ void TForm_Customer::reloadKeepingRow()
 {
     saveNotes();
     const qint64 serial = currentSerial();
-    const int row = m_grid->currentIndex().row();
+    const int row = ui->DBGrid1->currentIndex().row();
     m_model->reload();
     int at = serial ? m_model->rowOfKey(serial) : -1;
     if (at < 0)
@@ -315,8 +209,8 @@ void TForm_Customer::reloadKeepingRow()
 void TForm_Customer::selectRow(int row)
 {
     if (row >= 0 && row < m_model->rowCount()) {
-        m_grid->setCurrentIndex(m_model->index(row, 0));
-        m_grid->scrollTo(m_model->index(row, 0));
+        ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
+        ui->DBGrid1->scrollTo(m_model->index(row, 0));
     }
     showNotes();
     updateStatus();
@@ -331,8 +225,8 @@ void TForm_Customer::rowChanged()
 
 void TForm_Customer::updateStatus()
 {
-    m_status0->setText(RecordCountText(m_model->totalCount()));
-    m_status1->setText(CurrentRowText(hasRow() ? m_grid->currentIndex().row() + 1 : 0));
+    ui->StatusPanel0->setText(RecordCountText(m_model->totalCount()));
+    ui->StatusPanel1->setText(CurrentRowText(hasRow() ? ui->DBGrid1->currentIndex().row() + 1 : 0));
 }
 
 void TForm_Customer::sortByTitle(int column)
@@ -341,8 +235,8 @@ void TForm_Customer::sortByTitle(int column)
         saveNotes();
         const qint64 serial = currentSerial();
         m_model->sortByColumn(column);
-        m_grid->horizontalHeader()->setSortIndicatorShown(true);
-        m_grid->horizontalHeader()->setSortIndicator(
+        ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
+        ui->DBGrid1->horizontalHeader()->setSortIndicator(
             column, m_model->sortText().endsWith(u"DESC"_s) ? Qt::DescendingOrder : Qt::AscendingOrder);
         selectRow(serial ? std::max(m_model->rowOfKey(serial), 0) : 0);
     });
@@ -358,8 +252,8 @@ void TForm_Customer::loadTrees()
         tree->expandAll();
         tree->setCurrentItem(root);
     };
-    fill(m_classTree, customers::CustomerClassNames(MainDb()));
-    fill(m_levelTree, customers::MemberLevelNames(MainDb()));
+    fill(ui->TreeView1, customers::CustomerClassNames(MainDb()));
+    fill(ui->TreeView2, customers::MemberLevelNames(MainDb()));
 }
 
 // ---- the memo -----------------------------------------------------------------------------------------
@@ -369,26 +263,26 @@ void TForm_Customer::showNotes()
     m_notesSerial = currentSerial();
     // Read from the row itself: the list's pages may hold the text from before the last save.
     const auto record = m_notesSerial ? customers::ReadCustomerRecord(MainDb(), m_notesSerial) : std::nullopt;
-    m_notes->setPlainText(record ? record->notes : QString());
-    m_notes->document()->setModified(false);
+    ui->DBMemo1->setPlainText(record ? record->notes : QString());
+    ui->DBMemo1->document()->setModified(false);
 }
 
 void TForm_Customer::saveNotes()
 {
-    if (!m_notesSerial || !m_notes->document()->isModified())
+    if (!m_notesSerial || !ui->DBMemo1->document()->isModified())
         return;
     // Marked saved before writing: a failure is shown once, not again at every focus change.
-    m_notes->document()->setModified(false);
+    ui->DBMemo1->document()->setModified(false);
     const qint64 serial = m_notesSerial;
-    const QString text = m_notes->toPlainText();
+    const QString text = ui->DBMemo1->toPlainText();
     guarded([&] { customers::WriteCustomerNotes(MainDb(), CurrentSession(), serial, text); });
 }
 
 bool TForm_Customer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_notes && event->type() == QEvent::FocusOut)
+    if (watched == ui->DBMemo1 && event->type() == QEvent::FocusOut)
         saveNotes();
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             editCustomer();
@@ -429,14 +323,14 @@ void TForm_Customer::SpeedButton1Click()
     guarded([this] {
         customers::CustomerListQuery query;
         try {
-            query = customers::SearchCustomers(m_base, m_modes->currentText(), m_find->text());
+            query = customers::SearchCustomers(m_base, ui->ComboBox1->currentText(), ui->Edit1->text());
         } catch (const AppError&) {
-            m_find->clear();
-            m_find->setFocus();
+            ui->Edit1->clear();
+            ui->Edit1->setFocus();
             throw;
         }
         openList(query);
-        m_find->setFocus();
+        ui->Edit1->setFocus();
         if (m_model->totalCount() == 0)
             Msg::info(u"无此记录，请重新输入！"_s);
     });
@@ -444,14 +338,14 @@ void TForm_Customer::SpeedButton1Click()
 
 void TForm_Customer::ComboBox1Change()
 {
-    const QString mode = m_modes->currentText();
+    const QString mode = ui->ComboBox1->currentText();
     // These two views ignore the trees' choice, which stays for the next search.
     if (mode == QStringView(customers::ShowAllMode))
         guarded([this] { openList(customers::AllCustomers()); });
     else if (mode == QStringView(customers::BlacklistMode))
         guarded([this] { openList(customers::BlacklistedCustomers()); });
-    m_find->clear();
-    m_find->setFocus();
+    ui->Edit1->clear();
+    ui->Edit1->setFocus();
 }
 
 // ---- the current customer ---------------------------------------------------------------------------------

@@ -6,20 +6,16 @@
 #include "customers/CustomerList.h"
 
 #include <QWidget>
+#include <memory>
 
 class QAction;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class QTableView;
-class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class SqlListModel;
+
+namespace Ui {
+class TForm_Customer;
+}
 
 class TForm_Customer : public QWidget {
     Q_OBJECT
@@ -82,20 +78,12 @@ private:
     QVariant currentValue(const QString& field) const;
     void sortByTitle(int column);
 
+    std::unique_ptr<Ui::TForm_Customer> ui;
     SqlListModel* m_model;
     customers::CustomerListQuery m_query;
     customers::CustomerBaseChoice m_base;
     qint64 m_notesSerial = 0; // the customer whose 附注 the memo shows
 
-    QTabWidget* m_pages;
-    QTreeWidget* m_classTree;
-    QTreeWidget* m_levelTree;
-    QComboBox* m_modes;
-    QLineEdit* m_find;
-    QTableView* m_grid;
-    QPlainTextEdit* m_notes;
-    QLabel* m_status0;
-    QLabel* m_status1;
     QMenu* m_popup;
     QMenu* m_classMenu;
     QAction* m_mark;

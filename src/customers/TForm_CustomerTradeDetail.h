@@ -3,18 +3,20 @@
 // the totals line. The directory sets NetName and shows the dialog modally.
 
 #include <QDialog>
+#include <memory>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-class QTableView;
 class SqlListModel;
+
+namespace Ui {
+class TForm_CustomerTradeDetail;
+}
 
 class TForm_CustomerTradeDetail : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_CustomerTradeDetail(QWidget* parent = nullptr);
+    ~TForm_CustomerTradeDetail() override;
 
     // Every way the dialog ends (关闭, Esc, the title bar) saves a changed 备注 first.
     void done(int result) override;
@@ -39,12 +41,9 @@ private:
     void saveRemarks();
     qint64 currentTrade() const;
 
+    std::unique_ptr<Ui::TForm_CustomerTradeDetail> ui;
     SqlListModel* m_trades;
     SqlListModel* m_goods;
-    QTableView* m_tradeGrid;
-    QTableView* m_goodsGrid;
-    QPlainTextEdit* m_memo;
-    QLabel* m_totals;
     qint64 m_memoTrade = 0; // the trade whose 备注 the memo shows
     bool m_opened = false;
 };

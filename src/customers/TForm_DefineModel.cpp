@@ -1,4 +1,5 @@
 #include "customers/TForm_DefineModel.h"
+#include "ui_TForm_DefineModel.h"
 
 #include "admin/TForm_memolist.h"
 #include "common/Globals.h"
@@ -11,196 +12,74 @@
 #include "customers/MailTemplates.h"
 #include "data/Db.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace customers;
 
 namespace {
 
-struct PlaceholderButton {
-    QString page;
-    QString caption;
-    QString name; // what it inserts, in braces
-    QString hint;
+// What the placeholder buttons SpeedButton1 … SpeedButton36 insert, in braces, page by page:
+// 交易, 货品, 客户, 店主, 系统.
+const QStringList PlaceholderNames{
+    u"交易编码"_s, u"成交时间"_s, u"店铺名称"_s, u"应收邮资"_s, u"款项合计"_s, u"收款时间"_s,
+    u"实际收款"_s, u"发货时间"_s, u"发货方式"_s, u"包裹编号"_s, u"交易链接"_s,
+    u"商品列表"_s, u"商品名称"_s, u"商品单价"_s, u"商品数量"_s, u"货款合计"_s,
+    u"客户姓名"_s, u"客户网名"_s, u"客户地址"_s, u"客户电邮"_s, u"客户电话"_s, u"客户邮编"_s, u"客户QQ"_s,
+    u"我的网名"_s, u"我的姓名"_s, u"我的电话"_s, u"我的手机"_s, u"我的Email"_s, u"我的QQ"_s,
+    u"我的主页"_s, u"我的地址"_s, u"我的邮编"_s, u"可接受汇款方式"_s, u"交易须知"_s,
+    u"当前时间"_s, u"当前日期"_s,
 };
-
-// In reading order; SpeedButton1 … SpeedButton36.
-const QList<PlaceholderButton>& PlaceholderButtons()
-{
-    static const QList<PlaceholderButton> buttons{
-        {u"交易"_s, u"[交易编码]"_s, u"交易编码"_s, {}},
-        {u"交易"_s, u"[成交时间]"_s, u"成交时间"_s, {}},
-        {u"交易"_s, u"[店铺名称]"_s, u"店铺名称"_s, {}},
-        {u"交易"_s, u"[应收邮资]"_s, u"应收邮资"_s, u"买家应该付的邮资"_s},
-        {u"交易"_s, u"[款项合计]"_s, u"款项合计"_s, u"邮资和货款合计，买家应付款。"_s},
-        {u"交易"_s, u"[收款时间]"_s, u"收款时间"_s, {}},
-        {u"交易"_s, u"[实际收款]"_s, u"实际收款"_s, {}},
-        {u"交易"_s, u"[发货时间]"_s, u"发货时间"_s, {}},
-        {u"交易"_s, u"[发货方式]"_s, u"发货方式"_s, {}},
-        {u"交易"_s, u"[包裹编号]"_s, u"包裹编号"_s, {}},
-        {u"交易"_s, u"[交易链接]"_s, u"交易链接"_s, {}},
-        {u"货品"_s, u"[商品列表]"_s, u"商品列表"_s, {}},
-        {u"货品"_s, u"[商品名称]"_s, u"商品名称"_s, {}},
-        {u"货品"_s, u"[商品单价]"_s, u"商品单价"_s, {}},
-        {u"货品"_s, u"[商品数量]"_s, u"商品数量"_s, {}},
-        {u"货品"_s, u"[货款合计]"_s, u"货款合计"_s, {}},
-        {u"客户"_s, u"[客户姓名]"_s, u"客户姓名"_s, {}},
-        {u"客户"_s, u"[客户网名]"_s, u"客户网名"_s, {}},
-        {u"客户"_s, u"[客户地址]"_s, u"客户地址"_s, {}},
-        {u"客户"_s, u"[客户Email]"_s, u"客户电邮"_s, {}},
-        {u"客户"_s, u"[客户电话]"_s, u"客户电话"_s, {}},
-        {u"客户"_s, u"[客户邮编]"_s, u"客户邮编"_s, {}},
-        {u"客户"_s, u"[客户QQ]"_s, u"客户QQ"_s, {}},
-        {u"店主"_s, u"[我的网名]"_s, u"我的网名"_s, {}},
-        {u"店主"_s, u"[我的姓名]"_s, u"我的姓名"_s, {}},
-        {u"店主"_s, u"[我的电话]"_s, u"我的电话"_s, {}},
-        {u"店主"_s, u"[我的手机]"_s, u"我的手机"_s, {}},
-        {u"店主"_s, u"[我的Email]"_s, u"我的Email"_s, {}},
-        {u"店主"_s, u"[我的QQ]"_s, u"我的QQ"_s, {}},
-        {u"店主"_s, u"[我的主页]"_s, u"我的主页"_s, {}},
-        {u"店主"_s, u"[我的地址]"_s, u"我的地址"_s, {}},
-        {u"店主"_s, u"[我的邮编]"_s, u"我的邮编"_s, {}},
-        {u"店主"_s, u"[汇款方式]"_s, u"可接受汇款方式"_s, u"我可以接受的汇款方式"_s},
-        {u"店主"_s, u"[交易须知]"_s, u"交易须知"_s, {}},
-        {u"系统"_s, u"[当前时间]"_s, u"当前时间"_s, {}},
-        {u"系统"_s, u"[当前日期]"_s, u"当前日期"_s, {}},
-    };
-    return buttons;
-}
 
 } // namespace
 
-TForm_DefineModel::TForm_DefineModel(QWidget* parent) : QWidget(parent)
+TForm_DefineModel::TForm_DefineModel(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm_DefineModel>()), m_model(new QStandardItemModel(0, 5, this))
 {
-    setObjectName(u"TForm_DefineModel"_s);
-    setWindowTitle(tr("自定义模板"));
-
-    auto* kinds = new QGroupBox(tr("模板类型"), this);
-    auto* kindsLayout = new QVBoxLayout(kinds);
-    const QList<std::tuple<const char*, QString, QString>> radios{
-        {"Radio_cjtz", tr("网上成交通知"), u"成交通知"_s},
-        {"Radio_fhtz", tr("发货通知"), u"发货通知"_s},
-        {"Radio_jytx", tr("交易提醒"), u"交易提醒"_s},
-        {"Radio_spms", tr("收到货款通知"), u"收款通知"_s},
-        {"suiRadioButton1", tr("业务回访"), u"业务回访"_s}};
-    for (const auto& [name, text, category] : radios) {
-        auto* r = new QRadioButton(text, kinds);
-        r->setObjectName(QString::fromLatin1(name));
-        kindsLayout->addWidget(r);
+    ui->setupUi(this);
+    const QList<std::pair<QRadioButton*, QString>> radios{{ui->Radio_cjtz, u"成交通知"_s},
+                                                          {ui->Radio_fhtz, u"发货通知"_s},
+                                                          {ui->Radio_jytx, u"交易提醒"_s},
+                                                          {ui->Radio_spms, u"收款通知"_s},
+                                                          {ui->suiRadioButton1, u"业务回访"_s}};
+    for (const auto& [r, category] : radios) {
         m_radios << r;
         const QString c = category;
         connect(r, &QRadioButton::clicked, this, [this, c] { guarded([&] { chooseCategory(c); }); });
     }
-    m_radios.first()->setChecked(true);
 
-    m_model = new QStandardItemModel(0, 5, this);
     m_model->setHorizontalHeaderLabels({u"名称"_s, u"类别"_s, u"标题"_s, u"内容"_s, u"备注"_s});
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(u"DBGrid1"_s);
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_add = new QPushButton(tr("新建[&N]"), this);
-    m_add->setObjectName(u"Bit_add"_s);
-    m_start = new QPushButton(tr("修改[&M]"), this);
-    m_start->setObjectName(u"Bit_Start"_s);
-    m_del = new QPushButton(tr("删除[&D]"), this);
-    m_del->setObjectName(u"Bit_del"_s);
-    auto* forum = new QLabel(u"<a href=\"#\">%1</a>"_s.arg(tr("参观别人的模板>>").toHtmlEscaped()), this);
-    forum->setObjectName(u"Label_forum"_s);
-    auto* settings = new QToolButton(this);
-    settings->setObjectName(u"SpeedButton37"_s);
-    settings->setText(tr("基本信息设置>>"));
-    settings->setAutoRaise(true);
-
-    auto* right = new QVBoxLayout;
-    right->addWidget(kinds);
-    right->addWidget(new QLabel(tr("模板名称："), this));
-    right->addWidget(m_grid, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_add);
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_del);
-    right->addLayout(buttons);
-    right->addWidget(forum);
-    right->addWidget(settings);
-
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(u"suiPageControl1"_s);
-    QHash<QString, QGridLayout*> grids;
-    for (const QString& page : {u"交易"_s, u"货品"_s, u"客户"_s, u"店主"_s, u"系统"_s}) {
-        auto* w = new QWidget;
-        grids.insert(page, new QGridLayout(w));
-        m_pages->addTab(w, page);
+    ui->DBGrid1->setModel(m_model);
+    for (int i = 0; i < PlaceholderNames.size(); ++i) {
+        const QString name = PlaceholderNames[i];
+        connect(findChild<QToolButton*>(u"SpeedButton%1"_s.arg(i + 1)), &QToolButton::clicked, this,
+                [this, name] { insertPlaceholder(name); });
     }
-    int number = 0;
-    QHash<QString, int> placed;
-    for (const PlaceholderButton& b : PlaceholderButtons()) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(u"SpeedButton%1"_s.arg(++number));
-        button->setText(b.caption);
-        if (!b.hint.isEmpty())
-            button->setToolTip(b.hint);
-        const int at = placed[b.page]++;
-        grids.value(b.page)->addWidget(button, at / 6, at % 6);
-        const QString name = b.name;
-        connect(button, &QToolButton::clicked, this, [this, name] { insertPlaceholder(name); });
-    }
-    m_hints = new QPlainTextEdit(this);
-    m_hints->setObjectName(u"Memo2"_s);
-    m_hints->setReadOnly(true);
-    m_hints->setMaximumHeight(110);
-    m_subject = new QLineEdit(this);
-    m_subject->setObjectName(u"suiDBEdit1"_s);
-    m_body = new QPlainTextEdit(this);
-    m_body->setObjectName(u"Memo1"_s);
-    m_body->setTabChangesFocus(false);
-    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_pages, 2);
-    top->addWidget(m_hints, 1);
-    auto* subject = new QHBoxLayout;
-    subject->addWidget(new QLabel(tr("邮件标题:"), this));
-    subject->addWidget(m_subject, 1);
-    auto* mainArea = new QVBoxLayout;
-    mainArea->addLayout(top);
-    mainArea->addLayout(subject);
-    mainArea->addWidget(m_body, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(mainArea, 3);
-    layout->addLayout(right, 1);
-
-    connect(m_add, &QPushButton::clicked, this, [this] { guarded([this] { suitempBit_addClick(); }); });
-    connect(m_start, &QPushButton::clicked, this, [this] { guarded([this] { suitempBit_StartClick(); }); });
-    connect(m_del, &QPushButton::clicked, this, [this] { guarded([this] { suitempBit_delClick(); }); });
-    connect(settings, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton37Click(); }); });
-    connect(forum, &QLabel::linkActivated, this, [this] { guarded([this] { forumClick(); }); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrent(); });
+    connect(ui->Bit_add, &QPushButton::clicked, this, [this] { guarded([this] { suitempBit_addClick(); }); });
+    connect(ui->Bit_Start, &QPushButton::clicked, this, [this] { guarded([this] { suitempBit_StartClick(); }); });
+    connect(ui->Bit_del, &QPushButton::clicked, this, [this] { guarded([this] { suitempBit_delClick(); }); });
+    connect(ui->SpeedButton37, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton37Click(); }); });
+    connect(ui->Label_forum, &QLabel::linkActivated, this, [this] { guarded([this] { forumClick(); }); });
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrent(); });
 
     setEditing(false);
     guarded([this] { FormShow(); });
 }
 
+TForm_DefineModel::~TForm_DefineModel() = default;
+
 void TForm_DefineModel::FormShow()
 {
-    m_hints->setPlainText(tr("提示：") + u'\n' +
+    ui->Memo2->setPlainText(tr("提示：") + u'\n' +
                           tr("  基本元素插入邮件模板后，在发送邮件时调用它，各模板元素将被替换成具体的对应值。") + u'\n' +
                           tr("  在修改或者新建状态下，模板元素才为可选状态。") + u'\n' +
                           tr("  支持五类模板，同一类模板可以对应多个模板，请通过模板名称区分它们。"));
@@ -226,36 +105,36 @@ void TForm_DefineModel::reload(qint64 selectId)
             select = m_model->rowCount() - 1;
     }
     if (m_model->rowCount() > 0)
-        m_grid->setCurrentIndex(m_model->index(select, 0));
+        ui->DBGrid1->setCurrentIndex(m_model->index(select, 0));
     showCurrent();
 }
 
 qint64 TForm_DefineModel::currentId() const
 {
-    const int row = m_grid->currentIndex().row();
+    const int row = ui->DBGrid1->currentIndex().row();
     return row >= 0 && row < m_rows.size() ? m_rows[row].id : 0;
 }
 
 void TForm_DefineModel::showCurrent()
 {
-    const int row = m_grid->currentIndex().row();
+    const int row = ui->DBGrid1->currentIndex().row();
     const bool has = row >= 0 && row < m_rows.size();
-    m_subject->setText(has ? m_rows[row].subject : QString());
-    m_body->setPlainText(has ? m_rows[row].body : QString());
+    ui->suiDBEdit1->setText(has ? m_rows[row].subject : QString());
+    ui->Memo1->setPlainText(has ? m_rows[row].body : QString());
 }
 
 void TForm_DefineModel::setEditing(bool editing)
 {
     m_editing = editing;
-    m_start->setText(editing ? tr("保存[&S]") : tr("修改[&M]"));
-    m_add->setEnabled(!editing);
-    m_del->setEnabled(!editing);
-    m_body->setReadOnly(!editing);
-    m_subject->setReadOnly(!editing);
+    ui->Bit_Start->setText(editing ? tr("保存[&S]") : tr("修改[&M]"));
+    ui->Bit_add->setEnabled(!editing);
+    ui->Bit_del->setEnabled(!editing);
+    ui->Memo1->setReadOnly(!editing);
+    ui->suiDBEdit1->setReadOnly(!editing);
     // The row being edited stays the one written: no other category or row meanwhile.
     for (QRadioButton* r : m_radios)
         r->setEnabled(!editing);
-    m_grid->setEnabled(!editing);
+    ui->DBGrid1->setEnabled(!editing);
 }
 
 void TForm_DefineModel::suitempBit_addClick()
@@ -269,7 +148,7 @@ void TForm_DefineModel::suitempBit_addClick()
     }
     reload(id);
     setEditing(true);
-    m_body->setFocus();
+    ui->Memo1->setFocus();
 }
 
 void TForm_DefineModel::suitempBit_StartClick()
@@ -280,11 +159,11 @@ void TForm_DefineModel::suitempBit_StartClick()
             return;
         }
         setEditing(true);
-        m_body->setFocus();
+        ui->Memo1->setFocus();
         return;
     }
     const qint64 id = currentId();
-    SaveMailTemplate(MainDb(), CurrentSession(), id, m_subject->text(), m_body->toPlainText());
+    SaveMailTemplate(MainDb(), CurrentSession(), id, ui->suiDBEdit1->text(), ui->Memo1->toPlainText());
     setEditing(false);
     reload(id);
 }
@@ -301,10 +180,10 @@ void TForm_DefineModel::suitempBit_delClick()
 
 void TForm_DefineModel::insertPlaceholder(const QString& name)
 {
-    if (m_body->isReadOnly())
+    if (ui->Memo1->isReadOnly())
         return;
-    m_body->insertPlainText(PlaceholderText(name)); // replaces the selection, the caret after it
-    m_body->setFocus();
+    ui->Memo1->insertPlainText(PlaceholderText(name)); // replaces the selection, the caret after it
+    ui->Memo1->setFocus();
 }
 
 void TForm_DefineModel::SpeedButton37Click()

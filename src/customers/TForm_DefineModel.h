@@ -6,21 +6,21 @@
 #include "customers/MailHistory.h"
 
 #include <QWidget>
+#include <memory>
 
-class QAbstractButton;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QStandardItemModel;
-class QTableView;
-class QTabWidget;
+
+namespace Ui {
+class TForm_DefineModel;
+}
 
 class TForm_DefineModel : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_DefineModel(QWidget* parent = nullptr);
+    ~TForm_DefineModel() override;
 
     void FormShow();
     void suitempBit_addClick();
@@ -40,16 +40,9 @@ private:
     void insertPlaceholder(const QString& name);
     qint64 currentId() const;
 
-    QList<QRadioButton*> m_radios;
-    QTableView* m_grid;
+    std::unique_ptr<Ui::TForm_DefineModel> ui;
     QStandardItemModel* m_model;
-    QPushButton* m_add;
-    QPushButton* m_start;
-    QPushButton* m_del;
-    QTabWidget* m_pages;
-    QPlainTextEdit* m_hints;
-    QLineEdit* m_subject;
-    QPlainTextEdit* m_body;
+    QList<QRadioButton*> m_radios;
     QList<customers::MailTemplateRow> m_rows;
     bool m_editing = false;
 };

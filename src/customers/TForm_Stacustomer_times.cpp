@@ -1,4 +1,5 @@
 #include "customers/TForm_Stacustomer_times.h"
+#include "ui_TForm_Stacustomer_times.h"
 
 #include "common/ChartPalette.h"
 #include "common/Guard.h"
@@ -10,20 +11,20 @@
 #include <QChartView>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
-TForm_Stacustomer_times::TForm_Stacustomer_times(QWidget* parent) : QWidget(parent), m_view(NewPieChartView(this))
+TForm_Stacustomer_times::TForm_Stacustomer_times(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm_Stacustomer_times>())
 {
-    setObjectName(u"TForm_Stacustomer_times"_s);
-    setWindowTitle(u"客户重复购买统计"_s);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_view);
+    ui->setupUi(this);
+    SetUpPieChart(ui->Chart1);
     FormShow();
 }
 
-QChart* TForm_Stacustomer_times::chart() const { return m_view->chart(); }
+TForm_Stacustomer_times::~TForm_Stacustomer_times() = default;
+
+QChart* TForm_Stacustomer_times::chart() const { return ui->Chart1->chart(); }
 
 void TForm_Stacustomer_times::FormShow()
 {

@@ -2,20 +2,20 @@
 // "新增客户": new customers entered one after the other, typed or read from a buyer's details pasted
 // into the group "客户信息分析".
 
-#include <QDialog>
+#include "customers/CustomerFormWidget.h"
 
-class CustomerFormWidget;
-class QPlainTextEdit;
-class QPushButton;
+#include <memory>
 
-class TForm_addcustomer : public QDialog {
+namespace Ui {
+class TForm_addcustomer;
+}
+
+class TForm_addcustomer : public CustomerFormDialog {
     Q_OBJECT
 
 public:
     explicit TForm_addcustomer(QWidget* parent = nullptr);
-
-    // Opening: the directory lists, then a new customer. Runs once, when first shown.
-    void FormShow();
+    ~TForm_addcustomer() override;
 
     void suitempBitBtn1Click(); // 新建[&N] / 保存[&S]
     void SpeedButton2Click();   // 分析>>
@@ -23,17 +23,14 @@ public:
     void SpeedButton3Click();   // 粘 贴
 
     bool adding() const { return m_adding; }
-    CustomerFormWidget* form() const { return m_form; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Opening, after the lists: a new customer.
+    void opened() override;
 
 private:
     void setAdding(bool adding);
 
-    CustomerFormWidget* m_form;
-    QPlainTextEdit* m_paste;
-    QPushButton* m_save;
+    std::unique_ptr<Ui::TForm_addcustomer> ui;
     bool m_adding = false;
-    bool m_opened = false;
 };

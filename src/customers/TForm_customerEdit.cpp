@@ -1,61 +1,32 @@
 #include "customers/TForm_customerEdit.h"
+#include "ui_TForm_customerEdit.h"
 
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "customers/CustomerEditing.h"
-#include "customers/CustomerFormWidget.h"
-#include "customers/MemberLevels.h"
 #include "data/Db.h"
 #include "reports/TForm_customerReport.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using customers::CustomerField;
 
-namespace {
-
-QPushButton* button(QWidget* parent, const QString& objectName, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false); // Enter belongs to the fields' chain, not to a button
-    return b;
-}
-
-} // namespace
-
 TForm_customerEdit::TForm_customerEdit(QWidget* parent)
-    : QDialog(parent), m_form(new CustomerFormWidget({.points = true, .blacklist = true}, this))
+    : CustomerFormDialog(parent), ui(std::make_unique<Ui::TForm_customerEdit>())
 {
-    setObjectName(u"TForm_customerEdit"_s);
-    setWindowTitle(u"客户信息编辑"_s);
-    m_print = button(this, u"suitempBitBtn5"_s, u"打印[&P]"_s);
-    m_new = button(this, u"suitempBitBtn1"_s, QString());
-    m_modify = button(this, u"suitempBitBtn2"_s, QString());
-    m_delete = button(this, u"suitempBitBtn3"_s, QString());
-    m_close = button(this, u"suitempBitBtn4"_s, u"关闭[&C]"_s);
+    ui->setupUi(this);
+    useForm(ui->suitempForm, {.points = true, .blacklist = true});
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {m_print, m_new, m_modify, m_delete, m_close})
-        buttons->addWidget(b);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_form);
-    layout->addLayout(buttons);
-    resize(620, 420);
-
-    m_mode = new RecordMode(m_new, m_modify, m_delete, this);
+    m_mode = new RecordMode(ui->suitempBitBtn1, ui->suitempBitBtn2, ui->suitempBitBtn3, this);
     m_mode->setRight(rights::EditCustomer);
     m_mode->setEditors(m_form->editors());
-    m_mode->setLockedWhileEditing({m_print});
+    m_mode->setLockedWhileEditing({ui->suitempBitBtn5});
     m_mode->onAdd = [this] { startAdding(); };
     m_mode->onChange = [this] { startChanging(); };
     m_mode->onSave = [this](RecordMode::Mode mode) { saveRecord(mode); };
@@ -68,26 +39,22 @@ TForm_customerEdit::TForm_customerEdit(QWidget* parent)
         [this](const QString& name) {
             customers::CheckCustomerNetName(MainDb(), name, m_mode->mode() == RecordMode::Changing ? m_serial : 0);
         },
-        [this]() -> QWidget* { return m_new->isEnabled() ? m_new : m_modify; }, false);
+        [this]() -> QWidget* {
+            return ui->suitempBitBtn1->isEnabled() ? ui->suitempBitBtn1 : ui->suitempBitBtn2;
+        },
+        false);
 
-    connect(m_print, &QPushButton::clicked, this, &TForm_customerEdit::suitempBitBtn5Click);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->suitempBitBtn5, &QPushButton::clicked, this, &TForm_customerEdit::suitempBitBtn5Click);
+    connect(ui->suitempBitBtn4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_customerEdit::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_opened)
-        FormShow();
-}
+TForm_customerEdit::~TForm_customerEdit() = default;
 
-void TForm_customerEdit::FormShow()
+void TForm_customerEdit::opened()
 {
-    m_opened = true;
     guarded([this] {
-        Db& db = MainDb();
-        m_form->setDirectories(customers::CustomerClassNames(db), customers::MemberLevelNames(db));
-        const auto record = NetName.trimmed().isEmpty() ? std::nullopt : customers::ReadCustomerRecord(db, NetName);
+        const auto record =
+            NetName.trimmed().isEmpty() ? std::nullopt : customers::ReadCustomerRecord(MainDb(), NetName);
         m_serial = record ? record->serial : 0;
         showRow();
     });
@@ -98,7 +65,7 @@ void TForm_customerEdit::FormShow()
             QTimer::singleShot(0, this, &QDialog::reject);
             return;
         }
-        m_new->click();
+        ui->suitempBitBtn1->click();
     }
 }
 
@@ -130,12 +97,7 @@ void TForm_customerEdit::saveRecord(RecordMode::Mode mode)
 {
     customers::CustomerRecord record = m_form->record();
     record.serial = mode == RecordMode::Changing ? m_serial : 0;
-    try {
-        m_serial = customers::SaveCustomer(MainDb(), CurrentSession(), record, {.writeBlacklist = true});
-    } catch (const customers::CustomerRefused& e) {
-        m_form->focusField(e.field());
-        throw;
-    }
+    m_serial = saveForm(record, {.writeBlacklist = true});
     m_savedMessage = mode == RecordMode::Adding ? u"客户信息添加成功！"_s : u"客户信息修改成功！"_s;
 }
 

@@ -3,32 +3,32 @@
 // (empty: a new customer), shows the dialog modally and rereads its list afterwards.
 
 #include "common/RecordModeWidget.h"
+#include "customers/CustomerFormWidget.h"
 
-#include <QDialog>
+#include <memory>
 
-class CustomerFormWidget;
-class QPushButton;
+namespace Ui {
+class TForm_customerEdit;
+}
 
-class TForm_customerEdit : public QDialog {
+class TForm_customerEdit : public CustomerFormDialog {
     Q_OBJECT
 
 public:
     explicit TForm_customerEdit(QWidget* parent = nullptr);
+    ~TForm_customerEdit() override;
 
     QString NetName;
-
-    // Opening: the customer of NetName, the directory lists, and for an empty NetName a new customer
-    // (an operator without 编辑客户信息 is told so and the dialog closes). Runs once, when first shown.
-    void FormShow();
 
     void suitempBitBtn5Click(); // 打印[&P]
 
     RecordMode* recordMode() const { return m_mode; }
-    CustomerFormWidget* form() const { return m_form; }
     qint64 serial() const { return m_serial; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Opening, after the lists: the customer of NetName, and for an empty NetName a new customer (an
+    // operator without 编辑客户信息 is told so and the dialog closes).
+    void opened() override;
 
 private:
     void showRow();
@@ -38,14 +38,8 @@ private:
     void deleteRecord();
     void afterModeChange(RecordMode::Mode mode);
 
-    CustomerFormWidget* m_form;
-    QPushButton* m_print;
-    QPushButton* m_new;
-    QPushButton* m_modify;
-    QPushButton* m_delete;
-    QPushButton* m_close;
+    std::unique_ptr<Ui::TForm_customerEdit> ui;
     RecordMode* m_mode;
     qint64 m_serial = 0;
     QString m_savedMessage; // shown once the mode is back to browsing
-    bool m_opened = false;
 };

@@ -8,23 +8,20 @@
 
 #include <QDialog>
 #include <atomic>
+#include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
 class QStandardItemModel;
-class QTableView;
-class QToolButton;
+
+namespace Ui {
+class TForm_mailGroup;
+}
 
 class TForm_mailGroup : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_mailGroup(QWidget* parent = nullptr);
+    ~TForm_mailGroup() override;
 
     bool FormShow();
     void SpeedButton4Click(); // 增加
@@ -43,23 +40,12 @@ protected:
 
 private:
     void reloadQueue(qint64 selectId = 0);
-    void addAttachment();
     void chooseCustomer();
     void setBusy(bool busy);
     void showState(int row, const QString& state);
 
-    QLineEdit* m_dns;
-    QComboBox* m_mode;
-    QLineEdit* m_subject;
-    QPlainTextEdit* m_body;
-    QListWidget* m_attachments;
-    QLineEdit* m_address;
-    QTableView* m_grid;
+    std::unique_ptr<Ui::TForm_mailGroup> ui;
     QStandardItemModel* m_queue;
-    QLabel* m_progressText;
-    QProgressBar* m_progress;
-    QPushButton* m_send;
-    QPushButton* m_stop;
     QList<QWidget*> m_lockWhileSending;
     std::atomic<bool> m_stopRequested{false};
     bool m_sending = false;

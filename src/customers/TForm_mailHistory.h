@@ -5,20 +5,20 @@
 #include "customers/MailHistory.h"
 
 #include <QWidget>
+#include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QTableView;
-class QTreeWidget;
 class SqlListModel;
+
+namespace Ui {
+class TForm_mailHistory;
+}
 
 class TForm_mailHistory : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_mailHistory(QWidget* parent = nullptr);
+    ~TForm_mailHistory() override;
 
     void FormShow();
     void search();
@@ -32,15 +32,8 @@ private:
     void sortChanged(int index);
     void currentChanged();
 
+    std::unique_ptr<Ui::TForm_mailHistory> ui;
     SqlListModel* m_model;
-    QTreeWidget* m_tree;
-    QComboBox* m_mode;
-    QLineEdit* m_text;
-    QComboBox* m_sort;
-    QTableView* m_grid;
-    QPlainTextEdit* m_body;
-    QLabel* m_total;
-    QLabel* m_current;
     customers::MailHistoryFilter m_searchBase;
     customers::MailHistoryFilter m_shown; // the rows on show: the last search or tree choice
 };

@@ -3,16 +3,19 @@
 // other, and the two switches below. The passwords go to the secret store, never to mail.ini.
 
 #include <QDialog>
+#include <QHash>
+#include <memory>
 
-class QCheckBox;
-class QLineEdit;
-class QTabWidget;
+namespace Ui {
+class TForm_mailset;
+}
 
 class TForm_mailset : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_mailset(QWidget* parent = nullptr);
+    ~TForm_mailset() override;
 
     // Reads mail.ini into the fields; false when it can neither be found nor laid out.
     bool FormShow();
@@ -24,13 +27,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* edit(const char* name, bool password = false);
-
-    QTabWidget* m_pages;
-    QLineEdit *m_server, *m_port, *m_user, *m_password, *m_name, *m_sender, *m_reply, *m_dns;
-    QLineEdit *m_proxyHost, *m_proxyPort, *m_proxyUser, *m_proxyPassword;
-    QCheckBox *m_auth, *m_useProxy, *m_proxyAuth, *m_defaultClient, *m_backUp;
-    QWidget* m_ok;
+    std::unique_ptr<Ui::TForm_mailset> ui;
     bool m_shown = false;
     // Enter moves on: the field → the next one.
     QHash<QObject*, QWidget*> m_next;

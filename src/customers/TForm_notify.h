@@ -4,23 +4,24 @@
 // recipient's mail exchanger, through the desktop's mail program, or through the shop's SMTP server.
 // Mails a server accepted are kept in 历史邮件 when the settings ask for it.
 
+#include "customers/MailSendingUi.h"
 #include "customers/MailTemplates.h"
 #include "customers/MailTransport.h"
 #include "customers/MessagingUi.h"
 
 #include <QDialog>
+#include <memory>
 
-class QComboBox;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui {
+class TForm_notify;
+}
 
 class TForm_notify : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_notify(const MailRequest& request, QWidget* parent = nullptr);
+    ~TForm_notify() override;
 
     // The opening steps; false when mail.ini can neither be found nor laid out (the window then
     // closes without being shown).
@@ -39,20 +40,8 @@ public:
 
 private:
     void applyTemplate();
-    void addAttachment();
     void send();
 
+    std::unique_ptr<Ui::TForm_notify> ui;
     customers::TemplateValues m_values;
-    QLineEdit* m_address;
-    QLineEdit* m_subject;
-    QComboBox* m_mode;
-    QComboBox* m_template;
-    QPlainTextEdit* m_body;
-    QListWidget* m_attachments;
-    QPushButton* m_send;
 };
-
-// The three ways out, as the mode boxes list them.
-inline const QString ModeDirect = QStringLiteral("特快专递");
-inline const QString ModeMailClient = QStringLiteral("默认客户端");
-inline const QString ModeSmtp = QStringLiteral("内置SMTP客户端");

@@ -4,17 +4,20 @@
 // redemption writes its history row and the customer's new 积分 at once.
 
 #include <QDialog>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTableWidget;
+
+namespace Ui {
+class TForm_score;
+}
 
 class TForm_score : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_score(QWidget* parent = nullptr);
+    ~TForm_score() override;
 
     QString NetName;
     qint64 Points = 0;
@@ -24,7 +27,7 @@ public:
     void FormShow();
     void BitBtn1Click(); // 积分兑现
 
-    QTableWidget* history() const { return m_history; }
+    QTableWidget* history() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -32,12 +35,7 @@ protected:
 private:
     void loadHistory();
 
-    QTableWidget* m_history;
-    QLineEdit* m_points;
-    QLineEdit* m_amount;
-    QLineEdit* m_note;
-    QPushButton* m_redeem;
-    QLabel* m_status;
+    std::unique_ptr<Ui::TForm_score> ui;
     qint64 m_current = 0;
     bool m_opened = false;
 };

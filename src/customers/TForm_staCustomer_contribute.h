@@ -3,17 +3,20 @@
 // classes, member levels or cities. Rebuilt when shown, when the choice changes and on either button.
 
 #include <QWidget>
+#include <memory>
 
 class QChart;
-class QChartView;
-class QComboBox;
-class QRadioButton;
+
+namespace Ui {
+class TForm_staCustomer_contribute;
+}
 
 class TForm_staCustomer_contribute : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_staCustomer_contribute(QWidget* parent = nullptr);
+    ~TForm_staCustomer_contribute() override;
 
     void FormShow();  // the class chart of the gross profit
     void Rebuild();   // from the choice and the button
@@ -21,8 +24,5 @@ public:
     QChart* chart() const;
 
 private:
-    QChartView* m_view;
-    QComboBox* m_choice;
-    QRadioButton* m_profit;
-    QRadioButton* m_turnover;
+    std::unique_ptr<Ui::TForm_staCustomer_contribute> ui;
 };

@@ -507,6 +507,8 @@ CREATE INDEX ix_客户_登记时间 ON 客户 (登记时间);
 CREATE INDEX ix_客户_网名_zhkey ON 客户 (网名_zhkey);
 CREATE INDEX ix_客户_姓名_zhkey ON 客户 (姓名_zhkey);
 CREATE INDEX ix_客户_城市_zhkey ON 客户 (城市_zhkey);
+CREATE INDEX ix_客户_类别 ON 客户 (类别);
+CREATE INDEX ix_客户_会员等级 ON 客户 (会员等级);
 
 CREATE TABLE 客户类别目录 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id

@@ -80,6 +80,11 @@ private Q_SLOTS:
         auto* mode = Child<QComboBox>(&w, "ComboBox_mode");
         QCOMPARE(mode->currentText(), ModeSmtp);
         QVERIFY(!mode->isEditable());
+        if (qEnvironmentVariableIsSet("QUORVEL_SCREENSHOTS")) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/notify.png"_s));
+        }
 
         // Another way out keeps what the operator wrote; another template replaces it.
         Child<QPlainTextEdit>(&w, "Memo1")->setPlainText(u"改过的"_s);
