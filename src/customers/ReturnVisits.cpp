@@ -129,34 +129,39 @@ SweepResult SweepReturnVisits(Db& db, const Session& session)
     return result;
 }
 
-VisitChange CloseReturnVisit(Db& db, const Session& session, qint64 id, const QString& shownState,
-                             const QString& satisfaction, const QString& remarks)
+namespace {
+
+// A visit leaves the state the list shows for `to`, with the extra columns set alongside; refused when it
+// is in `to` already, and AppError when it moved elsewhere meanwhile.
+VisitChange ChangeVisitState(Db& db, const Session& session, qint64 id, const QString& shownState, const QString& to,
+                             VisitChange already, const QString& extraSet = {}, const QVariantList& extra = {})
 {
     RequireVisitRight(session);
     Transaction tx(db);
     const QString state = CurrentState(db, id);
-    if (state == VisitClosed)
-        return VisitChange::AlreadyClosed;
+    if (state == to)
+        return already;
     if (state != shownState)
         throw AppError(VisitMovedText);
-    db.exec(u"UPDATE 回访 SET 当前状态 = ?, 回访时间 = ?, 客户满意度 = ?, 备注 = ? WHERE id = ? AND 当前状态 = ?"_s,
-            {VisitClosed, DateText(session.today()), Stored(satisfaction), Stored(remarks), id, shownState});
+    db.exec(u"UPDATE 回访 SET 当前状态 = ?%1 WHERE id = ? AND 当前状态 = ?"_s.arg(extraSet),
+            QVariantList{to} + extra + QVariantList{id, shownState});
     tx.commit();
     return VisitChange::Done;
 }
 
+} // namespace
+
+VisitChange CloseReturnVisit(Db& db, const Session& session, qint64 id, const QString& shownState,
+                             const QString& satisfaction, const QString& remarks)
+{
+    return ChangeVisitState(db, session, id, shownState, VisitClosed, VisitChange::AlreadyClosed,
+                            u", 回访时间 = ?, 客户满意度 = ?, 备注 = ?"_s,
+                            {DateText(session.today()), Stored(satisfaction), Stored(remarks)});
+}
+
 VisitChange CancelReturnVisit(Db& db, const Session& session, qint64 id, const QString& shownState)
 {
-    RequireVisitRight(session);
-    Transaction tx(db);
-    const QString state = CurrentState(db, id);
-    if (state == VisitCancelled)
-        return VisitChange::AlreadyCancelled;
-    if (state != shownState)
-        throw AppError(VisitMovedText);
-    db.exec(u"UPDATE 回访 SET 当前状态 = ? WHERE id = ? AND 当前状态 = ?"_s, {VisitCancelled, id, shownState});
-    tx.commit();
-    return VisitChange::Done;
+    return ChangeVisitState(db, session, id, shownState, VisitCancelled, VisitChange::AlreadyCancelled);
 }
 
 void SaveVisitNotes(Db& db, const Session& session, qint64 id, const QString& satisfaction, const QString& remarks)
