@@ -27,6 +27,10 @@
 #include "customers/TForm_Customer.h"
 #include "customers/TForm_HYDJ.h"
 #include "customers/TForm_DefineModel.h"
+#include "customers/TForm_SM.h"
+#include "customers/TForm_smTemplate.h"
+#include "customers/TForm_backsee.h"
+#include "customers/TForm_BackSeeSh.h"
 #include "customers/TForm_mailGroup.h"
 #include "customers/TForm_mailHistory.h"
 #include "customers/TForm_mailset.h"
@@ -346,6 +350,10 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_mailHistory"_s, make<TForm_mailHistory>()},
         {u"TForm_mailGroup"_s, make<TForm_mailGroup>()},
         {u"TForm_DefineModel"_s, make<TForm_DefineModel>()},
+        {u"TForm_smTemplate"_s, make<TForm_smTemplate>()},
+        {u"TForm_SM"_s, make<TForm_SM>()},
+        {u"TForm_backsee"_s, make<TForm_backsee>()},
+        {u"TForm_BackSeeSh"_s, make<TForm_BackSeeSh>()},
         {u"TForm_Customer"_s, make<TForm_Customer>()},
         {u"TForm_addcustomer"_s, make<TForm_addcustomer>()},
         {u"TForm_staCustomer_contribute"_s, make<TForm_staCustomer_contribute>()},

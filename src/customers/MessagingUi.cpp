@@ -1,7 +1,7 @@
 #include "customers/MessagingUi.h"
 
 #include "common/Guard.h"
-#include "common/Msg.h"
+#include "customers/TForm_SM.h"
 #include "customers/TForm_notify.h"
 
 namespace {
@@ -28,11 +28,14 @@ void OpenMailComposer(QWidget* owner, const MailRequest& request)
     });
 }
 
-void OpenTextMessageWindow(QWidget*, const TextMessageRequest& request)
+void OpenTextMessageWindow(QWidget* owner, const TextMessageRequest& request)
 {
     if (textHook) {
         textHook(request);
         return;
     }
-    Msg::info(QStringLiteral("手机短信功能尚未设置，将在以后的版本中提供。"));
+    guarded([&] {
+        TForm_SM window(owner, request);
+        window.exec();
+    });
 }

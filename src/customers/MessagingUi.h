@@ -1,7 +1,6 @@
 #pragma once
 // The two ways to reach a customer about a trade: the mail composer and the text-message window. The
-// trade windows call these. The composer is the mail window; until the text-message window is there,
-// the second says that text messages are not set up yet.
+// trade windows, the customer directory and the visit list call these.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +18,7 @@ struct MailRequest {
 struct TextMessageRequest {
     QString mobileNumber;         // may be empty
     QStringList templateCategories; // the 短信模板 categories offered; empty: all
+    QString tradeNo{};            // the trade whose values fill the templates; empty: placeholders removed
 };
 
 void OpenMailComposer(QWidget* owner, const MailRequest& request);

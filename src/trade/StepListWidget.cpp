@@ -259,7 +259,7 @@ void StepListWidget::sendTradeSms()
         return;
     TradeTextMessage message;
     if (act([&] { message = StartTradeTextMessage(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
-        OpenTextMessageWindow(this, { message.mobileNumber, message.templateCategories });
+        OpenTextMessageWindow(this, { message.mobileNumber, message.templateCategories, currentTradeNo() });
 }
 
 void StepListWidget::openQqChat()

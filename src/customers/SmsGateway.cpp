@@ -1,0 +1,171 @@
+#include "customers/SmsGateway.h"
+
+#include "common/Globals.h"
+#include "common/IniFile.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTextDocumentFragment>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace customers {
+
+QUrl SmsServiceBase(const QString& key)
+{
+    IniFile config(AppPath(u"config.ini"_s));
+    config.load();
+    QString text = config.value(u"Web"_s, key).trimmed();
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (text.isEmpty() || !url.isValid() || url.host().isEmpty() || (scheme != u"http"_s && scheme != u"https"_s))
+        return {};
+    return url;
+}
+
+QString SmsAddressMissingText(const QString& key)
+{
+    return u"没有设置短信服务的地址（config.ini 的 [Web] %1）。"_s.arg(key);
+}
+
+QByteArray SmsQueryValue(const QString& value)
+{
+    QStringEncoder encoder("GB18030");
+    const QByteArray bytes = encoder.encode(value);
+    return bytes.toPercentEncoding();
+}
+
+QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType)
+{
+    QString text;
+    const qsizetype at = contentType.toLower().indexOf("charset=");
+    QByteArray charset = at >= 0 ? contentType.mid(at + 8).trimmed() : QByteArray();
+    if (charset.startsWith('"'))
+        charset = charset.mid(1, charset.indexOf('"', 1) - 1);
+    if (const qsizetype end = charset.indexOf(';'); end >= 0)
+        charset = charset.left(end);
+    QStringDecoder named(charset.constData());
+    if (!charset.isEmpty() && named.isValid()) {
+        text = named.decode(body);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(body);
+        if (utf8.hasError())
+            text = QStringDecoder("GB18030").decode(body);
+    }
+    if (!contentType.toLower().contains("html") && !text.contains(u'<'))
+        return text;
+    // A fragment only parses: nothing is loaded for it.
+    return QTextDocumentFragment::fromHtml(text).toPlainText();
+}
+
+SmsGateway::SmsGateway(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QString SmsGateway::errorText(QNetworkReply* reply)
+{
+    // Qt's texts name the address, and the login's holds the password: only the host is kept.
+    QString text = reply->errorString();
+    const QUrl url = reply->url();
+    for (const QString& form : {url.toString(), QString::fromLatin1(url.toEncoded()), url.toDisplayString()})
+        if (!form.isEmpty())
+            text.replace(form, url.host());
+    if (text.contains(u"password="_s, Qt::CaseInsensitive))
+        text = url.host();
+    return text;
+}
+
+void SmsGateway::reset()
+{
+    if (m_login) {
+        QNetworkReply* old = m_login;
+        m_login = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    m_waiting.clear();
+    m_areaCode.clear();
+}
+
+bool SmsGateway::login(const QString& number, const QString& password, const QString& areaCode)
+{
+    reset();
+    const QUrl account = SmsServiceBase(SmsAccountKey);
+    const QUrl service = SmsServiceBase(SmsServiceKey);
+    if (account.isEmpty() || service.isEmpty()) {
+        Q_EMIT failed(SmsAddressMissingText(account.isEmpty() ? SmsAccountKey : SmsServiceKey));
+        return false;
+    }
+    const QByteArray query = "username=" + SmsQueryValue(number) + "&url=" +
+                             SmsQueryValue(service.toString() + u"/index.php"_s) +
+                             "&password=" + SmsQueryValue(password);
+    QUrl url = account;
+    url.setPath(account.path() + u"/in.jsp"_s);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    m_areaCode = areaCode;
+    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    m_login = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (m_login != reply)
+            return;
+        m_login = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status >= 400) {
+            m_areaCode.clear();
+            m_waiting.clear();
+            const QString why = reply->error() != QNetworkReply::NoError ? errorText(reply)
+                                                                          : u"HTTP %1"_s.arg(status);
+            Q_EMIT failed(SmsLoginFailedText + why);
+            return;
+        }
+        Q_EMIT loggedIn();
+        const QList<Waiting> waiting = std::exchange(m_waiting, {});
+        for (const Waiting& w : waiting)
+            startSend(w.number, w.text);
+    });
+    return true;
+}
+
+void SmsGateway::send(const QString& number, const QString& text)
+{
+    if (m_login) {
+        m_waiting.append({number, text});
+        return;
+    }
+    startSend(number, text);
+}
+
+void SmsGateway::startSend(const QString& number, const QString& text)
+{
+    const QUrl service = SmsServiceBase(SmsServiceKey);
+    if (service.isEmpty()) {
+        Q_EMIT failed(SmsAddressMissingText(SmsServiceKey));
+        return;
+    }
+    const QByteArray query = "phone=" + SmsQueryValue(number) + "&message=" + SmsQueryValue(text) +
+                             "&send=1&hebeisend=&linkid=" + SmsQueryValue(m_areaCode);
+    QUrl url = service;
+    url.setPath(service.path() + u"/service/sendmsg_pop.php"_s);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError && reply->bytesAvailable() == 0) {
+            Q_EMIT failed(u"短信发送失败："_s + errorText(reply));
+            return;
+        }
+        Q_EMIT answered(SmsAnswerText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+    });
+}
+
+} // namespace customers

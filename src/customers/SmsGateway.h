@@ -1,0 +1,74 @@
+#pragma once
+// The outside text-message web service: a login with the sender's account, then the send of one
+// message. One gateway per text-message window: its cookie jar keeps the login for the sends that
+// follow. Requests run asynchronously on the network access manager; the window is told by signals.
+// The service's two base addresses are settings (config.ini [Web] SmsAccount for the login,
+// SmsService for the sending pages), empty by default.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace customers {
+
+// The base address of a [Web] key when it is an http or https address with a host; else empty.
+QUrl SmsServiceBase(const QString& key);
+inline const QString SmsAccountKey = QStringLiteral("SmsAccount");
+inline const QString SmsServiceKey = QStringLiteral("SmsService");
+// What the operator is told when a base address is not set.
+QString SmsAddressMissingText(const QString& key);
+
+// A value for a query of the service: its GB18030 bytes (GBK for every GBK character), every byte
+// other than an unreserved one percent-encoded.
+QByteArray SmsQueryValue(const QString& value);
+
+// The service's answer page as plain text: HTML is reduced to its text (no link followed, no picture
+// or style fetched, no script run).
+QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType);
+
+class SmsGateway : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SmsGateway(QObject* parent = nullptr);
+
+    // Starts the login of one account; a login still running is dropped together with the sends
+    // waiting on it. The area code counts as current from here on (the send waits for the answer).
+    // False, with failed() emitted, when the base addresses are not set.
+    bool login(const QString& number, const QString& password, const QString& areaCode);
+    // Drops the login in progress and the sends waiting on it; no area code afterwards.
+    void reset();
+    // The area code of the login in progress or done; empty before one and after a failed one.
+    QString areaCode() const { return m_areaCode; }
+    bool loginPending() const { return !m_login.isNull(); }
+    // Sends one message with the current area code, after the login's answer when it is still running.
+    void send(const QString& number, const QString& text);
+
+Q_SIGNALS:
+    void loggedIn();
+    // The service's answer to a send, as plain text.
+    void answered(const QString& text);
+    // A failure in the operator's words; no address holding a password is part of it.
+    void failed(const QString& message);
+
+private:
+    void startSend(const QString& number, const QString& text);
+    static QString errorText(QNetworkReply* reply);
+
+    QNetworkAccessManager* m_network;
+    QPointer<QNetworkReply> m_login;
+    QString m_areaCode;
+    struct Waiting {
+        QString number;
+        QString text;
+    };
+    QList<Waiting> m_waiting;
+};
+
+inline const QString SmsLoginFailedText = QStringLiteral("短信帐号登录失败：");
+
+} // namespace customers
