@@ -279,7 +279,7 @@ void HtmlEditorWidget::pageShown(int index)
     if (index == 1)
         sourceFromDesign();
     else if (index == 2)
-        m_tutorial->setSource(QUrl(u"qrc:/help/html.html"_s));
+        m_tutorial->setSource(QUrl(u"qrc:/help/html-editor.html"_s));
     else
         flushSource();
 }
