@@ -207,12 +207,12 @@ HtmlEditorWidget::HtmlEditorWidget(const HtmlSurfaceNames& names, QWidget* paren
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;
-        emit edited();
+        Q_EMIT edited();
         m_sourcePause.start();
     });
     connect(m_design->document(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_loading)
-            emit edited();
+            Q_EMIT edited();
     });
 }
 
