@@ -125,9 +125,14 @@ private Q_SLOTS:
         TForm_HTML_template w;
         auto* box = Child<QComboBox>(&w, "suiComboBox1");
         const QStringList rows = Rows(shop), files = TemplateFiles();
+        // Picks "新建模板" afresh, also when a refused creation left it in the box.
+        auto create = [box] {
+            box->setCurrentIndex(0);
+            box->setCurrentIndex(2);
+        };
 
         msg.answerText(u"../a"_s);
-        box->setCurrentIndex(2);
+        create();
         QCOMPARE(msg.infoTexts(), QStringList{html::InvalidTitleText});
         QCOMPARE(Rows(shop), rows);
         QCOMPARE(TemplateFiles(), files);
@@ -139,7 +144,7 @@ private Q_SLOTS:
         w.surface()->pages()->setCurrentIndex(1); // the source view takes the design body
         w.surface()->pages()->setCurrentIndex(0);
         msg.answerText(u"新"_s);
-        box->setCurrentIndex(2);
+        create();
         QCOMPARE(w.CurrentTemplate, u"新"_s);
         QCOMPARE(box->currentText(), u"新"_s);
         QCOMPARE(Child<QLabel>(&w, "StatusBar1Panel1")->text(), u" 当前模板：新"_s);
@@ -149,11 +154,11 @@ private Q_SLOTS:
         // The same title again: asked, cancelled, nothing changes; then confirmed: overwritten, one row.
         w.surface()->source()->setPlainText(u"<P>other</P>"_s);
         msg.answerText(u"新"_s).answer(false);
-        box->setCurrentIndex(2);
+        create();
         QCOMPARE(msg.texts().last(), u"您的模板库中存在一个同名文件，将被覆盖，继续吗？"_s);
         QCOMPARE(FileBytes(html::TemplatePath(u"新"_s)), ToGbk(u"<P>new</P>\r\n"_s));
         msg.answerText(u"新"_s).answer(true);
-        box->setCurrentIndex(2);
+        create();
         QCOMPARE(FileBytes(html::TemplatePath(u"新"_s)), ToGbk(u"<P>other</P>\r\n"_s));
         QCOMPARE(Rows(shop), rows + QStringList{u"新|新.htm"_s});
     }
@@ -265,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(w.saved());
 
         // The lines of the description stay apart in the design view after the save reloads it.
-        QVERIFY(w.surface()->design()->document()->toRawText().contains(u"手工绘制\u2028可进洗碗机"_s));
+        QVERIFY(w.surface()->design()->toPlainText().contains(u"手工绘制\n可进洗碗机"_s));
 
         w.surface()->design()->insertPlainText(u"x"_s);
         msg.answer(false);
