@@ -39,6 +39,7 @@
 #include "customers/TForm_staCustomer_contribute.h"
 #include "import/DataImportUi.h"
 #include "import/TakeOverUi.h"
+#include "html/TForm_HTML_template.h"
 #include "reports/TForm_GoodsOrder.h"
 #include "reports/TForm_customerorder.h"
 #include "reports/TForm_reportEdit.h"
@@ -325,6 +326,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_customerclassList"_s, make<TForm_customerclassList>()},
         {u"TForm_HYDJ"_s, make<TForm_HYDJ>()},
         {u"TForm_goodsList"_s, make<TForm_goodsList>()},
+        {u"TForm_HTML_template"_s, make<TForm_HTML_template>()},
         {u"TForm_provide"_s, make<TForm_provide>()},
         {u"TForm_viewstock"_s, make<TForm_viewstock>()},
         {u"TForm_StockIN"_s, make<TForm_StockIN>()},

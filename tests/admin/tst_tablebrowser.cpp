@@ -390,6 +390,7 @@ private Q_SLOTS:
     {
         ShopFixture shop;
         addCustomers(shop, {u"b"_s, u"a"_s});
+        shop.dir.ref().exec(u"DELETE FROM HTML模板"_s); // the fresh file's own templates
         shop.dir.ref().exec(u"INSERT INTO HTML模板 (标题, 文件名) VALUES ('T', 't.htm')"_s);
         ScriptedMsg msg;
         TForm_database w;

@@ -1,0 +1,42 @@
+#pragma once
+// The HTML our description editors write: the body of a document in one small fixed dialect (capital
+// tag names, attribute values in double quotes, one block a line), the template files' encoding (GBK,
+// CR LF, characters outside GBK as numeric character references), and the colour value of the colour
+// buttons.
+
+#include <QString>
+
+class QTextDocument;
+
+namespace html {
+
+// "#RRGGBB" for a colour number that holds red in its lowest byte, then green, then blue (the order of
+// the old colour dialogs); anything above 24 bits is ignored.
+QString HtmlColour(unsigned colourNumber);
+// The colour number (red in the lowest byte) of a colour the colour dialog gives as 0xAARRGGBB.
+unsigned ColourNumber(unsigned argb);
+
+// The inner HTML of the document's body in our dialect; an empty document gives an empty text.
+// Placeholder pictures come out exactly as <IMG src="MACRO/_Name.gif">, so that expansion finds them.
+QString SerializeBody(const QTextDocument& document);
+
+// The text with each "</P>" that ends no open paragraph (as a description's lines are joined) turned
+// into <BR>, the line break a browser shows for it, so that the design view keeps the lines apart.
+QString StrayParagraphEndsAsBreaks(const QString& text);
+
+// Text for HTML: &, <, > and the double quote as entities.
+QString EscapeHtml(const QString& text);
+
+// The text of an HTML file: UTF-8 when the bytes are valid UTF-8, GBK otherwise; lines end in LF. An
+// unreadable or missing file gives an empty text.
+QString ReadHtmlFile(const QString& path);
+// The bytes a template file holds: lines ended by CR LF, GBK, a character outside GBK as &#N;.
+QByteArray HtmlFileBytes(const QString& text);
+// Writes the text as HtmlFileBytes, replacing the file whole; AppError when it cannot be written.
+void WriteHtmlFile(const QString& path, const QString& text);
+
+// A copy of the text fit for showing in the desktop's browser: its encoding declared, and scripts
+// and plug-ins refused, so a description shown there never runs code.
+QString PreviewHtml(const QString& text);
+
+} // namespace html
