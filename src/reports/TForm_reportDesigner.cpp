@@ -94,7 +94,9 @@ TForm_reportDesigner::TForm_reportDesigner(QWidget* parent)
         connect(c, &QCheckBox::toggled, this, [this] { guarded([this] { applyObject(); }); });
     for (QComboBox* c : { ui->ComboAlign, ui->ComboVAlign, ui->ComboSymbology })
         connect(c, &QComboBox::activated, this, [this] { guarded([this] { applyObject(); }); });
-    connect(ui->ComboFont, &QComboBox::currentTextChanged, this, [this] { guarded([this] { applyObject(); }); });
+    // A typed font name is applied when it is left, not letter by letter.
+    connect(ui->ComboFont, &QComboBox::activated, this, [this] { guarded([this] { applyObject(); }); });
+    connect(ui->ComboFont->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { applyObject(); }); });
     ui->EditText->installEventFilter(this);
     connect(ui->ButtonColor, &QPushButton::clicked, this, [this] { guarded([this] { pickColour(false); }); });
     connect(ui->ButtonFill, &QPushButton::clicked, this, [this] { guarded([this] { pickColour(true); }); });

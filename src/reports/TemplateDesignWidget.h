@@ -24,7 +24,7 @@ public:
     void finishMove(design::ObjectRef grabbed, QPointF deltaMm);
     void finishResize(design::ObjectRef ref, const QRectF& paperMm);
 
-signals:
+Q_SIGNALS:
     void documentChanged();
 
 protected:

@@ -53,6 +53,16 @@ QStringList Rows(Db& ref)
     return rows;
 }
 
+// The boxes and questions shown, without the file and input dialogs.
+QStringList Said(const ScriptedMsg& msg)
+{
+    QStringList texts;
+    for (const ScriptedMsg::Shown& s : msg.shown())
+        if (s.kind == u"info"_s || s.kind == u"okcancel"_s || s.kind == u"yesno"_s)
+            texts << s.text;
+    return texts;
+}
+
 } // namespace
 
 class TestWaybill : public QObject {
@@ -195,11 +205,11 @@ private Q_SLOTS:
         // Choosing from the list remembers the choice; an emptied box prints nothing and keeps it.
         auto* box = Child<QComboBox>(&d, "suiComboBox1");
         box->setCurrentIndex(1);
-        emit box->activated(1);
+        Q_EMIT box->activated(1);
         QCOMPARE(CurrentTemplateSetting(dir->db()), u"空白快递单"_s);
         msg->clear();
         box->setEditText(u"  "_s);
-        emit box->lineEdit()->editingFinished();
+        Q_EMIT box->lineEdit()->editingFinished();
         QVERIFY(print(d).isEmpty());
         QCOMPARE(msg->infoTexts(), QStringList { u"该模板不存在"_s });
         QCOMPARE(CurrentTemplateSetting(dir->db()), u"空白快递单"_s);
@@ -308,7 +318,7 @@ private Q_SLOTS:
         Child<QPushButton>(&w, "suiButton1")->click();
         msg->answerText(u"顺丰速运"_s).answerText(source).answer(true);
         Child<QPushButton>(&w, "suiButton1")->click();
-        QCOMPARE(msg->texts(), (QStringList { u"导入成功！"_s, u"您的模板库中存在一个同名文件，将被覆盖，继续吗？"_s, u"导入成功！"_s }));
+        QCOMPARE(Said(*msg), (QStringList { u"导入成功！"_s, u"您的模板库中存在一个同名文件，将被覆盖，继续吗？"_s, u"导入成功！"_s }));
         QCOMPARE(Rows(dir->ref()), (before + QStringList { u"顺丰|sf.frf"_s, u"顺丰速运|sf.frf"_s }));
         QCOMPARE(grid->model()->rowCount(), 4);
         QVERIFY(QFile::exists(AppPath(u"report/sf.frf"_s)));
@@ -323,7 +333,7 @@ private Q_SLOTS:
         msg->clear();
         msg->answerText(u"空白2"_s).answerText(AppPath(u"report/waybill_blank.frf"_s));
         Child<QPushButton>(&w, "suiButton1")->click();
-        QCOMPARE(msg->texts(), QStringList { u"导入成功！"_s });
+        QCOMPARE(Said(*msg), QStringList { u"导入成功！"_s });
         QCOMPARE(Rows(dir->ref()).last(), u"空白2|waybill_blank.frf"_s);
         QVERIFY(report::LoadTemplate(AppPath(u"report/waybill_blank.frf"_s)).findObject(u"Memo_nzw"_s));
     }
@@ -368,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(Rows(dir->ref()).size(), 2);
         msg->answer(true);
         Child<QPushButton>(&w, "suiButton3")->click();
-        QCOMPARE(msg->texts(), (QStringList { u"确定删除吗？"_s, u"确定删除吗？"_s }));
+        QCOMPARE(Said(*msg), (QStringList { u"确定删除吗？"_s, u"确定删除吗？"_s }));
         QCOMPARE(Rows(dir->ref()), QStringList { u"空白快递单|waybill_blank.frf"_s });
         QCOMPARE(CurrentTemplateSetting(dir->db()), u"中通"_s);
         QVERIFY(QFile::exists(AppPath(u"report/waybill_general.frf"_s)));
@@ -379,7 +389,7 @@ private Q_SLOTS:
         msg->clear();
         Child<QPushButton>(&w, "suiButton2")->click();
         Child<QPushButton>(&w, "suiButton3")->click();
-        QVERIFY(msg->shown().isEmpty());
+        QVERIFY(Said(*msg).isEmpty());
         QVERIFY(Rows(dir->ref()).isEmpty());
 
     }
