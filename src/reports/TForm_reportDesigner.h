@@ -57,11 +57,12 @@ public:
     void select(const QList<design::ObjectRef>& refs);
     // After a change of the document: redraws and refills the inspector.
     void refresh();
+    // Leaving asks whether to save a changed template.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
