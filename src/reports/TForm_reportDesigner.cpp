@@ -131,6 +131,8 @@ TForm_reportDesigner::TForm_reportDesigner(QWidget* parent)
 
 TForm_reportDesigner::~TForm_reportDesigner()
 {
+    // The scene goes after this object; what it says while it is taken down is no longer ours.
+    m_scene->disconnect(this);
     delete ui;
 }
 

@@ -142,7 +142,7 @@ private Q_SLOTS:
         doc.setGridMm(2.5);
         auto o = Object(ObjectType::Text, u"Memo"_s, { 10, 5, 40, 6 });
         const ObjectRef ref = doc.addObject(0, o);
-        QCOMPARE(doc.object(ref).name, u"Memo1"_s);
+        QCOMPARE(doc.object(ref).name, u"Memo"_s); // free names are kept
         doc.moveObjects({ ref }, 5, 0);
         QCOMPARE(doc.object(ref).rect(), QRectF(15, 5, 40, 6));
         doc.setGeometry(ref, { 15, 5, 60, 12.5 });
@@ -217,7 +217,7 @@ private Q_SLOTS:
     void foreignFileChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("old binary template") << QByteArray("\x17\x00\x00FR2 report\xff\xfe", 16);
+        QTest::newRow("old binary template") << QByteArray::fromHex("170000465232207265706f7274fffe");
         QTest::newRow("other json") << QByteArray(R"({"bands": []})");
         QTest::newRow("damaged") << QByteArray(R"({"format": "quorvel-report", "page": {}, "bands": [{"kind": "nope"}]})");
     }
