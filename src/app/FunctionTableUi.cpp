@@ -42,6 +42,7 @@
 #include "html/TForm_HTML_template.h"
 #include "reports/TForm_GoodsOrder.h"
 #include "reports/TForm_customerorder.h"
+#include "reports/TForm_PrintTemplate.h"
 #include "reports/TForm_reportEdit.h"
 #include "sales/TForm_IncomeAndExpenses.h"
 #include "sales/TForm_IncomingAndExpenses_Item.h"
@@ -334,6 +335,7 @@ const QHash<QString, std::function<QWidget*(TForm_main*)>>& windowFactories()
         {u"TForm_bill_IN"_s, make<TForm_bill_IN>()},
         {u"TForm_billSh"_s, make<TForm_billSh>()},
         {u"TForm_reportEdit"_s, make<TForm_reportEdit>()},
+        {u"TForm_PrintTemplate"_s, make<TForm_PrintTemplate>()},
         {u"TForm_Code"_s, make<TForm_Code>()},
         {u"TForm_mailsend"_s, make<TForm_mailsend>()},
         {u"TForm_study"_s, make<TForm_study>()},

@@ -442,7 +442,7 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
         scripts.append(u":/data/seed-main.sql"_s);
     else
         scripts.append({u":/data/seed-ref-tips.sql"_s, u":/data/seed-ref-zip.sql"_s, u":/data/seed-ref-mail.sql"_s,
-                        u":/data/seed-ref-html.sql"_s});
+                        u":/data/seed-ref-html.sql"_s, u":/data/seed-ref-waybill.sql"_s});
 
     // Built beside its final name and renamed when complete, so a failure leaves no half file.
     const QString temp = path + u".new"_s;

@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "reports/TForm_reportDesigner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,6 @@ void TForm_reportEdit::suiButton1Click()
         Msg::info(u"请选择要编辑的报表！"_s);
         return;
     }
-    // Loading first: a damaged or foreign file is named now, not in the designer.
-    frReport1.load(path);
-    Msg::info(u"模板设计器尚未完成，将在以后的版本中提供。"_s);
+    // The next print of the document loads the saved file anew.
+    DesignTemplate(path, this);
 }

@@ -3,9 +3,9 @@
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
-#include "common/PlaceholderWidget.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "reports/TForm_PrintPackageBill.h"
 #include "reports/TForm_selmailtag.h"
 #include "trade/PaymentShipping.h"
 #include "trade/TForm_RcvGathering.h"
@@ -168,10 +168,12 @@ void TForm_gatheringconsigment::printSendGoodsSheet()
 
 void TForm_gatheringconsigment::printCourierBill()
 {
-    // The courier-bill dialog with CustomerNetName = 客户编码 and Receiver = 收货人 comes with the
-    // waybill printing.
-    if (hasCurrentTrade())
-        ShowPlaceholderDialog(u"TForm_PrintPackageBill"_s, u"打印发件单"_s, this);
+    if (!hasCurrentTrade())
+        return;
+    TForm_PrintPackageBill d(this);
+    d.CustomerNetName = currentValue(u"客户编码"_s).toString();
+    d.Receiver = currentValue(u"收货人"_s).toString();
+    ExecDialog(d);
 }
 
 void TForm_gatheringconsigment::printStockOutBill()

@@ -10,6 +10,7 @@
 #include "data/DbError.h"
 #include "reports/TForm_PackageBill.h"
 #include "reports/TForm_Preview.h"
+#include "reports/TForm_reportDesigner.h"
 #include "reports/TForm_reportEdit.h"
 #include "reports/engine/ReportBuilder.h"
 
@@ -317,9 +318,17 @@ private Q_SLOTS:
         QVERIFY(button);
         QCOMPARE(button->text(), QString::fromUtf8(QTest::currentDataTag()));
         button->setChecked(true);
+        QString opened;
+        OnNextModal([&](QWidget* d) {
+            auto* designer = qobject_cast<TForm_reportDesigner*>(d);
+            QVERIFY(designer);
+            opened = designer->document().path();
+            designer->reject();
+        });
         Child<QPushButton>(&w, "suiButton1")->click();
-        QCOMPARE(msg->infoTexts(), QStringList { u"模板设计器尚未完成，将在以后的版本中提供。"_s });
-        QCOMPARE(w.frReport1.fileName(), AppPath(u"report/"_s + file));
+        QVERIFY(AllModalsHandled());
+        QVERIFY(msg->infoTexts().isEmpty());
+        QCOMPARE(opened, AppPath(u"report/"_s + file));
 
         // The same choice with its file gone from the report folder.
         msg->clear();

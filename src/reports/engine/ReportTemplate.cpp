@@ -304,6 +304,15 @@ Band ParseBand(const QJsonObject& o, const QString& folder)
     return band;
 }
 
+QString PngBase64(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
 QJsonObject ObjectToJson(const ReportObject& obj)
 {
     QJsonObject o;
@@ -353,11 +362,7 @@ QJsonObject ObjectToJson(const ReportObject& obj)
         if (!obj.file.isEmpty()) {
             o[u"file"_s] = obj.file;
         } else if (!obj.image.isNull()) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            obj.image.save(&buffer, "PNG");
-            o[u"data"_s] = QString::fromLatin1(png.toBase64());
+            o[u"data"_s] = PngBase64(obj.image);
         }
         if (!obj.keepAspect)
             o[u"keepAspect"_s] = false;
@@ -491,6 +496,18 @@ ReportTemplate ParseTemplate(const QByteArray& bytes, const QString& source, con
             }
             t.bands.append(std::move(band));
         }
+        if (const QJsonValue bg = root.value(u"background"_s); bg.isObject()) {
+            const QJsonObject b = bg.toObject();
+            t.backgroundFile = Text(b, "file");
+            if (const QString data = Text(b, "data"); !data.isEmpty()) {
+                if (!t.background.loadFromData(QByteArray::fromBase64(data.toLatin1())))
+                    throw Damaged { u"底图无法读取"_s };
+            } else if (!t.backgroundFile.isEmpty()) {
+                t.background = PictureInFolder(folder, t.backgroundFile);
+            }
+        } else if (!bg.isUndefined()) {
+            throw Damaged { u"“background”无效"_s };
+        }
         if (const Band* detail = t.band(BandKind::DetailData); detail && detail->keyField.isEmpty())
             throw Damaged { u"明细区域缺少关联字段"_s };
         return t;
@@ -550,6 +567,10 @@ QByteArray TemplateToJson(const ReportTemplate& t)
         bands.append(band);
     }
     root[u"bands"_s] = bands;
+    if (!t.backgroundFile.isEmpty())
+        root[u"background"_s] = QJsonObject { { u"file"_s, t.backgroundFile } };
+    else if (!t.background.isNull())
+        root[u"background"_s] = QJsonObject { { u"data"_s, PngBase64(t.background) } };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -17,6 +17,8 @@
 // line (from x,y by w,h), rect, picture ("file" inside the report folder, or "data" in base64 PNG),
 // barcode ("symbology": code128 or ean13, "showText"). Text objects may also carry wrap, stretch,
 // color, fill, lineWidth and lineStyle (solid, dash, dot). Lengths are millimetres, font sizes points.
+// "background": {"file"} or {"data"} is a picture of the pre-printed form the template is laid out on;
+// the designer shows it over the whole paper, nothing prints it.
 
 #include <QColor>
 #include <QImage>
@@ -113,6 +115,7 @@ struct ReportObject {
     bool showText = true;
 
     QRectF rect() const { return QRectF(x, y, w, h); }
+    bool operator==(const ReportObject&) const = default;
 };
 
 enum class BandKind {
@@ -157,6 +160,10 @@ struct ReportTemplate {
     QString title;
     PageSetup page;
     QList<Band> bands;
+    // The scanned form under the layout (designer only): a file inside the report folder, or kept in
+    // the template.
+    QString backgroundFile;
+    QImage background;
 
     const Band* band(BandKind kind) const;
     Band* band(BandKind kind);

@@ -1,0 +1,708 @@
+#include "reports/TForm_reportDesigner.h"
+#include "ui_TForm_reportDesigner.h"
+
+#include "common/DialogWidget.h"
+#include "common/Globals.h"
+#include "common/Guard.h"
+#include "common/Msg.h"
+#include "data/DbError.h"
+#include "reports/TForm_Preview.h"
+#include "reports/TemplateDesignWidget.h"
+#include "reports/Waybill.h"
+#include "reports/engine/Report.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using design::ObjectRef;
+using report::BandKind;
+using report::ObjectType;
+
+namespace {
+
+constexpr BandKind AddableBands[] = { BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader,
+    BandKind::MasterData, BandKind::DetailHeader, BandKind::DetailData, BandKind::Footer, BandKind::Summary,
+    BandKind::PageFooter };
+
+const QStringList PaperNames { u"A4"_s, u"A5"_s, u"B5"_s, u"Letter"_s, u"Custom"_s };
+
+// A file the designer writes must stay in the report folder, under a name the folder can take.
+QString ConfinedReportPath(const QString& chosen)
+{
+    if (chosen.isEmpty())
+        return {};
+    QFileInfo info(chosen);
+    QString name = info.fileName();
+    if (info.suffix().isEmpty())
+        name += u".frf"_s;
+    const QString folder = QDir(AppPath(u"report"_s)).canonicalPath();
+    if (!waybill::IsSafeName(name) || QDir(info.absolutePath()).canonicalPath() != folder)
+        throw AppError(u"模板只能保存在模板库（%1）中，文件名不能含有路径或 \\ / : * ? \" < > |。"_s.arg(
+            QDir::toNativeSeparators(AppPath(u"report"_s))));
+    return QDir(folder).filePath(name);
+}
+
+} // namespace
+
+TForm_reportDesigner::TForm_reportDesigner(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::TForm_reportDesigner)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    m_scene = new DesignScene(m_doc, this);
+    ui->DesignView->setScene(m_scene);
+    ui->DesignView->setDragMode(QGraphicsView::RubberBandDrag);
+    ui->DesignView->setRenderHint(QPainter::Antialiasing);
+    ui->DesignView->setBackgroundBrush(Qt::NoBrush);
+    // Scene units are millimetres: about 3.8 pixels each shows the paper at its real size.
+    ui->DesignView->scale(3.78, 3.78);
+    ui->DesignView->installEventFilter(this);
+    ui->Splitter->setStretchFactor(0, 4);
+    ui->Splitter->setStretchFactor(1, 1);
+    buildToolBar();
+
+    connect(m_scene, &DesignScene::documentChanged, this, [this] {
+        m_selection = m_scene->selectedRefs();
+        refresh();
+    });
+    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
+        if (m_filling)
+            return;
+        m_selection = m_scene->selectedRefs();
+        if (!m_selection.isEmpty())
+            m_band = m_selection.first().band;
+        fillInspector();
+    });
+
+    // The inspector applies what is typed when the operator leaves the field (one undo step each).
+    for (QLineEdit* e : { ui->EditName })
+        connect(e, &QLineEdit::editingFinished, this, [this] { guarded([this] { applyObject(); }); });
+    for (QDoubleSpinBox* s : { ui->SpinX, ui->SpinY, ui->SpinW, ui->SpinH, ui->SpinFontSize, ui->SpinLineWidth })
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { guarded([this] { applyObject(); }); });
+    for (QCheckBox* c : { ui->CheckBold, ui->CheckItalic, ui->CheckFrameLeft, ui->CheckFrameTop, ui->CheckFrameRight,
+             ui->CheckFrameBottom, ui->CheckShowText })
+        connect(c, &QCheckBox::toggled, this, [this] { guarded([this] { applyObject(); }); });
+    for (QComboBox* c : { ui->ComboAlign, ui->ComboVAlign, ui->ComboSymbology })
+        connect(c, &QComboBox::activated, this, [this] { guarded([this] { applyObject(); }); });
+    // A typed font name is applied when it is left, not letter by letter.
+    connect(ui->ComboFont, &QComboBox::activated, this, [this] { guarded([this] { applyObject(); }); });
+    connect(ui->ComboFont->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { applyObject(); }); });
+    ui->EditText->installEventFilter(this);
+    connect(ui->ButtonColor, &QPushButton::clicked, this, [this] { guarded([this] { pickColour(false); }); });
+    connect(ui->ButtonFill, &QPushButton::clicked, this, [this] { guarded([this] { pickColour(true); }); });
+
+    connect(ui->ComboBand, &QComboBox::activated, this, [this](int i) {
+        m_band = i;
+        fillInspector();
+    });
+    for (QLineEdit* e : { ui->EditDataSource, ui->EditKeyField })
+        connect(e, &QLineEdit::editingFinished, this, [this] { guarded([this] { applyBand(); }); });
+    for (QDoubleSpinBox* s : { ui->SpinBandHeight, ui->SpinLabelWidth, ui->SpinColumnGap, ui->SpinRowGap })
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { guarded([this] { applyBand(); }); });
+    for (QSpinBox* s : { ui->SpinLabelColumns, ui->SpinLabelRows })
+        connect(s, &QSpinBox::valueChanged, this, [this] { guarded([this] { applyBand(); }); });
+
+    connect(ui->EditTitle, &QLineEdit::editingFinished, this, [this] { guarded([this] { applyPage(); }); });
+    for (QDoubleSpinBox* s : { ui->SpinPageWidth, ui->SpinPageHeight, ui->SpinMarginLeft, ui->SpinMarginTop,
+             ui->SpinMarginRight, ui->SpinMarginBottom })
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { guarded([this] { applyPage(); }); });
+    for (QComboBox* c : { ui->ComboPaper, ui->ComboOrientation })
+        connect(c, &QComboBox::activated, this, [this] { guarded([this] { applyPage(); }); });
+    connect(ui->SpinGrid, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
+        m_doc.setGridMm(mm);
+        m_scene->update();
+    });
+    connect(ui->CheckSnap, &QCheckBox::toggled, this, [this](bool on) {
+        m_doc.setSnapToGrid(on);
+        m_scene->update();
+    });
+    refresh();
+}
+
+TForm_reportDesigner::~TForm_reportDesigner()
+{
+    // The scene goes after this object; what it says while it is taken down is no longer ours.
+    m_scene->disconnect(this);
+    delete ui;
+}
+
+void TForm_reportDesigner::buildToolBar()
+{
+    m_toolBar = new QToolBar(ui->ToolBarHost);
+    auto* layout = new QVBoxLayout(ui->ToolBarHost);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_toolBar);
+    auto add = [this](const QString& text, const QString& name, const QKeySequence& keys, auto work) {
+        QAction* a = m_toolBar->addAction(text);
+        a->setObjectName(name);
+        if (!keys.isEmpty()) {
+            a->setShortcut(keys);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(a, &QAction::triggered, this, [work] { guarded(work); });
+        return a;
+    };
+    add(u"打开"_s, u"ActionOpen"_s, QKeySequence::Open, [this] { openCommand(); });
+    add(u"保存"_s, u"ActionSave"_s, QKeySequence::Save, [this] { saveCommand(); });
+    add(u"另存为"_s, u"ActionSaveAs"_s, {}, [this] { saveAsCommand(); });
+    m_toolBar->addSeparator();
+    m_undo = add(u"撤销"_s, u"ActionUndo"_s, QKeySequence::Undo, [this] { undoCommand(); });
+    m_redo = add(u"重做"_s, u"ActionRedo"_s, QKeySequence::Redo, [this] { redoCommand(); });
+    m_toolBar->addSeparator();
+    add(u"文本"_s, u"ActionText"_s, {}, [this] { addObjectCommand(ObjectType::Text); });
+    add(u"线条"_s, u"ActionLine"_s, {}, [this] { addObjectCommand(ObjectType::Line); });
+    add(u"矩形"_s, u"ActionRect"_s, {}, [this] { addObjectCommand(ObjectType::Rect); });
+    add(u"图片"_s, u"ActionPicture"_s, {}, [this] { addObjectCommand(ObjectType::Picture); });
+    add(u"条码"_s, u"ActionBarcode"_s, {}, [this] { addObjectCommand(ObjectType::Barcode); });
+    m_toolBar->addSeparator();
+    add(u"复制"_s, u"ActionCopy"_s, QKeySequence::Copy, [this] { copyCommand(); });
+    add(u"粘贴"_s, u"ActionPaste"_s, QKeySequence::Paste, [this] { pasteCommand(); });
+    add(u"删除"_s, u"ActionDelete"_s, {}, [this] { deleteCommand(); });
+    add(u"置前"_s, u"ActionFront"_s, {}, [this] { frontCommand(); });
+    add(u"置后"_s, u"ActionBack"_s, {}, [this] { backCommand(); });
+    m_toolBar->addSeparator();
+    auto* bands = new QMenu(this);
+    for (const BandKind kind : AddableBands)
+        bands->addAction(design::BandCaption(kind), this, [this, kind] { guarded([&] { addBandCommand(kind); }); });
+    auto* addBand = new QToolButton(m_toolBar);
+    addBand->setObjectName(u"ButtonAddBand"_s);
+    addBand->setText(u"添加区域"_s);
+    addBand->setMenu(bands);
+    addBand->setPopupMode(QToolButton::InstantPopup);
+    m_toolBar->addWidget(addBand);
+    add(u"删除区域"_s, u"ActionRemoveBand"_s, {}, [this] { removeBandCommand(); });
+    m_toolBar->addSeparator();
+    add(u"底图"_s, u"ActionBackground"_s, {}, [this] { backgroundCommand(); });
+    add(u"清除底图"_s, u"ActionClearBackground"_s, {}, [this] { clearBackgroundCommand(); });
+    add(u"预览"_s, u"ActionPreview"_s, {}, [this] { previewCommand(); });
+}
+
+bool TForm_reportDesigner::openFile(const QString& path)
+{
+    return guarded([&] {
+        m_doc.load(path);
+        m_selection.clear();
+        m_band = 0;
+        refresh();
+    });
+}
+
+void TForm_reportDesigner::startNew(const report::ReportTemplate& t, const QString& path)
+{
+    m_doc.reset(t, path);
+    m_selection.clear();
+    m_band = 0;
+    refresh();
+}
+
+void TForm_reportDesigner::updateTitle()
+{
+    const QString file = m_doc.path().isEmpty() ? u"未命名"_s : QFileInfo(m_doc.path()).fileName();
+    setWindowTitle(u"模板设计器 - %1%2"_s.arg(file, m_doc.isModified() ? u" *"_s : QString()));
+}
+
+void TForm_reportDesigner::refresh()
+{
+    // References past the end (after an undo that removed objects) are dropped.
+    QList<ObjectRef> kept;
+    for (const ObjectRef& r : std::as_const(m_selection))
+        if (r.band < m_doc.templ().bands.size() && r.index < m_doc.templ().bands[r.band].objects.size())
+            kept.append(r);
+    m_selection = kept;
+    m_band = std::clamp(m_band, 0, std::max(0, int(m_doc.templ().bands.size()) - 1));
+    m_filling = true;
+    m_scene->rebuild(m_selection);
+    m_filling = false;
+    m_undo->setEnabled(m_doc.canUndo());
+    m_redo->setEnabled(m_doc.canRedo());
+    updateTitle();
+    fillInspector();
+}
+
+void TForm_reportDesigner::select(const QList<ObjectRef>& refs)
+{
+    m_selection = refs;
+    if (!refs.isEmpty())
+        m_band = refs.first().band;
+    refresh();
+}
+
+int TForm_reportDesigner::currentBand() const
+{
+    return m_doc.templ().bands.isEmpty() ? -1 : m_band;
+}
+
+void TForm_reportDesigner::fillInspector()
+{
+    m_filling = true;
+    const report::ReportTemplate& t = m_doc.templ();
+    const bool one = m_selection.size() == 1;
+    ui->TabObject->setEnabled(one);
+    if (one) {
+        const report::ReportObject& o = m_doc.object(m_selection.first());
+        ui->EditName->setText(o.name);
+        ui->SpinX->setValue(o.x);
+        ui->SpinY->setValue(o.y);
+        ui->SpinW->setValue(o.w);
+        ui->SpinH->setValue(o.h);
+        ui->EditText->setPlainText(o.text);
+        ui->ComboFont->setCurrentText(o.font.family);
+        ui->SpinFontSize->setValue(o.font.size);
+        ui->CheckBold->setChecked(o.font.bold);
+        ui->CheckItalic->setChecked(o.font.italic);
+        ui->ComboAlign->setCurrentIndex(int(o.align));
+        ui->ComboVAlign->setCurrentIndex(int(o.valign));
+        ui->CheckFrameLeft->setChecked(o.frame & report::FrameLeft);
+        ui->CheckFrameTop->setChecked(o.frame & report::FrameTop);
+        ui->CheckFrameRight->setChecked(o.frame & report::FrameRight);
+        ui->CheckFrameBottom->setChecked(o.frame & report::FrameBottom);
+        ui->SpinLineWidth->setValue(o.lineWidth);
+        ui->ComboSymbology->setCurrentIndex(o.symbology == report::Symbology::Ean13 ? 1 : 0);
+        ui->CheckShowText->setChecked(o.showText);
+        const bool text = o.type == ObjectType::Text || o.type == ObjectType::Barcode;
+        for (QWidget* w : std::initializer_list<QWidget*> { ui->EditText, ui->ComboFont, ui->SpinFontSize,
+                 ui->CheckBold, ui->CheckItalic, ui->ComboAlign, ui->ComboVAlign })
+            w->setEnabled(text);
+        for (QWidget* w : std::initializer_list<QWidget*> { ui->CheckFrameLeft, ui->CheckFrameTop,
+                 ui->CheckFrameRight, ui->CheckFrameBottom })
+            w->setEnabled(o.type == ObjectType::Text);
+        ui->ComboSymbology->setEnabled(o.type == ObjectType::Barcode);
+        ui->CheckShowText->setEnabled(o.type == ObjectType::Barcode);
+        ui->ButtonFill->setEnabled(o.type == ObjectType::Text || o.type == ObjectType::Rect);
+    }
+
+    ui->ComboBand->clear();
+    for (const report::Band& b : t.bands)
+        ui->ComboBand->addItem(design::BandCaption(b.kind));
+    ui->TabBand->setEnabled(!t.bands.isEmpty());
+    if (const int band = currentBand(); band >= 0) {
+        const report::Band& b = t.bands[band];
+        ui->ComboBand->setCurrentIndex(band);
+        ui->SpinBandHeight->setValue(b.height);
+        ui->EditDataSource->setText(b.dataSource);
+        ui->EditKeyField->setText(b.keyField);
+        ui->EditKeyField->setEnabled(b.kind == BandKind::DetailData);
+        const bool rows = b.kind == BandKind::MasterData || b.kind == BandKind::DetailData;
+        ui->EditDataSource->setEnabled(rows);
+        for (QWidget* w : std::initializer_list<QWidget*> { ui->SpinLabelColumns, ui->SpinLabelRows,
+                 ui->SpinLabelWidth, ui->SpinColumnGap, ui->SpinRowGap })
+            w->setEnabled(b.kind == BandKind::MasterData);
+        ui->SpinLabelColumns->setValue(b.labels.columns);
+        ui->SpinLabelRows->setValue(b.labels.rows);
+        ui->SpinLabelWidth->setValue(b.labels.width);
+        ui->SpinColumnGap->setValue(b.labels.columnGap);
+        ui->SpinRowGap->setValue(b.labels.rowGap);
+    }
+
+    ui->EditTitle->setText(t.title);
+    const qsizetype paper = PaperNames.indexOf(t.page.size);
+    ui->ComboPaper->setCurrentIndex(paper < 0 ? int(PaperNames.size() - 1) : int(paper));
+    ui->SpinPageWidth->setValue(t.page.width);
+    ui->SpinPageHeight->setValue(t.page.height);
+    const bool custom = t.page.size == u"Custom"_s;
+    ui->SpinPageWidth->setEnabled(custom);
+    ui->SpinPageHeight->setEnabled(custom);
+    ui->ComboOrientation->setCurrentIndex(t.page.landscape ? 1 : 0);
+    ui->SpinMarginLeft->setValue(t.page.margins.left);
+    ui->SpinMarginTop->setValue(t.page.margins.top);
+    ui->SpinMarginRight->setValue(t.page.margins.right);
+    ui->SpinMarginBottom->setValue(t.page.margins.bottom);
+    ui->SpinGrid->setValue(m_doc.gridMm());
+    ui->CheckSnap->setChecked(m_doc.snapToGrid());
+
+    QString status = u"对象：%1"_s.arg(m_selection.size() == 1 ? m_doc.object(m_selection.first()).name
+                                                             : u"选中 %1 个"_s.arg(m_selection.size()));
+    if (!t.background.isNull())
+        status += u"    底图只在设计时显示，不会打印。"_s;
+    ui->StatusLine->setText(status);
+    m_filling = false;
+}
+
+void TForm_reportDesigner::applyObject()
+{
+    if (m_filling || m_selection.size() != 1)
+        return;
+    const ObjectRef ref = m_selection.first();
+    report::ReportObject o = m_doc.object(ref);
+    o.name = ui->EditName->text().trimmed();
+    o.x = ui->SpinX->value();
+    o.y = ui->SpinY->value();
+    o.w = ui->SpinW->value();
+    o.h = ui->SpinH->value();
+    if (o.type == ObjectType::Text || o.type == ObjectType::Barcode) {
+        o.text = ui->EditText->toPlainText();
+        o.font.family = ui->ComboFont->currentText().trimmed().isEmpty() ? o.font.family
+                                                                          : ui->ComboFont->currentText().trimmed();
+        o.font.size = ui->SpinFontSize->value();
+        o.font.bold = ui->CheckBold->isChecked();
+        o.font.italic = ui->CheckItalic->isChecked();
+        o.align = report::HAlign(ui->ComboAlign->currentIndex());
+        o.valign = report::VAlign(ui->ComboVAlign->currentIndex());
+    }
+    if (o.type == ObjectType::Text)
+        o.frame = (ui->CheckFrameLeft->isChecked() ? report::FrameLeft : 0u)
+            | (ui->CheckFrameTop->isChecked() ? report::FrameTop : 0u)
+            | (ui->CheckFrameRight->isChecked() ? report::FrameRight : 0u)
+            | (ui->CheckFrameBottom->isChecked() ? report::FrameBottom : 0u);
+    o.lineWidth = ui->SpinLineWidth->value();
+    if (o.type == ObjectType::Barcode) {
+        o.symbology = ui->ComboSymbology->currentIndex() == 1 ? report::Symbology::Ean13 : report::Symbology::Code128;
+        o.showText = ui->CheckShowText->isChecked();
+    }
+    const report::ReportObject& old = m_doc.object(ref);
+    if (o == old)
+        return;
+    try {
+        m_doc.changeObject(ref, o);
+    } catch (...) {
+        fillInspector(); // back to what the object holds
+        throw;
+    }
+    refresh();
+}
+
+void TForm_reportDesigner::pickColour(bool fill)
+{
+    if (m_selection.size() != 1)
+        return;
+    const ObjectRef ref = m_selection.first();
+    report::ReportObject o = m_doc.object(ref);
+    const QColor initial = fill ? (o.fill.isValid() ? o.fill : QColor(Qt::white)) : o.color;
+    const auto chosen = Msg::colour(fill ? u"填充色"_s : u"颜色"_s, initial.rgba());
+    if (!chosen)
+        return;
+    (fill ? o.fill : o.color) = QColor::fromRgba(*chosen);
+    m_doc.changeObject(ref, o);
+    refresh();
+}
+
+void TForm_reportDesigner::applyBand()
+{
+    const int band = currentBand();
+    if (m_filling || band < 0)
+        return;
+    report::Band b = m_doc.templ().bands[band];
+    b.height = ui->SpinBandHeight->value();
+    b.dataSource = ui->EditDataSource->text().trimmed();
+    b.keyField = ui->EditKeyField->text().trimmed();
+    b.labels.columns = ui->SpinLabelColumns->value();
+    b.labels.rows = ui->SpinLabelRows->value();
+    b.labels.width = ui->SpinLabelWidth->value();
+    b.labels.columnGap = ui->SpinColumnGap->value();
+    b.labels.rowGap = ui->SpinRowGap->value();
+    const report::Band& old = m_doc.templ().bands[band];
+    if (b.height == old.height && b.dataSource == old.dataSource && b.keyField == old.keyField
+        && b.labels.columns == old.labels.columns && b.labels.rows == old.labels.rows
+        && b.labels.width == old.labels.width && b.labels.columnGap == old.labels.columnGap
+        && b.labels.rowGap == old.labels.rowGap)
+        return;
+    try {
+        m_doc.changeBand(band, b);
+    } catch (...) {
+        fillInspector();
+        throw;
+    }
+    refresh();
+}
+
+void TForm_reportDesigner::applyPage()
+{
+    if (m_filling)
+        return;
+    if (ui->EditTitle->text() != m_doc.templ().title) {
+        m_doc.setTitle(ui->EditTitle->text());
+        refresh();
+        return;
+    }
+    report::PageSetup p = m_doc.templ().page;
+    const QString size = PaperNames.value(ui->ComboPaper->currentIndex());
+    if (size != p.size) {
+        if (!p.setSizeName(size))
+            p.size = u"Custom"_s;
+    } else if (size == u"Custom"_s) {
+        p.width = ui->SpinPageWidth->value();
+        p.height = ui->SpinPageHeight->value();
+    }
+    p.landscape = ui->ComboOrientation->currentIndex() == 1;
+    p.margins = { ui->SpinMarginLeft->value(), ui->SpinMarginTop->value(), ui->SpinMarginRight->value(),
+        ui->SpinMarginBottom->value() };
+    const report::PageSetup& old = m_doc.templ().page;
+    if (p.size == old.size && p.width == old.width && p.height == old.height && p.landscape == old.landscape
+        && p.margins == old.margins)
+        return;
+    try {
+        m_doc.setPage(p);
+    } catch (...) {
+        fillInspector();
+        throw;
+    }
+    refresh();
+}
+
+bool TForm_reportDesigner::confirmLeave()
+{
+    if (!m_doc.isModified())
+        return true;
+    if (!Msg::askYesNo(u"模板已经修改，要保存吗？"_s, u"提示"_s))
+        return true;
+    bool saved = false;
+    guarded([&] { saved = saveCommand(); });
+    return saved;
+}
+
+void TForm_reportDesigner::openCommand()
+{
+    if (!confirmLeave())
+        return;
+    const QString path = Msg::openFileName(u"打开模板"_s, AppPath(u"report"_s), u"报表模板 (*.frf)"_s);
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+bool TForm_reportDesigner::saveCommand()
+{
+    if (m_doc.path().isEmpty())
+        return saveAsCommand();
+    m_doc.save();
+    updateTitle();
+    return true;
+}
+
+bool TForm_reportDesigner::saveAsCommand()
+{
+    const QString chosen = Msg::saveFileName(u"模板另存为"_s, AppPath(u"report"_s), u"报表模板 (*.frf)"_s);
+    const QString path = ConfinedReportPath(chosen);
+    if (path.isEmpty())
+        return false;
+    m_doc.saveAs(path);
+    updateTitle();
+    return true;
+}
+
+void TForm_reportDesigner::undoCommand()
+{
+    m_doc.undo();
+    refresh();
+}
+
+void TForm_reportDesigner::redoCommand()
+{
+    m_doc.redo();
+    refresh();
+}
+
+void TForm_reportDesigner::addObjectCommand(ObjectType type)
+{
+    if (currentBand() < 0)
+        m_band = m_doc.addBand(BandKind::MasterData);
+    report::ReportObject o;
+    o.type = type;
+    o.x = m_doc.snapped(5);
+    o.y = m_doc.snapped(2);
+    switch (type) {
+    case ObjectType::Text:
+        o.name = u"Memo"_s;
+        o.w = 40;
+        o.h = 6;
+        o.text = u"文本"_s;
+        break;
+    case ObjectType::Line:
+        o.name = u"Line"_s;
+        o.w = 40;
+        o.h = 0;
+        break;
+    case ObjectType::Rect:
+        o.name = u"Shape"_s;
+        o.w = 30;
+        o.h = 15;
+        break;
+    case ObjectType::Picture: {
+        const QString file = Msg::openFileName(u"选择图片"_s, AppPath(u"report"_s), u"图片 (*.png *.jpg *.jpeg *.bmp)"_s);
+        if (file.isEmpty())
+            return;
+        QImageReader reader(file);
+        o.image = reader.read();
+        if (o.image.isNull())
+            throw AppError(u"无法读取图片：%1"_s.arg(QDir::toNativeSeparators(file)));
+        o.name = u"Picture"_s;
+        o.w = 30;
+        o.h = o.image.width() > 0 ? 30.0 * o.image.height() / o.image.width() : 30;
+        break;
+    }
+    case ObjectType::Barcode:
+        o.name = u"Barcode"_s;
+        o.w = 50;
+        o.h = 15;
+        o.text = u"[条码]"_s;
+        break;
+    }
+    select({ m_doc.addObject(currentBand(), o) });
+}
+
+void TForm_reportDesigner::deleteCommand()
+{
+    m_doc.removeObjects(m_selection);
+    m_selection.clear();
+    refresh();
+}
+
+void TForm_reportDesigner::copyCommand()
+{
+    m_clipboard.clear();
+    for (const ObjectRef& r : std::as_const(m_selection))
+        m_clipboard.append(m_doc.object(r));
+}
+
+void TForm_reportDesigner::pasteCommand()
+{
+    if (m_clipboard.isEmpty() || currentBand() < 0)
+        return;
+    select(m_doc.paste(currentBand(), m_clipboard));
+}
+
+void TForm_reportDesigner::frontCommand()
+{
+    if (m_selection.size() == 1)
+        select({ m_doc.bringToFront(m_selection.first()) });
+}
+
+void TForm_reportDesigner::backCommand()
+{
+    if (m_selection.size() == 1)
+        select({ m_doc.sendToBack(m_selection.first()) });
+}
+
+void TForm_reportDesigner::addBandCommand(BandKind kind)
+{
+    const int band = m_doc.addBand(kind);
+    if (band < 0) {
+        Msg::info(u"模板中已经有“%1”区域。"_s.arg(design::BandCaption(kind)));
+        return;
+    }
+    m_band = band;
+    m_selection.clear();
+    refresh();
+}
+
+void TForm_reportDesigner::removeBandCommand()
+{
+    const int band = currentBand();
+    if (band < 0)
+        return;
+    const report::Band& b = m_doc.templ().bands[band];
+    if (!b.objects.isEmpty()
+        && !Msg::askOkCancel(u"删除“%1”区域和其中的 %2 个对象吗？"_s.arg(design::BandCaption(b.kind)).arg(b.objects.size())))
+        return;
+    m_doc.removeBand(band);
+    m_selection.clear();
+    refresh();
+}
+
+void TForm_reportDesigner::backgroundCommand()
+{
+    const QString file
+        = Msg::openFileName(u"选择底图（快递单扫描图）"_s, AppPath(u"report"_s), u"图片 (*.png *.jpg *.jpeg *.bmp)"_s);
+    if (file.isEmpty())
+        return;
+    QImageReader reader(file);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw AppError(u"无法读取图片：%1"_s.arg(QDir::toNativeSeparators(file)));
+    m_doc.setBackground(image);
+    refresh();
+}
+
+void TForm_reportDesigner::clearBackgroundCommand()
+{
+    m_doc.clearBackground();
+    refresh();
+}
+
+void TForm_reportDesigner::previewCommand()
+{
+    report::Report r;
+    r.setTemplate(m_doc.templ());
+    design::BindSampleData(r);
+    ShowPreview(r, this);
+}
+
+void TForm_reportDesigner::nudge(int dx, int dy)
+{
+    const double step = m_doc.snapToGrid() ? m_doc.gridMm() : 1.0;
+    m_doc.moveObjects(m_selection, dx * step, dy * step);
+    refresh();
+}
+
+bool TForm_reportDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->EditText && event->type() == QEvent::FocusOut)
+        guarded([this] { applyObject(); });
+    if (watched == ui->DesignView && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int dx = 0, dy = 0;
+        switch (key->key()) {
+        case Qt::Key_Left:
+            dx = -1;
+            break;
+        case Qt::Key_Right:
+            dx = 1;
+            break;
+        case Qt::Key_Up:
+            dy = -1;
+            break;
+        case Qt::Key_Down:
+            dy = 1;
+            break;
+        case Qt::Key_Delete:
+            guarded([this] { deleteCommand(); });
+            return true;
+        default:
+            return QDialog::eventFilter(watched, event);
+        }
+        if (!m_selection.isEmpty())
+            guarded([&] { nudge(dx, dy); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm_reportDesigner::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in a field of the inspector applies it; it must not close the designer.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TForm_reportDesigner::closeEvent(QCloseEvent* event)
+{
+    if (confirmLeave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm_reportDesigner::reject()
+{
+    if (confirmLeave())
+        QDialog::reject();
+}
+
+void DesignTemplate(const QString& path, QWidget* owner)
+{
+    TForm_reportDesigner d(owner);
+    if (!d.openFile(path))
+        return;
+    d.setWindowState(d.windowState() | Qt::WindowMaximized);
+    ExecDialog(d);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The template designer: the page of a template with its bands and objects, drawn over the scanned
+// form it is laid out on, an inspector for the chosen object, band and page, and undo, redo, open,
+// save and a preview with sample rows. Every change goes through the design document.
+
+#include "reports/TemplateDesign.h"
+
+#include <QDialog>
+#include <QList>
+
+class QAction;
+class QGraphicsScene;
+class QToolBar;
+
+namespace Ui {
+class TForm_reportDesigner;
+}
+
+class DesignScene;
+
+class TForm_reportDesigner : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_reportDesigner(QWidget* parent = nullptr);
+    ~TForm_reportDesigner() override;
+
+    design::DesignDocument& document() { return m_doc; }
+    DesignScene* scene() const { return m_scene; }
+
+    // Opens a file; a file that is not one of our templates is named in a message and nothing changes.
+    bool openFile(const QString& path);
+    // Starts on a template not saved yet; `path` is where 保存 writes it.
+    void startNew(const report::ReportTemplate& t, const QString& path);
+
+    // The commands of the tool bar.
+    void openCommand();
+    bool saveCommand();
+    bool saveAsCommand();
+    void undoCommand();
+    void redoCommand();
+    void addObjectCommand(report::ObjectType type);
+    void deleteCommand();
+    void copyCommand();
+    void pasteCommand();
+    void frontCommand();
+    void backCommand();
+    void addBandCommand(report::BandKind kind);
+    void removeBandCommand();
+    void backgroundCommand();
+    void clearBackgroundCommand();
+    void previewCommand();
+    // Moves the chosen objects by whole grid steps (one millimetre when the grid is off).
+    void nudge(int dx, int dy);
+
+    QList<design::ObjectRef> selection() const { return m_selection; }
+    void select(const QList<design::ObjectRef>& refs);
+    // After a change of the document: redraws and refills the inspector.
+    void refresh();
+    // Leaving asks whether to save a changed template.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolBar();
+    void fillInspector();
+    void applyObject();
+    void applyBand();
+    void applyPage();
+    void pickColour(bool fill);
+    int currentBand() const;
+    bool confirmLeave();
+    void updateTitle();
+
+    Ui::TForm_reportDesigner* ui;
+    design::DesignDocument m_doc;
+    DesignScene* m_scene = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QList<design::ObjectRef> m_selection;
+    QList<report::ReportObject> m_clipboard;
+    int m_band = 0;
+    bool m_filling = false;
+};
+
+// Opens the designer on a template file, modally; returns when the operator has left it. A file that
+// is not one of ours is named in a message and the designer does not open.
+void DesignTemplate(const QString& path, QWidget* owner);

@@ -1,0 +1,356 @@
+// The template designer: every change undoable, templates saved and read back whole, foreign files
+// refused without harm, the background form never printed, and the window driving the document.
+
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "common/Globals.h"
+#include "data/DbError.h"
+#include "reports/TForm_reportDesigner.h"
+#include "reports/TemplateDesign.h"
+#include "reports/TemplateDesignWidget.h"
+#include "reports/Waybill.h"
+#include "reports/engine/Report.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using design::DesignDocument;
+using design::ObjectRef;
+using report::BandKind;
+using report::ObjectType;
+
+namespace {
+
+report::ReportObject Object(ObjectType type, const QString& name, QRectF r)
+{
+    report::ReportObject o;
+    o.type = type;
+    o.name = name;
+    o.x = r.x();
+    o.y = r.y();
+    o.w = r.width();
+    o.h = r.height();
+    return o;
+}
+
+QImage Checkerboard()
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    return image;
+}
+
+// A template with every band kind and every object kind, each setting away from its default.
+report::ReportTemplate EveryKind()
+{
+    report::ReportTemplate t;
+    t.title = u"全部对象"_s;
+    t.page.size = u"Custom"_s;
+    t.page.width = 230;
+    t.page.height = 127;
+    t.page.landscape = true;
+    t.page.margins = { 3, 4, 5, 6 };
+    t.background = Checkerboard();
+    for (const BandKind kind : { BandKind::PageHeader, BandKind::Title, BandKind::ColumnHeader, BandKind::MasterData,
+             BandKind::DetailHeader, BandKind::DetailData, BandKind::Footer, BandKind::Summary,
+             BandKind::PageFooter }) {
+        report::Band b;
+        b.kind = kind;
+        b.height = 8;
+        t.bands.append(b);
+    }
+    report::Band& master = t.bands[3];
+    master.dataSource = u"frDBDataSet6"_s;
+    master.keepTogether = true;
+    master.labels = { 3, 8, 60, 2.5, 1.5 };
+    report::Band& detail = t.bands[5];
+    detail.dataSource = u"frDBDataSet7"_s;
+    detail.keyField = u"交易编号"_s;
+    detail.masterField = u"编号"_s;
+    detail.printWhenEmpty = true;
+
+    auto text = Object(ObjectType::Text, u"Memo_ID"_s, { 1, 2, 30, 6 });
+    text.text = u"单号：[交易编号]"_s;
+    text.font = { u"黑体"_s, 12, true, true, true };
+    text.align = report::HAlign::Right;
+    text.valign = report::VAlign::Bottom;
+    text.wrap = false;
+    text.stretch = true;
+    text.frame = report::FrameLeft | report::FrameBottom;
+    text.format = u"0.00"_s;
+    text.color = QColor(10, 20, 30);
+    text.fill = QColor(250, 240, 230);
+    text.lineWidth = 0.5;
+    text.lineStyle = report::LineStyle::Dash;
+    auto line = Object(ObjectType::Line, u"Line1"_s, { 40, 6, -20, -3 });
+    line.lineStyle = report::LineStyle::Dot;
+    line.lineWidth = 0.4;
+    auto rect = Object(ObjectType::Rect, u"Shape1"_s, { 5, 1, 20, 5 });
+    rect.fill = QColor(Qt::yellow);
+    auto picture = Object(ObjectType::Picture, u"Picture1"_s, { 50, 1, 10, 5 });
+    picture.image = Checkerboard();
+    picture.keepAspect = false;
+    auto barcode = Object(ObjectType::Barcode, u"Barcode1"_s, { 70, 0, 40, 7 });
+    barcode.text = u"6901234567892"_s;
+    barcode.symbology = report::Symbology::Ean13;
+    barcode.showText = false;
+    t.bands[3].objects = { text, line, rect, picture, barcode };
+    t.bands[1].objects = { Object(ObjectType::Text, u"Memo_Date"_s, { 0, 0, 50, 6 }) };
+    return t;
+}
+
+QString Json(const report::ReportTemplate& t)
+{
+    return QString::fromUtf8(report::TemplateToJson(t));
+}
+
+} // namespace
+
+class TestDesigner : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppDir> dir;
+    std::unique_ptr<ScriptedMsg> msg;
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<TestAppDir>();
+        msg = std::make_unique<ScriptedMsg>();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(AllModalsHandled());
+        ResetModalDriver();
+        msg.reset();
+        dir.reset();
+    }
+
+    void undoAndRedo()
+    {
+        DesignDocument doc;
+        doc.setGridMm(2.5);
+        auto o = Object(ObjectType::Text, u"Memo"_s, { 10, 5, 40, 6 });
+        const ObjectRef ref = doc.addObject(0, o);
+        QCOMPARE(doc.object(ref).name, u"Memo"_s); // free names are kept
+        doc.moveObjects({ ref }, 5, 0);
+        QCOMPARE(doc.object(ref).rect(), QRectF(15, 5, 40, 6));
+        doc.setGeometry(ref, { 15, 5, 60, 12.5 });
+        QCOMPARE(doc.object(ref).rect(), QRectF(15, 5, 60, 12.5));
+        QVERIFY(doc.isModified());
+
+        doc.undo();
+        doc.undo();
+        QCOMPARE(doc.object(ref).rect(), QRectF(10, 5, 40, 6));
+        doc.redo();
+        QCOMPARE(doc.object(ref).rect(), QRectF(15, 5, 40, 6));
+        doc.undo();
+        doc.undo();
+        QVERIFY(doc.templ().bands[0].objects.isEmpty());
+        QVERIFY(!doc.canUndo());
+        // A new change after undoing drops what could have been redone.
+        doc.addObject(0, o);
+        QVERIFY(!doc.canRedo());
+
+        // The grid rounds to its steps only while it is on.
+        QCOMPARE(doc.snapped(11.4), 12.5);
+        doc.setSnapToGrid(false);
+        QCOMPARE(doc.snapped(11.4), 11.4);
+    }
+
+    void editsKeepNamesAndOrder()
+    {
+        DesignDocument doc;
+        const ObjectRef a = doc.addObject(0, Object(ObjectType::Text, u"Memo_nzw"_s, { 0, 0, 10, 5 }));
+        const ObjectRef b = doc.addObject(0, Object(ObjectType::Rect, u"Memo_nzw"_s, { 0, 0, 10, 5 }));
+        QCOMPARE(doc.object(b).name, u"Memo_nzw1"_s);
+        auto renamed = doc.object(b);
+        renamed.name = u"memo_NZW"_s;
+        QVERIFY_THROWS_EXCEPTION(AppError, doc.changeObject(b, renamed));
+
+        // Copies land a grid step away, under new names; front and back change the paint order.
+        const QList<ObjectRef> pasted = doc.paste(0, { doc.object(a) });
+        QCOMPARE(doc.object(pasted.first()).name, u"Memo_nzw2"_s);
+        QCOMPARE(doc.object(pasted.first()).x, doc.gridMm());
+        QCOMPARE(doc.sendToBack(pasted.first()), (ObjectRef { 0, 0 }));
+        QCOMPARE(doc.templ().bands[0].objects.first().name, u"Memo_nzw2"_s);
+        QCOMPARE(doc.bringToFront({ 0, 0 }), (ObjectRef { 0, 2 }));
+        doc.removeObjects({ { 0, 0 }, { 0, 1 } });
+        QCOMPARE(doc.templ().bands[0].objects.size(), 1);
+        QCOMPARE(doc.templ().bands[0].objects.first().name, u"Memo_nzw2"_s);
+
+        // Bands go in page order, one of each kind.
+        QCOMPARE(doc.addBand(BandKind::Summary), 1);
+        QCOMPARE(doc.addBand(BandKind::Title), 0);
+        QCOMPARE(doc.addBand(BandKind::Title), -1);
+        QCOMPARE(doc.templ().bands[2].kind, BandKind::Summary);
+    }
+
+    void saveAndLoadRoundTrip()
+    {
+        DesignDocument doc;
+        doc.reset(EveryKind());
+        const QString path = AppPath(u"report/every.frf"_s);
+        doc.saveAs(path);
+        QVERIFY(!doc.isModified());
+        DesignDocument back;
+        back.load(path);
+        QCOMPARE(Json(back.templ()), Json(doc.templ()));
+        QCOMPARE(back.templ().bands.size(), 9);
+        const report::ReportObject* picture = back.templ().findObject(u"Picture1"_s);
+        QVERIFY(picture && picture->image.size() == QSize(40, 20));
+        QCOMPARE(back.templ().background.size(), QSize(40, 20));
+        // Saving leaves no temporary file beside the template.
+        QCOMPARE(QDir(AppPath(u"report"_s)).entryList({ u"every*"_s }, QDir::Files), QStringList { u"every.frf"_s });
+    }
+
+    void foreignFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("old binary template") << QByteArray::fromHex("170000465232207265706f7274fffe");
+        QTest::newRow("other json") << QByteArray(R"({"bands": []})");
+        QTest::newRow("damaged") << QByteArray(R"({"format": "quorvel-report", "page": {}, "bands": [{"kind": "nope"}]})");
+    }
+
+    void foreignFileChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = AppPath(u"report/foreign.frf"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+
+        TForm_reportDesigner w;
+        QVERIFY(w.openFile(AppPath(u"report/notes.frf"_s)));
+        w.document().addObject(0, Object(ObjectType::Line, u"Line"_s, { 0, 0, 10, 0 }));
+        const QString before = Json(w.document().templ());
+        QVERIFY(!w.openFile(path));
+        QCOMPARE(msg->infoTexts().size(), 1);
+        QVERIFY(msg->infoTexts().first().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(Json(w.document().templ()), before);
+        QCOMPARE(w.document().path(), AppPath(u"report/notes.frf"_s));
+        QVERIFY(w.document().canUndo());
+        QCOMPARE(f.size(), bytes.size()); // the foreign file is left as it was
+        w.document().reset(w.document().templ());
+    }
+
+    void backgroundIsNeverPrinted()
+    {
+        report::ReportTemplate t = waybill::BlankWaybillTemplate();
+        t.background = Checkerboard();
+        report::Report r;
+        r.setTemplate(t);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 1);
+        for (const report::PageItem& item : r.pages().first().items)
+            QVERIFY(item.kind != report::PageItem::Kind::Picture);
+        QImage page(230, 127, QImage::Format_RGB32);
+        page.setDotsPerMeterX(1000); // one pixel a millimetre
+        page.setDotsPerMeterY(1000);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            r.render(0, &p);
+        }
+        // Where no field prints (below the last row of fields), the page stays white.
+        QCOMPARE(page.pixelColor(5, 120), QColor(Qt::white));
+        QCOMPARE(page.pixelColor(225, 5), QColor(Qt::white));
+    }
+
+    void sampleDataForThePreview()
+    {
+        const auto sources = design::SampleSources(EveryKind());
+        QCOMPARE(sources.value(u"frDBDataSet6"_s).rowCount(), 3);
+        QCOMPARE(sources.value(u"frDBDataSet6"_s).value(0, u"交易编号"_s).toString(), u"交易编号1"_s);
+        // Detail rows carry their master's key, so every master row has its lines.
+        QCOMPARE(sources.value(u"frDBDataSet7"_s).value(1, u"交易编号"_s),
+            sources.value(u"frDBDataSet6"_s).value(1, u"编号"_s));
+    }
+
+    void windowDrivesTheDocument()
+    {
+        TForm_reportDesigner w;
+        QVERIFY(w.openFile(AppPath(u"report/waybill_general.frf"_s)));
+        w.resize(1200, 760);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        design::DesignDocument& doc = w.document();
+        const auto found = [&](const QString& name) {
+            for (int b = 0; b < doc.templ().bands.size(); ++b)
+                for (int i = 0; i < doc.templ().bands[b].objects.size(); ++i)
+                    if (doc.templ().bands[b].objects[i].name == name)
+                        return ObjectRef { b, i };
+            return ObjectRef {};
+        };
+        const ObjectRef zip = found(u"Memo_Rcv_zip1"_s);
+        QVERIFY(zip.valid());
+        w.select({ zip });
+        QCOMPARE(w.scene()->selectedRefs(), QList<ObjectRef> { zip });
+        QCOMPARE(Child<QLineEdit>(&w, "EditName")->text(), u"Memo_Rcv_zip1"_s);
+
+        // Arrow keys move by the grid; the inspector edits the size; undo takes both back.
+        const QRectF before = doc.object(zip).rect();
+        auto* view = Child<QGraphicsView>(&w, "DesignView");
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(doc.object(zip).rect(), before.translated(doc.gridMm(), 0));
+        Child<QDoubleSpinBox>(&w, "SpinW")->setValue(9);
+        QCOMPARE(doc.object(zip).w, 9.0);
+        w.findChild<QAction*>(u"ActionUndo"_s)->trigger();
+        w.findChild<QAction*>(u"ActionUndo"_s)->trigger();
+        QCOMPARE(doc.object(zip).rect(), before);
+
+        // A new text goes into the current band and is chosen; Delete removes it.
+        const qsizetype count = doc.templ().bands[0].objects.size();
+        w.findChild<QAction*>(u"ActionText"_s)->trigger();
+        QCOMPARE(doc.templ().bands[0].objects.size(), count + 1);
+        QCOMPARE(w.selection().size(), 1);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(doc.templ().bands[0].objects.size(), count);
+
+        // Save: written in place, read back the same.
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        QVERIFY(!doc.isModified());
+        QCOMPARE(Json(report::LoadTemplate(doc.path())), Json(doc.templ()));
+
+        if (const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOTS"); !folder.isEmpty()) {
+            // The blank waybill over a drawn courier form, one field chosen.
+            report::ReportTemplate t = waybill::BlankWaybillTemplate();
+            QImage form(920, 508, QImage::Format_RGB32);
+            form.fill(QColor(255, 250, 235));
+            {
+                QPainter p(&form);
+                p.setPen(QPen(QColor(200, 60, 60), 3));
+                p.drawRect(40, 52, 400, 192);
+                p.drawRect(488, 52, 400, 192);
+                p.drawRect(40, 264, 848, 80);
+                for (int side : { 40, 488 })
+                    for (int i = 0; i < 6; ++i)
+                        p.drawRect(side + 200 + i * 32, 208, 28, 28);
+                p.setFont(QFont(u"WenQuanYi Micro Hei"_s, 18));
+                p.drawText(QRect(0, 4, 920, 40), Qt::AlignCenter, u"某某快递 详情单"_s);
+                p.drawText(48, 84, u"寄件人"_s);
+                p.drawText(496, 84, u"收件人"_s);
+            }
+            t.background = form;
+            w.startNew(t, AppPath(u"report/shot.frf"_s));
+            w.select({ { 0, 3 } });
+            QVERIFY(w.grab().save(folder + u"/designer.png"_s));
+        }
+    }
+};
+
+QUORVEL_TEST(designer, TestDesigner)
+#include "tst_designer.moc"
