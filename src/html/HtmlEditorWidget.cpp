@@ -203,7 +203,9 @@ HtmlEditorWidget::HtmlEditorWidget(const HtmlSurfaceNames& names, QWidget* paren
 
     m_sourcePause.setSingleShot(true);
     m_sourcePause.setInterval(600);
-    connect(&m_sourcePause, &QTimer::timeout, this, [this] { guarded([this] { flushSource(); }); });
+    // The pause has run out: the design view takes the source as it stands.
+    connect(&m_sourcePause, &QTimer::timeout, this,
+            [this] { guarded([this] { loadDesign(m_source->toPlainText(), m_designFolder); }); });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;

@@ -343,7 +343,15 @@ private:
                 }
                 m_afterBlank = false;
             } else {
-                text(fragment.text());
+                // A blank at the end of a paragraph shows nothing; it comes from the line breaks
+                // of the file's source and would grow the text at every round trip.
+                QString t = fragment.text();
+                auto next = it;
+                ++next;
+                if (next.atEnd())
+                    while (t.endsWith(u' '))
+                        t.chop(1);
+                text(t);
             }
             for (const QString& c : closing)
                 out += c;

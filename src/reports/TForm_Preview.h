@@ -79,6 +79,8 @@ public:
 
     // Paints every page onto the device, page by page; false when the device cannot be painted on.
     bool printTo(QPagedPaintDevice& device);
+    // The pages are still being laid out (closing waits for them).
+    bool preparing() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,7 +90,6 @@ private:
     void prepareSome();
     void refreshPageText();
     void showNotes();
-    bool preparing() const;
 
     Ui::TForm_Preview* ui;
     report::Report& m_report;

@@ -149,9 +149,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("row");
         const QList<MainFunction>& all = MainFunctions();
-        // The maintenance functions ask for files and work on the data file: their own tests drive them
-        // (maintenanceui).
-        const QStringList maintenance{u"数据备份"_s, u"数据恢复"_s, u"优化数据库"_s, u"初始化首拼码"_s};
+        // The maintenance functions and the 1.6 take-over ask for words and files and work on the data
+        // file: their own tests drive them (maintenanceui, importwindows).
+        const QStringList maintenance{u"数据备份"_s, u"数据恢复"_s, u"优化数据库"_s, u"初始化首拼码"_s,
+                                      u"升级1.6版本数据"_s};
         for (int i = 0; i < all.size(); ++i)
             if (all[i].item != u"退出"_s && !maintenance.contains(all[i].item))
                 QTest::newRow(qPrintable(all[i].item + u'#' + QString::number(i))) << i;

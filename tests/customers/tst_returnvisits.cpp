@@ -26,7 +26,7 @@ using namespace customers;
 
 namespace {
 
-const QDateTime Now(QDate(2024, 5, 10), QTime(10, 0));
+const QDateTime VisitNow(QDate(2024, 5, 10), QTime(10, 0));
 
 void SetVisitWindow(ShopFixture& shop, int first, int last, bool expire)
 {
@@ -60,7 +60,7 @@ QString Visit(ShopFixture& shop, qint64 id)
 // A customer with a trade of two goods lines, and a visit due for it.
 struct VisitShop {
     ShopFixture shop;
-    FixedClock clock{Now};
+    FixedClock clock{VisitNow};
     qint64 visit = 0;
 
     VisitShop()
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, endDate);
         QFETCH(QString, after);
         ShopFixture shop;
-        FixedClock clock(Now);
+        FixedClock clock(VisitNow);
         SetVisitWindow(shop, first, last, expire);
         const qint64 id = AddVisit(shop, u"a"_s, u"T1"_s, state, endDate);
         SweepReturnVisits(shop.db(), shop.session);
@@ -143,7 +143,7 @@ private Q_SLOTS:
     void sweepIsOneTransaction()
     {
         ShopFixture shop;
-        FixedClock clock(Now);
+        FixedClock clock(VisitNow);
         SetVisitWindow(shop, 0, 5, true);
         AddVisit(shop, u"a"_s, u"T1"_s, VisitPlanned, u"2024-05-01"_s);
         AddVisit(shop, u"b"_s, u"T2"_s, VisitDue, u"2024-05-09"_s);
@@ -219,7 +219,9 @@ private Q_SLOTS:
         msg.answer(true);
         Child<QPushButton>(&w, "suiButton4")->click();
         QCOMPARE(msg.infoTexts(), QStringList{VisitMovedText});
-        QVERIFY(Visit(v.shop, v.visit).startsWith(u"已过期||"_s));
+        // Left as the other station put it: not closed here, no visit time written.
+        QCOMPARE(Visit(v.shop, v.visit).section(u'|', 0, 0), u"已过期"_s);
+        QCOMPARE(Visit(v.shop, v.visit).section(u'|', 2, 2), QString());
         QCOMPARE(w.model()->totalCount(), 0); // reloaded
     }
 

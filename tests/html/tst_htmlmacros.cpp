@@ -49,9 +49,9 @@ private Q_SLOTS:
             << name + u"!<IMG src=\"http://h.example/MACRO/_pic.gif\">"_s;
         QTest::newRow("picture that is not a web address is left out")
             << u"N"_s << u""_s << u"javascript:alert(1)"_s << u"<IMG src=\"MACRO/_pic.gif\">"_s << u"<IMG src=\"\">"_s;
-        QTest::newRow("a quote cannot end the picture's attribute")
+        QTest::newRow("an address with a quote is no address: it cannot end the attribute")
             << u"N"_s << u""_s << u"http://h.example/a\" onerror=\"x"_s << u"<IMG src=\"MACRO/_pic.gif\">"_s
-            << u"<IMG src=\"http://h.example/a%22%20onerror=%22x\">"_s;
+            << u"<IMG src=\"\">"_s;
     }
 
     void expand()

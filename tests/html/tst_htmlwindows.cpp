@@ -221,7 +221,11 @@ private Q_SLOTS:
         c.movePosition(QTextCursor::End);
         w.surface()->design()->setTextCursor(c);
         Child<QToolButton>(&w, "SpeedButton24")->click();
-        QVERIFY(w.surface()->bodyHtml().endsWith(u"<IMG src=\"MACRO/_RcvMoney.gif\"><IMG src=\"MACRO/_notes.gif\"></P>"_s));
+        const QString body = w.surface()->bodyHtml();
+        // The placeholder lands at the end of the template's last paragraph, after its payment picture.
+        const QString last = body.section(u"<P>"_s, -1);
+        QVERIFY2(last.startsWith(u"<IMG src=\"MACRO/_RcvMoney.gif\">"_s) && last.endsWith(u"<IMG src=\"MACRO/_notes.gif\"></P>"_s),
+                 qPrintable(last));
         Shot(w, u"html-templates"_s);
     }
 

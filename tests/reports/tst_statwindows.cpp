@@ -8,6 +8,7 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
+#include "reports/TForm_Preview.h"
 #include "reports/StatChartWidget.h"
 #include "reports/TForm_GoodsOrder.h"
 #include "reports/TForm_monthfee.h"
@@ -175,7 +176,12 @@ private Q_SLOTS:
         for (const QAction* a : w.PopupMenu1->actions())
             popup << a->text();
         QCOMPARE(popup, (QStringList{u"打印"_s, u"输出到【Excel】"_s, u"输出到【Html】"_s}));
-        OnNextModal([&](QWidget* dialog) { shown = dialog->objectName(); });
+        // The preview lays its pages out while it shows; it is closed once they are ready.
+        OnNextModal([&](QWidget* dialog) {
+            shown = dialog->objectName();
+            if (auto* preview = qobject_cast<TForm_Preview*>(dialog))
+                QTRY_VERIFY_WITH_TIMEOUT(!preview->preparing(), 60000);
+        });
         w.PopupMenu1->actions().first()->trigger();
         QCOMPARE(shown, u"TForm_Preview"_s);
 

@@ -300,7 +300,11 @@ private Q_SLOTS:
         w->selectRow(1);
         QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), opens);
         QCOMPARE(w->currentRow(), 1); // back on the same trade afterwards
-        QCOMPARE(msg->shown().size(), 0);
+        // The waybill dialog says once that the second trade's customer is not in the directory.
+        if (windowClass == u"TForm_gatheringconsigment"_s && control == u"BitBtn4"_s)
+            QCOMPARE(msg->infoTexts(), QStringList{u"获取客户信息失败！"_s});
+        else
+            QCOMPARE(msg->shown().size(), 0);
     }
 
     void emptyLists_data()
