@@ -13,6 +13,7 @@
 #include "customers/ReturnVisits.h"
 #include "data/Db.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -173,6 +174,12 @@ void TForm_backsee::DBGrid2TitleClick(int column)
 {
     saveNotesIfChanged();
     m_visits->sortByColumn(column);
+}
+
+void TForm_backsee::closeEvent(QCloseEvent* event)
+{
+    saveNotesIfChanged(); // notes typed last are kept like those left by moving on
+    QWidget::closeEvent(event);
 }
 
 void TForm_backsee::saveNotesIfChanged()

@@ -29,6 +29,9 @@ public:
 
     SqlListModel* model() const { return m_visits; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void ADOQuery1AfterScroll();
     void DBGrid2TitleClick(int column);

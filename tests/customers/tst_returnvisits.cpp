@@ -210,6 +210,16 @@ private Q_SLOTS:
                                                                           : u"回访取消后将不能恢复，是否继续?"_s);
     }
 
+    void notesKeptWhenTheWindowCloses()
+    {
+        VisitShop v;
+        ScriptedMsg msg;
+        TForm_backsee w;
+        Child<QPlainTextEdit>(&w, "DBMemo1")->setPlainText(u"下次再联系"_s);
+        w.close();
+        QCOMPARE(Visit(v.shop, v.visit).section(u'|', 4, 4), u"下次再联系"_s);
+    }
+
     void changedElsewhere()
     {
         VisitShop v;
