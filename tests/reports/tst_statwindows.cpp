@@ -113,6 +113,30 @@ private Q_SLOTS:
         QCOMPARE(w.Y_ml->text(), u"毛利：100元"_s);
     }
 
+    // 月经营历程 and the pie by shop over a quarter of trades, for QUORVEL_SCREENSHOTS.
+    void screenshotsWithTrades()
+    {
+        if (qEnvironmentVariable("QUORVEL_SCREENSHOTS").isEmpty())
+            QSKIP("QUORVEL_SCREENSHOTS is not set");
+        Db& db = shop->db();
+        statfixture::Directory(db, u"商店目录"_s, u"商店名称"_s, {u"东门店"_s, u"网店A"_s, u"网店B"_s});
+        const QStringList shops{u"东门店"_s, u"网店A"_s, u"网店A"_s, u"网店B"_s, u"网店A"_s};
+        for (int n = 0; n < 60; ++n) {
+            const QString date = QDate(2005, 1, 1).addDays(n).toString(u"yyyy-MM-dd"_s);
+            const QByteArray charged = QByteArray::number(100 + n * 7 % 90);
+            const QByteArray profit = QByteArray::number(30 + n * 5 % 40);
+            Trade(db, u"S%1"_s.arg(n), u"交易完成"_s, date, charged.constData(), profit.constData(),
+                  {{u"所在店铺"_s, shops[n % shops.size()]}, {u"登记时间"_s, date + u" 09:00:00"_s}});
+        }
+        for (int n = 0; n < 12; ++n) // this month's, for the pie
+            Trade(db, u"M%1"_s.arg(n), u"交易完成"_s, u"2005-03-0%1"_s.arg(n % 3 + 1), "80", "20",
+                  {{u"所在店铺"_s, shops[n % shops.size()]}});
+        TForm_staMonth month;
+        grabIfAsked(&month, u"stamonth-trades.png"_s);
+        TForm_staChart pie(u"SHOP"_s);
+        grabIfAsked(&pie, u"stashop.png"_s);
+    }
+
     // Closing the other-costs dialog saves, unless a cost is no number: then it stays open.
     void otherCostsDialog()
     {
