@@ -26,7 +26,7 @@ QString ReplaceAll(const QString& text, const QString& search, const QString& va
 // Each CR LF becomes "</P>": stored lines become paragraph ends.
 QString LineBreaksToParagraphs(const QString& text);
 
-// The template with its placeholders replaced by the goods item's name, specification, description
+// The template with its placeholders replaced by the goods item's name, 规格 (size or model), description
 // and picture address and the shop's payment methods and terms (基本信息, first row). Values go in as
 // stored (HTML in them takes effect), except the picture address, which is inserted only when it is an
 // http or https address. An empty template is returned unchanged without reading anything; a missing
