@@ -14,6 +14,8 @@ packages=(
     libcurl4-openssl-dev qtkeychain-qt6-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
+    # the main data on a PostgreSQL server (the Qt driver; the server itself for the tests' own cluster)
+    libqt6sql6-psql postgresql
     # sort keys of Chinese names
     libicu-dev
     # reports: bar codes, spreadsheet export (libxlsxwriter links zlib: its pkg-config asks for -lz,

@@ -31,7 +31,7 @@ class BackupJob : public QObject {
 
 public:
     struct Plan {
-        QString source;            // the main data file
+        QString source;            // the main data file, or the server's address
         QString appDir;            // where the start copy and the state live
         QDate today;
         bool copy = true;          // make the start copy (else only the waiting checks)

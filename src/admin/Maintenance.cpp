@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
+#include "data/ServerDump.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,22 +53,52 @@ bool CloseForReplacement(const QString& dataFile)
 
 CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress)
 {
-    const QString dataFile = db.settings().path;
-    if (IsDataFileOrJournal(target, dataFile) || db.inTransaction())
+    if ((!db.onServer() && IsDataFileOrJournal(target, db.settings().path)) || db.inTransaction())
         return CopyResult::Failed;
     CopyOptions options;
     options.holdSnapshot = !db.settings().shared;
     options.progress = progress;
-    const CopyResult copied = CopyFileOnline(dataFile, target, options);
+    const CopyResult copied = CopyFileOnline(db.settings().location(), target, options);
     if (copied == CopyResult::Done)
         NoteUncheckedCopy(appDir, target);
     return copied;
 }
 
+namespace {
+
+// The books on a server are replaced by a dump's in one transaction, after a dump of the books being
+// replaced is kept where the backups are.
+RestoreOutcome RestoreServer(const QString& file, const QString& appDir, const QDateTime& now)
+{
+    RestoreOutcome outcome;
+    const QString address = MainDb().settings().server;
+    outcome.problem = server::CheckDump(file);
+    if (!outcome.problem.isEmpty())
+        return outcome;
+    const QString kept = BackupFolder(MainDb(), appDir) + u'/' + now.toString(u"yyyyMMdd_HHmmss"_s)
+        + u"_qvrl_restore.bak"_s;
+    if (MainDb().inTransaction() || CopyFileOnline(address, kept) != CopyResult::Done) {
+        outcome.problem = u"copy of the current books"_s;
+        return outcome;
+    }
+    // The program's own connections go first: they must not hold the tables being replaced.
+    admin::CloseFreeQueryConnection();
+    CloseDataConnections();
+    outcome.problem = server::Restore(address, file);
+    outcome.done = outcome.problem.isEmpty();
+    if (outcome.done)
+        outcome.keptAs = kept;
+    return outcome;
+}
+
+} // namespace
+
 RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const QDateTime& now)
 {
     RestoreOutcome outcome;
     const ConnectionSettings settings = MainDb().settings();
+    if (settings.isServer())
+        return RestoreServer(file, appDir, now);
     const QString dataFile = settings.path;
     if (IsDataFileOrJournal(file, dataFile)) {
         outcome.problem = u"the data file itself"_s;
@@ -108,6 +139,15 @@ RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const
 
 bool CompactDataFile(const QString& appDir)
 {
+    // A server compacts in place; nothing is copied or renamed.
+    if (MainDb().onServer()) {
+        MainDb().exec(MainDb().dialect().optimise());
+        try {
+            CleanUpPictureRows(MainDb());
+        } catch (const DbError&) {
+        }
+        return true;
+    }
     const QString dataFile = MainDb().settings().path;
     const QString temp = QFileInfo(dataFile).absolutePath() + u"/temp.mdb"_s;
     const QString bak = appDir + u"/bak"_s;

@@ -27,12 +27,15 @@ struct RestoreOutcome {
 // file; otherwise nothing changes. A good file is copied beside the data file under a temporary name,
 // the current data file is kept as a dated copy in the backup folder, the connections are closed, the
 // copy is renamed over the data file, and the connections open again on their next use. Whoever runs
-// background copies of the data file stops them first.
+// background copies of the data file stops them first. On a server, file must be a dump of the books
+// (pg_dump's custom format, as the backups there are); the current books are kept as a dump, and the
+// dump's replace them in one transaction.
 RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const QDateTime& now);
 
 // The compaction: the data file compacted (VACUUM INTO) into temp.mdb beside it, that copy checked,
 // the connections closed, the current file kept as appDir/bak and the compacted one renamed over it;
-// then the picture clean-up. False when the compaction failed: the data file is then as it was.
+// then the picture clean-up. False when the compaction failed: the data file is then as it was. On a
+// server: VACUUM (ANALYZE) in place, then the picture clean-up.
 bool CompactDataFile(const QString& appDir);
 
 // The picture rows (图例): flag 1 when the picture file is there, 0 when it is gone, and the gone ones

@@ -193,7 +193,7 @@ CopyResult MakeStartCopy(Db& db, const QString& appDir)
     CopyOptions options;
     options.check = true;
     options.holdSnapshot = !db.settings().shared;
-    return CopyFileOnline(db.settings().path, StartCopyPath(appDir), options);
+    return CopyFileOnline(db.settings().location(), StartCopyPath(appDir), options);
 }
 
 // The change count is kept in the data file by triggers on every table except the backup log itself
@@ -225,7 +225,7 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
     CopyOptions options;
     options.holdSnapshot = !db.settings().shared;
     options.progress = progress;
-    const CopyResult copied = CopyFileOnline(db.settings().path, file, options);
+    const CopyResult copied = CopyFileOnline(db.settings().location(), file, options);
     if (copied != CopyResult::Done)
         return copied;
     // The operator is leaving: the check runs in the background of the next start.

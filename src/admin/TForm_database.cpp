@@ -228,7 +228,7 @@ void TForm_database::suiButton3Click()
         return;
     QSqlQueryModel* result = nullptr;
     try {
-        result = admin::RunFreeQuery(MainDb().settings().path, *sql, this);
+        result = admin::RunFreeQuery(MainDb().settings().location(), *sql, this);
     } catch (const std::exception&) {
         Msg::info(u"您输入的SQL语句可能有误，操作失败！"_s);
         return;

@@ -6,6 +6,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
+#include "data/ServerDb.h"
 #include "data/Money.h"
 
 #include <QColor>
@@ -97,7 +98,9 @@ bool BrowsedReadOnly(const QString& table) { return table == UsersTable; }
 Db& BrowsedDb(const QString& table)
 {
     const schema::Table* t = schema::FindTable(table);
-    return t && t->file == schema::DbFile::Ref ? RefDb() : MainDb();
+    if (t && t->file == schema::DbFile::Ref)
+        return server::SharedReferenceTables().contains(table) ? TemplatesDb() : RefDb();
+    return MainDb();
 }
 
 // --- the grid model ---
@@ -548,6 +551,14 @@ QString openedFreeQueryFile;
 
 QSqlDatabase freeQueryConnection(const QString& mainDataFile)
 {
+    if (server::IsServerAddress(mainDataFile)) {
+        if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == mainDataFile)
+            return QSqlDatabase::database(FreeQueryConnection);
+        CloseFreeQueryConnection();
+        QSqlDatabase db = server::Open(FreeQueryConnection, mainDataFile);
+        openedFreeQueryFile = mainDataFile;
+        return db;
+    }
     const QString path = QFileInfo(mainDataFile).absoluteFilePath();
     if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == path)
         return QSqlDatabase::database(FreeQueryConnection);
@@ -587,7 +598,23 @@ QSqlQueryModel* RunFreeQuery(const QString& mainDataFile, const QString& sql, QO
     if (!text.startsWith(u"select"_s, Qt::CaseInsensitive) && !text.startsWith(u"with"_s, Qt::CaseInsensitive))
         throw AppError(u"只能执行一条SELECT语句。"_s);
     auto* model = new QSqlQueryModel(parent);
-    model->setQuery(text, db);
+    if (server::IsServerAddress(mainDataFile)) {
+        // On a server: one statement (a prepared one cannot hold two) in a read-only transaction.
+        QSqlQuery begin(db);
+        if (!begin.exec(u"BEGIN READ ONLY"_s)) {
+            delete model;
+            throw DbError(u"查询失败。"_s, begin.lastError().text());
+        }
+        QSqlQuery q(db);
+        if (q.prepare(text))
+            q.exec();
+        model->setQuery(std::move(q)); // a failed one carries its error
+        while (model->lastError().type() == QSqlError::NoError && model->canFetchMore())
+            model->fetchMore();
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+    } else {
+        model->setQuery(text, db);
+    }
     while (model->lastError().type() == QSqlError::NoError && model->canFetchMore())
         model->fetchMore();
     if (model->lastError().type() != QSqlError::NoError) {

@@ -6,10 +6,14 @@
 #include "common/Msg.h"
 #include "common/Registry.h"
 #include "data/Db.h"
+#include "data/DbError.h"
+#include "data/ServerDb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,11 +42,29 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
     config.load();
     const int flag = config.intValue(u"DateMode"_s, u"Flag"_s, 0);
     const bool network = flag != 0;
+    QString serverAddress;
     if (!network) {
         DbPath = localDb;
     } else {
         DbPath = config.value(u"DateMode"_s, u"Path"_s);
-        if (!isFile(DbPath)) {
+        // A server address instead of a shared file: reachable and holding a shop's tables, or the
+        // same messages as a missing file.
+        bool reached = isFile(DbPath);
+        if (server::IsServerAddress(DbPath)) {
+            serverAddress = DbPath.trimmed();
+            try {
+                Db probe({{}, false, serverAddress}, u"startup-probe"_s);
+                reached = true;
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "%s\n%s\n", e.what(), qUtf8Printable(e.detail()));
+            }
+        } else if (reached) {
+            // SQLite's own locking is not made for a file that several stations open over a network.
+            Msg::info(u"多台电脑共用一个网络共享的数据文件时，数据可能损坏。"
+                      "请改用数据库服务器（PostgreSQL），方法见使用说明。"_s);
+        }
+        if (!reached) {
+            serverAddress.clear();
             Msg::info(u"连接数据库失败，请确认服务器正常开启！"_s);
             if (Msg::askOkCancel(u"需要将数据设置成本地运用模式吗？"_s)) {
                 config.setIntValue(u"DateMode"_s, u"Flag"_s, 0);
@@ -56,7 +78,10 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
         }
     }
 
-    ConnStr = {DbPath, network && DbPath != localDb};
+    if (!serverAddress.isEmpty())
+        ConnStr = {{}, false, serverAddress};
+    else
+        ConnStr = {DbPath, network && DbPath != localDb};
 
     RefDbPath = AppPath(u"zip"_s);
     RefConnStr = {RefDbPath, false};

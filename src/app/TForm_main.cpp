@@ -283,7 +283,7 @@ void TForm_main::FormShow()
             if (DetectOldVersion(CurrentRegistry()) && !settings.upgrade && HasAllRights(CurrentSession()))
                 OfferOldVersionTakeOver(this);
             // The copy runs beside the operator's work: the start never waits on the size of the books.
-            if (QFileInfo::exists(DbPath)) {
+            if (db.onServer() || QFileInfo::exists(DbPath)) {
                 RemoveCopyLeftovers(db, AppDir, Today());
                 startBackgroundBackup();
             }
@@ -334,7 +334,7 @@ void TForm_main::startBackgroundBackup()
     for (const QString& text : TakeFailedChecks(AppDir))
         Msg::info(text);
     BackupJob::Plan plan;
-    plan.source = MainDb().settings().path;
+    plan.source = MainDb().settings().location();
     plan.appDir = AppDir;
     plan.today = Today();
     plan.copy = StartCopyDue(AppDir, plan.today); // a second start on the same day copies nothing

@@ -320,7 +320,7 @@ void SqlListModel::sortByColumn(int column)
     const bool ascendingNow = m_sort == c.field + u" ASC"_s;
     m_sort = c.field + (ascendingNow ? u" DESC"_s : u" ASC"_s);
     // Names sort as they are read, by the sort key stored beside them.
-    setOrder((c.pinyin ? sortkeys::KeyColumnOf(c.field) : c.field) + (ascendingNow ? u" DESC"_s : u" ASC"_s));
+    setOrder((c.pinyin ? m_db.dialect().nameOrder(c.field) : c.field) + (ascendingNow ? u" DESC"_s : u" ASC"_s));
     reload();
 }
 

@@ -1,6 +1,7 @@
 #include "customers/CustomerList.h"
 
 #include "common/SearchModes.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,7 +54,7 @@ CustomerListQuery withCondition(CustomerListQuery base, const SearchCondition& c
 
 QString CustomerListQuery::select(const QString& fields) const
 {
-    return u"SELECT "_s + fields + u' ' + fromWhere + u" ORDER BY 客户.网名_zhkey, 客户.流水号"_s;
+    return u"SELECT "_s + fields + u' ' + fromWhere + u" ORDER BY "_s + MainDialect().nameOrder(u"客户.网名"_s) + u", 客户.流水号"_s;
 }
 
 QStringList CustomerSearchModes() { return modeTable().captions(); }

@@ -1,6 +1,8 @@
 #include "data/Backup.h"
 
 #include "data/DbError.h"
+#include "data/ServerDb.h"
+#include "data/ServerDump.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,6 +133,8 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
 {
     if (!QFileInfo(file).isFile())
         return u"文件不存在"_s;
+    if (server::IsDumpFile(file))
+        return server::CheckDump(file, cancel);
     Connection c;
     // Read-only and without the URI's help, so nothing is ever written into the copy being checked.
     if (!c.open(file, SQLITE_OPEN_READONLY))
@@ -156,6 +160,8 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
 
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options)
 {
+    if (server::IsServerAddress(source))
+        return server::Dump(source, target, options);
     const QString temp = target + CopySideSuffixes().first();
     const auto fail = [&target](CopyResult result = CopyResult::Failed) {
         RemoveCopySideFiles(target);

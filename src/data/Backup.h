@@ -32,12 +32,13 @@ struct CopyOptions {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// Copies the SQLite file source to target. Owner-only permissions; the copy is in rollback-journal
+// Copies the SQLite file source to target; a server address as source writes a dump of its books
+// instead (data/ServerDump.h), with the same guarantees. Owner-only permissions; the copy is in rollback-journal
 // mode whatever the source's mode, so it is one self-contained file. Failed (DiskFull when the disk
 // was full) leaves the previous target as it was and no side file (CopySideSuffixes).
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options = {});
 
-// quick_check of a copy on a read-only connection of its own. Empty when the copy is sound; otherwise
+// quick_check of a copy on a read-only connection of its own (a server's dump: its table of contents). Empty when the copy is sound; otherwise
 // what was found (a file that cannot be opened counts as unsound). A cancelled check answers
 // CheckCancelled().
 QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);

@@ -10,6 +10,10 @@ using namespace Qt::Literals::StringLiterals;
 
 QString DataChangeStamp(Db& db)
 {
+    // On a server the change count of the books moves with every write, this connection's uncommitted
+    // ones included (its triggers run inside the writing transaction).
+    if (db.onServer())
+        return db.scalar(u"SELECT 次数 FROM 数据变更 ORDER BY id LIMIT 1"_s).toString();
     const QVariant handle = db.database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(u"数据库操作失败。"_s, u"no SQLite handle"_s);

@@ -2,6 +2,9 @@
 
 #include "data/Backup.h"
 #include "data/DbError.h"
+#include "data/SchemaScript.h"
+#include "data/ServerDb.h"
+#include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
 #include "data/SortKeys.h"
 
@@ -80,33 +83,6 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
 }
 
 
-QString readResource(const QString& name)
-{
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(u"缺少数据文件结构：%1"_s.arg(name));
-    return QString::fromUtf8(f.readAll());
-}
-
-// Splits a script into complete statements (SQLite's own test), so semicolons in comments or texts
-// do not cut a statement.
-QStringList statementsOf(const QString& script)
-{
-    QStringList result;
-    QString current;
-    for (const QString& line : script.split(u'\n')) {
-        current += line + u'\n';
-        if (sqlite3_complete(current.toUtf8().constData())) {
-            if (!current.trimmed().isEmpty())
-                result.append(current.trimmed());
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty() && !current.trimmed().startsWith(u"--"_s))
-        result.append(current.trimmed());
-    return result;
-}
-
 // Write transactions open on all connections (one per connection at most: inner ones are savepoints).
 int openWriteTransactions = 0;
 
@@ -121,10 +97,18 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // A statement without values runs as it stands: a server prepares only queries and writes, not
+    // BEGIN, SAVEPOINT, SET or VACUUM.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(u"数据库操作失败。"_s, q.lastError().text());
     for (const QVariant& p : params)
-        q.addBindValue(p);
+        // Yes/No columns hold 0 and 1 on both kinds of data; a server would take true as a boolean.
+        q.addBindValue(p.typeId() == QMetaType::Bool ? QVariant(int(p.toBool())) : p);
     if (!q.exec())
         throw DbError(u"数据库操作失败。"_s, q.lastError().text());
     return q;
@@ -153,7 +137,7 @@ const QList<QPair<QString, QString>>& SchemaIndexes()
     static const QList<QPair<QString, QString>> indexes = [] {
         QList<QPair<QString, QString>> found;
         static const QRegularExpression name(u"(?:^|\n)CREATE INDEX (\\S+) ON "_s);
-        for (const QString& statement : statementsOf(readResource(u":/data/schema-main.sql"_s))) {
+        for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s))) {
             const QRegularExpressionMatch m = name.match(statement);
             if (m.hasMatch() && !statement.contains(u"_zhkey"_s))
                 found.append({m.captured(1), statement});
@@ -197,7 +181,7 @@ void Db::upgradeEarlierFile()
     // Asked again under the write lock: another station may have upgraded the file meanwhile.
     const Needs n = needs();
     if (n.count)
-        for (const QString& statement : statementsOf(readResource(u":/data/schema-main.sql"_s)))
+        for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))
             if (statement.contains(u"CREATE TABLE 数据变更"_s) || statement.contains(u"INSERT INTO 数据变更"_s)
                 || statement.contains(u"BEGIN UPDATE 数据变更 SET"_s))
                 exec(statement);
@@ -218,6 +202,10 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
 {
     if (settings.isEmpty())
         throw DbError(u"没有指定数据文件。"_s);
+    if (settings.isServer()) {
+        openServer(kind);
+        return;
+    }
     const QString shown = QDir::toNativeSeparators(settings.path);
     if (!QFileInfo(settings.path).isFile())
         throw DbError(u"数据文件不存在：%1"_s.arg(shown));
@@ -241,6 +229,40 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
         throw DbError(u"无法打开数据文件：%1"_s.arg(shown), e.detail());
     }
     registerCollation(db);
+}
+
+void Db::openServer(schema::DbFile kind)
+{
+    const QString shown = server::Shown(m_settings.server);
+    if (kind != schema::DbFile::Main)
+        throw DbError(u"参考数据文件不能放在数据库服务器上。"_s);
+    QSqlDatabase db = server::Open(m_name, m_settings.server);
+    m_dialect = Dialect(Backend::Server);
+    QString failure;
+    try {
+        QSet<QString> present;
+        for (QSqlQuery q = execOn(db, u"SELECT table_name FROM information_schema.tables "
+                                      "WHERE table_schema = current_schema()"_s, {});
+             q.next();)
+            present.insert(q.value(0).toString().toCaseFolded());
+        QStringList missing;
+        QList<const schema::Table*> tables = schema::TablesOf(schema::DbFile::Main);
+        for (const QString& shared : server::SharedReferenceTables())
+            tables.append(schema::FindTable(shared));
+        for (const schema::Table* table : tables)
+            if (!present.contains(table->name.toCaseFolded()))
+                missing.append(table->name);
+        if (!missing.isEmpty())
+            failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
+    } catch (const DbError& e) {
+        failure = e.detail().isEmpty() ? e.message() : e.detail();
+    }
+    if (!failure.isEmpty()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
+    }
 }
 
 void Db::checkOwnFile(const QString& path, schema::DbFile kind)
@@ -337,6 +359,23 @@ bool Db::exists(const QString& sql, const QVariantList& params) { return exec(sq
 
 qint64 Db::insert(const QString& sql, const QVariantList& params)
 {
+    if (onServer()) {
+        // A server names the new row's key only when asked for it in the statement itself.
+        static const QRegularExpression into(u"^\\s*INSERT\\s+INTO\\s+([^\\s(]+)"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+        const schema::Table* table = schema::FindTable(into.match(sql).captured(1));
+        QString key;
+        if (table)
+            for (const schema::Column& c : table->columns)
+                if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
+                    key = c.name;
+        if (key.isEmpty())
+            throw DbError(u"数据库操作失败。"_s, u"no autonumber to return: %1"_s.arg(sql));
+        QSqlQuery q = exec(m_dialect.insertReturningKey(sql, key), params);
+        if (!q.next())
+            throw DbError(u"数据库操作失败。"_s, u"the statement added no row: %1"_s.arg(sql));
+        return q.value(0).toLongLong();
+    }
     QSqlQuery q = exec(sql, params);
     // The driver's last id belongs to the connection: it names the new row only when this statement
     // added one.
@@ -357,7 +396,22 @@ void Db::run(const QString& statement) { execOn(database(), statement, {}); }
 
 Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
 {
-    m_db.run(m_level == 0 ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT sp%1"_s.arg(m_level));
+    if (m_level == 0) {
+        const QStringList begin = m_db.dialect().beginWrite();
+        m_db.run(begin.first());
+        try {
+            for (const QString& statement : begin.mid(1))
+                m_db.run(statement);
+        } catch (const DbError&) {
+            try {
+                m_db.run(u"ROLLBACK"_s);
+            } catch (const DbError&) {
+            }
+            throw;
+        }
+    } else {
+        m_db.run(u"SAVEPOINT sp%1"_s.arg(m_level));
+    }
     ++m_db.m_depth;
     if (m_level == 0)
         ++openWriteTransactions;
@@ -420,6 +474,17 @@ Db& MainDb()
     return *mainDb;
 }
 
+Db& TemplatesDb() { return MainOnServer() ? MainDb() : RefDb(); }
+
+bool MainOnServer() { return mainSettings.isServer(); }
+
+const Dialect& MainDialect()
+{
+    static const Dialect file(Backend::File);
+    static const Dialect onServer(Backend::Server);
+    return mainSettings.isServer() ? onServer : file;
+}
+
 Db& RefDb()
 {
     if (!refDb)
@@ -459,7 +524,7 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
             QSqlDatabase db = openConnection(name, temp, "rw");
             execOn(db, u"BEGIN"_s, {});
             for (const QString& script : scripts)
-                for (const QString& statement : statementsOf(readResource(script)))
+                for (const QString& statement : StatementsOf(ReadSchemaScript(script)))
                     execOn(db, statement, {});
             execOn(db, u"COMMIT"_s, {});
             db.close();
@@ -512,6 +577,8 @@ CopyResult CopyDataFile(Db& db, const QString& target)
     // VACUUM cannot run inside a transaction.
     if (db.inTransaction())
         return CopyResult::Failed;
+    if (db.onServer())
+        return server::Dump(db.settings().server, target);
     const QString temp = target + CopySideSuffixes().first();
     const auto fail = [&target](CopyResult result = CopyResult::Failed) {
         RemoveCopySideFiles(target);

@@ -4,6 +4,7 @@
 // app-dir layout and tests do; the program never creates a data file while it runs).
 
 #include "data/ConnectionSettings.h"
+#include "data/Dialect.h"
 #include "data/Schema.h"
 
 #include <QSqlQuery>
@@ -15,7 +16,8 @@ class Db {
 public:
     // Opens an existing data file of the kind for reading and writing; throws DbError with a clear
     // message when the file is missing, read-only, in a folder that cannot be written, cannot be opened
-    // or is not one of our data files. A file that is refused is left exactly as it was.
+    // or is not one of our data files. A file that is refused is left exactly as it was. Settings that
+    // name a server open the main data there (the server's database must hold the shop's tables).
     Db(const ConnectionSettings& settings, const QString& connectionName,
        schema::DbFile kind = schema::DbFile::Main);
     ~Db();
@@ -34,6 +36,8 @@ public:
 
     QSqlDatabase database() const;
     const ConnectionSettings& settings() const { return m_settings; }
+    const Dialect& dialect() const { return m_dialect; }
+    bool onServer() const { return m_dialect.onServer(); }
     bool inTransaction() const { return m_depth > 0; }
     // For helpers that write one part of their caller's operation: without an open transaction their
     // writes would land one by one, so they refuse with DbError (naming the operation) before writing.
@@ -47,14 +51,17 @@ private:
     static void checkOwnFile(const QString& path, schema::DbFile kind);
     // Brings a main file of an earlier build up to the current tables, once.
     void upgradeEarlierFile();
+    void openServer(schema::DbFile kind);
 
     ConnectionSettings m_settings;
+    Dialect m_dialect{Backend::File};
     QString m_name;
     int m_depth = 0;
 };
 
-// One operation's writes: BEGIN IMMEDIATE (a savepoint when a transaction is already open) and a
-// rollback unless commit() is reached.
+// One operation's writes: BEGIN IMMEDIATE on a data file, on a server a transaction that first takes
+// the shop's write lock (a savepoint when a transaction is already open); a rollback unless commit() is
+// reached.
 class Transaction {
 public:
     explicit Transaction(Db& db);
@@ -81,6 +88,11 @@ void CheckNoWriteTransaction(const QString& shown);
 void SetDataConnections(const ConnectionSettings& main, const ConnectionSettings& ref);
 // The connections of this run; DbError when no file was named or it cannot be opened.
 Db& MainDb();
+// The connection holding the HTML description and waybill templates: the reference file, or the
+// server when the main data is on one (every station then shares them).
+Db& TemplatesDb();
+// True when this run's main data is on a server (known without opening it).
+bool MainOnServer();
 Db& RefDb();
 void CloseDataConnections();
 
@@ -94,7 +106,8 @@ void CreateDataFile(const QString& path, schema::DbFile kind);
 
 enum class CopyResult { Done, Failed, DiskFull };
 
-// Copies the open data file to target (a backup): written beside the target ("<target>.new", see
+// Copies the open data file to target (a data file only: a server's data is copied by pg_dump, see
+// data/Backup.h) (a backup): written beside the target ("<target>.new", see
 // CopySideSuffixes), checked, flushed to the disk and renamed over it only when complete, so a failed
 // copy never destroys the previous one; the folder is flushed after the rename. The copy is readable
 // and writable by its owner only. A failed copy leaves no side file; DiskFull when the disk was full.

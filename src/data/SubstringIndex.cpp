@@ -151,6 +151,9 @@ QString createSql(const IndexedTable& t)
 
 const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
 {
+    // A server's data has no such index: its searches are LIKE alone.
+    if (MainOnServer())
+        return nullptr;
     for (const IndexedTable& t : indexedTables()) {
         if (t.table != table)
             continue;

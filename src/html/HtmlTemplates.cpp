@@ -58,7 +58,7 @@ QString ListedTemplateFile(Db& ref, const QString& title)
     if (title.isEmpty())
         return {};
     const QVariant name =
-        ref.scalar(u"SELECT 文件名 FROM HTML模板 WHERE 标题 = ? COLLATE BINARY ORDER BY id LIMIT 1"_s, {title});
+        ref.scalar(u"SELECT 文件名 FROM HTML模板 WHERE "_s + ref.dialect().caseSensitiveEquals(u"标题"_s) + u" ORDER BY id LIMIT 1"_s, {title});
     const QString file = name.toString();
     if (file.isEmpty() || file.contains(u".."_s) || file.contains(u'/') || file.contains(u'\\'))
         return {};
@@ -79,7 +79,7 @@ QString CheckedPath(const QString& title)
 void ListTitle(Db& ref, const QString& title, const QString& path)
 {
     Transaction tx(ref);
-    if (!ref.exists(u"SELECT 1 FROM HTML模板 WHERE 标题 = ? COLLATE BINARY"_s, {title}))
+    if (!ref.exists(u"SELECT 1 FROM HTML模板 WHERE "_s + ref.dialect().caseSensitiveEquals(u"标题"_s), {title}))
         ref.insert(u"INSERT INTO HTML模板 (标题, 文件名) VALUES (?, ?)"_s, {title, QFileInfo(path).fileName()});
     tx.commit();
 }
@@ -128,7 +128,7 @@ void DeleteTemplate(Db& ref, const Session& session, const QString& title)
     if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
         throw AppError(u"无法删除文件：%1"_s.arg(QDir::toNativeSeparators(path)));
     Transaction tx(ref);
-    ref.exec(u"DELETE FROM HTML模板 WHERE 标题 = ? COLLATE BINARY"_s, {title});
+    ref.exec(u"DELETE FROM HTML模板 WHERE "_s + ref.dialect().caseSensitiveEquals(u"标题"_s), {title});
     tx.commit();
 }
 

@@ -75,7 +75,7 @@ void TForm_PrintPackageBill::FormShow()
     ui->Edit7->setText(s.sender.address);
     ui->Edit8->setText(s.sender.postcode);
 
-    const QStringList titles = waybill::TemplateTitles(RefDb());
+    const QStringList titles = waybill::TemplateTitles(TemplatesDb());
     {
         const QSignalBlocker block(ui->suiComboBox1);
         if (!titles.isEmpty()) {
@@ -121,7 +121,7 @@ void TForm_PrintPackageBill::BitBtn1Click()
         Msg::info(u"邮编无效！"_s);
     if (!waybill::PostcodeBoxes(ui->Edit8->text()))
         Msg::info(u"邮编无效！"_s);
-    const QString file = TemplateTitle.isEmpty() ? QString() : waybill::TemplateFileOf(RefDb(), TemplateTitle);
+    const QString file = TemplateTitle.isEmpty() ? QString() : waybill::TemplateFileOf(TemplatesDb(), TemplateTitle);
     if (file.isEmpty() || !waybill::IsSafeName(file) || !QFileInfo(ReportFilePath(file)).isFile()) {
         Msg::info(u"该模板不存在"_s);
         return;

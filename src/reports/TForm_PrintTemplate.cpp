@@ -80,7 +80,7 @@ void TForm_PrintTemplate::FormShow()
 {
     m_shownRow = -1;
     m_model->removeRows(0, m_model->rowCount());
-    for (const waybill::TemplateRow& r : waybill::TemplateRows(RefDb()))
+    for (const waybill::TemplateRow& r : waybill::TemplateRows(TemplatesDb()))
         appendRow(r.no, r.title, r.fileName);
     if (m_model->rowCount() > 0)
         ui->DBGrid1->selectRow(0);
@@ -118,7 +118,7 @@ bool TForm_PrintTemplate::PostEdits()
     const QString file = ui->suiDBEdit2->text();
     if (title == m_model->item(row, 0)->text() && file == m_model->item(row, 1)->text())
         return true;
-    waybill::UpdateTemplate(RefDb(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong(), title, file);
+    waybill::UpdateTemplate(TemplatesDb(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong(), title, file);
     m_model->item(row, 0)->setText(title);
     m_model->item(row, 1)->setText(file);
     return true;
@@ -149,7 +149,7 @@ void TForm_PrintTemplate::suiButton1Click()
         return;
     if (!QFileInfo::exists(source))
         return;
-    const qint64 no = waybill::ImportTemplate(RefDb(), title, source);
+    const qint64 no = waybill::ImportTemplate(TemplatesDb(), title, source);
     appendRow(no, title, QFileInfo(source).fileName());
     Msg::info(u"导入成功！"_s);
 }
@@ -167,7 +167,7 @@ void TForm_PrintTemplate::ButtonNewClick()
     report::ReportTemplate t = waybill::BlankWaybillTemplate();
     t.title = title;
     report::SaveTemplate(t, path);
-    const qint64 no = waybill::AddTemplate(RefDb(), title, file);
+    const qint64 no = waybill::AddTemplate(TemplatesDb(), title, file);
     appendRow(no, title, file);
     ui->DBGrid1->selectRow(m_model->rowCount() - 1);
     DesignTemplate(path, this);
@@ -194,7 +194,7 @@ void TForm_PrintTemplate::suiButton3Click()
         return;
     if (!Msg::askOkCancel(u"确定删除吗？"_s, u"请确认"_s))
         return;
-    waybill::DeleteTemplate(RefDb(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong());
+    waybill::DeleteTemplate(TemplatesDb(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong());
     m_shownRow = -1;
     m_model->removeRow(row);
     if (m_model->rowCount() == 0)

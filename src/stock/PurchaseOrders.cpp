@@ -126,8 +126,7 @@ OrderLine AddOrderLine(Db& db, const Session& session, const QString& number)
     const Values values = lineValues(l);
     requireFits(u"采购单"_s, values, QString());
     Transaction tx(db);
-    insertRow(db, u"采购单"_s, values);
-    l.id = db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+    l.id = insertRow(db, u"采购单"_s, values);
     tx.commit();
     return l;
 }

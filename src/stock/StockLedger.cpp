@@ -60,7 +60,7 @@ void requireFits(const QString& table, const Values& values, const QString& wher
 }
 
 // One INSERT whose column names come from the schema description.
-void insertRow(Db& db, const QString& table, const Values& values)
+qint64 insertRow(Db& db, const QString& table, const Values& values)
 {
     const schema::Table* t = schema::FindTable(table);
     QStringList names;
@@ -74,7 +74,7 @@ void insertRow(Db& db, const QString& table, const Values& values)
         marks << u"?"_s;
         params << value;
     }
-    db.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(t->name, names.join(u", "_s), marks.join(u", "_s)), params);
+    return db.insert(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(t->name, names.join(u", "_s), marks.join(u", "_s)), params);
 }
 
 QString linePrefix(int row) { return u"第%1行:"_s.arg(row); }

@@ -20,8 +20,8 @@ using Values = QList<std::pair<QString, QVariant>>;
 // Refuses a text longer than its column's byte limit, naming the column.
 void requireFits(const QString& table, const Values& values, const QString& where);
 
-// One INSERT whose column names come from the schema description.
-void insertRow(Db& db, const QString& table, const Values& values);
+// One INSERT whose column names come from the schema description; the new row's autonumber.
+qint64 insertRow(Db& db, const QString& table, const Values& values);
 
 // "第n行:", the prefix of a line's messages.
 QString linePrefix(int row);

@@ -349,7 +349,7 @@ void TForm_TradeSearch::SpeedButton1Click()
             order = sort;
             for (const ListColumn& c : listModel()->columns())
                 if (c.field == field && c.pinyin)
-                    order = field + u"_zhkey"_s + sort.mid(field.size());
+                    order = MainDialect().nameOrder(field) + sort.mid(field.size());
         }
         TForm_tradeList report(this);
         report.Open(MainDb(), u"SELECT * "_s + m_shown.fromWhere + u" ORDER BY "_s + order + u", 流水号"_s,

@@ -2,7 +2,7 @@
 #include "ui_TForm_selCustomer.h"
 
 #include "common/SqlListModel.h"
-#include "data/SortKeys.h"
+#include "data/Db.h"
 #include "trade/PickerListWidget.h"
 
 #include <QGuiApplication>
@@ -18,7 +18,7 @@ trade::PickerListWidget::Config customerList()
         .list = trade::PickerList::Customers,
         .keyField = u"流水号"_s,
         // Online names are read the way the operator reads names: by their sort key.
-        .defaultOrder = sortkeys::KeyColumnOf(u"网名"_s),
+        .defaultOrder = MainDialect().nameOrder(u"网名"_s),
         .columns =
             {
                 {u"网名"_s, {}, schema::ColType::Text, 100, true},

@@ -103,7 +103,7 @@ bool updateRow(Db& db, const QString& table, const QString& keyColumn, const QSt
     for (const Change& c : changed) {
         sets.append(c.column + u" = ?"_s);
         setValues.append(c.after);
-        where.append(c.column + u" IS ?"_s);
+        where.append(c.column + u" IS NOT DISTINCT FROM ?"_s);
         whereValues.append(c.before);
     }
     for (const ColumnValue& v : alsoSet) {

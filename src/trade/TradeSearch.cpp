@@ -89,6 +89,9 @@ TradeListQuery TradeTreeQuery(const QString& node)
 
 void EnsureSearchStatistics(Db& db)
 {
+    // A server keeps its planner's figures itself.
+    if (db.onServer())
+        return;
     if (db.exists(u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'sqlite_stat1'"_s))
         return;
     // A sample of each index is enough for the planner to tell a selective condition from a broad one;

@@ -28,6 +28,7 @@ const QString Missing = u"<missing>"_s;
 const QString ConnectFailed = u"连接数据库失败，请确认服务器正常开启！"_s;
 const QString AskLocal = u"需要将数据设置成本地运用模式吗？"_s;
 const QString LocalSet = u"已经设置成本地运用模式"_s;
+const QString UseServer = u"多台电脑共用一个网络共享的数据文件时，数据可能损坏。请改用数据库服务器（PostgreSQL），方法见使用说明。"_s;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -74,9 +75,15 @@ private Q_SLOTS:
         QTest::newRow("Flag 0") << u"[DateMode]\nFlag=0\nPath=%NET%\n"_s << true << true << QList<bool>{}
             << QStringList{} << false << false << u"0"_s;
         QTest::newRow("Flag 1, shared file there") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << true << true
-            << QList<bool>{} << QStringList{} << false << true << u"1"_s;
+            << QList<bool>{} << QStringList{UseServer} << false << true << u"1"_s;
         QTest::newRow("Flag 2 is network mode too") << u"[datemode]\nflag=2\npath=%NET%\n"_s << true << true
-            << QList<bool>{} << QStringList{} << false << true << u"2"_s;
+            << QList<bool>{} << QStringList{UseServer} << false << true << u"2"_s;
+        // A server that cannot be reached is a missing shared file: the same messages and offer.
+        QTest::newRow("server unreachable, OK") << u"[DateMode]\nFlag=1\nPath=postgresql:///books?host=%NET%\n"_s
+            << false << true << QList<bool>{true} << QStringList{ConnectFailed, AskLocal, LocalSet} << true << false << u"0"_s;
+        QTest::newRow("server address with a password, Cancel")
+            << u"[DateMode]\nFlag=1\nPath=postgresql://shop:secret@localhost/books\n"_s << false << true
+            << QList<bool>{false} << QStringList{ConnectFailed, AskLocal} << true << true << u"1"_s;
         QTest::newRow("shared file missing, OK") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << false << true
             << QList<bool>{true} << QStringList{ConnectFailed, AskLocal, LocalSet} << true << false << u"0"_s;
         QTest::newRow("shared file missing, Cancel") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << false << true
@@ -120,8 +127,8 @@ private Q_SLOTS:
             QCOMPARE(s.caption, s.kind == u"info"_s ? u"Quorvel"_s : u"请确认"_s);
         QCOMPARE(EndRequested(), ends);
         QCOMPARE(AppDir, app.path());
-        const QString expectedDb = networkDb ? QString(config.contains(u"Path=%NET%"_s, Qt::CaseInsensitive) ? shared : QString())
-                                             : app.filePath(u"db17.mdb"_s);
+        const QString path = config.section(u"ath="_s, 1).section(u'\n', 0, 0).replace(u"%NET%"_s, shared);
+        const QString expectedDb = networkDb ? path : app.filePath(u"db17.mdb"_s);
         QCOMPARE(DbPath, expectedDb);
         QCOMPARE(ConnStr.path, DbPath);
         QCOMPARE(ConnStr.shared, networkDb);
@@ -154,7 +161,7 @@ private Q_SLOTS:
         ScriptedMsg msg;
         MemoryRegistry registry;
         LoadStartupConfig(app.path(), u"/opt/quorvel/quorvel"_s);
-        QVERIFY(msg.shown().isEmpty());
+        QCOMPARE(msg.texts(), QStringList{UseServer});
         for (qsizetype i = 0; i < files.size(); ++i)
             QCOMPARE(QFile::permissions(files[i]), before[i]);
     }

@@ -2,7 +2,6 @@
 
 #include "data/Money.h"
 #include "data/Schema.h"
-#include "data/SortKeys.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -53,16 +52,22 @@ ShopFixture::Snapshot ShopFixture::snapshot(const QStringList& tables)
     Snapshot s;
     for (const QString& table : names) {
         const schema::Table* t = schema::FindTable(table);
-        QSqlQuery q = db().exec(u"SELECT rowid, * FROM %1"_s.arg(table));
+        Q_ASSERT(t);
+        // Named by the schema's columns (a server folds the case of Latin names), keyed by the row's
+        // autonumber; the sort keys beside the names are the data layer's own and left out.
+        QString key;
+        QStringList columns;
+        for (const schema::Column& c : t->columns) {
+            if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
+                key = c.name;
+            columns.append(c.name.contains(u'/') ? u'"' + c.name + u'"' : c.name);
+        }
+        QSqlQuery q = db().exec(u"SELECT %1, %2 FROM %3"_s.arg(key, columns.join(u", "_s), table));
         auto& rows = s[table]; // present even when empty, so diff() sees rows added to it
         while (q.next()) {
             QMap<QString, QString>& row = rows[q.value(0).toLongLong()];
-            for (int i = 1; i < q.record().count(); ++i) {
-                const QString column = q.record().fieldName(i);
-                if (sortkeys::IsKeyColumn(table, column)) // the data layer's own, kept in step with the name
-                    continue;
-                row[column] = cellText(t ? t->column(column) : nullptr, q.value(i));
-            }
+            for (qsizetype i = 0; i < t->columns.size(); ++i)
+                row[t->columns[i].name] = cellText(&t->columns[i], q.value(int(i) + 1));
         }
     }
     return s;

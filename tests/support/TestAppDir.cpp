@@ -4,9 +4,12 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "data/Db.h"
+#include "data/ServerDb.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,14 +22,42 @@ TestAppDir::TestAppDir()
     RefDbPath = file(QStringLiteral("zip"));
     ConnStr = {DbPath, false};
     RefConnStr = {RefDbPath, false};
+    const QString server = qEnvironmentVariable("QUORVEL_TEST_SERVER");
+    if (!server.isEmpty()) {
+        m_serverDb = u"q_"_s + QUuid::createUuid().toString(QUuid::Id128);
+        onServer(server, u"CREATE DATABASE %1 TEMPLATE quorvel_template"_s.arg(m_serverDb));
+        QUrl address(server);
+        address.setPath(u'/' + m_serverDb);
+        m_server = address.toString();
+        ConnStr = {{}, false, m_server};
+    }
     SetDataConnections(ConnStr, RefConnStr);
 }
 
 TestAppDir::~TestAppDir()
 {
     CloseDataConnections();
+    if (!m_serverDb.isEmpty())
+        onServer(qEnvironmentVariable("QUORVEL_TEST_SERVER"), u"DROP DATABASE %1 WITH (FORCE)"_s.arg(m_serverDb));
     ResetProcessState();
     ResetEndRequest();
+}
+
+void TestAppDir::onServer(const QString& maintenance, const QString& statement)
+{
+    const QString name = u"test-server-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase db = server::Open(name, maintenance);
+        QSqlQuery q(db);
+        if (!q.exec(statement))
+            failure = q.lastError().text();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty())
+        qFatal("%s: %s", qPrintable(statement), qPrintable(failure));
 }
 
 QVariant ScalarIn(const QString& file, const QString& sql)

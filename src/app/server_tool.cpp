@@ -1,0 +1,56 @@
+// The shop's data on a PostgreSQL server, from the command line:
+//   quorvel-server create ADDRESS          makes the shop's tables on an empty server database
+//   quorvel-server upload FILE ADDRESS     copies a data file's books up to such a database
+//   quorvel-server download ADDRESS FILE   copies the books of a server database into a new data file
+// ADDRESS is a PostgreSQL URI without a password (postgresql://user@host/database?sslmode=require).
+
+#include "data/DbError.h"
+#include "data/ServerCopy.h"
+#include "data/ServerDb.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: quorvel-server create ADDRESS\n"
+                         "       quorvel-server upload FILE ADDRESS\n"
+                         "       quorvel-server download ADDRESS FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2)
+        return usage();
+    const QString command = args[1];
+    try {
+        if (command == QLatin1StringView("create") && args.size() == 3) {
+            server::CreateSchema(args[2]);
+            std::printf("created the shop's tables on %s\n", qUtf8Printable(server::Shown(args[2])));
+            return 0;
+        }
+        if (command == QLatin1StringView("upload") && args.size() == 4) {
+            server::CopyUp(args[2], args[3]);
+            std::printf("copied %s up to %s\n", qUtf8Printable(args[2]), qUtf8Printable(server::Shown(args[3])));
+            return 0;
+        }
+        if (command == QLatin1StringView("download") && args.size() == 4) {
+            server::CopyDown(args[2], args[3]);
+            std::printf("copied %s down to %s\n", qUtf8Printable(server::Shown(args[2])), qUtf8Printable(args[3]));
+            return 0;
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        if (!e.detail().isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(e.detail()));
+        return 1;
+    }
+    return usage();
+}

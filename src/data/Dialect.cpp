@@ -1,0 +1,30 @@
+#include "data/Dialect.h"
+
+#include "data/SortKeys.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString Dialect::nameOrder(const QString& column) const
+{
+    return onServer() ? column + u" COLLATE zh"_s : sortkeys::KeyColumnOf(column);
+}
+
+QString Dialect::caseSensitiveEquals(const QString& column) const
+{
+    return onServer() ? column + u"::text = ?"_s : column + u" = ? COLLATE BINARY"_s;
+}
+
+QStringList Dialect::beginWrite() const
+{
+    // The lock's number is the shop's own: any fixed value that no other program on the database uses.
+    if (onServer())
+        return {u"BEGIN ISOLATION LEVEL READ COMMITTED"_s, u"SELECT pg_advisory_xact_lock(7301)"_s};
+    return {u"BEGIN IMMEDIATE"_s};
+}
+
+QString Dialect::insertReturningKey(const QString& insert, const QString& keyColumn) const
+{
+    return onServer() ? insert + u" RETURNING "_s + keyColumn : insert;
+}
+
+QString Dialect::optimise() const { return onServer() ? u"VACUUM (ANALYZE)"_s : u"VACUUM"_s; }

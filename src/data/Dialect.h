@@ -1,0 +1,38 @@
+#pragma once
+// Where the main data lives decides a few words of SQL: a data file (SQLite) on this station or on a
+// shared folder, or a PostgreSQL database on a server that several stations share. Services write one
+// statement for both; the few places where the two differ ask the connection's dialect.
+
+#include <QString>
+#include <QStringList>
+
+enum class Backend { File, Server };
+
+class Dialect {
+public:
+    explicit constexpr Dialect(Backend backend) : m_backend(backend) {}
+
+    Backend backend() const { return m_backend; }
+    bool onServer() const { return m_backend == Backend::Server; }
+
+    // The ORDER BY term that sorts a name column as the operator reads Chinese names (pinyin): the
+    // sort key kept beside the column in a data file, the server's Chinese collation on a server.
+    QString nameOrder(const QString& column) const;
+    // "<column> = ?" compared letter by letter, case counted (text columns otherwise compare without
+    // regard to case).
+    QString caseSensitiveEquals(const QString& column) const;
+    // Opens an operation's write transaction. Writers follow one another, as on a data file: a
+    // server transaction first takes the shop's write lock, so what an operation read and checked
+    // inside its transaction still holds when it writes.
+    QStringList beginWrite() const;
+    // The INSERT statement that also gives the new row's autonumber (a server has no "last id").
+    QString insertReturningKey(const QString& insert, const QString& keyColumn) const;
+    // Compacts the data and refreshes the planner's figures.
+    QString optimise() const;
+
+private:
+    Backend m_backend;
+};
+
+// The dialect of the main data as this run names it (SetDataConnections); the data file's until then.
+const Dialect& MainDialect();

@@ -1,0 +1,221 @@
+#include "data/ServerCopy.h"
+
+#include "data/Backup.h"
+#include "data/Db.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/ServerDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace server {
+
+namespace {
+
+// Rows per INSERT: few round trips, and far below the server's limit of bound values.
+constexpr int RowsPerInsert = 200;
+
+QString quoted(const QString& column) { return column.contains(u'/') ? u'"' + column + u'"' : column; }
+
+QString keyOf(const schema::Table& t)
+{
+    for (const schema::Column& c : t.columns)
+        if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
+            return c.name;
+    return {};
+}
+
+QStringList columnList(const schema::Table& t)
+{
+    QStringList names;
+    for (const schema::Column& c : t.columns)
+        names.append(quoted(c.name));
+    return names;
+}
+
+// The tables of the books: every table of the main data file. The change count comes last: the
+// triggers of the other tables count their rows' arrival, and the copy keeps the count it had.
+QList<const schema::Table*> bookTables()
+{
+    QList<const schema::Table*> tables = schema::TablesOf(schema::DbFile::Main);
+    const auto count = std::find_if(tables.begin(), tables.end(),
+                                    [](const schema::Table* t) { return t->name == u"数据变更"_s; });
+    if (count != tables.end()) {
+        const schema::Table* t = *count;
+        tables.erase(count);
+        tables.append(t);
+    }
+    return tables;
+}
+
+// One line per table: its row count and the sums of its number and money columns.
+QStringList figures(const QSqlDatabase& db)
+{
+    QStringList out;
+    for (const schema::Table* t : bookTables()) {
+        QStringList sums{u"count(*)"_s};
+        for (const schema::Column& c : t->columns)
+            if (c.type == schema::ColType::Integer || c.type == schema::ColType::Currency
+                || c.type == schema::ColType::Boolean || c.type == schema::ColType::AutoNumber
+                || c.type == schema::ColType::RowId)
+                sums.append(u"coalesce(sum(%1), 0)"_s.arg(quoted(c.name)));
+            else if (c.isText())
+                sums.append(u"coalesce(sum(length(%1)), 0)"_s.arg(quoted(c.name)));
+        QSqlQuery q = execOn(db, u"SELECT %1 FROM %2"_s.arg(sums.join(u", "_s), t->name));
+        QStringList values;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                values.append(QString::number(q.value(i).toLongLong()));
+        out.append(t->name + u": "_s + values.join(u' '));
+    }
+    return out;
+}
+
+void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to)
+{
+    const QStringList a = figures(from);
+    const QStringList b = figures(to);
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b.value(i))
+            throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, a[i] + u" / "_s + b.value(i));
+}
+
+// Copies every row of the books from one connection to the other, which has an open transaction and
+// whose tables are empty.
+void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
+{
+    for (const schema::Table* t : bookTables()) {
+        const QStringList names = columnList(*t);
+        const int width = int(names.size());
+        const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
+        QSqlQuery q = execOn(from, u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), t->name, keyOf(*t)));
+        QVariantList values;
+        int rows = 0;
+        const auto flush = [&] {
+            if (rows == 0)
+                return;
+            execOn(to, u"INSERT INTO %1 (%2) VALUES %3"_s.arg(t->name, names.join(u", "_s),
+                                                               QStringList(rows, row).join(u", "_s)),
+                   values);
+            values.clear();
+            rows = 0;
+        };
+        while (q.next()) {
+            for (int i = 0; i < width; ++i)
+                values.append(q.value(i));
+            if (++rows == RowsPerInsert)
+                flush();
+        }
+        flush();
+    }
+}
+
+void clearBooks(const QSqlDatabase& db)
+{
+    for (const schema::Table* t : bookTables())
+        execOn(db, u"DELETE FROM %1"_s.arg(t->name));
+}
+
+// A connection of its own, closed and removed when the object goes.
+struct Connection {
+    QString name = u"copy-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db;
+    bool inTransaction = false;
+    void begin(const QString& statement = u"BEGIN"_s)
+    {
+        execOn(db, statement);
+        inTransaction = true;
+    }
+    void commit()
+    {
+        execOn(db, u"COMMIT"_s);
+        inTransaction = false;
+    }
+    ~Connection()
+    {
+        if (db.isOpen()) {
+            if (inTransaction)
+                QSqlQuery(db).exec(u"ROLLBACK"_s);
+            db.close();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+void openFile(Connection& c, const QString& file, bool readOnly)
+{
+    c.db = QSqlDatabase::addDatabase(u"QSQLITE"_s, c.name);
+    if (readOnly)
+        c.db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+    c.db.setDatabaseName(file);
+    if (!c.db.open())
+        throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(file)), c.db.lastError().text());
+}
+
+} // namespace
+
+void CopyUp(const QString& dataFile, const QString& uri)
+{
+    const QString problem = CheckDataFile(dataFile);
+    if (!problem.isEmpty())
+        throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(QDir::toNativeSeparators(dataFile)), problem);
+    Connection file;
+    openFile(file, dataFile, true);
+    Connection target;
+    target.db = Open(target.name, uri);
+    // The file's snapshot holds for the whole copy, so the figures compared are the ones copied.
+    file.begin();
+    target.begin();
+    for (const QString& table : {u"交易"_s, u"客户"_s, u"商品目录"_s, u"库存"_s, u"银行帐"_s, u"日常收支"_s})
+        if (execOn(target.db, u"SELECT 1 FROM %1 LIMIT 1"_s.arg(table)).next())
+            throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(Shown(uri)));
+    clearBooks(target.db);
+    copyRows(file.db, target.db);
+    for (const QString& statement : KeySequenceStatements())
+        execOn(target.db, statement);
+    compareFigures(file.db, target.db);
+    target.commit();
+    file.commit();
+}
+
+void CopyDown(const QString& uri, const QString& dataFile)
+{
+    if (QFileInfo::exists(dataFile))
+        throw DbError(u"数据文件已经存在：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
+    const QString temp = dataFile + u".part"_s;
+    QFile::remove(temp);
+    try {
+        CreateDataFile(temp, schema::DbFile::Main);
+        {
+            Connection source;
+            source.db = Open(source.name, uri);
+            source.begin(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
+            // Through the data layer's own connection, so the names' sort keys and the search index
+            // are written with the rows.
+            Db local({temp, false, {}}, u"copy-down-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+            Transaction tx(local);
+            clearBooks(local.database());
+            copyRows(source.db, local.database());
+            compareFigures(source.db, local.database());
+            tx.commit();
+        }
+        if (!QFile::rename(temp, dataFile))
+            throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
+    } catch (...) {
+        QFile::remove(temp);
+        for (const QString& side : {u"-wal"_s, u"-shm"_s, u"-journal"_s})
+            QFile::remove(temp + side);
+        throw;
+    }
+}
+
+} // namespace server

@@ -1,0 +1,19 @@
+#pragma once
+// Moving a shop's books between a data file and a PostgreSQL server, each way in one transaction and
+// checked before it is kept: every table's row count and the sums of its number and money columns
+// must be the same on both sides.
+
+#include <QString>
+
+namespace server {
+
+// Copies the main data file up to a server database made by CreateSchema that holds no books yet
+// (only the first rows a new shop starts with, which the file's rows replace). DbError names what
+// failed; the server is then left as it was.
+void CopyUp(const QString& dataFile, const QString& uri);
+
+// Copies the books of a server database into a new data file (which must not exist yet), made from
+// the schema like every fresh data file. DbError names what failed; no file is left then.
+void CopyDown(const QString& uri, const QString& dataFile);
+
+} // namespace server

@@ -1,0 +1,247 @@
+// The main data on a PostgreSQL server: the address config.ini names, the tables made from the schema
+// script, and what the data layer does differently there (keys of new rows, Yes/No values, the write
+// lock). The cases on a server run only where QUORVEL_TEST_SERVER names one (the "@server" run).
+
+#include "TestRegistry.h"
+
+#include "ShopFixture.h"
+#include "data/DbError.h"
+#include "data/ServerDb.h"
+#include "admin/Maintenance.h"
+#include "admin/TableBrowser.h"
+#include "data/Backup.h"
+#include "data/Money.h"
+#include "data/Schema.h"
+#include "data/ServerCopy.h"
+#include "data/ServerDump.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestServer : public QObject {
+    Q_OBJECT
+
+    // Every row of every table of the books, in key order, one text per row.
+    static QStringList books(Db& db)
+    {
+        QStringList out;
+        for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
+            QStringList columns;
+            for (const schema::Column& c : t->columns)
+                columns.append(c.name.contains(u'/') ? u'"' + c.name + u'"' : c.name);
+            for (QSqlQuery q = db.exec(u"SELECT %1 FROM %2 ORDER BY 1"_s.arg(columns.join(u", "_s), t->name)); q.next();) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells << (q.value(i).isNull() ? u"NULL"_s : q.value(i).toString());
+                out << t->name + u": "_s + cells.join(u'|');
+            }
+        }
+        return out;
+    }
+
+    // A few books of every kind: trades with lines, a customer, money, a setting changed.
+    static void fill(Db& db)
+    {
+        for (int i = 1; i <= 3; ++i) {
+            db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态, 实际收费, 收到货款) VALUES (?, ?, '张三', '交易完成', ?, 1)"_s,
+                    {u"T%1"_s.arg(i), u"王%1"_s.arg(i), Money::fromDb(qint64(i) * 12345).toDb()});
+            db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 合计) VALUES (?, 'A', '围巾', 2, 1000000)"_s,
+                    {u"T%1"_s.arg(i)});
+        }
+        db.exec(u"INSERT INTO 客户 (网名, 姓名, 地址, 积分) VALUES ('王1', '王五', '杭州 \"西湖\"', 7)"_s);
+        db.exec(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 当前结余) VALUES ('2026-12-01', '工行', '收', 5000, 5000)"_s);
+        db.exec(u"UPDATE 基本信息 SET 警告天 = 9"_s);
+    }
+
+    static void needServer()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+    }
+
+private Q_SLOTS:
+    void address_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("expected"); // host|port|database|user|options, or "!" + a word of the refusal
+        QTest::newRow("host, port, user") << u"postgresql://shop@db.local:5433/books"_s << u"db.local|5433|books|shop|"_s;
+        QTest::newRow("socket folder and TLS") << u"postgres:///books?host=/run/pg&user=shop&sslmode=require"_s
+                                               << u"/run/pg|-1|books|shop|sslmode=require"_s;
+        QTest::newRow("password in the address") << u"postgresql://shop:secret@db/books"_s << u"!口令"_s;
+        QTest::newRow("password as a parameter") << u"postgresql://db/books?password=secret"_s << u"!口令"_s;
+        QTest::newRow("no database") << u"postgresql://db"_s << u"!数据库名称"_s;
+        QTest::newRow("a value that would add a word") << u"postgresql://db/books?sslmode=require%20host%3Devil"_s
+                                                       << u"!sslmode"_s;
+        QTest::newRow("a file path") << u"/srv/share/db17.mdb"_s << u"!postgresql://"_s;
+    }
+    void address()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, expected);
+        try {
+            const server::Address a = server::ParseAddress(uri);
+            QCOMPARE(QStringList({a.host, QString::number(a.port), a.database, a.user, a.options.join(u' ')}).join(u'|'),
+                     expected);
+        } catch (const DbError& e) {
+            QVERIFY2(expected.startsWith(u'!') && e.message().contains(expected.mid(1)), qPrintable(e.message()));
+        }
+    }
+
+    // The server's tables are made from the same script as a data file: every table and column of the
+    // schema description is there, under its own name.
+    void schemaOnServer()
+    {
+        needServer();
+        ShopFixture shop;
+        Db& db = shop.db();
+        QVERIFY(db.onServer());
+        QList<const schema::Table*> tables = schema::TablesOf(schema::DbFile::Main);
+        for (const QString& shared : server::SharedReferenceTables())
+            tables.append(schema::FindTable(shared));
+        for (const schema::Table* t : tables) {
+            QStringList columns;
+            for (const schema::Column& c : t->columns)
+                columns.append(c.name.contains(u'/') ? u'"' + c.name + u'"' : c.name);
+            db.exec(u"SELECT %1 FROM %2 WHERE 1 = 0"_s.arg(columns.join(u", "_s), t->name));
+        }
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 基本信息"_s).toInt(), 1);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM HTML模板"_s).toInt(), 2);
+        // A text column compares without regard to case, as in a data file, and its unique index too.
+        db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('ab-1')"_s);
+        QVERIFY(db.exists(u"SELECT 1 FROM 交易 WHERE 交易编号 = ?"_s, {u"AB-1"_s}));
+        QVERIFY(db.exists(u"SELECT 1 FROM 交易 WHERE 交易编号 LIKE ? ESCAPE '\\'"_s, {u"%B-%"_s}));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('AB-1')"_s));
+    }
+
+    void keysAndValues()
+    {
+        needServer();
+        ShopFixture shop;
+        Db& db = shop.db();
+        // New rows get the next number also after rows written with their own numbers (the first rows).
+        const qint64 first = db.insert(u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"运费"_s, u"支"_s});
+        QCOMPARE(db.scalar(u"SELECT max(id) FROM 收支项目"_s).toLongLong(), first);
+        QCOMPARE(db.insert(u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"杂费"_s, u"支"_s}), first + 1);
+        const qint64 w = db.insert(u"INSERT INTO 快递单 (标题, 文件名) VALUES (?, ?)"_s, {u"第三种"_s, u"c.frf"_s});
+        QVERIFY(w > 2);
+        // Yes/No values are 0 and 1, also when bound as booleans.
+        db.exec(u"UPDATE 基本信息 SET ShowTip = ?"_s, {true});
+        QCOMPARE(db.scalar(u"SELECT ShowTip FROM 基本信息"_s).toInt(), 1);
+        // Sums of money come back whole.
+        db.exec(u"INSERT INTO 交易 (交易编号, 实际收费) VALUES ('1', 15000), ('2', 25001)"_s);
+        QCOMPARE(db.scalar(u"SELECT sum(实际收费) FROM 交易"_s).toLongLong(), 40001);
+        // The change count moves with every write.
+        const QString before = db.scalar(u"SELECT 次数 FROM 数据变更"_s).toString();
+        db.exec(u"UPDATE 交易 SET 备注 = 'x'"_s);
+        QVERIFY(db.scalar(u"SELECT 次数 FROM 数据变更"_s).toString() != before);
+    }
+
+    // Writers follow one another as on a data file: a second station's write transaction waits for the
+    // first one's commit, and then reads what it wrote.
+    void writersTakeTurns()
+    {
+        needServer();
+        ShopFixture shop;
+        Db& first = shop.db();
+        Db second(first.settings(), u"second-station"_s);
+        Transaction tx(first);
+        first.exec(u"INSERT INTO 交易 (交易编号) VALUES ('T1')"_s);
+        // The second station cannot take the lock while the first holds it.
+        second.exec(u"SET lock_timeout = '200ms'"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, Transaction{second});
+        tx.commit();
+        {
+            Transaction tx2(second);
+            QVERIFY(second.exists(u"SELECT 1 FROM 交易 WHERE 交易编号 = 'T1'"_s));
+            tx2.commit();
+        }
+    }
+
+    // A data file copied up and down again gives the same books; a second copy up is refused.
+    void copyUpAndDown()
+    {
+        needServer();
+        ShopFixture shop;
+        QTemporaryDir files;
+        const QString original = files.filePath(u"db17.mdb"_s);
+        CreateDataFile(original, schema::DbFile::Main);
+        QStringList expected;
+        {
+            Db file({original, false, {}}, u"original"_s);
+            fill(file);
+            expected = books(file);
+        }
+        server::CopyUp(original, shop.dir.serverAddress());
+        QCOMPARE(books(shop.db()), expected);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, server::CopyUp(original, shop.dir.serverAddress()));
+        QCOMPARE(books(shop.db()), expected);
+
+        const QString back = files.filePath(u"back.mdb"_s);
+        server::CopyDown(shop.dir.serverAddress(), back);
+        Db file({back, false, {}}, u"back"_s);
+        QCOMPARE(books(file), expected);
+        // The names' sort keys were written on the way down.
+        QCOMPARE(file.scalar(u"SELECT count(*) FROM 交易 WHERE 客户编码_zhkey IS NULL"_s).toInt(), 0);
+        // An existing file is never overwritten.
+        QVERIFY_THROWS_EXCEPTION(DbError, server::CopyDown(shop.dir.serverAddress(), back));
+        // New rows on the server continue after the copied numbers.
+        QCOMPARE(shop.db().insert(u"INSERT INTO 交易 (交易编号) VALUES ('T9')"_s), 4);
+    }
+
+    // Backups on a server are dumps: written, checked, and restored into the same database in one
+    // step, after the books being replaced are kept; a data file is refused as a server's backup.
+    void dumpAndRestore()
+    {
+        needServer();
+        ShopFixture shop;
+        fill(shop.db());
+        const QStringList filled = books(shop.db());
+        const QString dump = shop.dir.file(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(shop.db(), dump, shop.dir.path()), CopyResult::Done);
+        QVERIFY(server::IsDumpFile(dump));
+        QCOMPARE(CheckCopy(dump), QString());
+
+        shop.db().exec(u"DELETE FROM 交易"_s);
+        const RestoreOutcome refused = RestoreDataFile(shop.dir.file(u"zip"_s), shop.dir.path(), QDateTime::currentDateTime());
+        QVERIFY(!refused.done);
+        QCOMPARE(shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt(), 0);
+
+        const RestoreOutcome restored = RestoreDataFile(dump, shop.dir.path(), QDateTime::currentDateTime());
+        QVERIFY2(restored.done, qPrintable(restored.problem));
+        QCOMPARE(books(MainDb()), filled);
+        QVERIFY(server::IsDumpFile(restored.keptAs));
+        // The restored books still count their changes and keep their indexes.
+        QVERIFY_THROWS_EXCEPTION(DbError, MainDb().exec(u"INSERT INTO 交易 (交易编号) VALUES ('t1')"_s));
+        QVERIFY(CompactDataFile(shop.dir.path()));
+    }
+
+    // The free query on a server reads only: one statement, in a read-only transaction.
+    void freeQueryReadsOnly()
+    {
+        needServer();
+        ShopFixture shop;
+        fill(shop.db());
+        const QString address = shop.db().settings().location();
+        {
+            std::unique_ptr<QSqlQueryModel> m(admin::RunFreeQuery(address, u"SELECT count(*) FROM 交易"_s, nullptr));
+            QCOMPARE(m->data(m->index(0, 0)).toInt(), 3);
+        }
+        for (const QString& sql : {u"SELECT 1; DELETE FROM 交易"_s,
+                                   u"WITH d AS (DELETE FROM 交易 RETURNING 1) SELECT count(*) FROM d"_s,
+                                   u"SELECT set_config('transaction_read_only', 'off', true), count(*) FROM 交易"_s})
+            QVERIFY_THROWS_EXCEPTION(DbError, delete admin::RunFreeQuery(address, sql, nullptr));
+        QCOMPARE(shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt(), 3);
+        admin::CloseFreeQueryConnection();
+    }
+};
+
+QUORVEL_TEST(server, TestServer)
+#include "tst_server.moc"
