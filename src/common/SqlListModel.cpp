@@ -305,10 +305,11 @@ QSqlQuery SqlListModel::selectAll(const QStringList& fields) const
 {
     if (m_fromWhere.isEmpty() || fields.isEmpty())
         return m_db.exec(u"SELECT 1 WHERE 0"_s);
-    // The pages' order in one statement: SQLite sorts NULL first ascending and last descending, as the
-    // pages read their two runs.
+    // The pages' order in one statement: NULL first ascending and last descending, as the pages read
+    // their two runs (SQLite's own order; a server is told).
     const QString dir = m_descending ? u" DESC"_s : u" ASC"_s;
-    const QString order = (m_orderExpr.isEmpty() ? QString() : m_orderExpr + dir + u", "_s) + keyExpr() + dir;
+    const QString nulls = m_descending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
+    const QString order = (m_orderExpr.isEmpty() ? QString() : m_orderExpr + dir + nulls + u", "_s) + keyExpr() + dir;
     return m_db.exec(u"SELECT "_s + fields.join(u", "_s) + u' ' + m_fromWhere + u" ORDER BY "_s + order, m_params);
 }
 

@@ -80,6 +80,8 @@ CustomerListQuery SearchCustomers(const CustomerBaseChoice& choice, const QStrin
     return withCondition(blacklist ? BlacklistedCustomers() : CustomersOf(choice), condition);
 }
 
+QString CustomerListOrder() { return MainDialect().nameOrder(u"网名"_s); }
+
 QList<ListColumn> CustomerListColumns()
 {
     return {

@@ -50,6 +50,7 @@ CustomerListQuery SearchCustomers(const CustomerBaseChoice& choice, const QStrin
 // The directory's grid: 19 columns, 积分 titled "消费积分".
 QList<ListColumn> CustomerListColumns();
 inline constexpr char16_t CustomerListKey[] = u"流水号";
-inline constexpr char16_t CustomerListOrder[] = u"网名_zhkey";
+// By 网名 in pinyin order (data/Dialect.h).
+QString CustomerListOrder();
 
 } // namespace customers

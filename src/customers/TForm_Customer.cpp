@@ -189,7 +189,7 @@ void TForm_Customer::openList(const customers::CustomerListQuery& query, qint64 
     saveNotes();
     m_query = query;
     m_model->setQuery(query.fromWhere, query.params, QString::fromUtf16(customers::CustomerListKey),
-                      QString::fromUtf16(customers::CustomerListOrder));
+                      customers::CustomerListOrder());
     ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(false);
     selectRow(selectSerial ? std::max(m_model->rowOfKey(selectSerial), 0) : 0);
 }

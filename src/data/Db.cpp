@@ -96,7 +96,10 @@ std::unique_ptr<Db> refDb;
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // A server's driver reads a forward-only result row by row and drops what is left of it as soon as
+    // the connection runs another statement; services read one result while they write, so there the
+    // whole result is fetched at once.
+    q.setForwardOnly(db.driverName() != u"QPSQL"_s);
     // A statement without values runs as it stands: a server prepares only queries and writes, not
     // BEGIN, SAVEPOINT, SET or VACUUM.
     if (params.isEmpty()) {

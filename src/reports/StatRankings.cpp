@@ -53,9 +53,9 @@ RankingList RankGoods(Db& db, int year, int month, GoodsOrder order)
     Transaction tx(db);
     db.exec(u"UPDATE 商品目录 SET 本月售出 = 0, 销售额 = 0, 排行 = 0 WHERE 本月售出 <> 0 OR 销售额 <> 0 OR 排行 <> 0"_s);
     // Every stock-out of the month counts, whatever its reason; the value is cut to whole units toward
-    // zero (integer division).
+    // zero (integer division: a server's sum of whole numbers is a decimal, so it is made whole first).
     db.exec(u"UPDATE 商品目录 SET 本月售出 = g.q, 销售额 = g.v / %1 FROM "
-            "(SELECT 商品编号 AS k, SUM(数量) AS q, SUM(单价 * 数量) AS v FROM 出库单 "
+            "(SELECT 商品编号 AS k, SUM(数量) AS q, CAST(SUM(单价 * 数量) AS BIGINT) AS v FROM 出库单 "
             "WHERE 填单时间 >= ? AND 填单时间 < ? GROUP BY 商品编号) g WHERE 商品目录.商品编号 = g.k"_s.arg(Money::Scale),
             {range.from, range.to});
     db.exec(u"UPDATE 商品目录 SET 排行 = r.rk FROM "

@@ -119,6 +119,8 @@ void moveIn(Db& db, const QString& code, qint64 n, Money c, bool twoDecimalStep,
 
 QString GoodsCodeKey(const QString& code)
 {
+    if (MainOnServer())
+        return code.toLower();
     QString key = code;
     for (QChar& c : key)
         if (c >= u'a' && c <= u'z')

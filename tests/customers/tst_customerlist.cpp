@@ -129,7 +129,7 @@ private Q_SLOTS:
         SqlListModel model(db);
         model.setColumns(customers::CustomerListColumns());
         model.setQuery(q.fromWhere, q.params, QString::fromUtf16(customers::CustomerListKey),
-                       QString::fromUtf16(customers::CustomerListOrder));
+                       customers::CustomerListOrder());
         QCOMPARE(RecordCountText(model.totalCount()), u"总记录：5001条"_s);
         QCOMPARE(model.value(5000, u"网名"_s).toString(), u"c05000"_s);
     }

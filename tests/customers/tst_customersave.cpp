@@ -184,9 +184,7 @@ private Q_SLOTS:
             QCOMPARE(shop.diff(before), QStringList{});
             return;
         }
-        QCOMPARE(db.scalar(u"SELECT group_concat(网名 || ':' || flag || 黑名单 || ':' || COALESCE(附注, ''), ' ') "
-                           "FROM 客户 ORDER BY 流水号"_s)
-                     .toString(),
+        QCOMPARE(Joined(db, u"SELECT 网名 || ':' || flag || 黑名单 || ':' || COALESCE(附注, '') FROM 客户 ORDER BY 流水号"_s, u" "_s),
                  u"bob:01:常客 dan:00:"_s);
     }
 

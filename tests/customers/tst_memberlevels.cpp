@@ -32,8 +32,7 @@ Money money(const char* text) { return *Money::parse(QString::fromLatin1(text));
 
 qint64 addLevel(Db& db, const QString& name, const QString& rule, Money discount)
 {
-    db.exec(u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, {name, rule, discount.toDb()});
-    return db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+    return db.insert(u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, {name, rule, discount.toDb()});
 }
 
 // The table as "name/rule/factor" rows, in its own order.

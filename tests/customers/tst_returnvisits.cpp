@@ -148,8 +148,7 @@ private Q_SLOTS:
         AddVisit(shop, u"a"_s, u"T1"_s, VisitPlanned, u"2024-05-01"_s);
         AddVisit(shop, u"b"_s, u"T2"_s, VisitDue, u"2024-05-09"_s);
         // A row that fails while it is written makes the whole sweep fail; nothing is left half done.
-        shop.db().exec(u"CREATE TRIGGER fail_b BEFORE UPDATE ON 回访 WHEN OLD.网名 = 'b' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        FailWrites(shop.db(), u"fail_b"_s, u"BEFORE UPDATE ON 回访"_s, u"OLD.网名 = 'b'"_s);
         const auto before = shop.snapshot({u"回访"_s});
         QVERIFY_THROWS_EXCEPTION(DbError, SweepReturnVisits(shop.db(), shop.session));
         QCOMPARE(shop.diff(before), QStringList());

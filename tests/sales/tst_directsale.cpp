@@ -29,15 +29,22 @@ QStringList rows(Db& db, const QString& sql)
     QSqlQuery q = db.exec(sql);
     while (q.next()) {
         QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? u"~"_s : q.value(i).toString());
+        for (int i = 0; i < q.record().count(); ++i) {
+            QString cell = q.value(i).isNull() ? u"~"_s : q.value(i).toString();
+            // A money column from m(): in units, with at least one decimal ("100.0", "0.5").
+            if (cell.startsWith(u'¤')) {
+                const double units = double(cell.mid(1).toLongLong()) / 10000;
+                cell = units == double(qint64(units)) ? QString::number(qint64(units)) + u".0"_s : QString::number(units);
+            }
+            cells << cell;
+        }
         out << cells.join(u'|');
     }
     return out;
 }
 
 // Money columns read as the operator sees them.
-QString m(const QString& column) { return u"CAST(%1 / 10000.0 AS TEXT)"_s.arg(column); }
+QString m(const QString& column) { return u"('¤' || CAST(%1 AS TEXT))"_s.arg(column); }
 
 // The shop of the counter: class 零售, goods A (stock 8 at 30) and B (stock 5 at 10), catalogue item C
 // without stock, payment methods 工行 (a bank account) and 现金, points at 10 per point.

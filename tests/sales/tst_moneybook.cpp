@@ -1,6 +1,7 @@
 // The money book: running balances of the bank ledger, the documents' rows found again by their exact
 // reference and direction, all-or-nothing writes, and the rights of the two windows.
 
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -357,8 +358,8 @@ private Q_SLOTS:
         money::BookTradePayment(db, payment(u"JY-1"_s, 100, u"工行"_s));
         const QStringList bankBefore = bankRows(db);
         const QStringList cashBefore = cashRows(db);
-        db.exec(u"CREATE TRIGGER refuse_cash BEFORE UPDATE ON 日常收支 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-        db.exec(u"CREATE TRIGGER refuse_new_cash BEFORE INSERT ON 日常收支 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        FailWrites(db, u"refuse_cash"_s, u"BEFORE UPDATE ON 日常收支"_s);
+        FailWrites(db, u"refuse_new_cash"_s, u"BEFORE INSERT ON 日常收支"_s);
 
         QVERIFY_THROWS_EXCEPTION(DbError, money::BookTradePayment(db, payment(u"JY-1"_s, 300, u"现金"_s)));
         QVERIFY_THROWS_EXCEPTION(DbError, money::BookTradePayment(db, payment(u"JY-2"_s, 300, u"工行"_s)));

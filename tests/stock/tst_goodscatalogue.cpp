@@ -3,6 +3,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -34,9 +35,8 @@ namespace {
 qint64 AddGoods(Db& db, const QString& code, const QString& name, const QString& goodsClass = {},
                 const QString& unit = {}, const QString& size = {}, const QString& description = {})
 {
-    db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 助记码, 类别, 单位, 规格, 说明) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-            {code, name, PinyinInitials(name), goodsClass, unit, size, description});
-    return db.scalar(u"SELECT last_insert_rowid()"_s).toLongLong();
+    return db.insert(u"INSERT INTO 商品目录 (商品编号, 商品名称, 助记码, 类别, 单位, 规格, 说明) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                     {code, name, PinyinInitials(name), goodsClass, unit, size, description});
 }
 
 void AddStock(Db& db, const QString& code, const QString& name, qint64 quantity)
@@ -58,7 +58,7 @@ GoodsItem Item(const QString& code, const QString& name, qint64 id = 0)
 QStringList Rows(Db& db, const QString& table, const QString& columns)
 {
     QStringList rows;
-    QSqlQuery q = db.exec(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(columns, table));
+    QSqlQuery q = db.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns, table, KeyColumn(table)));
     while (q.next()) {
         QStringList values;
         for (int i = 0; i < q.record().count(); ++i)
@@ -242,8 +242,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         // The goods row fails after the class and unit rows were written: none of them may stay.
-        dir.db().exec(u"CREATE TEMP TRIGGER refuse_goods BEFORE INSERT ON main.商品目录 "
-                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        FailWrites(dir.db(), u"refuse_goods"_s, u"BEFORE INSERT ON 商品目录"_s);
         GoodsItem item = Item(u"G1"_s, u"项链"_s);
         item.goodsClass = u"饰品"_s;
         item.unit = u"串"_s;
@@ -251,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(DirectoryNames(dir.db(), GoodsClassDirectory()), QStringList{});
         QCOMPARE(DirectoryNames(dir.db(), UnitDirectory()), QStringList{});
         // Without the operator's yes the service refuses the missing class itself.
-        dir.db().exec(u"DROP TRIGGER refuse_goods"_s);
+        StopFailing(dir.db(), u"refuse_goods"_s, u"商品目录"_s);
         QCOMPARE(Message([&] { stock::SaveGoodsItem(dir.db(), Clerk, item, false); }), u"请重新选择该商品类别！"_s);
         QCOMPARE(Rows(dir.db(), u"商品目录"_s, u"商品编号"_s), QStringList{});
     }

@@ -3,6 +3,7 @@
 // address, and the description's preview, copy and working file.
 
 #include "ModalDriver.h"
+#include "ShopFixture.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -219,7 +220,7 @@ private Q_SLOTS:
             selectRow(w, 0);
             QCOMPARE(address->text(), u"http://img.example/a1.jpg"_s);
         }
-        QCOMPARE(dir.db().scalar(u"SELECT group_concat(ifnull(图片位置, '-'), '|') FROM 商品目录"_s).toString(),
+        QCOMPARE(Joined(dir.db(), u"SELECT COALESCE(图片位置, '-') FROM 商品目录 ORDER BY id"_s, u"|"_s),
                  u"http://img.example/a1.jpg|-"_s);
         SetCurrentSession({.rights = rights::DirectoryQuery});
         TForm_goodsList w;

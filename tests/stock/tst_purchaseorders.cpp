@@ -38,7 +38,7 @@ QStringList Rows(Db& db, const QString& sql)
 QStringList OrderTable(Db& db)
 {
     return Rows(db, u"SELECT 单据编号, 填单时间, 经办人, 供应商, 商品编号, 商品名称, 所属类别, 规格, 单位, 数量, "
-                    "printf('%.4f', 进货单价/10000.0), printf('%.4f', 总金额/10000.0), 入库, 备注 FROM 采购单 ORDER BY id"_s);
+                    " %1, %2, 入库, 备注 FROM 采购单 ORDER BY id"_s.arg(MoneySql(u"进货单价"_s), MoneySql(u"总金额"_s)));
 }
 
 template <typename F>
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(SaveOrderLine(shop.db(), shop.session, a, priced).amount, M("20"));
         const ReceiptResult r = ReceivePurchaseOrder(shop.db(), shop.session, number);
         QCOMPARE(r.lines, 2);
-        QCOMPARE(Rows(shop.db(), u"SELECT 商品编号, 库存, printf('%.4f', 进货单价/10000.0) FROM 库存 ORDER BY 流水号"_s),
+        QCOMPARE(Rows(shop.db(), u"SELECT 商品编号, 库存, %1 FROM 库存 ORDER BY 流水号"_s.arg(MoneySql(u"进货单价"_s))),
                  (QStringList{u"A|15|3.3333"_s, u"B|2|1.0000"_s}));
         QVERIFY(OpenOrderNumbers(shop.db()).isEmpty());
         QCOMPARE(ErrorOf([&] { ReceivePurchaseOrder(shop.db(), shop.session, number); }), NothingToReceive);

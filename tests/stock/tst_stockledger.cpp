@@ -39,7 +39,7 @@ QStringList Rows(Db& db, const QString& sql)
 }
 
 // Currency columns shown with four decimals.
-QString Cur(const QString& column) { return u"printf('%.4f', %1/10000.0)"_s.arg(column); }
+QString Cur(const QString& column) { return MoneySql(column); }
 
 QStringList StockTable(Db& db)
 {
@@ -215,10 +215,12 @@ private Q_SLOTS:
             {u"ß"_s, u"SS"_s}, {u"A "_s, u"A"_s}, {u"茶a"_s, u"茶A"_s}, {u"@["_s, u"`{"_s},
         };
         for (const auto& [a, b] : pairs) {
-            const bool same = dir.db().scalar(u"SELECT ? = ? COLLATE NOCASE"_s, {a, b}).toBool();
+            const bool same = dir.db().scalar(dir.db().onServer() ? u"SELECT CAST(? AS citext) = CAST(? AS citext)"_s
+                                                                  : u"SELECT ? = ? COLLATE NOCASE"_s,
+                                              {a, b}).toBool();
             QVERIFY2((GoodsCodeKey(a) == GoodsCodeKey(b)) == same, qPrintable(a + u" / "_s + b));
         }
-        QCOMPARE(GoodsCodeKey(u"sp-01a茶"_s), u"SP-01A茶"_s);
+        QCOMPARE(GoodsCodeKey(u"sp-01a茶"_s), dir.db().onServer() ? u"sp-01a茶"_s : u"SP-01A茶"_s);
     }
 
     void stockInBill()
@@ -706,28 +708,29 @@ private Q_SLOTS:
     void failureLeavesNothing_data()
     {
         QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("trigger");
-        const QString raise = u" BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s;
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("condition");
         QTest::newRow("stock-in bill, second line")
-            << 0 << u"CREATE TRIGGER t BEFORE INSERT ON 入库单 WHEN NEW.商品编号='B'"_s + raise;
+            << 0 << u"BEFORE INSERT ON 入库单"_s << u"NEW.商品编号='B'"_s;
         QTest::newRow("stock-in bill, second stock movement")
-            << 0 << u"CREATE TRIGGER t BEFORE INSERT ON 库存 WHEN NEW.商品编号='B'"_s + raise;
+            << 0 << u"BEFORE INSERT ON 库存"_s << u"NEW.商品编号='B'"_s;
         QTest::newRow("stock-out bill, second line")
-            << 1 << u"CREATE TRIGGER t BEFORE INSERT ON 出库单 WHEN NEW.商品编号='B'"_s + raise;
+            << 1 << u"BEFORE INSERT ON 出库单"_s << u"NEW.商品编号='B'"_s;
         QTest::newRow("order receipt, second line")
-            << 2 << u"CREATE TRIGGER t BEFORE INSERT ON 入库单 WHEN NEW.商品编号='B'"_s + raise;
+            << 2 << u"BEFORE INSERT ON 入库单"_s << u"NEW.商品编号='B'"_s;
         QTest::newRow("stocktaking, second line")
-            << 3 << u"CREATE TRIGGER t BEFORE INSERT ON 盘点 WHEN NEW.编号='B'"_s + raise;
+            << 3 << u"BEFORE INSERT ON 盘点"_s << u"NEW.编号='B'"_s;
         QTest::newRow("trade issue, second line")
-            << 4 << u"CREATE TRIGGER t BEFORE INSERT ON 出库单 WHEN NEW.商品编号='B'"_s + raise;
+            << 4 << u"BEFORE INSERT ON 出库单"_s << u"NEW.商品编号='B'"_s;
         QTest::newRow("stock-in bill, expense booking")
-            << 5 << u"CREATE TRIGGER t BEFORE INSERT ON 日常收支"_s + raise;
+            << 5 << u"BEFORE INSERT ON 日常收支"_s << QString();
     }
 
     void failureLeavesNothing()
     {
         QFETCH(int, operation);
-        QFETCH(QString, trigger);
+        QFETCH(QString, when);
+        QFETCH(QString, condition);
         Shop shop;
         shop.stock(u"A"_s, 5, "1", 2);
         shop.count(u"A"_s, u"7"_s);
@@ -738,7 +741,7 @@ private Q_SLOTS:
             shop.stock(u"B"_s, 5, "1");
         if (operation == 3)
             shop.count(u"B"_s, u"3"_s);
-        shop.db().exec(trigger);
+        FailWrites(shop.db(), u"t"_s, when, condition);
         const ShopFixture::Snapshot before = shop.snapshot(Ledger);
         const auto book = [](Db& db, const QString& no, Money total) {
             db.exec(u"INSERT INTO 日常收支 (摘要, 金额) VALUES (?, ?)"_s, {u"入库单号:"_s + no, total.toDb()});

@@ -185,7 +185,7 @@ private Q_SLOTS:
         if (fault == 3)
             Child<QLineEdit>(&w, "suiEdit2")->setText(u"2005-13-01"_s);
         if (fault == 4)
-            shop.db().exec(u"CREATE TRIGGER t BEFORE INSERT ON 库存 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+            FailWrites(shop.db(), u"t"_s, u"BEFORE INSERT ON 库存"_s);
         const QStringList before = w.lineCells(2);
         const ShopFixture::Snapshot tables = shop.snapshot(BillTables);
         press(&w, "BitBtn1");

@@ -42,6 +42,47 @@ QString cellText(const schema::Column* c, const QVariant& v)
 
 } // namespace
 
+QString KeyColumn(const QString& table)
+{
+    if (const schema::Table* t = schema::FindTable(table))
+        for (const schema::Column& c : t->columns)
+            if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
+                return c.name;
+    return u"rowid"_s;
+}
+
+QString MoneySql(const QString& column)
+{
+    return u"(CASE WHEN %1 < 0 THEN '-' ELSE '' END || CAST(abs(%1) / 10000 AS TEXT) || '.' || "
+           "substr(CAST(10000 + abs(%1) % 10000 AS TEXT), 2))"_s.arg(column);
+}
+
+QString Joined(Db& db, const QString& sql, const QString& separator)
+{
+    QStringList values;
+    for (QSqlQuery q = db.exec(sql); q.next();)
+        values << q.value(0).toString();
+    return values.join(separator);
+}
+
+void FailWrites(Db& db, const QString& name, const QString& when, const QString& condition)
+{
+    if (db.onServer()) {
+        db.exec(u"CREATE OR REPLACE FUNCTION %1_fails() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$ BEGIN RAISE EXCEPTION 'injected'; END $$"_s.arg(name));
+        db.exec(u"CREATE TRIGGER %1 %2 FOR EACH ROW %3 EXECUTE FUNCTION %1_fails()"_s.arg(
+            name, when, condition.isEmpty() ? QString() : u"WHEN ("_s + condition + u')'));
+    } else {
+        db.exec(u"CREATE TRIGGER %1 %2 %3 BEGIN SELECT RAISE(ABORT, 'injected'); END"_s.arg(
+            name, when, condition.isEmpty() ? QString() : u"WHEN "_s + condition));
+    }
+}
+
+void StopFailing(Db& db, const QString& name, const QString& table)
+{
+    db.exec(db.onServer() ? u"DROP TRIGGER %1 ON %2"_s.arg(name, table) : u"DROP TRIGGER %1"_s.arg(name));
+}
+
 ShopFixture::Snapshot ShopFixture::snapshot(const QStringList& tables)
 {
     QStringList names = tables;

@@ -14,6 +14,19 @@
 #include <QStringList>
 #include <QVariantHash>
 
+// The column that numbers a table's rows (its autonumber, or the hidden id): the order rows were added.
+QString KeyColumn(const QString& table);
+
+// SQL giving a money column as text with four decimals ("-0.5000"), the same on both kinds of data.
+QString MoneySql(const QString& column);
+// The first column of every row of a query, joined by the separator.
+QString Joined(Db& db, const QString& sql, const QString& separator = QStringLiteral(","));
+
+// A fault injected by a test: every row write `when` names ("BEFORE INSERT ON 交易"), or those for which
+// the condition holds (terms on NEW. and OLD.), fails with an error, until StopFailing.
+void FailWrites(Db& db, const QString& name, const QString& when, const QString& condition = {});
+void StopFailing(Db& db, const QString& name, const QString& table);
+
 class ShopFixture {
 public:
     // table → rowid → column → cell text (NULL for null, money in money form)

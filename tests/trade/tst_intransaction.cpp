@@ -2,6 +2,7 @@
 // trade's stock, document numbers) refuse to run outside a transaction and write nothing then; inside
 // one they run.
 
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -26,7 +27,7 @@ QStringList snapshot(Db& db)
 {
     QStringList rows;
     for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main)) {
-        QSqlQuery q = db.exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(t->name));
+        QSqlQuery q = db.exec(u"SELECT * FROM %1 ORDER BY %2"_s.arg(t->name, KeyColumn(t->name)));
         while (q.next()) {
             QStringList cells{t->name};
             for (int i = 0; i < q.record().count(); ++i)

@@ -4,6 +4,7 @@
 // completed trade.
 
 #include "ScriptedMsg.h"
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -218,7 +219,7 @@ public:
             if (t->name == u"数据变更"_s) // the count of changes moves with every write; it is no row of the books
                 continue;
             QStringList& rows = all[t->name];
-            QSqlQuery q = db().exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(t->name));
+            QSqlQuery q = db().exec(u"SELECT * FROM %1 ORDER BY %2"_s.arg(t->name, KeyColumn(t->name)));
             while (q.next()) {
                 QStringList cells;
                 for (int i = 0; i < q.record().count(); ++i)

@@ -31,7 +31,8 @@ QStringList rows(Db& db, const QString& table, const QStringList& columns, const
                  const QVariantList& params = {})
 {
     const schema::Table* t = schema::FindTable(table);
-    QSqlQuery q = db.exec(u"SELECT %1 FROM %2 WHERE %3 ORDER BY rowid"_s.arg(columns.join(u", "_s), table, where), params);
+    QSqlQuery q = db.exec(u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4"_s.arg(columns.join(u", "_s), table, where, KeyColumn(table)),
+                          params);
     QStringList out;
     while (q.next()) {
         QStringList cells;
@@ -285,7 +286,7 @@ private Q_SLOTS:
         addTrade(db, No);
         addLines(db, No);
         const ShopFixture::Snapshot before = shop->snapshot(Touched);
-        db.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON 出库单 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        FailWrites(db, u"refuse"_s, u"BEFORE INSERT ON 出库单"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, RecordShipping(db, shop->session, shipping(m("12"), m("3"))));
         QCOMPARE(shop->diff(before), QStringList{});
         QVERIFY(!db.inTransaction());

@@ -1,5 +1,6 @@
 // Registering a trade: every row the operation adds or changes, its number, and nothing half written.
 
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -150,7 +151,7 @@ private Q_SLOTS:
     void failureOnTheTradeRowLeavesNothing()
     {
         Db& db = dir->db();
-        db.exec(u"CREATE TRIGGER fail BEFORE INSERT ON 交易 BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
+        FailWrites(db, u"fail"_s, u"BEFORE INSERT ON 交易"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, RegisterTrade(db, session, order({line(u"A"_s, 2, u"1"_s)})));
         QCOMPARE(db.scalar(u"SELECT (SELECT count(*) FROM 客户) + (SELECT count(*) FROM 货品列表) "
                            "+ (SELECT count(*) FROM 库存)"_s).toInt(), 0);

@@ -54,7 +54,7 @@ QString errorOf(const std::function<void()>& work)
 
 qint64 rowidOf(Db& db, const QString& table, const QString& keyColumn, const QString& key)
 {
-    return db.scalar(u"SELECT rowid FROM %1 WHERE %2 = ?"_s.arg(table, keyColumn), { key }).toLongLong();
+    return db.scalar(u"SELECT %3 FROM %1 WHERE %2 = ?"_s.arg(table, keyColumn, KeyColumn(table)), { key }).toLongLong();
 }
 
 // ---- the search fixture -------------------------------------------------------------------------------
@@ -476,7 +476,7 @@ private Q_SLOTS:
         const ShopFixture::Snapshot before = shop->snapshot();
         MoveToPaymentStep(db(), shop->session, u"JY-3"_s);
         QCOMPARE(places(shop->diff(before)), QStringList { u"交易#%1 交易状态"_s.arg(t) });
-        QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StatePaymentShipping);
+        QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE 流水号 = ?"_s, { t }).toString(), StatePaymentShipping);
         QVERIFY_THROWS_EXCEPTION(StateMoved, MoveToPaymentStep(db(), shop->session, u"JY-3"_s));
     }
 
@@ -540,7 +540,7 @@ private Q_SLOTS:
             u"库存#%1 %2"_s.arg(rb).arg(column) };
         expected.sort();
         QCOMPARE(places(shop->diff(before)), expected);
-        QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE rowid = ?"_s, { t }).toString(), StateCancelled);
+        QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE 流水号 = ?"_s, { t }).toString(), StateCancelled);
     }
 
     void cancelRefusals()

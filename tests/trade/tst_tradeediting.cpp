@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void failureAfterTheOldLinesAreGoneUndoesEverything()
     {
-        db().exec(u"CREATE TRIGGER fail BEFORE INSERT ON 货品列表 BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
+        FailWrites(db(), u"fail"_s, u"BEFORE INSERT ON 货品列表"_s);
         const TradeData before = load();
         TradeData after = before;
         after.lines[0].quantity = 5;
