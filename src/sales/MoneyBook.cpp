@@ -58,6 +58,7 @@ struct Place {
 
 // 当前结余 of every row of the account at or after the place, as one statement: the balance of the last
 // row before the place (which is right already) plus the running sum of the movements from there on.
+// Rows without a date come first, as SQLite orders NULL (a server is told so).
 void recomputeFrom(Db& db, const Place& from)
 {
     QVariant opening = 0;
@@ -80,7 +81,7 @@ void recomputeFrom(Db& db, const Place& from)
     QVariantList params{Money::fromDb(opening).toDb()};
     params += rangeParams;
     db.exec(u"UPDATE 银行帐 SET 当前结余 = r.bal FROM ("
-            "SELECT id AS rid, ? + SUM(%1) OVER (ORDER BY 业务日期, id ROWS UNBOUNDED PRECEDING) AS bal "
+            "SELECT id AS rid, ? + SUM(%1) OVER (ORDER BY 业务日期 NULLS FIRST, id ROWS UNBOUNDED PRECEDING) AS bal "
             "FROM 银行帐 WHERE %2) AS r "
             "WHERE 银行帐.id = r.rid AND 银行帐.当前结余 <> r.bal"_s.arg(QStringView(Movement), range),
             params);
@@ -383,7 +384,7 @@ void RecomputeBalances(Db& db)
 {
     Transaction tx(db);
     db.exec(u"UPDATE 银行帐 SET 当前结余 = r.bal FROM ("
-            "SELECT id AS rid, SUM(%1) OVER (PARTITION BY 帐户 ORDER BY 业务日期, id ROWS UNBOUNDED PRECEDING) AS bal "
+            "SELECT id AS rid, SUM(%1) OVER (PARTITION BY 帐户 ORDER BY 业务日期 NULLS FIRST, id ROWS UNBOUNDED PRECEDING) AS bal "
             "FROM 银行帐) AS r "
             "WHERE 银行帐.id = r.rid AND 银行帐.当前结余 <> r.bal"_s.arg(QStringView(Movement)));
     tx.commit();

@@ -25,6 +25,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// QSKIP leaves the function it stands in, so the check is a macro.
+#define NEED_SERVER()                                                                                     \
+    if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))                                               \
+    QSKIP("runs against a server only")
+
 class TestServer : public QObject {
     Q_OBJECT
 
@@ -60,11 +65,6 @@ class TestServer : public QObject {
         db.exec(u"UPDATE 基本信息 SET 警告天 = 9"_s);
     }
 
-    static void needServer()
-    {
-        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
-            QSKIP("runs against a server only");
-    }
 
 private Q_SLOTS:
     void address_data()
@@ -98,7 +98,7 @@ private Q_SLOTS:
     // schema description is there, under its own name.
     void schemaOnServer()
     {
-        needServer();
+        NEED_SERVER();
         ShopFixture shop;
         Db& db = shop.db();
         QVERIFY(db.onServer());
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
     void keysAndValues()
     {
-        needServer();
+        NEED_SERVER();
         ShopFixture shop;
         Db& db = shop.db();
         // New rows get the next number also after rows written with their own numbers (the first rows).
@@ -147,7 +147,7 @@ private Q_SLOTS:
     // first one's commit, and then reads what it wrote.
     void writersTakeTurns()
     {
-        needServer();
+        NEED_SERVER();
         ShopFixture shop;
         Db& first = shop.db();
         Db second(first.settings(), u"second-station"_s);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     // A data file copied up and down again gives the same books; a second copy up is refused.
     void copyUpAndDown()
     {
-        needServer();
+        NEED_SERVER();
         ShopFixture shop;
         QTemporaryDir files;
         const QString original = files.filePath(u"db17.mdb"_s);
@@ -200,7 +200,7 @@ private Q_SLOTS:
     // step, after the books being replaced are kept; a data file is refused as a server's backup.
     void dumpAndRestore()
     {
-        needServer();
+        NEED_SERVER();
         ShopFixture shop;
         fill(shop.db());
         const QStringList filled = books(shop.db());
@@ -226,7 +226,7 @@ private Q_SLOTS:
     // The free query on a server reads only: one statement, in a read-only transaction.
     void freeQueryReadsOnly()
     {
-        needServer();
+        NEED_SERVER();
         ShopFixture shop;
         fill(shop.db());
         const QString address = shop.db().settings().location();
