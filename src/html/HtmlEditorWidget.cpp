@@ -1,4 +1,5 @@
 #include "html/HtmlEditorWidget.h"
+#include "ui_HtmlEditorWidget.h"
 
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
@@ -31,205 +32,166 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The design view shows each placeholder as a labelled picture, drawn here, so that a template reads
-// as it will be filled without picture files beside it.
-class DesignView : public QTextEdit {
-public:
-    using QTextEdit::QTextEdit;
+// The property of a toolbar button that holds the command it runs.
+constexpr char CommandProperty[] = "command";
 
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        if (type == QTextDocument::ImageResource) {
-            static const QList<std::pair<QString, QString>> labels{
-                {html::MacroName, u"商品名称"_s}, {html::MacroSpec, u"商品规格"_s},
-                {html::MacroDesc, u"商品说明"_s}, {html::MacroPicture, u"图片地址"_s},
-                {html::MacroNotes, u"交易须知"_s}, {html::MacroPayment, u"汇款方式"_s}};
-            const QString path = name.toString();
-            for (const auto& [macro, label] : labels)
-                if (path == macro || path.endsWith(u'/' + macro))
-                    return MacroPicture(label);
-            // Only pictures beside the file are shown; addresses on the web are the browser's business.
-            if (!name.isLocalFile() && !name.isRelative())
-                return {};
-        }
-        return QTextEdit::loadResource(type, name);
-    }
-
-private:
-    static QImage MacroPicture(const QString& label)
-    {
-        QFont font;
-        font.setPointSize(9);
-        const QFontMetrics metrics(font);
-        const QString text = u'[' + label + u']';
-        QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 6, QImage::Format_ARGB32);
-        image.fill(QColor(0xFF, 0xF4, 0xC0));
-        QPainter p(&image);
-        p.setFont(font);
-        p.setPen(QColor(0x99, 0x66, 0x00));
-        p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-        p.setPen(Qt::blue);
-        p.drawText(image.rect(), Qt::AlignCenter, text);
-        return image;
-    }
-};
-
-struct ButtonLook {
-    QString glyph;
-    QString tip;
-};
-
-ButtonLook LookOf(const QString& command)
+// The toolbar's picture buttons, left to right: those that run a command.
+QList<QToolButton*> CommandButtons(const QLayout* toolbar)
 {
-    static const QHash<QString, ButtonLook> looks{
-        {u"insertimage"_s, {u"图"_s, u"插入图片"_s}}, {u"copy"_s, {u"复"_s, u"复制"_s}},
-        {u"cut"_s, {u"剪"_s, u"剪切"_s}}, {u"delete"_s, {u"删"_s, u"删除"_s}},
-        {u"paste"_s, {u"贴"_s, u"粘贴"_s}}, {u"bold"_s, {u"B"_s, u"粗体"_s}},
-        {u"italic"_s, {u"I"_s, u"斜体"_s}}, {u"underline"_s, {u"U"_s, u"下划线"_s}},
-        {u"justifyleft"_s, {u"左"_s, u"左对齐"_s}}, {u"justifycenter"_s, {u"中"_s, u"居中"_s}},
-        {u"justifyright"_s, {u"右"_s, u"右对齐"_s}}, {u"inserthorizontalrule"_s, {u"—"_s, u"水平线"_s}},
-        {u"insertorderedlist"_s, {u"1."_s, u"编号"_s}}, {u"insertunorderedlist"_s, {u"•"_s, u"项目符号"_s}},
-        {u"backcolor"_s, {u"底"_s, u"背景颜色"_s}}, {u"forecolor"_s, {u"A"_s, u"文字颜色"_s}},
-        {u"createlink"_s, {u"链"_s, u"超链接"_s}}, {u"unlink"_s, {u"断"_s, u"取消链接"_s}},
-        {u"subscript"_s, {u"x₂"_s, u"下标"_s}}, {u"superscript"_s, {u"x²"_s, u"上标"_s}}};
-    return looks.value(command.toLower(), {command, command});
+    QList<QToolButton*> buttons;
+    for (int i = 0; i < toolbar->count(); ++i) {
+        auto* button = qobject_cast<QToolButton*>(toolbar->itemAt(i)->widget());
+        if (button && button->property(CommandProperty).isValid())
+            buttons << button;
+    }
+    return buttons;
+}
+
+QImage MacroPicture(const QString& label)
+{
+    QFont font;
+    font.setPointSize(9);
+    const QFontMetrics metrics(font);
+    const QString text = u'[' + label + u']';
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 6, QImage::Format_ARGB32);
+    image.fill(QColor(0xFF, 0xF4, 0xC0));
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(0x99, 0x66, 0x00));
+    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    p.setPen(Qt::blue);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
 }
 
 } // namespace
 
-HtmlEditorWidget::HtmlEditorWidget(const HtmlSurfaceNames& names, QWidget* parent) : QWidget(parent)
+QVariant HtmlDesignView::loadResource(int type, const QUrl& name)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(u"PageControl1"_s);
-    m_pages->setTabPosition(QTabWidget::South);
-    outer->addWidget(m_pages);
-
-    auto* designPage = new QWidget;
-    designPage->setObjectName(names.designPage);
-    auto* designLayout = new QVBoxLayout(designPage);
-    designLayout->setContentsMargins(2, 2, 2, 2);
-    designLayout->setSpacing(2);
-    m_designTop = new QVBoxLayout;
-    designLayout->addLayout(m_designTop);
-    m_toolbar = new QHBoxLayout;
-    m_toolbar->setSpacing(1);
-    designLayout->addLayout(m_toolbar);
-
-    m_fontName = new QComboBox(designPage);
-    m_fontName->setObjectName(u"ComboBox1"_s);
-    m_fontName->setEditable(true);
-    m_fontName->setMaxVisibleItems(30);
-    m_fontName->addItems(QFontDatabase::families());
-    m_fontName->setCurrentText(u"宋体"_s);
-    m_fontName->setMinimumWidth(140);
-    m_fontName->setToolTip(u"字体"_s);
-    m_toolbar->addWidget(m_fontName);
-    m_fontSize = new QComboBox(designPage);
-    m_fontSize->setObjectName(u"suiComboBox3"_s);
-    m_fontSize->setEditable(true);
-    m_fontSize->addItems({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s});
-    m_fontSize->setCurrentText(u"3"_s);
-    m_fontSize->setToolTip(u"字号"_s);
-    m_toolbar->addWidget(m_fontSize);
-    // A typed name or size counts when the typing is done, not at every letter.
-    connect(m_fontName, &QComboBox::activated, this, [this] { guarded([this] { applyFontName(); }); });
-    connect(m_fontName->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { applyFontName(); }); });
-    connect(m_fontSize, &QComboBox::activated, this, [this] { guarded([this] { applyFontSize(); }); });
-    connect(m_fontSize->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { applyFontSize(); }); });
-
-    for (qsizetype i = 0; i < names.buttons.size() && i < names.commands.size(); ++i) {
-        const QString command = names.commands[i];
-        const ButtonLook look = LookOf(command);
-        auto* button = new QToolButton(designPage);
-        button->setObjectName(names.buttons[i]);
-        button->setAutoRaise(true);
-        button->setFixedSize(23, 22);
-        button->setText(look.glyph);
-        button->setToolTip(look.tip);
-        if (command.compare(u"Bold"_s, Qt::CaseInsensitive) == 0) {
-            QFont f = button->font();
-            f.setBold(true);
-            button->setFont(f);
-        }
-        connect(button, &QToolButton::clicked, this, [this, command] {
-            guarded([this, command] { runEditCommand(command); });
-        });
-        m_toolbar->addWidget(button);
+    if (type == QTextDocument::ImageResource) {
+        static const QList<std::pair<QString, QString>> labels{
+            {html::MacroName, u"商品名称"_s}, {html::MacroSpec, u"商品规格"_s},
+            {html::MacroDesc, u"商品说明"_s}, {html::MacroPicture, u"图片地址"_s},
+            {html::MacroNotes, u"交易须知"_s}, {html::MacroPayment, u"汇款方式"_s}};
+        const QString path = name.toString();
+        for (const auto& [macro, label] : labels)
+            if (path == macro || path.endsWith(u'/' + macro))
+                return MacroPicture(label);
+        // Only pictures beside the file are shown; addresses on the web are the browser's business.
+        if (!name.isLocalFile() && !name.isRelative())
+            return {};
     }
-    m_toolbar->addStretch(1);
+    return QTextEdit::loadResource(type, name);
+}
 
-    m_design = new DesignView(designPage);
-    m_design->setObjectName(u"CppWebBrowser1"_s);
-    m_design->setAcceptRichText(true);
-    m_design->setContextMenuPolicy(Qt::ActionsContextMenu);
-    designLayout->addWidget(m_design, 1);
-    m_pages->addTab(designPage, names.designCaption);
+HtmlEditorWidget::HtmlEditorWidget(QWidget* parent) : QWidget(parent), ui(new Ui::HtmlEditorWidget)
+{
+    ui->setupUi(this);
+    ui->ComboBox1->addItems(QFontDatabase::families());
+    ui->ComboBox1->setCurrentText(u"宋体"_s);
+    // A typed name or size counts when the typing is done, not at every letter.
+    connect(ui->ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { applyFontName(); }); });
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { guarded([this] { applyFontName(); }); });
+    connect(ui->suiComboBox3, &QComboBox::activated, this, [this] { guarded([this] { applyFontSize(); }); });
+    connect(ui->suiComboBox3->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { guarded([this] { applyFontSize(); }); });
 
-    m_source = new QPlainTextEdit;
-    m_source->setObjectName(u"Memo1"_s);
-    m_source->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_source->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    auto* sourcePage = new QWidget;
-    sourcePage->setObjectName(names.sourcePage);
-    auto* sourceLayout = new QVBoxLayout(sourcePage);
-    sourceLayout->setContentsMargins(2, 2, 2, 2);
-    sourceLayout->addWidget(m_source);
-    m_pages->addTab(sourcePage, names.sourceCaption);
+    for (QToolButton* button : CommandButtons(ui->toolbar)) {
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            guarded([this, button] { runEditCommand(button->property(CommandProperty).toString()); });
+        });
+    }
 
-    m_tutorial = new QTextBrowser;
-    m_tutorial->setObjectName(u"CppWebBrowser2"_s);
-    m_tutorial->setOpenLinks(false);
-    auto* tutorialPage = new QWidget;
-    tutorialPage->setObjectName(names.tutorialPage);
-    auto* tutorialLayout = new QVBoxLayout(tutorialPage);
-    tutorialLayout->setContentsMargins(2, 2, 2, 2);
-    tutorialLayout->addWidget(m_tutorial);
-    m_pages->addTab(tutorialPage, names.tutorialCaption);
     // Our own pages open in place; anything else goes to the one link opener, which takes only web
     // and mail addresses.
-    connect(m_tutorial, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    connect(ui->CppWebBrowser2, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         guarded([this, url] {
-            const QUrl target = m_tutorial->source().resolved(url);
+            const QUrl target = ui->CppWebBrowser2->source().resolved(url);
             if (target.scheme() == u"qrc"_s)
-                m_tutorial->setSource(target);
+                ui->CppWebBrowser2->setSource(target);
             else
                 OpenInShell(url);
         });
     });
 
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { guarded([this, index] { pageShown(index); }); });
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { guarded([this, index] { pageShown(index); }); });
 
     m_sourcePause.setSingleShot(true);
     m_sourcePause.setInterval(600);
     // The pause has run out: the design view takes the source as it stands.
     connect(&m_sourcePause, &QTimer::timeout, this,
-            [this] { guarded([this] { loadDesign(m_source->toPlainText(), m_designFolder); }); });
-    connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
+            [this] { guarded([this] { loadDesign(ui->Memo1->toPlainText(), m_designFolder); }); });
+    connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;
         Q_EMIT edited();
         m_sourcePause.start();
     });
-    connect(m_design->document(), &QTextDocument::contentsChanged, this, [this] {
+    connect(ui->CppWebBrowser1->document(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_loading)
             Q_EMIT edited();
     });
 }
 
+HtmlEditorWidget::HtmlEditorWidget(const HtmlSurfaceNames& names, QWidget* parent) : HtmlEditorWidget(parent)
+{
+    setNames(names);
+}
+
+HtmlEditorWidget::~HtmlEditorWidget() { delete ui; }
+
+void HtmlEditorWidget::setNames(const HtmlSurfaceNames& names)
+{
+    const std::pair<QString, QString> pages[] = {{names.designPage, names.designCaption},
+                                                 {names.sourcePage, names.sourceCaption},
+                                                 {names.tutorialPage, names.tutorialCaption}};
+    for (int i = 0; i < 3; ++i) {
+        ui->PageControl1->widget(i)->setObjectName(pages[i].first);
+        ui->PageControl1->setTabText(i, pages[i].second);
+    }
+    const QList<QToolButton*> buttons = CommandButtons(ui->toolbar);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        if (i < names.buttons.size())
+            buttons[i]->setObjectName(names.buttons[i]);
+        if (i < names.commands.size())
+            buttons[i]->setProperty(CommandProperty, names.commands[i]);
+    }
+}
+
+QVBoxLayout* HtmlEditorWidget::designTop() const
+{
+    return ui->designTop;
+}
+
 void HtmlEditorWidget::addToolbarWidget(QWidget* widget)
 {
-    m_toolbar->insertWidget(m_toolbar->count() - 1, widget);
+    ui->toolbar->insertWidget(ui->toolbar->count() - 1, widget);
+}
+
+QTextEdit* HtmlEditorWidget::design() const
+{
+    return ui->CppWebBrowser1;
+}
+
+QPlainTextEdit* HtmlEditorWidget::source() const
+{
+    return ui->Memo1;
+}
+
+QTabWidget* HtmlEditorWidget::pages() const
+{
+    return ui->PageControl1;
 }
 
 void HtmlEditorWidget::loadDesign(const QString& html, const QString& folder)
 {
     m_loading = true;
     m_designFolder = folder;
-    QTextDocument* doc = m_design->document();
+    QTextDocument* doc = ui->CppWebBrowser1->document();
     doc->setBaseUrl(folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + u'/'));
-    m_design->setHtml(html::StrayParagraphEndsAsBreaks(html));
+    ui->CppWebBrowser1->setHtml(html::StrayParagraphEndsAsBreaks(html));
     m_loading = false;
 }
 
@@ -243,14 +205,14 @@ void HtmlEditorWidget::openInDesignMode(const QString& path)
 
 QString HtmlEditorWidget::bodyHtml() const
 {
-    return html::SerializeBody(*m_design->document());
+    return html::SerializeBody(*ui->CppWebBrowser1->document());
 }
 
 void HtmlEditorWidget::setSourceText(const QString& text)
 {
     m_sourcePause.stop();
     m_settingSource = true;
-    m_source->setPlainText(text);
+    ui->Memo1->setPlainText(text);
     m_settingSource = false;
     const QString bound = m_boundFile ? m_boundFile() : QString();
     if (!bound.isEmpty()) {
@@ -273,7 +235,7 @@ void HtmlEditorWidget::flushSource()
     if (!m_sourcePause.isActive())
         return;
     m_sourcePause.stop();
-    loadDesign(m_source->toPlainText(), m_designFolder);
+    loadDesign(ui->Memo1->toPlainText(), m_designFolder);
 }
 
 void HtmlEditorWidget::pageShown(int index)
@@ -281,25 +243,25 @@ void HtmlEditorWidget::pageShown(int index)
     if (index == 1)
         sourceFromDesign();
     else if (index == 2)
-        m_tutorial->setSource(QUrl(u"qrc:/help/html-editor.html"_s));
+        ui->CppWebBrowser2->setSource(QUrl(u"qrc:/help/html-editor.html"_s));
     else
         flushSource();
 }
 
 void HtmlEditorWidget::applyFontName()
 {
-    runEditCommand(u"FontName"_s, m_fontName->currentText(), false);
+    runEditCommand(u"FontName"_s, ui->ComboBox1->currentText(), false);
 }
 
 void HtmlEditorWidget::applyFontSize()
 {
-    runEditCommand(u"FontSize"_s, m_fontSize->currentText(), false);
+    runEditCommand(u"FontSize"_s, ui->suiComboBox3->currentText(), false);
 }
 
 void HtmlEditorWidget::runEditCommand(const QString& command, const QString& value, bool showUi)
 {
     const QString c = command.toLower();
-    QTextEdit* d = m_design;
+    QTextEdit* d = ui->CppWebBrowser1;
     QTextCursor cursor = d->textCursor();
     QTextCharFormat f;
     auto merge = [&] { d->mergeCurrentCharFormat(f); };

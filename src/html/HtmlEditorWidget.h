@@ -5,17 +5,16 @@
 // to it, and the design view is loaded from the same text.
 
 #include <QStringList>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
-class QComboBox;
-class QHBoxLayout;
+namespace Ui {
+class HtmlEditorWidget;
+}
 class QPlainTextEdit;
 class QTabWidget;
-class QTextBrowser;
-class QTextEdit;
-class QToolButton;
 class QVBoxLayout;
 
 struct HtmlSurfaceNames {
@@ -27,17 +26,33 @@ struct HtmlSurfaceNames {
     QStringList commands;
 };
 
+// The design view. It shows each placeholder as a labelled picture, drawn as it is asked for, so that a
+// template reads as it will be filled without picture files beside it.
+class HtmlDesignView : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
 class HtmlEditorWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // The pages and buttons keep the names the form gives them until setNames gives the window's.
+    explicit HtmlEditorWidget(QWidget* parent = nullptr);
     explicit HtmlEditorWidget(const HtmlSurfaceNames& names, QWidget* parent = nullptr);
+    ~HtmlEditorWidget() override;
+
+    // The window's object names and captions of the pages, and its names and commands of the toolbar's
+    // picture buttons.
+    void setNames(const HtmlSurfaceNames& names);
 
     // The bound file, asked for each time it is needed; an empty path: there is none, and nothing is
     // written.
     void setBoundFile(std::function<QString()> boundFile) { m_boundFile = std::move(boundFile); }
     // Where a window puts its controls above the toolbar, and its own buttons after the toolbar's.
-    QVBoxLayout* designTop() const { return m_designTop; }
+    QVBoxLayout* designTop() const;
     void addToolbarWidget(QWidget* widget);
 
     // Loads a file into the design view; "about:blank" or an empty path gives an empty document.
@@ -56,9 +71,9 @@ public:
     // value (picture, link, colours) ask for it when none is given.
     void runEditCommand(const QString& command, const QString& value = {}, bool showUi = true);
 
-    QTextEdit* design() const { return m_design; }
-    QPlainTextEdit* source() const { return m_source; }
-    QTabWidget* pages() const { return m_pages; }
+    QTextEdit* design() const;
+    QPlainTextEdit* source() const;
+    QTabWidget* pages() const;
 
 Q_SIGNALS:
     // The operator changed the design or the source text.
@@ -70,15 +85,8 @@ private:
     void applyFontName();
     void applyFontSize();
 
+    Ui::HtmlEditorWidget* ui;
     std::function<QString()> m_boundFile;
-    QTabWidget* m_pages;
-    QVBoxLayout* m_designTop;
-    QHBoxLayout* m_toolbar;
-    QComboBox* m_fontName;
-    QComboBox* m_fontSize;
-    QTextEdit* m_design;
-    QPlainTextEdit* m_source;
-    QTextBrowser* m_tutorial;
     QTimer m_sourcePause;
     QString m_designFolder;
     bool m_loading = false;

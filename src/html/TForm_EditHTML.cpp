@@ -1,4 +1,5 @@
 #include "html/TForm_EditHTML.h"
+#include "ui_TForm_EditHTML.h"
 
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -12,9 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -41,93 +40,47 @@ HtmlSurfaceNames SurfaceNames()
 
 } // namespace
 
-TForm_EditHTML::TForm_EditHTML(QWidget* parent) : QDialog(parent)
+TForm_EditHTML::TForm_EditHTML(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_EditHTML)
 {
-    setObjectName(u"TForm_EditHTML"_s);
-    setWindowTitle(u"HTML编辑器"_s);
-    setModal(true);
-    resize(900, 640);
+    ui->setupUi(this);
+    ui->surface->setNames(SurfaceNames());
+    ui->surface->setBoundFile([] { return html::WorkingCopyPath(); });
+    connect(ui->surface, &HtmlEditorWidget::edited, this, [this] { m_modified = true; });
+    // The template row is shown on the design page, above the toolbar. The form has it after the surface
+    // so that Tab comes to it after the surface's controls, as the shortcuts expect.
+    ui->windowLayout->removeWidget(ui->templateBar);
+    ui->surface->designTop()->addWidget(ui->templateBar);
+    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ui->SpeedButton22->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    m_surface = new HtmlEditorWidget(SurfaceNames(), this);
-    m_surface->setBoundFile([] { return html::WorkingCopyPath(); });
-    connect(m_surface, &HtmlEditorWidget::edited, this, [this] { m_modified = true; });
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(2);
-    auto* panel = new QLabel(u" 模板>>"_s, this);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setMargin(2);
-    top->addWidget(panel);
-    m_box = new QComboBox(this);
-    m_box->setObjectName(u"suiComboBox1"_s);
-    m_box->setEditable(true);
-    m_box->setInsertPolicy(QComboBox::NoInsert);
-    m_box->setMinimumWidth(200);
-    m_box->setToolTip(u"模板"_s);
-    top->addWidget(m_box);
-    auto* apply = new QToolButton(this);
-    apply->setObjectName(u"SpeedButton1"_s);
-    apply->setText(u"应用模板"_s);
-    apply->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    apply->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    apply->setStyleSheet(u"color: blue;"_s);
-    apply->setAutoRaise(true);
-    top->addWidget(apply);
-    auto* save = new QToolButton(this);
-    save->setObjectName(u"SpeedButton22"_s);
-    save->setText(u"保存编辑"_s);
-    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    save->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    save->setStyleSheet(u"color: blue;"_s);
-    save->setAutoRaise(true);
-    top->addWidget(save);
-    top->addStretch(1);
-    m_surface->designTop()->addLayout(top);
-
-    auto* menus = new QMenuBar(this);
-    menus->setObjectName(u"MainMenu1"_s);
-    auto item = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys,
-                       std::function<void()> work) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+    auto onTriggered = [this](QAction* action, std::function<void()> work) {
         connect(action, &QAction::triggered, this, [work] { guarded(work); });
-        return action;
     };
-    // The keys keep their usual meaning on this desktop: Ctrl+C copies, Ctrl+V pastes, Ctrl+P prints.
-    QMenu* file = menus->addMenu(u"文件"_s);
-    item(file, "N13", u"保存"_s, QKeySequence(u"Ctrl+S"_s), [this] { SpeedButton22Click(); });
-    file->addSeparator();
-    item(file, "N3", u"预览[&V]"_s, QKeySequence(u"F5"_s), [this] { N3Click(); });
-    item(file, "N4", u"打印[&P]"_s, QKeySequence(u"Ctrl+P"_s), [this] { m_surface->runEditCommand(u"Print"_s); });
-    file->addSeparator();
-    item(file, "N15", u"关闭[&C]"_s, QKeySequence(u"Ctrl+W"_s), [this] { reject(); });
-    QMenu* edit = menus->addMenu(u"编辑"_s);
-    item(edit, "N9", u"撤销[&U]"_s, QKeySequence(u"Ctrl+Z"_s), [this] { m_surface->runEditCommand(u"Undo"_s); });
-    item(edit, "N11", u"重复[&R]"_s, QKeySequence(u"Ctrl+Y"_s), [this] { m_surface->runEditCommand(u"Redo"_s); });
-    edit->addSeparator();
-    item(edit, "N6", u"复制[&C]"_s, QKeySequence(u"Ctrl+C"_s), [this] { m_surface->runEditCommand(u"COPY"_s); });
-    item(edit, "N7", u"粘贴[&P]"_s, QKeySequence(u"Ctrl+V"_s), [this] { m_surface->runEditCommand(u"PASTE"_s); });
-    item(edit, "N8", u"剪切[&T]"_s, QKeySequence(u"Ctrl+X"_s), [this] { m_surface->runEditCommand(u"CUT"_s); });
+    // The menu's keys keep their usual meaning on this desktop: Ctrl+C copies, Ctrl+V pastes, Ctrl+P prints.
+    onTriggered(ui->N13, [this] { SpeedButton22Click(); });
+    onTriggered(ui->N3, [this] { N3Click(); });
+    onTriggered(ui->N4, [this] { ui->surface->runEditCommand(u"Print"_s); });
+    onTriggered(ui->N15, [this] { reject(); });
+    onTriggered(ui->N9, [this] { ui->surface->runEditCommand(u"Undo"_s); });
+    onTriggered(ui->N11, [this] { ui->surface->runEditCommand(u"Redo"_s); });
+    onTriggered(ui->N6, [this] { ui->surface->runEditCommand(u"COPY"_s); });
+    onTriggered(ui->N7, [this] { ui->surface->runEditCommand(u"PASTE"_s); });
+    onTriggered(ui->N8, [this] { ui->surface->runEditCommand(u"CUT"_s); });
 
-    m_status = new QStatusBar(this);
-    m_status->setObjectName(u"StatusBar1"_s);
-    m_status->setSizeGripEnabled(false);
-    auto* panel0 = new QLabel(u"编辑"_s, m_status);
+    auto* panel0 = new QLabel(u"编辑"_s, ui->StatusBar1);
     panel0->setFixedWidth(100);
-    m_status->addWidget(panel0);
-    m_status->addWidget(new QLabel(u"请选择模板..."_s, m_status), 1);
+    ui->StatusBar1->addWidget(panel0);
+    ui->StatusBar1->addWidget(new QLabel(u"请选择模板..."_s, ui->StatusBar1), 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menus);
-    layout->addWidget(m_surface, 1);
-    layout->addWidget(m_status);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(ui->SpeedButton22, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton22Click(); }); });
+}
 
-    connect(apply, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
-    connect(save, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton22Click(); }); });
+TForm_EditHTML::~TForm_EditHTML() { delete ui; }
+
+HtmlEditorWidget* TForm_EditHTML::surface() const
+{
+    return ui->surface;
 }
 
 void TForm_EditHTML::showEvent(QShowEvent* event)
@@ -141,32 +94,32 @@ void TForm_EditHTML::showEvent(QShowEvent* event)
 
 void TForm_EditHTML::FormShow()
 {
-    m_surface->openInDesignMode(html::WorkingCopyPath());
-    m_box->clear();
-    m_box->addItems(html::TemplateTitles(RefDb()));
-    m_box->setCurrentIndex(-1);
-    m_box->setEditText({});
+    ui->surface->openInDesignMode(html::WorkingCopyPath());
+    ui->suiComboBox1->clear();
+    ui->suiComboBox1->addItems(html::TemplateTitles(RefDb()));
+    ui->suiComboBox1->setCurrentIndex(-1);
+    ui->suiComboBox1->setEditText({});
     m_modified = false;
 }
 
 void TForm_EditHTML::SpeedButton1Click()
 {
-    const QString title = m_box->currentText();
+    const QString title = ui->suiComboBox1->currentText();
     if (title.isEmpty())
         return;
     const QString path = html::ListedTemplateFile(RefDb(), title);
     if (path.isEmpty())
         return;
-    m_surface->setSourceText(html::ReadHtmlFile(path));
-    m_surface->setSourceText(html::ExpandHtmlMacros(MainDb(), GoodsCode, m_surface->source()->toPlainText()));
+    ui->surface->setSourceText(html::ReadHtmlFile(path));
+    ui->surface->setSourceText(html::ExpandHtmlMacros(MainDb(), GoodsCode, ui->surface->source()->toPlainText()));
     m_modified = true;
 }
 
 void TForm_EditHTML::SpeedButton22Click()
 {
-    m_surface->flushSource();
-    m_surface->sourceFromDesign();
-    if (html::SaveGoodsHtml(MainDb(), CurrentSession(), GoodsCode, m_surface->source()->toPlainText()))
+    ui->surface->flushSource();
+    ui->surface->sourceFromDesign();
+    if (html::SaveGoodsHtml(MainDb(), CurrentSession(), GoodsCode, ui->surface->source()->toPlainText()))
         m_saved = true;
     m_modified = false;
 }

@@ -5,17 +5,17 @@
 
 #include <QDialog>
 
+namespace Ui {
+class TForm_EditHTML;
+}
 class HtmlEditorWidget;
-class QComboBox;
-class QLabel;
-class QStatusBar;
-class QToolButton;
 
 class TForm_EditHTML : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm_EditHTML(QWidget* parent = nullptr);
+    ~TForm_EditHTML() override;
 
     // The item whose description is edited; set before the window is shown.
     QString GoodsCode;
@@ -28,7 +28,7 @@ public:
     bool saved() const { return m_saved; }
     bool modified() const { return m_modified; }
 
-    HtmlEditorWidget* surface() const { return m_surface; }
+    HtmlEditorWidget* surface() const;
 
     void reject() override;
 
@@ -36,9 +36,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    HtmlEditorWidget* m_surface;
-    QComboBox* m_box;
-    QStatusBar* m_status;
+    Ui::TForm_EditHTML* ui;
     bool m_shown = false;
     bool m_saved = false;
     bool m_modified = false;

@@ -1,4 +1,5 @@
 #include "html/TForm_HTML_template.h"
+#include "ui_TForm_HTML_template.h"
 
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,80 +48,28 @@ HtmlSurfaceNames SurfaceNames()
              u"Unlink"_s, u"Subscript"_s, u"Superscript"_s}};
 }
 
-QLabel* LabelPanel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setMargin(2);
-    return label;
-}
-
 } // namespace
 
-TForm_HTML_template::TForm_HTML_template(QWidget* parent) : QWidget(parent)
+TForm_HTML_template::TForm_HTML_template(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_HTML_template)
 {
-    setObjectName(u"TForm_HTML_template"_s);
-    setWindowTitle(u"商品HTML描述模板"_s);
+    ui->setupUi(this);
+    ui->surface->setNames(SurfaceNames());
+    ui->surface->setBoundFile([this] { return boundFile(); });
+    // The template row is shown on the design page, above the toolbar, and "寄存图片" ends the toolbar.
+    // The form has both after the surface so that Tab comes to them after the surface's controls.
+    ui->windowLayout->removeWidget(ui->templateBar);
+    ui->surface->designTop()->addWidget(ui->templateBar);
+    ui->windowLayout->removeWidget(ui->SpeedButton28);
+    ui->surface->addToolbarWidget(ui->SpeedButton28);
+    ui->SpeedButton25->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    ui->SpeedButton26->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->SpeedButton28->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
-    m_surface = new HtmlEditorWidget(SurfaceNames(), this);
-    m_surface->setBoundFile([this] { return boundFile(); });
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(2);
-    top->addWidget(LabelPanel(u" 模板>>"_s, this));
-    m_box = new QComboBox(this);
-    m_box->setObjectName(u"suiComboBox1"_s);
-    m_box->setEditable(true);
-    m_box->setMaxVisibleItems(30);
-    m_box->setMinimumWidth(200);
-    m_box->setInsertPolicy(QComboBox::NoInsert);
-    m_box->setToolTip(u"模板"_s);
-    top->addWidget(m_box);
-    m_delete = new QToolButton(this);
-    m_delete->setObjectName(u"SpeedButton25"_s);
-    m_delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    m_delete->setToolTip(u"删除当前模板"_s);
-    m_delete->setAutoRaise(true);
-    top->addWidget(m_delete);
-    m_save = new QToolButton(this);
-    m_save->setObjectName(u"SpeedButton26"_s);
-    m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    m_save->setToolTip(u"保存当前修改"_s);
-    m_save->setAutoRaise(true);
-    top->addWidget(m_save);
-    top->addSpacing(12);
-    top->addWidget(LabelPanel(u" 宏元素>>"_s, this));
-    const struct {
-        const char* name;
-        QString caption;
-        QString tip;
-        QString path;
-    } macros[] = {{"SpeedButton3", u"商品名称"_s, u"插入[商品名称]宏"_s, html::MacroName},
-                  {"SpeedButton2", u"商品规格"_s, u"插入[商品规格]宏"_s, html::MacroSpec},
-                  {"SpeedButton27", u"商品说明"_s, {}, html::MacroDesc},
-                  {"SpeedButton1", u"图片地址"_s, u"插入[图片地址]宏"_s, html::MacroPicture},
-                  {"SpeedButton24", u"交易须知"_s, {}, html::MacroNotes}};
-    for (const auto& m : macros) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(m.name));
-        button->setText(m.caption);
-        button->setToolTip(m.tip);
-        button->setAutoRaise(true);
-        button->setStyleSheet(u"color: blue;"_s);
-        const QString path = m.path;
+    const std::pair<QToolButton*, QString> macros[] = {
+        {ui->SpeedButton3, html::MacroName}, {ui->SpeedButton2, html::MacroSpec}, {ui->SpeedButton27, html::MacroDesc},
+        {ui->SpeedButton1, html::MacroPicture}, {ui->SpeedButton24, html::MacroNotes}};
+    for (const auto& [button, path] : macros)
         connect(button, &QToolButton::clicked, this, [this, path] { guarded([this, path] { InsertMacro(path); }); });
-        top->addWidget(button);
-    }
-    top->addStretch(1);
-    m_surface->designTop()->addLayout(top);
-
-    auto* host = new QToolButton(this);
-    host->setObjectName(u"SpeedButton28"_s);
-    host->setText(u"寄存图片"_s);
-    host->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    host->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    host->setAutoRaise(true);
-    m_surface->addToolbarWidget(host);
 
     // The design view's context menu runs the toolbar's commands.
     const struct {
@@ -129,50 +77,46 @@ TForm_HTML_template::TForm_HTML_template(QWidget* parent) : QWidget(parent)
         QString command;
     } menu[] = {{u"复制"_s, u"Copy"_s}, {u"粘贴"_s, u"Paste"_s}, {u"剪切"_s, u"Cut"_s}, {u"-"_s, {}}, {u"删除"_s, u"Delete"_s}};
     for (const auto& entry : menu) {
-        auto* action = new QAction(entry.text, m_surface->design());
+        auto* action = new QAction(entry.text, ui->surface->design());
         if (entry.command.isEmpty()) {
             action->setSeparator(true);
         } else {
             const QString command = entry.command;
             connect(action, &QAction::triggered, this, [this, command] {
-                guarded([this, command] { m_surface->runEditCommand(command); });
+                guarded([this, command] { ui->surface->runEditCommand(command); });
             });
         }
-        m_surface->design()->addAction(action);
+        ui->surface->design()->addAction(action);
     }
 
-    m_status = new QStatusBar(this);
-    m_status->setObjectName(u"StatusBar1"_s);
-    m_status->setSizeGripEnabled(false);
-    m_panel0 = new QLabel(u"编辑"_s, m_status);
+    m_panel0 = new QLabel(u"编辑"_s, ui->StatusBar1);
     m_panel0->setObjectName(u"StatusBar1Panel0"_s);
     m_panel0->setFixedWidth(100);
-    m_panel1 = new QLabel(u"请选择模板..."_s, m_status);
+    m_panel1 = new QLabel(u"请选择模板..."_s, ui->StatusBar1);
     m_panel1->setObjectName(u"StatusBar1Panel1"_s);
-    m_status->addWidget(m_panel0);
-    m_status->addWidget(m_panel1, 1);
+    ui->StatusBar1->addWidget(m_panel0);
+    ui->StatusBar1->addWidget(m_panel1, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_surface, 1);
-    layout->addWidget(m_status);
-
-    m_delete->setEnabled(false);
-    m_save->setEnabled(false);
-    connect(m_box, &QComboBox::currentTextChanged, this,
+    connect(ui->suiComboBox1, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { guarded([this, text] { suiComboBox1Change(text); }); });
-    m_box->installEventFilter(this);
-    connect(m_save, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton26Click(); }); });
-    connect(m_delete, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton25Click(); }); });
-    connect(host, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton28Click(); }); });
+    ui->suiComboBox1->installEventFilter(this);
+    connect(ui->SpeedButton26, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton26Click(); }); });
+    connect(ui->SpeedButton25, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton25Click(); }); });
+    connect(ui->SpeedButton28, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton28Click(); }); });
 
     guarded([this] { FormShow(); });
 }
 
+TForm_HTML_template::~TForm_HTML_template() { delete ui; }
+
+HtmlEditorWidget* TForm_HTML_template::surface() const
+{
+    return ui->surface;
+}
+
 bool TForm_HTML_template::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_box && event->type() == QEvent::FocusOut)
+    if (watched == ui->suiComboBox1 && event->type() == QEvent::FocusOut)
         suiComboBox1Exit();
     return QWidget::eventFilter(watched, event);
 }
@@ -185,32 +129,32 @@ QString TForm_HTML_template::boundFile() const
 
 void TForm_HTML_template::setBoxText(const QString& text)
 {
-    const QSignalBlocker block(m_box);
-    m_box->setCurrentIndex(-1);
-    m_box->setEditText(text);
+    const QSignalBlocker block(ui->suiComboBox1);
+    ui->suiComboBox1->setCurrentIndex(-1);
+    ui->suiComboBox1->setEditText(text);
 }
 
 void TForm_HTML_template::fillTemplateBox()
 {
     const QStringList titles = html::TemplateTitles(RefDb());
-    const QSignalBlocker block(m_box);
-    m_box->clear();
-    m_box->addItems({Separator, ImportText, NewText, Separator});
-    m_box->addItems(titles);
-    m_box->setCurrentIndex(-1);
-    m_box->setEditText(ChooseText);
+    const QSignalBlocker block(ui->suiComboBox1);
+    ui->suiComboBox1->clear();
+    ui->suiComboBox1->addItems({Separator, ImportText, NewText, Separator});
+    ui->suiComboBox1->addItems(titles);
+    ui->suiComboBox1->setCurrentIndex(-1);
+    ui->suiComboBox1->setEditText(ChooseText);
 }
 
 void TForm_HTML_template::FormShow()
 {
-    m_surface->openInDesignMode(u"about:blank"_s);
+    ui->surface->openInDesignMode(u"about:blank"_s);
     fillTemplateBox();
 }
 
 void TForm_HTML_template::showChosen(bool chosen)
 {
-    m_delete->setEnabled(chosen);
-    m_save->setEnabled(chosen);
+    ui->SpeedButton25->setEnabled(chosen);
+    ui->SpeedButton26->setEnabled(chosen);
     m_panel1->setText(chosen ? CurrentPrefix + CurrentTemplate : CurrentPrefix);
 }
 
@@ -235,7 +179,7 @@ void TForm_HTML_template::suiComboBox1Change(const QString& text)
         showChosen(false);
         return;
     }
-    m_surface->openInDesignMode(path);
+    ui->surface->openInDesignMode(path);
     CurrentTemplate = text;
     showChosen(true);
 }
@@ -265,13 +209,13 @@ bool TForm_HTML_template::NewTemplate()
         return false;
     if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::askOkCancel(OverwriteText, u"提示"_s))
         return false;
-    html::CreateTemplate(RefDb(), CurrentSession(), *title, m_surface->source()->toPlainText());
+    html::CreateTemplate(RefDb(), CurrentSession(), *title, ui->surface->source()->toPlainText());
     // The design view keeps its document, which is now saved under the new title.
     CurrentTemplate = *title;
     {
-        const QSignalBlocker block(m_box);
-        if (m_box->findText(*title, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            m_box->addItem(*title);
+        const QSignalBlocker block(ui->suiComboBox1);
+        if (ui->suiComboBox1->findText(*title, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            ui->suiComboBox1->addItem(*title);
     }
     setBoxText(*title);
     return true;
@@ -292,14 +236,14 @@ bool TForm_HTML_template::ImportTemplate()
     html::ImportTemplate(RefDb(), CurrentSession(), *title, file);
     CurrentTemplate = *title;
     {
-        const QSignalBlocker block(m_box);
-        if (m_box->findText(*title, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            m_box->addItem(*title);
+        const QSignalBlocker block(ui->suiComboBox1);
+        if (ui->suiComboBox1->findText(*title, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            ui->suiComboBox1->addItem(*title);
     }
     setBoxText(*title);
     // The imported file is what the operator wants to see; keeping the previous document would have
     // the next save write it over the import.
-    m_surface->openInDesignMode(html::TemplatePath(*title));
+    ui->surface->openInDesignMode(html::TemplatePath(*title));
     return true;
 }
 
@@ -307,9 +251,9 @@ void TForm_HTML_template::SpeedButton26Click()
 {
     if (html::TemplatePath(CurrentTemplate).isEmpty())
         return;
-    m_surface->flushSource();
+    ui->surface->flushSource();
     // The source view takes the design body, which writes the template's file.
-    m_surface->sourceFromDesign();
+    ui->surface->sourceFromDesign();
 }
 
 void TForm_HTML_template::SpeedButton25Click()
@@ -321,7 +265,7 @@ void TForm_HTML_template::SpeedButton25Click()
     html::DeleteTemplate(RefDb(), CurrentSession(), CurrentTemplate);
     // A deleted template binds nothing any more: showing the source page must not write its file again.
     CurrentTemplate.clear();
-    m_surface->openInDesignMode(u"about:blank"_s);
+    ui->surface->openInDesignMode(u"about:blank"_s);
     fillTemplateBox();
     showChosen(false);
 }
@@ -338,5 +282,5 @@ void TForm_HTML_template::SpeedButton28Click()
 
 void TForm_HTML_template::InsertMacro(const QString& path)
 {
-    m_surface->runEditCommand(u"insertIMAGE"_s, path, false);
+    ui->surface->runEditCommand(u"insertIMAGE"_s, path, false);
 }

@@ -6,17 +6,18 @@
 #include <QWidget>
 #include <optional>
 
+namespace Ui {
+class TForm_HTML_template;
+}
 class HtmlEditorWidget;
-class QComboBox;
 class QLabel;
-class QStatusBar;
-class QToolButton;
 
 class TForm_HTML_template : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_HTML_template(QWidget* parent = nullptr);
+    ~TForm_HTML_template() override;
 
     void FormShow();
     void suiComboBox1Change(const QString& text);
@@ -30,7 +31,7 @@ public:
     QString CurrentTemplate;
     QString RestoreTitle;
 
-    HtmlEditorWidget* surface() const { return m_surface; }
+    HtmlEditorWidget* surface() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,11 +45,7 @@ private:
     std::optional<QString> askTitle();
     QString boundFile() const;
 
-    HtmlEditorWidget* m_surface;
-    QComboBox* m_box;
-    QToolButton* m_delete;
-    QToolButton* m_save;
-    QStatusBar* m_status;
+    Ui::TForm_HTML_template* ui;
     QLabel* m_panel0;
     QLabel* m_panel1;
 };
