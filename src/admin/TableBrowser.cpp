@@ -598,23 +598,10 @@ QSqlQueryModel* RunFreeQuery(const QString& mainDataFile, const QString& sql, QO
     if (!text.startsWith(u"select"_s, Qt::CaseInsensitive) && !text.startsWith(u"with"_s, Qt::CaseInsensitive))
         throw AppError(u"只能执行一条SELECT语句。"_s);
     auto* model = new QSqlQueryModel(parent);
-    if (server::IsServerAddress(mainDataFile)) {
-        // On a server: one statement (a prepared one cannot hold two) in a read-only transaction.
-        QSqlQuery begin(db);
-        if (!begin.exec(u"BEGIN READ ONLY"_s)) {
-            delete model;
-            throw DbError(u"查询失败。"_s, begin.lastError().text());
-        }
-        QSqlQuery q(db);
-        if (q.prepare(text))
-            q.exec();
-        model->setQuery(std::move(q)); // a failed one carries its error
-        while (model->lastError().type() == QSqlError::NoError && model->canFetchMore())
-            model->fetchMore();
-        QSqlQuery(db).exec(u"ROLLBACK"_s);
-    } else {
+    if (server::IsServerAddress(mainDataFile))
+        server::QueryReadOnly(db, text, *model);
+    else
         model->setQuery(text, db);
-    }
     while (model->lastError().type() == QSqlError::NoError && model->canFetchMore())
         model->fetchMore();
     if (model->lastError().type() != QSqlError::NoError) {

@@ -9,6 +9,17 @@ QString Dialect::nameOrder(const QString& column) const
     return onServer() ? column + u" COLLATE zh"_s : sortkeys::KeyColumnOf(column);
 }
 
+QString Dialect::textKey(const QString& text) const
+{
+    if (onServer())
+        return text.toLower();
+    QString key = text;
+    for (QChar& c : key)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return key;
+}
+
 QString Dialect::caseSensitiveEquals(const QString& column) const
 {
     return onServer() ? column + u"::text = ?"_s : column + u" = ? COLLATE BINARY"_s;

@@ -192,6 +192,22 @@ QSqlDatabase Open(const QString& connectionName, const QString& uri)
     return db;
 }
 
+void QueryReadOnly(const QSqlDatabase& db, const QString& statement, QSqlQueryModel& model)
+{
+    QSqlQuery begin(db);
+    if (!begin.exec(u"BEGIN READ ONLY"_s)) {
+        model.setQuery(std::move(begin));
+        return;
+    }
+    QSqlQuery q(db);
+    if (q.prepare(statement))
+        q.exec();
+    model.setQuery(std::move(q));
+    while (model.lastError().type() == QSqlError::NoError && model.canFetchMore())
+        model.fetchMore();
+    QSqlQuery(db).exec(u"ROLLBACK"_s);
+}
+
 const QStringList& SharedReferenceTables()
 {
     static const QStringList tables{u"HTML模板"_s, u"快递单"_s};

@@ -7,6 +7,7 @@
 // it from the operator's password file (~/.pgpass) or the server trusts the station otherwise.
 
 #include <QSqlDatabase>
+#include <QSqlQueryModel>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ QString Shown(const QString& uri);
 
 // Opens a connection of the given name to the server; throws DbError with the server's reason.
 QSqlDatabase Open(const QString& connectionName, const QString& uri);
+
+// Runs one statement of the operator's in a read-only transaction (one only: a prepared statement
+// cannot hold two) and hands its whole result to the model, which carries the error of a failed one.
+void QueryReadOnly(const QSqlDatabase& db, const QString& statement, QSqlQueryModel& model);
 
 // The statements that make a shop's tables on an empty server database: every table of the main
 // data file and the two template tables of the reference file (on a server all stations share them),

@@ -96,7 +96,7 @@ void TForm_EditHTML::FormShow()
 {
     ui->surface->openInDesignMode(html::WorkingCopyPath());
     ui->suiComboBox1->clear();
-    ui->suiComboBox1->addItems(html::TemplateTitles(RefDb()));
+    ui->suiComboBox1->addItems(html::TemplateTitles(TemplatesDb()));
     ui->suiComboBox1->setCurrentIndex(-1);
     ui->suiComboBox1->setEditText({});
     m_modified = false;
@@ -107,7 +107,7 @@ void TForm_EditHTML::SpeedButton1Click()
     const QString title = ui->suiComboBox1->currentText();
     if (title.isEmpty())
         return;
-    const QString path = html::ListedTemplateFile(RefDb(), title);
+    const QString path = html::ListedTemplateFile(TemplatesDb(), title);
     if (path.isEmpty())
         return;
     ui->surface->setSourceText(html::ReadHtmlFile(path));

@@ -136,7 +136,7 @@ void TForm_HTML_template::setBoxText(const QString& text)
 
 void TForm_HTML_template::fillTemplateBox()
 {
-    const QStringList titles = html::TemplateTitles(RefDb());
+    const QStringList titles = html::TemplateTitles(TemplatesDb());
     const QSignalBlocker block(ui->suiComboBox1);
     ui->suiComboBox1->clear();
     ui->suiComboBox1->addItems({Separator, ImportText, NewText, Separator});
@@ -209,7 +209,7 @@ bool TForm_HTML_template::NewTemplate()
         return false;
     if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::askOkCancel(OverwriteText, u"提示"_s))
         return false;
-    html::CreateTemplate(RefDb(), CurrentSession(), *title, ui->surface->source()->toPlainText());
+    html::CreateTemplate(TemplatesDb(), CurrentSession(), *title, ui->surface->source()->toPlainText());
     // The design view keeps its document, which is now saved under the new title.
     CurrentTemplate = *title;
     {
@@ -233,7 +233,7 @@ bool TForm_HTML_template::ImportTemplate()
         return false;
     if (!QFileInfo(file).isFile())
         return false;
-    html::ImportTemplate(RefDb(), CurrentSession(), *title, file);
+    html::ImportTemplate(TemplatesDb(), CurrentSession(), *title, file);
     CurrentTemplate = *title;
     {
         const QSignalBlocker block(ui->suiComboBox1);
@@ -262,7 +262,7 @@ void TForm_HTML_template::SpeedButton25Click()
         return;
     if (!Msg::askOkCancel(u"确定删除当前模板吗？"_s))
         return;
-    html::DeleteTemplate(RefDb(), CurrentSession(), CurrentTemplate);
+    html::DeleteTemplate(TemplatesDb(), CurrentSession(), CurrentTemplate);
     // A deleted template binds nothing any more: showing the source page must not write its file again.
     CurrentTemplate.clear();
     ui->surface->openInDesignMode(u"about:blank"_s);

@@ -117,16 +117,7 @@ void moveIn(Db& db, const QString& code, qint64 n, Money c, bool twoDecimalStep,
 
 } // namespace ledger
 
-QString GoodsCodeKey(const QString& code)
-{
-    if (MainOnServer())
-        return code.toLower();
-    QString key = code;
-    for (QChar& c : key)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return key;
-}
+QString GoodsCodeKey(const QString& code) { return MainDialect().textKey(code); }
 
 Money AveragePurchasePrice(Money p, qint64 q, qint64 n, Money c, bool twoDecimalStep)
 {

@@ -23,9 +23,8 @@ struct Session;
 
 namespace stock {
 
-// The key goods codes are matched by, as the key columns compare them: in a data file (NOCASE) ASCII
-// letters without regard to case, every other character as it stands; on a server (citext) every
-// letter in its lower case. Lines of one goods item are summed under it.
+// The key goods codes are matched by, as the key columns compare them (Dialect::textKey). Lines of one
+// goods item are summed under it.
 QString GoodsCodeKey(const QString& code);
 
 // The moving-average purchase price of an existing stock row: (q × p + n × c) / (q + n) from the
