@@ -59,7 +59,7 @@ std::array<qint64, 7> ReadRepeatBuckets(Db& db)
 {
     std::array<qint64, 7> buckets{};
     QSqlQuery q = db.exec(u"SELECT n, COUNT(*) FROM (SELECT COUNT(t.流水号) AS n FROM 客户 c "
-                          "JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY c.流水号) GROUP BY n"_s);
+                          "JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY c.流水号) AS r GROUP BY n"_s);
     while (q.next()) {
         const qint64 n = q.value(0).toLongLong();
         if (n >= 1)
