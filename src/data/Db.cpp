@@ -93,6 +93,18 @@ std::unique_ptr<Db> refDb;
 
 } // namespace
 
+namespace {
+
+// A server that waited too long for the shop's write lock (lock_timeout): another station is writing.
+DbError failure(const QSqlQuery& q)
+{
+    if (q.lastError().nativeErrorCode() == u"55P03"_s)
+        return DbError(u"数据正忙（另一台电脑正在保存数据），请稍后再试。"_s, q.lastError().text());
+    return DbError(u"数据库操作失败。"_s, q.lastError().text());
+}
+
+} // namespace
+
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(db);
@@ -104,16 +116,16 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
     // BEGIN, SAVEPOINT, SET or VACUUM.
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+            throw failure(q);
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+        throw failure(q);
     for (const QVariant& p : params)
         // Yes/No columns hold 0 and 1 on both kinds of data; a server would take true as a boolean.
         q.addBindValue(p.typeId() == QMetaType::Bool ? QVariant(int(p.toBool())) : p);
     if (!q.exec())
-        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+        throw failure(q);
     return q;
 }
 
@@ -349,6 +361,15 @@ QSqlDatabase Db::database() const { return QSqlDatabase::database(m_name, false)
 
 QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
 {
+    // A write outside an operation's transaction waits for the shop's write lock on a server too, as
+    // it waits for the file's on a data file: it never lands between another station's check and write.
+    static const QRegularExpression write(u"^\\s*(INSERT|UPDATE|DELETE)\\b"_s, QRegularExpression::CaseInsensitiveOption);
+    if (onServer() && m_depth == 0 && write.match(sql).hasMatch()) {
+        Transaction tx(*this);
+        QSqlQuery q = execOn(database(), sql, params);
+        tx.commit();
+        return q;
+    }
     return execOn(database(), sql, params);
 }
 

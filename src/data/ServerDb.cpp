@@ -189,6 +189,9 @@ QSqlDatabase Open(const QString& connectionName, const QString& uri)
         QSqlDatabase::removeDatabase(connectionName);
         throw DbError(u"无法连接数据库服务器：%1"_s.arg(Shown(uri)), detail);
     }
+    // A station that waits this long for another's write (or a statement for a lock) gives up and says
+    // the data is busy, rather than hang; an operation's writes take a moment.
+    QSqlQuery(db).exec(u"SET lock_timeout = '30s'"_s);
     return db;
 }
 

@@ -21,6 +21,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -153,9 +155,19 @@ private Q_SLOTS:
         Db second(first.settings(), u"second-station"_s);
         Transaction tx(first);
         first.exec(u"INSERT INTO 交易 (交易编号) VALUES ('T1')"_s);
-        // The second station cannot take the lock while the first holds it.
+        // The second station cannot take the lock while the first holds it, neither for an operation
+        // nor for a single write; it says the data is busy.
         second.exec(u"SET lock_timeout = '200ms'"_s);
-        QVERIFY_THROWS_EXCEPTION(DbError, Transaction{second});
+        for (const std::function<void()>& write : std::initializer_list<std::function<void()>>{
+                 [&] { Transaction{second}; },
+                 [&] { second.exec(u"UPDATE 基本信息 SET 警告天 = 3"_s); }}) {
+            try {
+                write();
+                QFAIL("the second station wrote while the first held the lock");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().contains(u"数据正忙"_s), qPrintable(e.message()));
+            }
+        }
         tx.commit();
         {
             Transaction tx2(second);
