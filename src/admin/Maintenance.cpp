@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/ServerDump.h"
 
 #include <QDir>
@@ -205,7 +206,7 @@ void RefreshMnemonicCodes(Db& db, const std::function<void(int rows)>& tableStar
         // Names from the schema description only; the values are bound.
         std::vector<std::pair<qint64, QString>> rows;
         {
-            QSqlQuery q = db.exec(u"SELECT rowid, \"%1\" FROM \"%2\""_s.arg(source, table));
+            QSqlQuery q = db.exec(u"SELECT %3, %1 FROM %2"_s.arg(source, table, schema::FindTable(table)->keyColumn()));
             while (q.next())
                 rows.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
         }
@@ -213,7 +214,8 @@ void RefreshMnemonicCodes(Db& db, const std::function<void(int rows)>& tableStar
             tableStarts(int(rows.size()));
         Transaction tx(db);
         for (const auto& [id, name] : rows) {
-            db.exec(u"UPDATE \"%1\" SET 助记码=? WHERE rowid=?"_s.arg(table), {PinyinInitials(name), id});
+            db.exec(u"UPDATE %1 SET 助记码=? WHERE %2=?"_s.arg(table, schema::FindTable(table)->keyColumn()),
+                    {PinyinInitials(name), id});
             if (rowDone)
                 rowDone();
         }

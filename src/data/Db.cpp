@@ -388,11 +388,7 @@ qint64 Db::insert(const QString& sql, const QVariantList& params)
         static const QRegularExpression into(u"^\\s*INSERT\\s+INTO\\s+([^\\s(]+)"_s,
                                              QRegularExpression::CaseInsensitiveOption);
         const schema::Table* table = schema::FindTable(into.match(sql).captured(1));
-        QString key;
-        if (table)
-            for (const schema::Column& c : table->columns)
-                if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
-                    key = c.name;
+        const QString key = table ? table->keyColumn() : QString();
         if (key.isEmpty())
             throw DbError(u"数据库操作失败。"_s, u"no autonumber to return: %1"_s.arg(sql));
         QSqlQuery q = exec(m_dialect.insertReturningKey(sql, key), params);

@@ -10,6 +10,14 @@ const Column* Table::column(QStringView n) const
     return nullptr;
 }
 
+QString Table::keyColumn() const
+{
+    for (const Column& c : columns)
+        if (c.type == ColType::AutoNumber || c.type == ColType::RowId)
+            return c.name;
+    return {};
+}
+
 QList<Column> Table::visibleColumns() const
 {
     QList<Column> result;

@@ -38,6 +38,8 @@ struct Table {
     QList<Column> columns;
 
     const Column* column(QStringView name) const;
+    // The column that numbers the rows: the autonumber, or the hidden id.
+    QString keyColumn() const;
     // The columns an operator sees: everything but the hidden row identity.
     QList<Column> visibleColumns() const;
 };

@@ -25,14 +25,6 @@ constexpr int RowsPerInsert = 200;
 
 QString quoted(const QString& column) { return column.contains(u'/') ? u'"' + column + u'"' : column; }
 
-QString keyOf(const schema::Table& t)
-{
-    for (const schema::Column& c : t.columns)
-        if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
-            return c.name;
-    return {};
-}
-
 QStringList columnList(const schema::Table& t)
 {
     QStringList names;
@@ -96,7 +88,7 @@ void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
         const QStringList names = columnList(*t);
         const int width = int(names.size());
         const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
-        QSqlQuery q = execOn(from, u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), t->name, keyOf(*t)));
+        QSqlQuery q = execOn(from, u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), t->name, t->keyColumn()));
         QVariantList values;
         int rows = 0;
         const auto flush = [&] {

@@ -250,10 +250,9 @@ QStringList KeySequenceStatements()
     for (const schema::Table& t : schema::Tables()) {
         if (t.file == schema::DbFile::Ref && !SharedReferenceTables().contains(t.name))
             continue;
-        for (const schema::Column& c : t.columns)
-            if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
-                result.append(u"SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1"_s
-                                  .arg(t.name, c.name.toLower()));
+        if (!t.keyColumn().isEmpty())
+            result.append(u"SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1"_s
+                              .arg(t.name, t.keyColumn().toLower()));
     }
     return result;
 }

@@ -233,6 +233,8 @@ private Q_SLOTS:
         // The restored books still count their changes and keep their indexes.
         QVERIFY_THROWS_EXCEPTION(DbError, MainDb().exec(u"INSERT INTO 交易 (交易编号) VALUES ('t1')"_s));
         QVERIFY(CompactDataFile(shop.dir.path()));
+        RefreshMnemonicCodes(MainDb(), {}, {});
+        QCOMPARE(MainDb().scalar(u"SELECT 助记码 FROM 客户 WHERE 网名 = '王1'"_s).toString(), u"WW"_s);
     }
 
     // The free query on a server reads only: one statement, in a read-only transaction.

@@ -44,11 +44,8 @@ QString cellText(const schema::Column* c, const QVariant& v)
 
 QString KeyColumn(const QString& table)
 {
-    if (const schema::Table* t = schema::FindTable(table))
-        for (const schema::Column& c : t->columns)
-            if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
-                return c.name;
-    return u"rowid"_s;
+    const schema::Table* t = schema::FindTable(table);
+    return t ? t->keyColumn() : u"rowid"_s;
 }
 
 QString MoneySql(const QString& column)
@@ -96,14 +93,10 @@ ShopFixture::Snapshot ShopFixture::snapshot(const QStringList& tables)
         Q_ASSERT(t);
         // Named by the schema's columns (a server folds the case of Latin names), keyed by the row's
         // autonumber; the sort keys beside the names are the data layer's own and left out.
-        QString key;
         QStringList columns;
-        for (const schema::Column& c : t->columns) {
-            if (c.type == schema::ColType::AutoNumber || c.type == schema::ColType::RowId)
-                key = c.name;
+        for (const schema::Column& c : t->columns)
             columns.append(c.name.contains(u'/') ? u'"' + c.name + u'"' : c.name);
-        }
-        QSqlQuery q = db().exec(u"SELECT %1, %2 FROM %3"_s.arg(key, columns.join(u", "_s), table));
+        QSqlQuery q = db().exec(u"SELECT %1, %2 FROM %3"_s.arg(t->keyColumn(), columns.join(u", "_s), table));
         auto& rows = s[table]; // present even when empty, so diff() sees rows added to it
         while (q.next()) {
             QMap<QString, QString>& row = rows[q.value(0).toLongLong()];
