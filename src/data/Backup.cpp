@@ -107,6 +107,23 @@ bool StartCopyFile(const QString& target)
            && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+CopyResult PlaceCopy(const QString& target)
+{
+    const QString temp = target + CopySideSuffixes().first();
+    if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !SyncToDisk(temp, false)) {
+        RemoveCopySideFiles(target);
+        return CopyResult::Failed;
+    }
+    // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const CopyResult result = errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed;
+        RemoveCopySideFiles(target);
+        return result;
+    }
+    RemoveCopySideFiles(target);
+    return SyncToDisk(QFileInfo(target).absolutePath(), true) ? CopyResult::Done : CopyResult::Failed;
+}
+
 bool SyncToDisk(const QString& path, bool folder)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);

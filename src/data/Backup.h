@@ -62,5 +62,10 @@ void RemoveCopySideFiles(const QString& target);
 // Makes the empty side file a copy of target is written into ("<target>.new"), owner-only before any
 // data goes into it, after removing a leftover of an interrupted copy; false when it cannot be made.
 bool StartCopyFile(const QString& target);
+// Puts a finished copy (the side file "<target>.new") in place: readable and writable by its owner only,
+// its bytes on the disk before its name replaces the previous copy's, and the folder's entry after the
+// rename, so that after a power cut there is the old copy or the new one, never a hole. A copy that
+// cannot be put in place leaves no side file; DiskFull when the disk was full.
+CopyResult PlaceCopy(const QString& target);
 // Flushes a file's bytes, or a folder's entries, to the disk.
 bool SyncToDisk(const QString& path, bool folder);

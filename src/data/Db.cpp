@@ -20,7 +20,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -617,18 +616,7 @@ CopyResult CopyDataFile(Db& db, const QString& target)
     }
     if (!CopyIsSound(temp))
         return fail();
-    if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail();
-    // The copy's bytes reach the disk before its name replaces the previous copy's, and the folder's
-    // entry after the rename: after a power cut there is the old copy or the new one, never a hole.
-    if (!SyncToDisk(temp, false))
-        return fail();
-    // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
-    if (!SyncToDisk(QFileInfo(target).absolutePath(), true))
-        return CopyResult::Failed;
-    return CopyResult::Done;
+    return PlaceCopy(target);
 }
 
 QString EscapeLike(const QString& text)

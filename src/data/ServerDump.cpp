@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QSet>
 
-#include <cerrno>
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -79,13 +77,7 @@ CopyResult Dump(const QString& uri, const QString& target, const CopyOptions& op
             return fail();
         }
     }
-    if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !SyncToDisk(temp, false))
-        return fail();
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
-    if (!SyncToDisk(QFileInfo(target).absolutePath(), true))
-        return CopyResult::Failed;
-    return CopyResult::Done;
+    return PlaceCopy(target);
 }
 
 bool IsDumpFile(const QString& file)
