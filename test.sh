@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON -DQUORVEL_SERVER_TESTS=ON
 cmake --build build-test

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the system packages that building, running and testing need, on Debian 12.
+# Installs the system packages that building and running need, on Debian 12; with --tests also what
+# only the tests need (test.sh passes it).
 # Idempotent: asks apt only for what is missing, and refreshes the package lists only then.
 set -euo pipefail
 
@@ -14,8 +15,8 @@ packages=(
     libcurl4-openssl-dev qtkeychain-qt6-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
-    # the main data on a PostgreSQL server (the Qt driver; the server itself for the tests' own cluster)
-    libqt6sql6-psql postgresql
+    # the main data on a PostgreSQL server: the Qt driver, pg_dump and pg_restore for its backups
+    libqt6sql6-psql postgresql-client-15
     # sort keys of Chinese names
     libicu-dev
     # reports: bar codes, spreadsheet export (libxlsxwriter links zlib: its pkg-config asks for -lz,
@@ -28,6 +29,11 @@ packages=(
     # the tests read written spreadsheets back with unzip
     unzip
 )
+
+# The tests start a PostgreSQL cluster of their own; a station never runs a server itself.
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(postgresql)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
