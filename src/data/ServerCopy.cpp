@@ -191,14 +191,23 @@ void CopyDown(const QString& uri, const QString& dataFile)
             Connection source;
             source.db = Open(source.name, uri);
             source.begin(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
-            // Through the data layer's own connection, so the names' sort keys and the search index
-            // are written with the rows.
+            // The rows go in on a plain connection: the names' sort keys and the search index are
+            // built afterwards, all at once, when the data layer first opens the file (row by row
+            // they would take many times as long).
+            {
+                Connection file;
+                openFile(file, temp, false);
+                file.begin();
+                clearBooks(file.db);
+                copyRows(source.db, file.db);
+                file.commit();
+            }
             Db local({temp, false, {}}, u"copy-down-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
-            Transaction tx(local);
-            clearBooks(local.database());
-            copyRows(source.db, local.database());
+            // Writing the keys counted as changes; the copy keeps the count of the books it copies.
+            QSqlQuery count = execOn(source.db, u"SELECT 次数 FROM 数据变更"_s);
+            if (count.next())
+                local.exec(u"UPDATE 数据变更 SET 次数 = ?"_s, {count.value(0)});
             compareFigures(source.db, local.database());
-            tx.commit();
         }
         if (!QFile::rename(temp, dataFile))
             throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
