@@ -142,7 +142,7 @@ bool CompactDataFile(const QString& appDir)
 {
     // A server compacts in place; nothing is copied or renamed.
     if (MainDb().onServer()) {
-        MainDb().exec(MainDb().dialect().optimise());
+        MainDb().exec(u"VACUUM (ANALYZE)"_s);
         try {
             CleanUpPictureRows(MainDb());
         } catch (const DbError&) {
@@ -204,9 +204,11 @@ void RefreshMnemonicCodes(Db& db, const std::function<void(int rows)>& tableStar
         {u"客户"_s, u"姓名"_s}, {u"商品目录"_s, u"商品名称"_s}, {u"库存"_s, u"商品名称"_s}};
     for (const auto& [table, source] : tables) {
         // Names from the schema description only; the values are bound.
+        const QString key = schema::FindTable(table)->keyColumn();
+        const QString update = u"UPDATE %1 SET 助记码=? WHERE %2=?"_s.arg(table, key);
         std::vector<std::pair<qint64, QString>> rows;
         {
-            QSqlQuery q = db.exec(u"SELECT %3, %1 FROM %2"_s.arg(source, table, schema::FindTable(table)->keyColumn()));
+            QSqlQuery q = db.exec(u"SELECT %3, %1 FROM %2"_s.arg(source, table, key));
             while (q.next())
                 rows.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
         }
@@ -214,8 +216,7 @@ void RefreshMnemonicCodes(Db& db, const std::function<void(int rows)>& tableStar
             tableStarts(int(rows.size()));
         Transaction tx(db);
         for (const auto& [id, name] : rows) {
-            db.exec(u"UPDATE %1 SET 助记码=? WHERE %2=?"_s.arg(table, schema::FindTable(table)->keyColumn()),
-                    {PinyinInitials(name), id});
+            db.exec(update, {PinyinInitials(name), id});
             if (rowDone)
                 rowDone();
         }

@@ -33,17 +33,17 @@ int main(int argc, char** argv)
     try {
         if (command == QLatin1StringView("create") && args.size() == 3) {
             server::CreateSchema(args[2]);
-            std::printf("created the shop's tables on %s\n", qUtf8Printable(server::Shown(args[2])));
+            std::printf("created the shop's tables on %s\n", qUtf8Printable(args[2].trimmed()));
             return 0;
         }
         if (command == QLatin1StringView("upload") && args.size() == 4) {
             server::CopyUp(args[2], args[3]);
-            std::printf("copied %s up to %s\n", qUtf8Printable(args[2]), qUtf8Printable(server::Shown(args[3])));
+            std::printf("copied %s up to %s\n", qUtf8Printable(args[2]), qUtf8Printable(args[3].trimmed()));
             return 0;
         }
         if (command == QLatin1StringView("download") && args.size() == 4) {
             server::CopyDown(args[2], args[3]);
-            std::printf("copied %s down to %s\n", qUtf8Printable(server::Shown(args[2])), qUtf8Printable(args[3]));
+            std::printf("copied %s down to %s\n", qUtf8Printable(args[2].trimmed()), qUtf8Printable(args[3]));
             return 0;
         }
     } catch (const DbError& e) {

@@ -247,7 +247,8 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
 
 void Db::openServer(schema::DbFile kind)
 {
-    const QString shown = server::Shown(m_settings.server);
+    // The address holds no password (ParseAddress refuses one), so it may be shown.
+    const QString shown = m_settings.server.trimmed();
     if (kind != schema::DbFile::Main)
         throw DbError(u"参考数据文件不能放在数据库服务器上。"_s);
     QSqlDatabase db = server::Open(m_name, m_settings.server);

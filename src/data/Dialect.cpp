@@ -37,5 +37,3 @@ QString Dialect::insertReturningKey(const QString& insert, const QString& keyCol
 {
     return onServer() ? insert + u" RETURNING "_s + keyColumn : insert;
 }
-
-QString Dialect::optimise() const { return onServer() ? u"VACUUM (ANALYZE)"_s : u"VACUUM"_s; }

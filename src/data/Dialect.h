@@ -31,8 +31,6 @@ public:
     QStringList beginWrite() const;
     // The INSERT statement that also gives the new row's autonumber (a server has no "last id").
     QString insertReturningKey(const QString& insert, const QString& keyColumn) const;
-    // Compacts the data and refreshes the planner's figures.
-    QString optimise() const;
 
 private:
     Backend m_backend;

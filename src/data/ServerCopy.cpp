@@ -169,7 +169,7 @@ void CopyUp(const QString& dataFile, const QString& uri)
     target.begin();
     for (const QString& table : {u"交易"_s, u"客户"_s, u"商品目录"_s, u"库存"_s, u"银行帐"_s, u"日常收支"_s})
         if (execOn(target.db, u"SELECT 1 FROM %1 LIMIT 1"_s.arg(table)).next())
-            throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(Shown(uri)));
+            throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(uri.trimmed()));
     clearBooks(target.db);
     copyRows(file.db, target.db);
     for (const QString& statement : KeySequenceStatements())

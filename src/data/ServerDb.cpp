@@ -164,7 +164,6 @@ Address ParseAddress(const QString& uri)
     return a;
 }
 
-QString Shown(const QString& uri) { return uri.trimmed(); }
 
 QSqlDatabase Open(const QString& connectionName, const QString& uri)
 {
@@ -187,7 +186,7 @@ QSqlDatabase Open(const QString& connectionName, const QString& uri)
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw DbError(u"无法连接数据库服务器：%1"_s.arg(Shown(uri)), detail);
+        throw DbError(u"无法连接数据库服务器：%1"_s.arg(uri.trimmed()), detail);
     }
     // A station that waits this long for another's write (or a statement for a lock) gives up and says
     // the data is busy, rather than hang; an operation's writes take a moment.

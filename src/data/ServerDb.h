@@ -26,8 +26,6 @@ bool IsServerAddress(const QString& text);
 // Throws DbError naming what is wrong: not an address, no database, a password in it, an option
 // value that cannot be passed on safely.
 Address ParseAddress(const QString& uri);
-// The address as the operator may see it: the URI itself (it holds no password).
-QString Shown(const QString& uri);
 
 // Opens a connection of the given name to the server; throws DbError with the server's reason.
 QSqlDatabase Open(const QString& connectionName, const QString& uri);
