@@ -20,8 +20,10 @@ namespace server {
 
 namespace {
 
-// Rows per INSERT: few round trips, and far below the server's limit of bound values.
-constexpr int RowsPerInsert = 200;
+// Rows per INSERT into a server: few round trips, and far below its limit of bound values. A data file
+// takes one row per statement: SQLite has no round trips to save, and the driver looks up every bound
+// value among the statement's placeholders, so a statement of many rows costs the square of its size.
+constexpr int RowsPerServerInsert = 200;
 
 QString quoted(const QString& column) { return column.contains(u'/') ? u'"' + column + u'"' : column; }
 
@@ -81,32 +83,37 @@ void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to)
 }
 
 // Copies every row of the books from one connection to the other, which has an open transaction and
-// whose tables are empty.
+// whose tables are empty. A full batch of rows goes through one statement prepared once per table.
 void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
 {
+    const int rowsPerInsert = to.driverName() == u"QPSQL"_s ? RowsPerServerInsert : 1;
     for (const schema::Table* t : bookTables()) {
         const QStringList names = columnList(*t);
         const int width = int(names.size());
         const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
+        const auto insertOf = [&](int rows) {
+            return u"INSERT INTO %1 (%2) VALUES %3"_s.arg(t->name, names.join(u", "_s), QStringList(rows, row).join(u", "_s));
+        };
+        QSqlQuery full(to);
+        if (!full.prepare(insertOf(rowsPerInsert)))
+            throw DbError(u"无法复制数据表 %1。"_s.arg(t->name), full.lastError().text());
         QSqlQuery q = execOn(from, u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), t->name, t->keyColumn()));
         QVariantList values;
         int rows = 0;
-        const auto flush = [&] {
-            if (rows == 0)
-                return;
-            execOn(to, u"INSERT INTO %1 (%2) VALUES %3"_s.arg(t->name, names.join(u", "_s),
-                                                               QStringList(rows, row).join(u", "_s)),
-                   values);
-            values.clear();
-            rows = 0;
-        };
         while (q.next()) {
             for (int i = 0; i < width; ++i)
                 values.append(q.value(i));
-            if (++rows == RowsPerInsert)
-                flush();
+            if (++rows < rowsPerInsert)
+                continue;
+            for (qsizetype i = 0; i < values.size(); ++i)
+                full.bindValue(int(i), values[i]);
+            if (!full.exec())
+                throw DbError(u"无法复制数据表 %1。"_s.arg(t->name), full.lastError().text());
+            values.clear();
+            rows = 0;
         }
-        flush();
+        if (rows > 0)
+            execOn(to, insertOf(rows), values);
     }
 }
 

@@ -53,14 +53,16 @@ class TestServer : public QObject {
         return out;
     }
 
-    // A few books of every kind: trades with lines, a customer, money, a setting changed.
+    // A few books of every kind: trades with many lines, a customer, money, a setting changed.
     static void fill(Db& db)
     {
         for (int i = 1; i <= 3; ++i) {
             db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态, 实际收费, 收到货款) VALUES (?, ?, '张三', '交易完成', ?, 1)"_s,
                     {u"T%1"_s.arg(i), u"王%1"_s.arg(i), Money::fromDb(qint64(i) * 12345).toDb()});
-            db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 合计) VALUES (?, 'A', '围巾', 2, 1000000)"_s,
-                    {u"T%1"_s.arg(i)});
+            // 210 lines in all: a copy up writes a full batch of rows and a part of one.
+            for (int line = 1; line <= 70; ++line)
+                db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量, 合计) VALUES (?, ?, '围巾', 2, 1000000)"_s,
+                        {u"T%1"_s.arg(i), u"A%1"_s.arg(line)});
         }
         db.exec(u"INSERT INTO 客户 (网名, 姓名, 地址, 积分) VALUES ('王1', '王五', '杭州 \"西湖\"', 7)"_s);
         db.exec(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 当前结余) VALUES ('2026-12-01', '工行', '收', 5000, 5000)"_s);
