@@ -99,6 +99,12 @@ void RemoveCopySideFiles(const QString& target)
             QFile::remove(target + suffix);
 }
 
+CopyResult DropCopy(const QString& target, CopyResult result)
+{
+    RemoveCopySideFiles(target);
+    return result;
+}
+
 bool StartCopyFile(const QString& target)
 {
     RemoveCopySideFiles(target);
@@ -110,16 +116,11 @@ bool StartCopyFile(const QString& target)
 CopyResult PlaceCopy(const QString& target)
 {
     const QString temp = target + CopySideSuffixes().first();
-    if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !SyncToDisk(temp, false)) {
-        RemoveCopySideFiles(target);
-        return CopyResult::Failed;
-    }
+    if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !SyncToDisk(temp, false))
+        return DropCopy(target);
     // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const CopyResult result = errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed;
-        RemoveCopySideFiles(target);
-        return result;
-    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return DropCopy(target, errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
     RemoveCopySideFiles(target);
     return SyncToDisk(QFileInfo(target).absolutePath(), true) ? CopyResult::Done : CopyResult::Failed;
 }
@@ -180,26 +181,22 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
     if (server::IsServerAddress(source))
         return server::Dump(source, target, options);
     const QString temp = target + CopySideSuffixes().first();
-    const auto fail = [&target](CopyResult result = CopyResult::Failed) {
-        RemoveCopySideFiles(target);
-        return result;
-    };
 
     // SQLite takes the empty file as an empty database.
     if (!StartCopyFile(target))
-        return fail();
+        return DropCopy(target);
     int rc = SQLITE_OK;
     {
         Connection src;
         Connection dst;
         if (!src.open(source, SQLITE_OPEN_READONLY) || !dst.open(temp, SQLITE_OPEN_READWRITE))
-            return fail();
+            return DropCopy(target);
         sqlite3_busy_timeout(src.handle, 5000);
         // The copy is only a file until it is renamed: no journal, and one flush of its own below.
         if (!dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"))
-            return fail();
+            return DropCopy(target);
         if (options.holdSnapshot && !src.exec("BEGIN; SELECT count(*) FROM sqlite_schema"))
-            return fail();
+            return DropCopy(target);
         rc = copyPages(src.handle, dst.handle, options);
         if (options.holdSnapshot)
             src.exec("COMMIT");
@@ -207,25 +204,16 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
             rc = sqlite3_errcode(dst.handle);
     }
     if (rc != SQLITE_DONE)
-        return fail(rc == SQLITE_FULL ? CopyResult::DiskFull : CopyResult::Failed);
+        return DropCopy(target, rc == SQLITE_FULL ? CopyResult::DiskFull : CopyResult::Failed);
     if (options.check) {
         const QString found = CheckCopy(temp, options.cancel);
         if (!found.isEmpty()) {
             if (options.checkFailure && found != CheckCancelled())
                 *options.checkFailure = found;
-            return fail();
+            return DropCopy(target);
         }
     }
-    // The copy's bytes reach the disk before its name replaces the previous copy's, and the folder's
-    // entry after the rename: after a power cut there is the old copy or the new one, never a hole.
-    if (!SyncToDisk(temp, false))
-        return fail();
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
-    RemoveCopySideFiles(target);
-    if (!SyncToDisk(QFileInfo(target).absolutePath(), true))
-        return CopyResult::Failed;
-    return CopyResult::Done;
+    return PlaceCopy(target);
 }
 
 QString CheckDataFile(const QString& file, schema::DbFile kind)

@@ -59,6 +59,8 @@ void SetCopyStepHook(std::function<void()> hook);
 
 // Removes the side file of a copy and SQLite's journals beside it, as far as they are files.
 void RemoveCopySideFiles(const QString& target);
+// Gives up a copy of target: its side files are removed; answers result (how the copy failed).
+CopyResult DropCopy(const QString& target, CopyResult result = CopyResult::Failed);
 // Makes the empty side file a copy of target is written into ("<target>.new"), owner-only before any
 // data goes into it, after removing a leftover of an interrupted copy; false when it cannot be made.
 bool StartCopyFile(const QString& target);

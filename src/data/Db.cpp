@@ -90,10 +90,6 @@ ConnectionSettings refSettings;
 std::unique_ptr<Db> mainDb;
 std::unique_ptr<Db> refDb;
 
-} // namespace
-
-namespace {
-
 // A server that waited too long for the shop's write lock (lock_timeout): another station is writing.
 DbError failure(const QSqlQuery& q)
 {
@@ -600,23 +596,19 @@ CopyResult CopyDataFile(Db& db, const QString& target)
     if (db.onServer())
         return server::Dump(db.settings().server, target);
     const QString temp = target + CopySideSuffixes().first();
-    const auto fail = [&target](CopyResult result = CopyResult::Failed) {
-        RemoveCopySideFiles(target);
-        return result;
-    };
 
     // VACUUM INTO accepts an existing empty file.
     if (!StartCopyFile(target))
-        return fail();
+        return DropCopy(target);
     try {
         db.exec(u"VACUUM INTO ?"_s, {temp});
     } catch (const DbError& e) {
         // SQLite says a full disk in its own words; the operator is told so instead of a wrong path.
         const bool full = e.detail().contains(QLatin1StringView(sqlite3_errstr(SQLITE_FULL)), Qt::CaseInsensitive);
-        return fail(full ? CopyResult::DiskFull : CopyResult::Failed);
+        return DropCopy(target, full ? CopyResult::DiskFull : CopyResult::Failed);
     }
     if (!CopyIsSound(temp))
-        return fail();
+        return DropCopy(target);
     return PlaceCopy(target);
 }
 

@@ -106,11 +106,10 @@ void CreateDataFile(const QString& path, schema::DbFile kind);
 
 enum class CopyResult { Done, Failed, DiskFull };
 
-// Copies the open data file to target (a data file only: a server's data is copied by pg_dump, see
-// data/Backup.h) (a backup): written beside the target ("<target>.new", see
-// CopySideSuffixes), checked, flushed to the disk and renamed over it only when complete, so a failed
-// copy never destroys the previous one; the folder is flushed after the rename. The copy is readable
-// and writable by its owner only. A failed copy leaves no side file; DiskFull when the disk was full.
+// Copies the open data to target (a backup; on a server a dump of its books, data/ServerDump.h):
+// written beside the target ("<target>.new", see CopySideSuffixes), checked, flushed to the disk and
+// renamed over it only when complete, so a failed copy never destroys the previous one; the folder is
+// flushed after the rename. The copy is readable and writable by its owner only. A failed copy leaves no side file; DiskFull when the disk was full.
 // Not inside a transaction (Failed).
 CopyResult CopyDataFile(Db& db, const QString& target);
 // The endings of the side files of a copy: "<target>.new" and SQLite's journals beside it.

@@ -51,16 +51,12 @@ int run(const QString& program, const QStringList& args, const std::atomic<bool>
 CopyResult Dump(const QString& uri, const QString& target, const CopyOptions& options)
 {
     const QString temp = target + CopySideSuffixes().first();
-    const auto fail = [&target](CopyResult result = CopyResult::Failed) {
-        RemoveCopySideFiles(target);
-        return result;
-    };
     if (!StartCopyFile(target))
-        return fail();
+        return DropCopy(target);
     try {
         ParseAddress(uri);
     } catch (const std::exception&) {
-        return fail();
+        return DropCopy(target);
     }
     QString errors;
     // The address goes as one argument: nothing in it reaches a shell.
@@ -68,13 +64,13 @@ CopyResult Dump(const QString& uri, const QString& target, const CopyOptions& op
                                         u"--file="_s + temp, u"--dbname="_s + uri.trimmed()},
                          options.cancel, &errors);
     if (code != 0)
-        return fail(errors.contains(u"No space left"_s) ? CopyResult::DiskFull : CopyResult::Failed);
+        return DropCopy(target, errors.contains(u"No space left"_s) ? CopyResult::DiskFull : CopyResult::Failed);
     if (options.check) {
         const QString found = CheckDump(temp, options.cancel);
         if (!found.isEmpty()) {
             if (options.checkFailure && found != CheckCancelled())
                 *options.checkFailure = found;
-            return fail();
+            return DropCopy(target);
         }
     }
     return PlaceCopy(target);
