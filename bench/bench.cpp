@@ -54,7 +54,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QTableView>
@@ -708,14 +707,9 @@ QString prepareServerShop(const QString& fileShop, int size)
     try {
         QDir(dir).removeRecursively();
         LayOutAppDir(dir);
-        {
-            QSqlDatabase admin = server::Open(u"bench-admin"_s, options.server);
-            QSqlQuery q(admin);
-            if (!q.exec(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(database))
-                || !q.exec(u"CREATE DATABASE %1"_s.arg(database)))
-                throw DbError(u"无法建立数据库 %1"_s.arg(database), q.lastError().text());
-        }
-        QSqlDatabase::removeDatabase(u"bench-admin"_s);
+        server::RunStatements(options.server,
+                              {u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(database), u"CREATE DATABASE %1"_s.arg(database)},
+                              u"无法建立数据库：%1"_s);
         server::CreateSchema(address.toString());
         QElapsedTimer t;
         t.start();
@@ -734,8 +728,6 @@ QString prepareServerShop(const QString& fileShop, int size)
         if (!config.save())
             throw AppError(u"config.ini"_s);
     } catch (const AppError& e) {
-        if (QSqlDatabase::contains(u"bench-admin"_s))
-            QSqlDatabase::removeDatabase(u"bench-admin"_s);
         notes << u"%1 trades on the server: %2"_s.arg(size).arg(e.message());
         return {};
     }

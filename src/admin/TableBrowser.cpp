@@ -551,18 +551,16 @@ QString openedFreeQueryFile;
 
 QSqlDatabase freeQueryConnection(const QString& mainDataFile)
 {
-    if (server::IsServerAddress(mainDataFile)) {
-        if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == mainDataFile)
-            return QSqlDatabase::database(FreeQueryConnection);
-        CloseFreeQueryConnection();
-        QSqlDatabase db = server::Open(FreeQueryConnection, mainDataFile);
-        openedFreeQueryFile = mainDataFile;
-        return db;
-    }
-    const QString path = QFileInfo(mainDataFile).absoluteFilePath();
+    const bool onServer = server::IsServerAddress(mainDataFile);
+    const QString path = onServer ? mainDataFile : QFileInfo(mainDataFile).absoluteFilePath();
     if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == path)
         return QSqlDatabase::database(FreeQueryConnection);
     CloseFreeQueryConnection();
+    if (onServer) {
+        QSqlDatabase db = server::Open(FreeQueryConnection, path);
+        openedFreeQueryFile = path;
+        return db;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, FreeQueryConnection);
     db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + u"?mode=ro"_s);

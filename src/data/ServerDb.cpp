@@ -256,37 +256,32 @@ QStringList KeySequenceStatements()
     return result;
 }
 
-void CreateSchema(const QString& uri)
+void RunStatements(const QString& uri, const QStringList& statements, const QString& whyFailed)
 {
-    const QString name = u"schema-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name = u"statements-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
     QString detail;
     {
         QSqlDatabase db = Open(name, uri);
         QSqlQuery q(db);
-        if (!q.exec(u"BEGIN"_s)) {
-            failure = u"BEGIN"_s;
-            detail = q.lastError().text();
-        } else {
-            for (const QString& statement : SchemaStatements())
-                if (!q.exec(statement)) {
-                    failure = statement.section(u'\n', 0, 0);
-                    detail = q.lastError().text();
-                    break;
-                }
-            if (failure.isEmpty() && !q.exec(u"COMMIT"_s)) {
-                failure = u"COMMIT"_s;
+        for (const QString& statement : statements)
+            if (!q.exec(statement)) {
+                failure = statement.section(u'\n', 0, 0);
                 detail = q.lastError().text();
+                break;
             }
-            if (!failure.isEmpty())
-                q.exec(u"ROLLBACK"_s);
-        }
         q.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     if (!failure.isEmpty())
-        throw DbError(u"无法在数据库服务器上建立数据表：%1"_s.arg(failure), detail);
+        throw DbError(whyFailed.arg(failure), detail);
+}
+
+void CreateSchema(const QString& uri)
+{
+    RunStatements(uri, QStringList{u"BEGIN"_s} + SchemaStatements() + QStringList{u"COMMIT"_s},
+                  u"无法在数据库服务器上建立数据表：%1"_s);
 }
 
 } // namespace server

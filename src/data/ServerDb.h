@@ -44,6 +44,11 @@ QStringList KeySequenceStatements();
 // The tables that live on the server besides the main data file's.
 const QStringList& SharedReferenceTables();
 
+// Runs the statements in order on a connection of its own, closed afterwards (a transaction a failed
+// statement leaves open goes with it). Throws DbError when the server cannot be reached, or whyFailed
+// with the failing statement's first line for %1 and the server's reason as detail.
+void RunStatements(const QString& uri, const QStringList& statements, const QString& whyFailed);
+
 // Makes the tables on an empty database in one transaction; DbError when the database already holds
 // one of them or a statement fails (nothing is left behind then).
 void CreateSchema(const QString& uri);

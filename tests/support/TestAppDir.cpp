@@ -4,10 +4,10 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/ServerDb.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
@@ -45,19 +45,11 @@ TestAppDir::~TestAppDir()
 
 void TestAppDir::onServer(const QString& maintenance, const QString& statement)
 {
-    const QString name = u"test-server-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString failure;
-    {
-        QSqlDatabase db = server::Open(name, maintenance);
-        QSqlQuery q(db);
-        if (!q.exec(statement))
-            failure = q.lastError().text();
-        q.finish();
-        db.close();
+    try {
+        server::RunStatements(maintenance, {statement}, u"%1"_s);
+    } catch (const DbError& e) {
+        qFatal("%s: %s", e.what(), qPrintable(e.detail()));
     }
-    QSqlDatabase::removeDatabase(name);
-    if (!failure.isEmpty())
-        qFatal("%s: %s", qPrintable(statement), qPrintable(failure));
 }
 
 QVariant ScalarIn(const QString& file, const QString& sql)
