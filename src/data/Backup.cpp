@@ -125,6 +125,19 @@ CopyResult PlaceCopy(const QString& target)
     return SyncToDisk(QFileInfo(target).absolutePath(), true) ? CopyResult::Done : CopyResult::Failed;
 }
 
+CopyResult FinishCopy(const QString& target, const CopyOptions& options)
+{
+    if (options.check) {
+        const QString found = CheckCopy(target + CopySideSuffixes().first(), options.cancel);
+        if (!found.isEmpty()) {
+            if (options.checkFailure && found != CheckCancelled())
+                *options.checkFailure = found;
+            return DropCopy(target);
+        }
+    }
+    return PlaceCopy(target);
+}
+
 bool SyncToDisk(const QString& path, bool folder)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
@@ -205,15 +218,7 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
     }
     if (rc != SQLITE_DONE)
         return DropCopy(target, rc == SQLITE_FULL ? CopyResult::DiskFull : CopyResult::Failed);
-    if (options.check) {
-        const QString found = CheckCopy(temp, options.cancel);
-        if (!found.isEmpty()) {
-            if (options.checkFailure && found != CheckCancelled())
-                *options.checkFailure = found;
-            return DropCopy(target);
-        }
-    }
-    return PlaceCopy(target);
+    return FinishCopy(target, options);
 }
 
 QString CheckDataFile(const QString& file, schema::DbFile kind)

@@ -69,5 +69,8 @@ bool StartCopyFile(const QString& target);
 // rename, so that after a power cut there is the old copy or the new one, never a hole. A copy that
 // cannot be put in place leaves no side file; DiskFull when the disk was full.
 CopyResult PlaceCopy(const QString& target);
+// Finishes a copy written into its side file: checked first when the options ask for it (CheckCopy,
+// which knows a server's dump), then put in place (PlaceCopy).
+CopyResult FinishCopy(const QString& target, const CopyOptions& options);
 // Flushes a file's bytes, or a folder's entries, to the disk.
 bool SyncToDisk(const QString& path, bool folder);

@@ -65,15 +65,7 @@ CopyResult Dump(const QString& uri, const QString& target, const CopyOptions& op
                          options.cancel, &errors);
     if (code != 0)
         return DropCopy(target, errors.contains(u"No space left"_s) ? CopyResult::DiskFull : CopyResult::Failed);
-    if (options.check) {
-        const QString found = CheckDump(temp, options.cancel);
-        if (!found.isEmpty()) {
-            if (options.checkFailure && found != CheckCancelled())
-                *options.checkFailure = found;
-            return DropCopy(target);
-        }
-    }
-    return PlaceCopy(target);
+    return FinishCopy(target, options);
 }
 
 bool IsDumpFile(const QString& file)
