@@ -40,6 +40,15 @@ std::optional<qint64> quantityCell(const QString& text)
     return n;
 }
 
+// Nothing typed: the amount the bill writes into a line it computes (0) does not count.
+bool blankLine(const SaleLineText& l)
+{
+    const auto amount = moneyCell(l.amount);
+    return l.name.trimmed().isEmpty() && l.unit.trimmed().isEmpty() && l.spec.trimmed().isEmpty()
+        && l.quantity.trimmed().isEmpty() && l.price.trimmed().isEmpty() && l.discount.trimmed().isEmpty()
+        && amount && amount->isZero();
+}
+
 std::optional<SaleRefusal> checkLines(Db& db, const QList<SaleLineText>& lines)
 {
     int firstEmpty = 0;
@@ -47,6 +56,10 @@ std::optional<SaleRefusal> checkLines(Db& db, const QList<SaleLineText>& lines)
         const SaleLineText& l = lines[i];
         const int line = i + 1;
         if (l.code.trimmed().isEmpty()) {
+            // A line without goods posts nothing, but its 金额 counts in 应收: the sale would book
+            // money for goods that never left.
+            if (!blankLine(l))
+                return SaleRefusal{linePrefix(line) + u"没有商品编号，请填写编号或者清空该行！"_s, SaleField::Grid, line};
             if (!firstEmpty)
                 firstEmpty = line;
             continue;

@@ -204,6 +204,9 @@ private Q_SLOTS:
         QTest::newRow("no stock row") << u"C"_s << sales::ShortageRefusal;
         QTest::newRow("unknown code") << u"code X"_s << u"第2行:商品编号“X”在商品目录中不存在！"_s;
         QTest::newRow("line below an empty line") << u"gap"_s << u"第4行:第3行为空，请把商品填在连续的行里！"_s;
+        // Goods worth 20 with a line of 30 that has no code: 应收 50 would be booked for goods of 20.
+        QTest::newRow("last line without a code") << u"no code 3"_s << u"第3行:没有商品编号，请填写编号或者清空该行！"_s;
+        QTest::newRow("code cleared between lines") << u"no code 1"_s << u"第1行:没有商品编号，请填写编号或者清空该行！"_s;
         QTest::newRow("quantity 0") << u"quantity 0"_s << u"第1行:数目应该为大于0的整数！"_s;
         QTest::newRow("quantity 1.5") << u"quantity 1.5"_s << u"第1行:数目应该为大于0的整数！"_s;
         QTest::newRow("price no number") << u"price x"_s << u"第1行:该项目应该为数字！"_s;
@@ -232,6 +235,10 @@ private Q_SLOTS:
             f.lines[1].code = u"X"_s;
         else if (change == u"gap"_s)
             f.lines[3] = line(u"B"_s, u"1"_s, u"20"_s, u"20"_s);
+        else if (change == u"no code 3"_s)
+            f.lines[2] = line({}, u"1"_s, u"30"_s, u"30"_s), f.due = u"150"_s;
+        else if (change == u"no code 1"_s)
+            f.lines[0].code.clear();
         else if (change.startsWith(u"quantity"_s))
             f.lines[0].quantity = change.section(u' ', 1);
         else if (change == u"price x"_s)
@@ -340,6 +347,7 @@ private Q_SLOTS:
         SaleForm second = twoLineSale();
         second.date = u"2024-03-01"_s; // back-dated: the bank balances stay running
         second.lines[1] = SaleLineText();
+        second.lines[1].amount = u"0"_s; // an empty line as the bill leaves it
         const sales::PostedSale posted = sales::PostDirectSale(shop.db(), shop.session, second, false);
         QCOMPARE(posted.number, u"sc-240305-2"_s);
         QCOMPARE(posted.stockOutNumber, u"ck-240305-2"_s);
