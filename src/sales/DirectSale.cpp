@@ -11,6 +11,7 @@
 #include "data/TradeStates.h"
 #include "sales/MoneyBook.h"
 #include "stock/StockLedger.h"
+#include "trade/PaymentShipping.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -182,13 +183,18 @@ PostedSale PostDirectSale(Db& db, const Session& session, const SaleForm& form, 
                  moneyCell(used[i].discount)->toDb(), l.total.toDb()});
     }
 
+    // The goods cost fixed as the goods leave is kept where a shipped trade keeps it, so that the
+    // profit refresh and an exchange find it there instead of repricing at later purchase prices.
+    // 处理天 in the form registration and the start-up write ("0天").
+    const trade::GrossProfit profit = trade::ComputeGrossProfit(received, out.cost, Money(), Money());
     db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 经办人, 网上成交时间, 收到货款时间, 发货时间, "
             "交易完成时间, 登记时间, 交易状态, 交易费用, 应收邮资, 实际邮资, 其他费用, 货款合计, 最后成交价, 实际收费, "
-            "交易方式, 收到货款, 已经发货, 毛利, 处理天, 接受汇款方式, 备注) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, ?, 1, 1, ?, '0', ?, ?)"_s,
+            "交易方式, 收到货款, 已经发货, 毛利, 毛利计算, 处理天, 接受汇款方式, 备注) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, 1, 1, ?, ?, '0天', ?, ?)"_s,
             {posted.number, buyer.netName, buyer.name, session.operatorName, dateText, dateText, dateText, dateText,
-             DateTimeText(session.now()), trade::StateCompleted, due.toDb(), due.toDb(), received.toDb(), SaleMethod,
-             (received - out.cost).toDb(), form.method.trimmed(), form.remarks.trimmed()});
+             DateTimeText(session.now()), trade::StateCompleted, out.cost.toDb(), due.toDb(), due.toDb(),
+             received.toDb(), SaleMethod, profit.value.toDb(), profit.text, form.method.trimmed(),
+             form.remarks.trimmed()});
 
     if (visits) {
         const QString today = DateText(session.today());

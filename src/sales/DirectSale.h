@@ -89,7 +89,7 @@ struct PostedSale {
     QString stockOutNumber;  // the "ck-" number
     QString netName;         // the buyer's 网名 (a drawn "KH" number when the form had none)
     bool newCustomer = false;
-    Money cost;              // Σ 进货单价 × 数量
+    Money cost;              // Σ 进货单价 × 数量, kept in the sale's 交易费用
     std::optional<customers::PointsResult> points; // when points are switched on
 };
 
