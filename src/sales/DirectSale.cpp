@@ -11,6 +11,7 @@
 #include "data/TradeStates.h"
 #include "sales/MoneyBook.h"
 #include "stock/StockLedger.h"
+#include "trade/PaymentShipping.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,6 +41,15 @@ std::optional<qint64> quantityCell(const QString& text)
     return n;
 }
 
+// Nothing typed: the amount the bill writes into a line it computes (0) does not count.
+bool blankLine(const SaleLineText& l)
+{
+    const auto amount = moneyCell(l.amount);
+    return l.name.trimmed().isEmpty() && l.unit.trimmed().isEmpty() && l.spec.trimmed().isEmpty()
+        && l.quantity.trimmed().isEmpty() && l.price.trimmed().isEmpty() && l.discount.trimmed().isEmpty()
+        && amount && amount->isZero();
+}
+
 std::optional<SaleRefusal> checkLines(Db& db, const QList<SaleLineText>& lines)
 {
     int firstEmpty = 0;
@@ -47,6 +57,10 @@ std::optional<SaleRefusal> checkLines(Db& db, const QList<SaleLineText>& lines)
         const SaleLineText& l = lines[i];
         const int line = i + 1;
         if (l.code.trimmed().isEmpty()) {
+            // A line without goods posts nothing, but its 金额 counts in 应收: the sale would book
+            // money for goods that never left.
+            if (!blankLine(l))
+                return SaleRefusal{linePrefix(line) + u"没有商品编号，请填写编号或者清空该行！"_s, SaleField::Grid, line};
             if (!firstEmpty)
                 firstEmpty = line;
             continue;
@@ -169,13 +183,18 @@ PostedSale PostDirectSale(Db& db, const Session& session, const SaleForm& form, 
                  moneyCell(used[i].discount)->toDb(), l.total.toDb()});
     }
 
+    // The goods cost fixed as the goods leave is kept where a shipped trade keeps it, so that the
+    // profit refresh and an exchange find it there instead of repricing at later purchase prices.
+    // 处理天 in the form registration and the start-up write ("0天").
+    const trade::GrossProfit profit = trade::ComputeGrossProfit(received, out.cost, Money(), Money());
     db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 经办人, 网上成交时间, 收到货款时间, 发货时间, "
             "交易完成时间, 登记时间, 交易状态, 交易费用, 应收邮资, 实际邮资, 其他费用, 货款合计, 最后成交价, 实际收费, "
-            "交易方式, 收到货款, 已经发货, 毛利, 处理天, 接受汇款方式, 备注) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, ?, 1, 1, ?, '0', ?, ?)"_s,
+            "交易方式, 收到货款, 已经发货, 毛利, 毛利计算, 处理天, 接受汇款方式, 备注) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, 1, 1, ?, ?, '0天', ?, ?)"_s,
             {posted.number, buyer.netName, buyer.name, session.operatorName, dateText, dateText, dateText, dateText,
-             DateTimeText(session.now()), trade::StateCompleted, due.toDb(), due.toDb(), received.toDb(), SaleMethod,
-             (received - out.cost).toDb(), form.method.trimmed(), form.remarks.trimmed()});
+             DateTimeText(session.now()), trade::StateCompleted, out.cost.toDb(), due.toDb(), due.toDb(),
+             received.toDb(), SaleMethod, profit.value.toDb(), profit.text, form.method.trimmed(),
+             form.remarks.trimmed()});
 
     if (visits) {
         const QString today = DateText(session.today());

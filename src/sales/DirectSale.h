@@ -59,7 +59,8 @@ struct SaleRefusal {
 };
 
 // The checks of a bill in the order the operator meets them; nothing when it may be posted (after the
-// questions). Blanks around the texts do not count; a 网名 of blanks is empty.
+// questions). Blanks around the texts do not count; a 网名 of blanks is empty. A line without 编号 must
+// be empty (its 金额 may read 0), and no line with a 编号 may stand below it.
 std::optional<SaleRefusal> CheckSaleForm(Db& db, const SaleForm& form);
 
 // The lines the sale posts: from line 1 down to the last line with a 编号 (CheckSaleForm refuses a
@@ -88,7 +89,7 @@ struct PostedSale {
     QString stockOutNumber;  // the "ck-" number
     QString netName;         // the buyer's 网名 (a drawn "KH" number when the form had none)
     bool newCustomer = false;
-    Money cost;              // Σ 进货单价 × 数量
+    Money cost;              // Σ 进货单价 × 数量, kept in the sale's 交易费用
     std::optional<customers::PointsResult> points; // when points are switched on
 };
 

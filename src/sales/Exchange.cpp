@@ -28,6 +28,55 @@ bool sameLine(const trade::GoodsLine& a, const trade::GoodsLine& b)
         && a.total == b.total;
 }
 
+bool sameLines(const QList<trade::GoodsLine>& a, const QList<trade::GoodsLine>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameLine);
+}
+
+// amount × part ÷ whole, rounded halves to even; 0 <= part <= whole, whole > 0.
+Money shareOf(Money amount, qint64 part, qint64 whole)
+{
+    __extension__ typedef __int128 Wide;
+    const Wide n = Wide(amount.raw()) * part;
+    Wide q = n / whole;
+    const Wide r = n % whole;
+    const Wide twice = 2 * (r < 0 ? -r : r);
+    if (twice > whole || (twice == whole && q % 2 != 0))
+        q += n < 0 ? -1 : 1;
+    return Money::fromRaw(qint64(q));
+}
+
+// The goods cost fixed when the goods left the stock (交易费用) is one figure for all the old lines;
+// the lines kept keep their part of it, not today's price. Their part is weighed by today's purchase
+// prices (by quantity when no old line has one): the stored figure does not say what each line cost,
+// and the weights split it exactly as long as the prices stay as they were.
+Money costKept(Db& db, Money fixed, const QList<trade::GoodsLine>& old, const QList<trade::GoodsLine>& returned)
+{
+    if (returned.isEmpty())
+        return fixed;
+    if (returned.size() == old.size())
+        return Money();
+    enum class By { Price, Quantity, Line };
+    const auto weigh = [&](const QList<trade::GoodsLine>& lines, By by) {
+        Money sum; // counted in ten-thousandths, so that an overflow is caught
+        for (const trade::GoodsLine& l : lines) {
+            const qint64 quantity = std::max(0, l.quantity);
+            if (by == By::Price) {
+                const std::optional<stock::StockRow> row = stock::FindStockRow(db, l.code);
+                if (row && row->purchasePrice > Money())
+                    sum += row->purchasePrice.times(quantity);
+            } else {
+                sum += Money::fromRaw(by == By::Quantity ? quantity : 1);
+            }
+        }
+        return sum.raw();
+    };
+    for (const By by : {By::Price, By::Quantity, By::Line})
+        if (const qint64 all = weigh(old, by))
+            return shareOf(fixed, all - weigh(returned, by), all);
+    return Money();
+}
+
 struct TradeRow {
     QString customer;     // 客户编码
     QString method;       // 接受汇款方式
@@ -114,22 +163,19 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
 {
     RequireRight(session, rights::ConfirmCompletion);
     QList<trade::GoodsLine> lines = exchange.lines;
-    Money goodsTotal;
-    for (trade::GoodsLine& l : lines) {
+    for (const trade::GoodsLine& l : lines) {
         if (l.code.trimmed().isEmpty())
             throw AppError(u"商品编号不能为空!"_s);
         if (l.name.isEmpty())
             throw AppError(u"商品名称不能为空!"_s);
         if (l.quantity < 1)
             throw AppError(l.name + u":数量应该为大于0的整数！"_s);
-        l.total = l.price.times(l.quantity).times(l.discount);
-        goodsTotal += l.total;
     }
 
     Transaction tx(db);
     const QString no = exchange.tradeNo;
-    QSqlQuery q = db.exec(u"SELECT 客户编码, 接受汇款方式, 收到货款, 已经发货, 货款合计, 最后成交价, 实际收费, 实际邮资, 其他费用 "
-                          "FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s,
+    QSqlQuery q = db.exec(u"SELECT 客户编码, 接受汇款方式, 收到货款, 已经发货, 货款合计, 最后成交价, 实际收费, 实际邮资, 其他费用, "
+                          "交易费用 FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s,
                           {no, trade::StateWaiting});
     if (!q.next())
         throw trade::StateMoved(no);
@@ -143,6 +189,7 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
     t.received = Money::fromDb(q.value(6));
     t.postage = Money::fromDb(q.value(7));
     t.other = Money::fromDb(q.value(8));
+    const Money fixedCost = Money::fromDb(q.value(9));
 
     const QList<trade::GoodsLine> old = ExchangeLinesOf(db, no);
     // The exchange gives back goods that left the stock: a trade moved here without its stock-out
@@ -150,32 +197,42 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
     if (!old.isEmpty() && !db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {no}))
         throw AppError(u"该交易的货品还没有出库，不能退货换货！"_s);
 
-    // Lines that stay as they were move nothing and write no stock-out row.
+    // A line as it is stored stays as stored, its 合计 included (a total typed at registration need
+    // not be the product of its figures): it moves nothing and writes no stock-out row. Any other line
+    // is a change, worth what its figures give.
     QList<trade::GoodsLine> returned = old;
     QList<stock::TradeLine> taken;
-    for (const trade::GoodsLine& l : lines) {
-        const auto same = std::find_if(returned.begin(), returned.end(),
-                                       [&](const trade::GoodsLine& o) { return sameLine(o, l); });
+    Money goodsTotal;
+    const auto stored = [&](const trade::GoodsLine& l) {
+        return std::find_if(returned.begin(), returned.end(), [&](const trade::GoodsLine& o) { return sameLine(o, l); });
+    };
+    for (trade::GoodsLine& l : lines) {
+        auto same = stored(l);
+        if (same == returned.end()) {
+            l.total = l.price.times(l.quantity).times(l.discount);
+            same = stored(l);
+        }
         if (same != returned.end())
             returned.erase(same);
         else
             taken << stockLine(l);
+        goodsTotal += l.total;
     }
+    const Money keptCost = costKept(db, fixedCost, old, returned);
     QList<stock::TradeLine> back;
     for (const trade::GoodsLine& l : returned)
         back << stockLine(l);
-    stock::ExchangeTradeGoods(db, session, no, back, taken);
+    const Money takenCost = stock::ExchangeTradeGoods(db, session, no, back, taken);
 
-    db.exec(u"DELETE FROM 货品列表 WHERE 交易编号 = ?"_s, {no});
-    Money cost;
-    for (const trade::GoodsLine& l : lines) {
-        db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                {no, l.code, l.name, l.spec, l.unit, l.price.toDb(), l.quantity, l.discount.toDb(), l.total.toDb()});
-        if (const std::optional<stock::StockRow> row = stock::FindStockRow(db, l.code))
-            cost += row->purchasePrice.times(l.quantity);
+    if (!sameLines(lines, old)) {
+        db.exec(u"DELETE FROM 货品列表 WHERE 交易编号 = ?"_s, {no});
+        for (const trade::GoodsLine& l : lines)
+            db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {no, l.code, l.name, l.spec, l.unit, l.price.toDb(), l.quantity, l.discount.toDb(), l.total.toDb()});
     }
 
+    const Money cost = keptCost + takenCost;
     const Money received = t.received + exchange.extraPayment;
     const Money other = t.other + exchange.extraCosts;
     ExchangeResult result;

@@ -28,16 +28,19 @@ struct Exchange {
 };
 
 struct ExchangeResult {
-    Money goodsCost;               // 交易费用: the new lines at today's purchase prices
+    Money goodsCost;               // 交易费用: the kept lines' part of the cost fixed at the stock-out,
+                                   // the new lines at today's purchase prices
     trade::GrossProfit profit;
 };
 
 // Refusals (nothing written): a line without code or name, a quantity below 1, a trade no longer in
 // "等待完成" (StateMoved), a trade with goods that were never issued, a code the catalogue lacks, and a
-// goods item whose stock would fall below 0 unless negative stock is allowed. Each line's 合计 is
-// recomputed as 数量 × 单价 × 折扣. 货款合计 becomes the lines' sum and 最后成交价 moves by the same
-// difference; 交易费用, 毛利 and 毛利计算 follow the new lines; the trade's money rows in the bank
-// ledger and the cash book follow its new 实际收费 and costs.
+// goods item whose stock would fall below 0 unless negative stock is allowed. A line equal to a stored
+// line (its 合计 included) is kept as stored: it moves no stock and writes no stock-out row; every
+// other line is a change and its 合计 is recomputed as 数量 × 单价 × 折扣. 货款合计 becomes the lines'
+// sum and 最后成交价 moves by the same difference; 交易费用 keeps the kept lines' part of the cost fixed
+// at the stock-out and adds the changed lines at today's purchase prices; 毛利 and 毛利计算 follow; the
+// trade's money rows in the bank ledger and the cash book follow its new 实际收费 and costs.
 ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exchange);
 
 } // namespace sales

@@ -13,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -122,10 +123,10 @@ void GoodsLineEditorWidget::updateButtons()
         ui->SpeedButton11->setEnabled(!m_adding);
         ui->SpeedButton10->setEnabled(!m_adding && !m_modifying);
     } else {
-        // The trade editor leaves the other buttons usable; only deleting waits for a modification.
+        // The trade editor and the exchange leave every button usable in every state.
         ui->SpeedButton12->setEnabled(true);
         ui->SpeedButton11->setEnabled(true);
-        ui->SpeedButton10->setEnabled(!m_modifying);
+        ui->SpeedButton10->setEnabled(true);
     }
     const bool editing = m_adding || m_modifying;
     ui->DBGrid1->setEnabled(!editing); // the grid waits for the line being edited
@@ -270,6 +271,10 @@ void GoodsLineEditorWidget::SpeedButton10Click()
         return;
     if (!Msg::askOkCancel(u"确定删除吗？"_s))
         return;
+    // The line being modified is the current one: with it gone there is nothing left to save. A line
+    // being added is not in the grid yet and stays as typed.
+    if (m_modifying)
+        endEditing(false);
     m_model->remove(row);
     if (m_model->rowCount() > 0)
         ui->DBGrid1->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), 0));
@@ -380,6 +385,10 @@ void GoodsLineEditorWidget::stockCodeReturnPressed()
 
 void GoodsLineEditorWidget::recomputeTotal(bool withMessages)
 {
+    // A message box, or the focus put back on the edit it names, must not run the checks again.
+    if (m_computing)
+        return;
+    const QScopedValueRollback computing(m_computing, true);
     QString total;
     if (const auto failure = ComputeLineTotal(ui->Edit5->text(), ui->Edit4->text(), ui->Edit16->text(), &total)) {
         if (withMessages) {
@@ -443,7 +452,11 @@ bool GoodsLineEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == ui->Edit5 || watched == ui->Edit4 || watched == ui->Edit16)
         && mode() != Mode::ReadOnly) {
-        recomputeTotal(false);
+        // Leaving the edit runs the total's checks with their messages; another window or a popup
+        // taking the focus does not leave it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            guarded([this] { recomputeTotal(true); });
         return false;
     }
     if (event->type() != QEvent::KeyPress)

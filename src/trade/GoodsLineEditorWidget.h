@@ -91,6 +91,7 @@ private:
     Rules m_rules = Rules::Registration;
     bool m_adding = false;
     bool m_modifying = false;
+    bool m_computing = false;
     bool m_useMemberPrice = false;
     Money m_discountFactor = Money::fromUnits(1);
 };

@@ -58,6 +58,12 @@ bool hasStockOut(Db& db, const QString& tradeNo)
     return db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {tradeNo});
 }
 
+// A counter sale's goods left under its own "ck-" bill, which names the sale in its remark.
+bool soldOverCounter(Db& db, const QString& tradeNo)
+{
+    return db.exists(u"SELECT 1 FROM 出库单 WHERE 备注 = ? AND 出库原因 = '售出'"_s, {tradeNo});
+}
+
 } // namespace
 
 // ---- the list ----------------------------------------------------------------------------------------
@@ -210,7 +216,8 @@ GrossProfit RefreshGrossProfit(Db& db, const Session& session, const QString& tr
     RequireRight(session, rights::ChangeTradeState);
     Transaction tx(db);
     TradeAmounts amounts = readAmounts(db, tradeNo);
-    if (!hasStockOut(db, tradeNo)) {
+    // Issued goods keep the cost fixed as they left, which the trade holds in 交易费用.
+    if (!hasStockOut(db, tradeNo) && !soldOverCounter(db, tradeNo)) {
         // Not issued yet: what the goods would cost today. The stock-out replaces it by the real cost.
         Money cost;
         for (const stock::TradeLine& line : TradeStockLines(db, tradeNo))

@@ -11,6 +11,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "sales/DirectSale.h"
+#include "trade/TradeSearch.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -181,11 +182,12 @@ private Q_SLOTS:
                  (QStringList{u"sc-240305-3|A|围巾|件|2|50.0|1.0|100.0"_s, u"sc-240305-3|B|手套|件|1|20.0|1.0|20.0"_s}));
         QCOMPARE(rows(db, u"SELECT 商品编号, 库存 FROM 库存 ORDER BY 流水号"_s), (QStringList{u"A|6"_s, u"B|4"_s}));
         QCOMPARE(rows(db, u"SELECT 客户编码, 客户姓名, 经办人, 网上成交时间, 收到货款时间, 发货时间, 交易完成时间, 登记时间, "
-                          "交易状态, %1, %2, %3, %4, %5, 交易方式, 收到货款, 已经发货, 处理天, 接受汇款方式, 备注 FROM 交易 "
+                          "交易状态, %1, %2, %3, %4, %5, 毛利计算, 交易方式, 收到货款, 已经发货, 处理天, 接受汇款方式, 备注 FROM 交易 "
                           "WHERE 交易编号 = 'sc-240305-3'"_s
                               .arg(m(u"货款合计"_s), m(u"最后成交价"_s), m(u"实际收费"_s), m(u"毛利"_s), m(u"交易费用"_s))),
                  QStringList{u"王五|王五|店员|2024-03-04|2024-03-04|2024-03-04|2024-03-04|2024-03-05 10:00:00|交易完成|"
-                             "120.0|120.0|100.0|30.0|0.0|直接销售|1|1|0|工行|门市"_s});
+                             "120.0|120.0|100.0|30.0|70.0|30(毛利)=100(实际收款)-70(货品成本)-0(实际邮资)-0(其它开销)|"
+                             "直接销售|1|1|0天|工行|门市"_s});
         QCOMPARE(rows(db, u"SELECT 网名, 姓名, 业务名称, 业务发生时间, 业务结束时间, 业务编号, 当前状态 FROM 回访"_s),
                  QStringList{u"王五|王五|直接销售|2024-03-05|2024-03-05|sc-240305-3|计划中"_s});
         QCOMPARE(rows(db, u"SELECT 业务日期, 帐户, 类型, %1, %2, 往来对象, 备注 FROM 银行帐"_s.arg(m(u"金额"_s), m(u"当前结余"_s))),
@@ -204,6 +206,9 @@ private Q_SLOTS:
         QTest::newRow("no stock row") << u"C"_s << sales::ShortageRefusal;
         QTest::newRow("unknown code") << u"code X"_s << u"第2行:商品编号“X”在商品目录中不存在！"_s;
         QTest::newRow("line below an empty line") << u"gap"_s << u"第4行:第3行为空，请把商品填在连续的行里！"_s;
+        // Goods worth 20 with a line of 30 that has no code: 应收 50 would be booked for goods of 20.
+        QTest::newRow("last line without a code") << u"no code 3"_s << u"第3行:没有商品编号，请填写编号或者清空该行！"_s;
+        QTest::newRow("code cleared between lines") << u"no code 1"_s << u"第1行:没有商品编号，请填写编号或者清空该行！"_s;
         QTest::newRow("quantity 0") << u"quantity 0"_s << u"第1行:数目应该为大于0的整数！"_s;
         QTest::newRow("quantity 1.5") << u"quantity 1.5"_s << u"第1行:数目应该为大于0的整数！"_s;
         QTest::newRow("price no number") << u"price x"_s << u"第1行:该项目应该为数字！"_s;
@@ -232,6 +237,10 @@ private Q_SLOTS:
             f.lines[1].code = u"X"_s;
         else if (change == u"gap"_s)
             f.lines[3] = line(u"B"_s, u"1"_s, u"20"_s, u"20"_s);
+        else if (change == u"no code 3"_s)
+            f.lines[2] = line({}, u"1"_s, u"30"_s, u"30"_s), f.due = u"150"_s;
+        else if (change == u"no code 1"_s)
+            f.lines[0].code.clear();
         else if (change.startsWith(u"quantity"_s))
             f.lines[0].quantity = change.section(u' ', 1);
         else if (change == u"price x"_s)
@@ -340,12 +349,27 @@ private Q_SLOTS:
         SaleForm second = twoLineSale();
         second.date = u"2024-03-01"_s; // back-dated: the bank balances stay running
         second.lines[1] = SaleLineText();
+        second.lines[1].amount = u"0"_s; // an empty line as the bill leaves it
         const sales::PostedSale posted = sales::PostDirectSale(shop.db(), shop.session, second, false);
         QCOMPARE(posted.number, u"sc-240305-2"_s);
         QCOMPARE(posted.stockOutNumber, u"ck-240305-2"_s);
         QCOMPARE(rows(shop.db(), u"SELECT 备注, %1 FROM 银行帐 ORDER BY 业务日期"_s.arg(m(u"当前结余"_s))),
                  (QStringList{u"业务编号:sc-240305-2|100.0"_s, u"业务编号:sc-240305-1|200.0"_s}));
         QCOMPARE(bookViolations(shop.db(), StartStock), QStringList{});
+    }
+
+    // The cost fixed as the goods left (2 × 30 + 1 × 10) stays with the sale: the profit refresh
+    // does not reprice it at today's purchase prices.
+    void profitRefreshKeepsTheSaleCost()
+    {
+        Counter shop;
+        const sales::PostedSale posted = sales::PostDirectSale(shop.db(), shop.session, twoLineSale(), false);
+        QCOMPARE(posted.cost.toString(), u"70"_s);
+        shop.db().exec(u"UPDATE 库存 SET 进货单价 = 500000"_s);
+        const trade::GrossProfit profit = trade::RefreshGrossProfit(shop.db(), shop.session, posted.number);
+        QCOMPARE(profit.text, u"30(毛利)=100(实际收款)-70(货品成本)-0(实际邮资)-0(其它开销)"_s);
+        QCOMPARE(rows(shop.db(), u"SELECT %1, %2, 毛利计算 FROM 交易"_s.arg(m(u"交易费用"_s), m(u"毛利"_s))),
+                 QStringList{u"70.0|30.0|"_s + profit.text});
     }
 };
 

@@ -187,6 +187,61 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList{});
     }
 
+    // Lines saved as they are stored stay untouched, a typed total included: no stock-out row, no
+    // rewritten goods line, no change to the trade's amounts. A real change moves only itself.
+    void untouchedLinesStayAsStored()
+    {
+        Shop shop;
+        GoodsLine typed = Line(u"A"_s, u"围巾"_s, 2, "50");
+        typed.total = M("80"); // typed at registration instead of 100
+        shop.trade(u"JY-4"_s, {typed, Line(u"B"_s, u"手套"_s, 1, "20")}, true);
+        const QString before4 = shop.amounts(u"JY-4"_s);
+        const ShopFixture::Snapshot before = shop.snapshot();
+        shop.save(sales::ExchangeLinesOf(shop.db(), u"JY-4"_s), "0", "0", u"JY-4"_s);
+        QCOMPARE(shop.diff(before), QStringList{});
+        QCOMPARE(shop.amounts(u"JY-4"_s), before4);
+
+        // B goes back for one C at 15: the A line keeps its typed total and writes nothing.
+        QList<GoodsLine> lines = sales::ExchangeLinesOf(shop.db(), u"JY-4"_s);
+        lines[1] = Line(u"C"_s, u"帽子"_s, 1, "15");
+        shop.save(lines, "0", "0", u"JY-4"_s);
+        QCOMPARE(shop.lines(u"JY-4"_s), u"A ×2 =80; C ×1 =15"_s);
+        QCOMPARE(shop.stockOut(u"JY-4"_s), u"出售 A ×2 =80; 出售 B ×1 =20; 退货 B ×-1 =-20; 换货 C ×1 =15"_s);
+        QCOMPARE(shop.amounts(u"JY-4"_s).section(u'|', 0, 1), u"95|105"_s);
+    }
+
+    // The goods cost fixed when the goods left (A 2 × 30 + B 1 × 12 = 72) stays with the lines kept,
+    // whatever the purchase prices are today; only new lines are costed at today's prices.
+    void keptLinesKeepTheirShipmentCost_data()
+    {
+        QTest::addColumn<QString>("prices"); // today's 进货单价 of A, B, C
+        QTest::addColumn<QList<GoodsLine>>("lines");
+        QTest::addColumn<QString>("amounts");
+        const GoodsLine a = Line(u"A"_s, u"围巾"_s, 2, "50"), b = Line(u"B"_s, u"手套"_s, 1, "20");
+        QTest::newRow("saved unchanged") << u"40 20 9"_s << QList<GoodsLine>{a, b} << u"120|130|120|3|72|33"_s;
+        QTest::newRow("a line added") << u"40 20 9"_s << QList<GoodsLine>{a, b, Line(u"C"_s, u"帽子"_s, 1, "15")}
+                                      << u"135|145|120|3|81|24"_s;
+        // Prices doubled since: A's part of the 72 is still its 60.
+        QTest::newRow("a line returned") << u"60 24 16"_s << QList<GoodsLine>{a} << u"100|110|120|3|60|45"_s;
+        QTest::newRow("everything returned") << u"60 24 16"_s << QList<GoodsLine>{} << u"0|10|120|3|0|105"_s;
+    }
+
+    void keptLinesKeepTheirShipmentCost()
+    {
+        QFETCH(QString, prices);
+        QFETCH(QList<GoodsLine>, lines);
+        QFETCH(QString, amounts);
+        Shop shop;
+        QCOMPARE(shop.amounts(), u"120|130|120|3|72|33"_s);
+        const QStringList p = prices.split(u' ');
+        for (int i = 0; i < 3; ++i)
+            shop.db().exec(u"UPDATE 库存 SET 进货单价 = ? WHERE 商品编号 = ?"_s,
+                           {M(p[i].toUtf8().constData()).toDb(), QString(QChar(u'A' + i))});
+        const sales::ExchangeResult r = shop.save(lines);
+        QCOMPARE(shop.amounts(), amounts);
+        QCOMPARE(r.goodsCost.toString(), amounts.section(u'|', 4, 4));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QList<GoodsLine>>("lines");

@@ -293,6 +293,30 @@ private Q_SLOTS:
         QCOMPARE(shop.db().scalar(u"SELECT COUNT(*) FROM 交易"_s).toInt(), 1);
     }
 
+    // Figures typed on a line without goods count in 应收 (15 + 2 × 15): the window refuses the bill,
+    // names the line, puts the cursor on its 编号 and writes nothing.
+    void lineWithoutGoodsRefused()
+    {
+        Counter shop;
+        ScriptedMsg msg;
+        TForm_sell w;
+        Child<QCheckBox>(&w, "CheckBox1")->setChecked(false);
+        Child<QLineEdit>(&w, "Edit3")->setText(u"王五"_s);
+        Child<QComboBox>(&w, "ComboBox1")->setCurrentText(u"零售"_s);
+        w.StringGrid1SetEditText(1, 1, u"B"_s);
+        w.StringGrid1SetEditText(2, 5, u"2"_s);
+        w.StringGrid1SetEditText(2, 6, u"15"_s);
+        w.StringGrid1SetEditText(2, 7, u"1"_s);
+        QCOMPARE(Child<QLineEdit>(&w, "Edit15")->text(), u"45"_s);
+        Child<QPushButton>(&w, "BitBtn1")->click();
+        QCOMPARE(msg.texts(), QStringList{u"第2行:没有商品编号，请填写编号或者清空该行！"_s});
+        auto* grid = Child<QTableWidget>(&w, "StringGrid1");
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), 1);
+        QCOMPARE(shop.db().scalar(u"SELECT COUNT(*) FROM 交易"_s).toInt(), 0);
+        QCOMPARE(shop.db().scalar(u"SELECT COUNT(*) FROM 客户"_s).toInt(), 1);
+    }
+
     // The bill as the operator sees it with three lines, for QUORVEL_SCREENSHOTS.
     void screenshot()
     {

@@ -358,6 +358,119 @@ private Q_SLOTS:
         QCOMPARE(edit(w, "Edit17")->text(), u"21"_s);
         QCOMPARE(msg.shown().size(), 0);
     }
+
+    // Leaving quantity, price or discount runs the total's own checks, in its order, with its messages
+    // and focus; a failed check leaves the total as it was.
+    void leavingANumberEditChecksTheTotal_data()
+    {
+        QTest::addColumn<int>("rules");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QStringList>("numbers"); // quantity, price, discount
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("total");
+        for (const auto& [rules, name] : {std::pair{GoodsLineEditorWidget::Rules::TradeEditor, "trade editor"},
+                                          std::pair{GoodsLineEditorWidget::Rules::Exchange, "exchange"}}) {
+            const int r = int(rules);
+            QTest::addRow("%s: good figures", name) << r << u"Edit16"_s << QStringList{u"2"_s, u"10.5"_s, u"0.9"_s}
+                                                    << QString() << QString() << u"18.9"_s;
+            QTest::addRow("%s: empty discount counts 1", name)
+                << r << u"Edit4"_s << QStringList{u"2"_s, u"10.5"_s, {}} << QString() << QString() << u"21"_s;
+            QTest::addRow("%s: quantity left half typed", name) << r << u"Edit5"_s << QStringList{u"-"_s, u"3"_s, u"1"_s}
+                                                                << u"数量应该为整数！"_s << u"Edit5"_s << u"9"_s;
+            QTest::addRow("%s: price left half typed", name) << r << u"Edit4"_s << QStringList{u"2"_s, u"."_s, u"1"_s}
+                                                             << u"成交单价应该为数字！"_s << u"Edit4"_s << u"9"_s;
+            QTest::addRow("%s: discount left half typed", name) << r << u"Edit16"_s << QStringList{u"2"_s, u"3"_s, u"-"_s}
+                                                                << u"折扣应该为数字！"_s << u"Edit16"_s << u"9"_s;
+            // The quantity is checked first, whichever edit is left.
+            QTest::addRow("%s: price left, quantity bad", name) << r << u"Edit4"_s << QStringList{u"1.5"_s, u"3"_s, u"1"_s}
+                                                                << u"数量应该为整数！"_s << u"Edit5"_s << u"9"_s;
+        }
+    }
+
+    void leavingANumberEditChecksTheTotal()
+    {
+        QFETCH(int, rules);
+        QFETCH(QString, left);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        QFETCH(QString, total);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        GoodsLineEditorWidget w;
+        w.setRules(GoodsLineEditorWidget::Rules(rules));
+        w.show();
+        click(w, "SpeedButton12");
+        edit(w, "Edit17")->setText(u"9"_s);
+        edit(w, "Edit5")->setText(numbers[0]);
+        edit(w, "Edit4")->setText(numbers[1]);
+        edit(w, "Edit16")->setText(numbers[2]);
+        leave(edit(w, qPrintable(left)));
+        QCOMPARE(msg.infoTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!focus.isEmpty())
+            QCOMPARE(w.focusWidget() ? w.focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(edit(w, "Edit17")->text(), total);
+        QCOMPARE(w.mode(), GoodsLineEditorWidget::Mode::Adding);
+    }
+
+    // 删除 works in every state of the trade editor and the exchange: deleting the line being modified
+    // ends the modification; a line being added stays as typed.
+    void deleteInEveryState_data()
+    {
+        QTest::addColumn<int>("rules");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("shown");  // code, name, quantity of the edits afterwards
+        QTest::addColumn<QString>("remaining"); // the lines' codes
+        QTest::addColumn<int>("mode");
+        for (const auto& [rules, name] : {std::pair{GoodsLineEditorWidget::Rules::TradeEditor, "trade editor"},
+                                          std::pair{GoodsLineEditorWidget::Rules::Exchange, "exchange"}}) {
+            QTest::addRow("%s: read-only", name) << int(rules) << u"read-only"_s
+                                                 << QStringList{u"A"_s, u"甲"_s, u"1"_s} << u"A"_s
+                                                 << int(GoodsLineEditorWidget::Mode::ReadOnly);
+            QTest::addRow("%s: modifying", name) << int(rules) << u"modifying"_s
+                                                 << QStringList{u"A"_s, u"甲"_s, u"1"_s} << u"A"_s
+                                                 << int(GoodsLineEditorWidget::Mode::ReadOnly);
+            QTest::addRow("%s: adding", name) << int(rules) << u"adding"_s << QStringList{u"C"_s, u"丙"_s, u"3"_s}
+                                              << u"A"_s << int(GoodsLineEditorWidget::Mode::Adding);
+        }
+    }
+
+    void deleteInEveryState()
+    {
+        QFETCH(int, rules);
+        QFETCH(QString, state);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, remaining);
+        QFETCH(int, mode);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        GoodsLineEditorWidget w;
+        w.setRules(GoodsLineEditorWidget::Rules(rules));
+        typeLine(w, u"A"_s, u"甲"_s, u"1"_s, u"1"_s);
+        typeLine(w, u"B"_s, u"乙"_s, u"2"_s, u"1"_s);
+        QCOMPARE(w.model()->line(1).code, u"B"_s); // the current line
+        if (state == u"modifying"_s) {
+            click(w, "SpeedButton11");
+            edit(w, "Edit5")->setText(u"5"_s);
+        } else if (state == u"adding"_s) {
+            click(w, "SpeedButton12");
+            edit(w, "Edit1")->setText(u"C"_s);
+            edit(w, "Edit2")->setText(u"丙"_s);
+            edit(w, "Edit5")->setText(u"3"_s);
+        }
+        QVERIFY(Child<QPushButton>(&w, "SpeedButton10")->isEnabled());
+        msg.answer(true);
+        click(w, "SpeedButton10");
+        QCOMPARE(msg.texts().last(), u"确定删除吗？"_s);
+        QStringList codes;
+        for (const GoodsLine& l : w.model()->lines())
+            codes << l.code;
+        QCOMPARE(codes.join(u','), remaining);
+        QCOMPARE(int(w.mode()), mode);
+        QCOMPARE((QStringList{edit(w, "Edit1")->text(), edit(w, "Edit2")->text(), edit(w, "Edit5")->text()}), shown);
+        QCOMPARE(Child<QPushButton>(&w, "SpeedButton11")->text(), u"修改[&M]"_s);
+    }
 };
 
 QUORVEL_TEST(goodslines, TestGoodsLines)

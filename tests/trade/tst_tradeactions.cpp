@@ -337,6 +337,10 @@ private Q_SLOTS:
         WriteRemarks(db(), shop->session, u"JY-1"_s, StateContact, u"第一行\n第二行"_s);
         QCOMPARE(TradeRemarks(db(), u"JY-1"_s), u"第一行\n第二行"_s);
         QCOMPARE(TradeRemarks(db(), u"JY-2"_s), QString());
+        // A remark belongs to the trade, not to a step: one typed while another station moved the
+        // trade on is kept; only a trade that is gone has nowhere to keep it.
+        WriteRemarks(db(), shop->session, u"JY-2"_s, StateContact, u"已电话确认"_s);
+        QCOMPARE(TradeRemarks(db(), u"JY-2"_s), u"已电话确认"_s);
         QVERIFY_THROWS_EXCEPTION(StateMoved, WriteRemarks(db(), shop->session, u"JY-9"_s, StateContact, u"x"_s));
     }
 
