@@ -262,7 +262,8 @@ CREATE TABLE 出库单 (
 CREATE INDEX ix_出库单_单据编号 ON 出库单 (单据编号);
 CREATE INDEX ix_出库单_商品编号 ON 出库单 (商品编号);
 CREATE INDEX ix_出库单_填单时间 ON 出库单 (填单时间);
-CREATE INDEX ix_出库单_备注 ON 出库单 (备注);
+-- The stock-out rows of a counter sale name the sale in 备注: the test whether its goods left the stock.
+CREATE INDEX ix_出库单_售出 ON 出库单 (备注) WHERE 出库原因 = '售出';
 
 CREATE TABLE 采购单 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id

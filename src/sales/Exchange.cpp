@@ -194,7 +194,7 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
     const QList<trade::GoodsLine> old = ExchangeLinesOf(db, no);
     // The exchange gives back goods that left the stock: a trade moved here without its stock-out
     // still holds them as reserved, and giving them back would count them twice.
-    if (!old.isEmpty() && !db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {no}))
+    if (!old.isEmpty() && !stock::TradeIssued(db, no))
         throw AppError(u"该交易的货品还没有出库，不能退货换货！"_s);
 
     // A line as it is stored stays as stored, its 合计 included (a total typed at registration need

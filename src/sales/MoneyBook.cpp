@@ -380,6 +380,15 @@ void BookStockInExpense(Db& db, const QString& billNumber, Money total)
     tx.commit();
 }
 
+void RemoveStockInExpense(Db& db, const QString& billNumber)
+{
+    const QString reference = StockInRef(checkedNumber(billNumber));
+    Transaction tx(db);
+    for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, Direction::Out))
+        db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
+    tx.commit();
+}
+
 void RecomputeBalances(Db& db)
 {
     Transaction tx(db);

@@ -96,6 +96,9 @@ void RemoveShippingCosts(Db& db, const QString& tradeNumber);
 // A stock-in's total as an expense: always a new "支" row dated today (摘要 StockInRef of the trimmed
 // number, 项目 "入库/进货"), also for a total of 0. Fits stock::ExpenseBooking.
 void BookStockInExpense(Db& db, const QString& billNumber, Money total);
+// A deleted stock-in's expense rows ("支", 摘要 StockInRef of the trimmed number): every such row goes.
+// Fits stock::ExpenseReversal.
+void RemoveStockInExpense(Db& db, const QString& billNumber);
 
 // Every account's balances from its first row, for rows that came in from outside (the migration).
 void RecomputeBalances(Db& db);

@@ -10,6 +10,7 @@
 #include "data/Db.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
+#include "sales/MoneyBook.h"
 #include "stock/GoodsCatalogue.h"
 #include "stock/StockLedger.h"
 #include "stock/StockListUi.h"
@@ -156,7 +157,7 @@ void BillBrowserWidget::SpeedButton1Click()
         if (m_side == BillSide::Out)
             DeleteStockOutBill(MainDb(), CurrentSession(), number);
         else
-            DeleteStockInBill(MainDb(), CurrentSession(), number);
+            DeleteStockInBill(MainDb(), CurrentSession(), number, &money::RemoveStockInExpense);
         // Both lists are read again, so a deleted bill is not left listed without its lines.
         openList(m_filter, row);
         Msg::info(m_side == BillSide::Out ? u"出库单被删除！"_s : u"入库单被删除！"_s);

@@ -38,6 +38,9 @@ Money AveragePurchasePrice(Money p, qint64 q, qint64 n, Money c, bool twoDecimal
 // supplies it; it runs inside the stock-in's transaction, after the stock has moved, so a failure there
 // undoes the whole stock-in.
 using ExpenseBooking = std::function<void(Db& db, const QString& billNumber, Money total)>;
+// Takes a deleted stock-in's expense rows out of the cash book again. The money book supplies it; it
+// runs inside the deletion's transaction, once for each number the deleted rows were stored under.
+using ExpenseReversal = std::function<void(Db& db, const QString& billNumber)>;
 
 // ---- Stock-in bill (入库单), right 出库入库 -----------------------------------------------------
 
@@ -109,17 +112,28 @@ struct StockOutBill {
 // Writes the bill's 出库单 rows and takes each line's quantity out of 库存. A goods code without a 库存
 // row refuses the whole bill, naming the code, before anything is written; so does a goods item whose
 // summed quantity exceeds its 库存, unless 基本信息.允许负库存 is set. A bill without a line that takes
-// part is refused (NoBillLines).
+// part is refused (NoBillLines). The bill may not pass for a trade's or a sale's stock-out
+// (TradeIssued): a reason of theirs is refused (ReservedReasonText), and so is a typed number that is a
+// trade's or sale's number or has the form of one ("JY-…", "sc-…") a later trade or sale may draw
+// (TradeNumberText).
 SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& bill);
+
+// The 出库原因 only the stock-outs of trades and counter sales write.
+bool ReservedStockOutReason(const QString& reason);
+QString ReservedReasonText(const QString& reason); // "出库原因“售出”只用于交易和销售，请选择其它出库原因！"
+QString TradeNumberText(const QString& number);    // "单据编号JY-…是交易或销售的编号，请重新输入！"
 
 // ---- Bill deletion, right 出库入库 --------------------------------------------------------------
 
 // Deletes every row of the bill and reverses its lines in row order: a stock-in bill takes 数量 out
 // of 库存, a stock-out bill puts it back. Lines of goods without a 库存 row are skipped; 订货量 and
-// 进货单价 stay. Returns the rows deleted (0: no such bill). The rows a shipped trade ("出售") or a
-// counter sale ("售出") wrote are refused (SaleBillKept): the trade or sale would stay shipped with its
+// 进货单价 stay. Returns the rows deleted (0: no such bill). The rows a trade's or a counter sale's
+// stock-out or exchange wrote are refused (SaleBillKept): the trade or sale would stay shipped with its
 // goods back in stock, and its later cancellation would put them back a second time.
-int DeleteStockInBill(Db& db, const Session& session, const QString& number);
+// A stock-in's expense goes with it: reverseExpense (when given) runs in the deletion's transaction for
+// the number the rows were stored under, so the number, free again, names no money either.
+int DeleteStockInBill(Db& db, const Session& session, const QString& number,
+                      const ExpenseReversal& reverseExpense = {});
 int DeleteStockOutBill(Db& db, const Session& session, const QString& number);
 
 // ---- Purchase-order receipt, right 出库入库 ------------------------------------------------------
@@ -246,8 +260,9 @@ struct IssueResult {
 
 // A shipped trade: 库存 and 订货量 (never below 0) fall per goods item, and one 出库单 row per line
 // under the trade number, reason "出售", the session's operator and today, the item's class from 库存
-// and the line's sale price and total. A trade is issued once: when 出库单 holds its number already, nothing happens.
-// Goods without a 库存 row count as 0 on hand; their rows are written, their stock is not touched.
+// and the line's sale price and total. A trade is issued once: when TradeIssued says so already,
+// nothing happens. Goods without a 库存 row count as 0 on hand (a shortage); when they may leave all
+// the same, they get a row below zero from the catalogue, as a counter sale's do.
 IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& lines,
                   StockTest test = StockTest::BySetting);
 
@@ -261,6 +276,13 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
 // nowhere. Returns Σ 进货单价 × 数量 of the taken lines.
 Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNumber,
                          const QList<TradeLine>& returned, const QList<TradeLine>& taken);
+
+// Whether a trade's or a counter sale's goods have left the stock: the one test of it for every state
+// change, cancellation, completion, shipment and edit. 出库单 holds the rows its stock-out wrote: a
+// trade's stock-out ("出售") or exchange ("退货", "换货") under the trade number, a counter sale's rows
+// "售出" under their own "ck-" number with the sale's number in 备注. Only these writers use these
+// reasons (a hand-made bill may not), so no other row can pass for them.
+bool TradeIssued(Db& db, const QString& tradeNumber);
 
 struct DirectSaleStockOut {
     QDate date;            // 填单时间; null: today

@@ -34,7 +34,8 @@ QString billNumber(Db& db, const QString& typed, DocumentKind kind)
     return number;
 }
 
-int deleteBill(Db& db, const Session& session, const QString& table, const QString& number, int direction)
+int deleteBill(Db& db, const Session& session, const QString& table, const QString& number, int direction,
+               const ExpenseReversal& reverseExpense = {})
 {
     RequireRight(session, rights::StockInOut);
     const QString no = number.trimmed();
@@ -42,19 +43,26 @@ int deleteBill(Db& db, const Session& session, const QString& table, const QStri
         return 0;
     Transaction tx(db);
     if (table == u"出库单"_s
-        && db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=? AND 出库原因 IN ('出售', '售出')"_s, {no}))
+        && db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=? AND 出库原因 IN ('出售', '售出', '退货', '换货')"_s, {no}))
         throw AppError(SaleBillKept);
     QList<std::pair<QString, qint64>> lines;
+    QStringList storedAs; // the number as the rows hold it, which is what the money rows name
     {
-        QSqlQuery q = db.exec(u"SELECT 商品编号, 数量 FROM %1 WHERE 单据编号=? ORDER BY id"_s.arg(table), {no});
-        while (q.next())
+        QSqlQuery q = db.exec(u"SELECT 商品编号, 数量, 单据编号 FROM %1 WHERE 单据编号=? ORDER BY id"_s.arg(table), {no});
+        while (q.next()) {
             lines.append({q.value(0).toString(), q.value(1).toLongLong()});
+            if (!storedAs.contains(q.value(2).toString()))
+                storedAs.append(q.value(2).toString());
+        }
     }
     // A line of goods without a stock row changes nothing: the UPDATE finds no row.
     for (const auto& [code, quantity] : lines)
         if (!code.isEmpty())
             db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 商品编号 = ?"_s, {direction * quantity, code});
     const int deleted = db.exec(u"DELETE FROM %1 WHERE 单据编号=?"_s.arg(table), {no}).numRowsAffected();
+    if (reverseExpense)
+        for (const QString& stored : storedAs)
+            reverseExpense(db, stored);
     tx.commit();
     return deleted;
 }
@@ -144,6 +152,36 @@ SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bil
 
 // ---- Stock-out bill ----------------------------------------------------------------------------
 
+bool ReservedStockOutReason(const QString& reason)
+{
+    static const QStringList reserved{u"出售"_s, u"售出"_s, u"退货"_s, u"换货"_s};
+    return reserved.contains(reason.trimmed());
+}
+
+QString ReservedReasonText(const QString& reason)
+{
+    return u"出库原因“%1”只用于交易和销售，请选择其它出库原因！"_s.arg(reason.trimmed());
+}
+
+QString TradeNumberText(const QString& number)
+{
+    return u"单据编号%1是交易或销售的编号，请重新输入！"_s.arg(number.trimmed());
+}
+
+namespace {
+
+// A trade's number, or one a trade or a counter sale will draw: rows under it would be taken for the
+// trade's stock-out, and deleting the bill would take the trade's rows with it.
+bool isTradeNumber(Db& db, const QString& number)
+{
+    for (const DocumentKind kind : {DocumentKind::Trade, DocumentKind::DirectSale})
+        if (number.startsWith(NumberingOf(kind).prefix, Qt::CaseInsensitive))
+            return true;
+    return db.exists(u"SELECT 1 FROM 交易 WHERE 交易编号 = ?"_s, {number});
+}
+
+} // namespace
+
 SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& bill)
 {
     RequireRight(session, rights::StockInOut);
@@ -153,9 +191,13 @@ SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& b
         throw AppError(u"经办人不能为空"_s);
     if (reason.isEmpty())
         throw AppError(u"出库原因不能为空"_s);
+    if (ReservedStockOutReason(reason))
+        throw AppError(ReservedReasonText(reason));
     const QString date = DateText(bill.date.isValid() ? bill.date : session.today());
 
     Transaction tx(db);
+    if (!bill.number.trimmed().isEmpty() && isTradeNumber(db, bill.number.trimmed()))
+        throw AppError(TradeNumberText(bill.number));
     SavedBill saved;
     saved.number = billNumber(db, bill.number, DocumentKind::StockOut);
 
@@ -214,9 +256,9 @@ SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& b
 
 // ---- Bill deletion -----------------------------------------------------------------------------
 
-int DeleteStockInBill(Db& db, const Session& session, const QString& number)
+int DeleteStockInBill(Db& db, const Session& session, const QString& number, const ExpenseReversal& reverseExpense)
 {
-    return deleteBill(db, session, u"入库单"_s, number, -1);
+    return deleteBill(db, session, u"入库单"_s, number, -1, reverseExpense);
 }
 
 int DeleteStockOutBill(Db& db, const Session& session, const QString& number)

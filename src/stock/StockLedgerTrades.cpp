@@ -63,6 +63,23 @@ Money lineCost(const std::optional<StockState>& stock, qint64 quantity)
     return stock ? stock->price.times(quantity) : Money();
 }
 
+// Goods that left without a stock row (below zero with consent): the row the next stock-in fills up,
+// named from the catalogue when it has the goods.
+void createShortRow(Db& db, const ItemTotal& item)
+{
+    QString name = item.name, goodsClass, spec, unit;
+    if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
+        if (name.isEmpty())
+            name = goods->name;
+        goodsClass = goods->goodsClass;
+        spec = goods->size;
+        unit = goods->unit;
+    }
+    insertRow(db, u"库存"_s,
+              {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
+               {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, -item.quantity}, {u"订货量"_s, 0}});
+}
+
 } // namespace
 
 // ---- Movements of trades and direct sales ------------------------------------------------------
@@ -124,7 +141,7 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
     db.requireTransaction("a trade's stock-out");
     Transaction tx(db);
     IssueResult result;
-    if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=?"_s, {tradeNumber}))
+    if (TradeIssued(db, tradeNumber))
         return result;
     const QList<ItemTotal> items = sumByGoods(db, lines);
     if (test == StockTest::BySetting && !SettingOn(db, u"允许负库存"_s))
@@ -147,15 +164,28 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
                    {u"合计"_s, l.total.toDb()}, {u"备注"_s, u""_s}});
         result.cost += lineCost(stock, l.quantity);
     }
-    for (const ItemTotal& item : items)
+    for (const ItemTotal& item : items) {
         if (item.stock) {
             const qint64 n = qMax<qint64>(item.quantity, 0);
             db.exec(u"UPDATE 库存 SET 库存 = 库存 - ?, %1 WHERE 流水号 = ?"_s.arg(ReleaseReserved),
                     {item.quantity, n, n, item.stock->id});
+        } else if (!item.code.isEmpty()) {
+            // Otherwise goods coming in later would count from 0, and a cancellation would put back
+            // goods that never left.
+            createShortRow(db, item);
         }
+    }
     tx.commit();
     result.issued = true;
     return result;
+}
+
+bool TradeIssued(Db& db, const QString& tradeNumber)
+{
+    // The reasons are written out, not bound: the counter sales' rows are found by an index made for
+    // them alone (on 备注 of the rows "售出"), which a statement can use only when it names the reason.
+    return db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ? AND 出库原因 IN ('出售', '退货', '换货')"_s, {tradeNumber})
+        || db.exists(u"SELECT 1 FROM 出库单 WHERE 备注 = ? AND 出库原因 = '售出'"_s, {tradeNumber});
 }
 
 DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
@@ -192,20 +222,8 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
             db.exec(u"UPDATE 库存 SET 库存 = 库存 - ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
             continue;
         }
-        if (item.code.isEmpty())
-            continue;
-        // Sold below zero with the operator's consent: the row the next stock-in will fill up.
-        QString name = item.name, goodsClass, spec, unit;
-        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
-            if (name.isEmpty())
-                name = goods->name;
-            goodsClass = goods->goodsClass;
-            spec = goods->size;
-            unit = goods->unit;
-        }
-        insertRow(db, u"库存"_s,
-                  {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
-                   {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, -item.quantity}, {u"订货量"_s, 0}});
+        if (!item.code.isEmpty())
+            createShortRow(db, item); // sold below zero with the operator's consent
     }
     tx.commit();
     return result;

@@ -34,7 +34,10 @@ struct CompletionResult {
     std::optional<customers::PointsResult> points;
 };
 
-// "等待完成" → "交易完成" with 交易完成时间 = today. When 基本信息.开启回访功能 is set, AddFollowUpVisit;
+// "等待完成" → "交易完成" with 交易完成时间 = today. A trade with goods lines that were never issued (moved
+// here by the search window without its stock-out) has them issued now as the shipping issues them
+// (IssueStockOut, with its shortage refusal unless 允许负库存 is set) and 已经发货 set, so no finished
+// trade keeps a reservation. When 基本信息.开启回访功能 is set, AddFollowUpVisit;
 // when 开启积分功能 is set, the trade's 实际收费 converted into points for its 客户编码. The search
 // window can set a finished trade back to "等待完成"; completed again, it gets a visit only when it has
 // none yet, and points only when it carried no completion date (was never completed) — so no trade
@@ -52,7 +55,7 @@ void AddFollowUpVisit(Db& db, const Session& session, const QString& tradeNo);
 // "等待完成" → "收款发货". Nothing else is undone: payment, shipping, stock-out and profit stay.
 void ReturnToPaymentShipping(Db& db, const Session& session, const QString& tradeNo);
 
-// "等待完成" → "交易取消", reserved to AllRights. When 出库单 holds rows under the trade's number its
+// "等待完成" → "交易取消", reserved to AllRights. When its goods were issued (stock::TradeIssued) its
 // goods lines' quantities go back into 库存 (per goods item; goods without a 库存 row are skipped);
 // a trade without them (moved here by the search window without its stock-out) has its reservation
 // released instead. 出库单 rows, money rows, 交易费用 and 毛利 stay.

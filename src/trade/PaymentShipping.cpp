@@ -232,9 +232,8 @@ GrossProfit MoveToWaiting(Db& db, const Session& session, const QString& tradeNo
     if (!q.next())
         throw StateMoved(tradeNo);
     const QString number = q.value(0).toString();
-    // Shipped means the goods left the stock: the trade's 出库单 rows, unless it has no goods at all.
-    const bool issued = db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {number})
-        || !db.exists(u"SELECT 1 FROM 货品列表 WHERE 交易编号 = ?"_s, {number});
+    // Shipped means the goods left the stock: the trade's stock-out rows, unless it has no goods at all.
+    const bool issued = stock::TradeIssued(db, number) || !db.exists(u"SELECT 1 FROM 货品列表 WHERE 交易编号 = ?"_s, {number});
     if (q.value(2).toInt() == 0 || q.value(3).toInt() == 0 || !issued)
         throw AppError(NotReadyText(q.value(1).toString()));
 

@@ -112,7 +112,8 @@ struct Shipping {
 // The trade's stock-out: 库存 and 订货量 fall per goods item by the trade's lines (stock::Issue, tested
 // on the summed quantities: a shortage refuses with the goods' name unless negative stock is allowed),
 // one 出库单 row per line under the trade number, and the trade's 交易费用, 毛利 and 毛利计算 from its
-// stored 实际收费, 实际邮资 and 其他费用. Nothing happens when the trade's 出库单 rows exist already.
+// stored 实际收费, 实际邮资 and 其他费用. Nothing happens when its goods were issued already
+// (stock::TradeIssued).
 // Callers check the rights and hold the state; it runs inside their transaction. The 出库单 rows carry
 // the session's operator and today.
 struct StockOutResult {
@@ -135,8 +136,8 @@ NoticeMail RecordShippingNotice(Db& db, const Session& session, const Shipping& 
 
 // ---- Moves ---------------------------------------------------------------------------------------
 
-// "等待完成": refused with NotReadyText unless the trade is paid (收到货款) and shipped (已经发货, with its
-// 出库单 rows when it has goods lines); then 毛利 and 毛利计算 from its stored amounts and the new
+// "等待完成": refused with NotReadyText unless the trade is paid (收到货款) and shipped (已经发货, and
+// issued by stock::TradeIssued when it has goods lines); then 毛利 and 毛利计算 from its stored amounts and the new
 // state, returning the profit for the box that shows its text.
 GrossProfit MoveToWaiting(Db& db, const Session& session, const QString& tradeNo);
 QString NotReadyText(const QString& customerName);

@@ -350,7 +350,7 @@ void ReturnTradeStock(Db& db, const QString& tradeNo)
     // moved back, and the search window can move a trade on that was never shipped.
     db.requireTransaction("returning a trade's stock");
     const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
-    if (db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, { tradeNo }))
+    if (stock::TradeIssued(db, tradeNo))
         stock::PutBack(db, lines);
     else
         stock::Release(db, lines);

@@ -133,13 +133,13 @@ void MoveToPaymentStep(Db& db, const Session& session, const QString& tradeNo);
 
 // The trade's goods lines as the stock ledger takes them.
 QList<stock::TradeLine> TradeStockLines(Db& db, const QString& tradeNo);
-// A cancelled trade's goods: put back into stock when the trade has stock-out rows, otherwise its
-// reservation released — per goods item. Runs only inside the caller's transaction (DbError otherwise).
+// A cancelled trade's goods: put back into stock when they were issued (stock::TradeIssued), otherwise
+// its reservation released — per goods item. Runs only inside the caller's transaction (DbError otherwise).
 void ReturnTradeStock(Db& db, const QString& tradeNo);
 
 // Cancels a trade of the contact or the step-3 list (AllRights only), in one transaction: the state
-// change, then per goods item either the reservation released (nothing issued yet) or, when the trade's
-// stock-out rows exist, the quantity put back into 库存. Money rows, stock-out rows, flags and figures
+// change, then per goods item either the reservation released (nothing issued yet) or, when its goods
+// were issued (stock::TradeIssued), the quantity put back into 库存. Money rows, stock-out rows, flags and figures
 // stay as they are.
 void CancelOpenTrade(Db& db, const Session& session, const QString& tradeNo, const QString& shownState);
 

@@ -186,10 +186,7 @@ bool sameLines(const QList<GoodsLine>& a, const QList<GoodsLine>& b)
     return true;
 }
 
-bool isIssued(Db& db, const QString& number)
-{
-    return db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {number});
-}
+bool isIssued(Db& db, const QString& number) { return stock::TradeIssued(db, number); }
 
 // 订货量 follows the difference per goods item: what the new lines want beyond the old ones is
 // reserved, what they no longer want is released. Unchanged quantities move nothing.

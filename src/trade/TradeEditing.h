@@ -65,7 +65,7 @@ struct TradeData {
     TradeRecord trade;
     std::optional<TradeCustomer> customer; // none when no 客户 row has the trade's 客户编码
     QList<GoodsLine> lines;                // its 货品列表 rows, in the order they were written
-    bool issued = false;                   // 出库单 holds rows under the trade number
+    bool issued = false;                   // its goods left the stock (stock::TradeIssued)
 };
 
 std::optional<TradeData> LoadTrade(Db& db, const QString& number);

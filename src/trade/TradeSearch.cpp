@@ -53,17 +53,6 @@ GrossProfit writeProfit(Db& db, const QString& tradeNo, const TradeAmounts& a)
     return profit;
 }
 
-bool hasStockOut(Db& db, const QString& tradeNo)
-{
-    return db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号 = ?"_s, {tradeNo});
-}
-
-// A counter sale's goods left under its own "ck-" bill, which names the sale in its remark.
-bool soldOverCounter(Db& db, const QString& tradeNo)
-{
-    return db.exists(u"SELECT 1 FROM 出库单 WHERE 备注 = ? AND 出库原因 = '售出'"_s, {tradeNo});
-}
-
 } // namespace
 
 // ---- the list ----------------------------------------------------------------------------------------
@@ -193,7 +182,7 @@ ForcedCompletion ForceCompleteTrade(Db& db, const Session& session, const QStrin
     if (issue.issued) {
         result.issued = true;
         result.profit = issue.profit;
-        if (hasStockOut(db, tradeNo)) // the goods left the stock, as the shipping step says it
+        if (stock::TradeIssued(db, tradeNo)) // the goods left the stock, as the shipping step says it
             db.exec(u"UPDATE 交易 SET 已经发货 = 1 WHERE 交易编号 = ?"_s, {tradeNo});
     } else {
         result.profit = writeProfit(db, tradeNo, readAmounts(db, tradeNo));
@@ -217,7 +206,7 @@ GrossProfit RefreshGrossProfit(Db& db, const Session& session, const QString& tr
     Transaction tx(db);
     TradeAmounts amounts = readAmounts(db, tradeNo);
     // Issued goods keep the cost fixed as they left, which the trade holds in 交易费用.
-    if (!hasStockOut(db, tradeNo) && !soldOverCounter(db, tradeNo)) {
+    if (!stock::TradeIssued(db, tradeNo)) {
         // Not issued yet: what the goods would cost today. The stock-out replaces it by the real cost.
         Money cost;
         for (const stock::TradeLine& line : TradeStockLines(db, tradeNo))

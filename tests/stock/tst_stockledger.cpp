@@ -11,6 +11,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "sales/MoneyBook.h"
 #include "stock/StockLedger.h"
 
 #include <QSqlQuery>
@@ -350,6 +351,37 @@ private Q_SLOTS:
         QCOMPARE(DeleteStockInBill(shop.db(), shop.session, u"rk-050317-2"_s), 0);
     }
 
+    // A deleted stock-in takes its cash-book expense with it, so the number it frees names nothing when
+    // the next bill draws it.
+    void deleteStockInBillTakesItsExpense()
+    {
+        Shop shop;
+        const auto save = [&](qint64 quantity, const char* price) {
+            return SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, quantity, price)}),
+                                   &money::BookStockInExpense).number;
+        };
+        const auto cashBook = [&] {
+            return Rows(shop.db(), u"SELECT 摘要, 收支类型, %1 FROM 日常收支 ORDER BY id"_s.arg(Cur(u"金额"_s)));
+        };
+        const QString first = save(2, "5");
+        save(1, "7");
+        shop.insertRow(u"日常收支"_s, {{u"日期"_s, u"2005-03-17"_s}, {u"收支类型"_s, u"收"_s},
+                                      {u"金额"_s, M("1").toDb()}, {u"摘要"_s, u"入库单号:"_s + first}});
+        QCOMPARE(DeleteStockInBill(shop.db(), shop.session, first.toUpper(), &money::RemoveStockInExpense), 1);
+        // Only the bill's own expense goes: another direction under the same words stays.
+        QCOMPARE(cashBook(), (QStringList{u"入库单号:rk-050317-2|支|7.0000"_s, u"入库单号:rk-050317-1|收|1.0000"_s}));
+        QCOMPARE(save(3, "4"), first);
+        QCOMPARE(cashBook(), (QStringList{u"入库单号:rk-050317-2|支|7.0000"_s, u"入库单号:rk-050317-1|收|1.0000"_s,
+                                          u"入库单号:rk-050317-1|支|12.0000"_s}));
+
+        // A failing reversal undoes the deletion.
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        QVERIFY_THROWS_EXCEPTION(DbError, DeleteStockInBill(shop.db(), shop.session, first, [](Db& db, const QString&) {
+            db.exec(u"SELECT * FROM 没有这张表"_s);
+        }));
+        QCOMPARE(shop.diff(before), QStringList{});
+    }
+
     void deleteStockOutBill()
     {
         Shop shop;
@@ -372,6 +404,56 @@ private Q_SLOTS:
         QCOMPARE(ErrorOf([&] { DeleteStockOutBill(shop.db(), shop.session, u"JY-1"_s); }), SaleBillKept);
         QCOMPARE(ErrorOf([&] { DeleteStockOutBill(shop.db(), shop.session, u"ck-050317-2"_s); }), SaleBillKept);
         QCOMPARE(shop.diff(before), QStringList{});
+        // So do the rows of an exchange, also under a number that holds nothing else (a counter sale's).
+        Committed(shop.db(),
+                  [&] { ExchangeTradeGoods(shop.db(), shop.session, u"sc-050317-1"_s, {Line(u"B"_s, 1)}, {}); });
+        const ShopFixture::Snapshot exchanged = shop.snapshot(Ledger);
+        QCOMPARE(ErrorOf([&] { DeleteStockOutBill(shop.db(), shop.session, u"sc-050317-1"_s); }), SaleBillKept);
+        QCOMPARE(shop.diff(exchanged), QStringList{});
+    }
+
+    // A hand-made stock-out bill can pass for no trade's or sale's stock-out: it may not carry a trade
+    // number (nor one a trade or sale will draw), nor a reason the trades and sales write.
+    void stockOutBillReserved_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("error");
+        const QString ok = u"(no error)"_s;
+        const auto taken = [](const QString& no) { return u"单据编号%1是交易或销售的编号，请重新输入！"_s.arg(no); };
+        const auto kept = [](const QString& why) { return u"出库原因“%1”只用于交易和销售，请选择其它出库原因！"_s.arg(why); };
+        QTest::newRow("a trade's number") << u"JY-050317-1"_s << u"赠送"_s << taken(u"JY-050317-1"_s);
+        QTest::newRow("in other case, blanks around") << u" jy-050317-1 "_s << u"赠送"_s << taken(u"jy-050317-1"_s);
+        QTest::newRow("an older file's trade number") << u"T100"_s << u"自用"_s << taken(u"T100"_s);
+        QTest::newRow("a counter sale's number") << u"sc-050317-1"_s << u"报废"_s << taken(u"sc-050317-1"_s);
+        QTest::newRow("a trade number still to come") << u"JY-050318-1"_s << u"其它"_s << taken(u"JY-050318-1"_s);
+        QTest::newRow("a sale number still to come") << u"SC-050317-2"_s << u"其它"_s << taken(u"SC-050317-2"_s);
+        for (const QString& why : {u"出售"_s, u"售出"_s, u"退货"_s, u"换货"_s})
+            QTest::newRow(qPrintable(u"reason "_s + why)) << QString() << why << kept(why);
+        QTest::newRow("reason with blanks") << QString() << u" 售出 "_s << kept(u"售出"_s);
+        for (const QString& why : {u"赠送"_s, u"自用"_s, u"报废"_s, u"其它"_s, u"样品出售"_s})
+            QTest::newRow(qPrintable(u"offered: "_s + why)) << QString() << why << ok;
+        QTest::newRow("a number of its own") << u"ck-自编-7"_s << u"赠送"_s << ok;
+    }
+
+    void stockOutBillReserved()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, reason);
+        QFETCH(QString, error);
+        Shop shop;
+        shop.stock(u"A"_s, 5, "1");
+        for (const QString& no : {u"JY-050317-1"_s, u"T100"_s, u"sc-050317-1"_s})
+            shop.insertRow(u"交易"_s, {{u"交易编号"_s, no}});
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        StockOutBill bill = OutBill({OutLine(u"A"_s, 1)});
+        bill.number = number;
+        bill.reason = reason;
+        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, bill); }), error);
+        if (error != u"(no error)"_s)
+            QCOMPARE(shop.diff(before), QStringList{});
+        else
+            QCOMPARE(shop.onHand(u"A"_s), qint64(4));
     }
 
     // The level of a stock-out bill is tested per goods item on the sum of its lines.
@@ -838,14 +920,51 @@ private Q_SLOTS:
     void issueOfGoodsWithoutStockRow()
     {
         Shop shop;
-        const QList<TradeLine> lines{Line(u"Z"_s, 1, "3", "3")};
+        shop.catalogue(u"Z"_s, u"目录名"_s, u"玩具"_s, u"中"_s, u"套"_s);
+        const QList<TradeLine> lines{Line(u"Z"_s, 2, "3", "6")};
         QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, lines); }); }).section(u':', 0, 0),
                  u"品Z"_s);
-        // With negative stock allowed the row is written, no stock row is made and the cost is 0.
+        // With negative stock allowed the goods leave a stock row below zero, as a counter sale's do,
+        // so that goods coming in later and the trade's cancellation count from there.
         shop.setting(u"允许负库存"_s, true);
         QCOMPARE(Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"JY-1"_s, lines); }).cost, Money());
-        QCOMPARE(StockOutRows(shop.db()), QStringList{u"JY-1|2005-03-17|张三|出售|Z|品Z||规|件|1|3.0000|3.0000|"_s});
-        QVERIFY(StockTable(shop.db()).isEmpty());
+        QCOMPARE(StockOutRows(shop.db()), QStringList{u"JY-1|2005-03-17|张三|出售|Z|品Z||规|件|2|3.0000|6.0000|"_s});
+        QCOMPARE(StockTable(shop.db()), QStringList{u"Z|品Z|~|玩具|中|套|-2|0|0|0.0000|~"_s});
+        SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"Z"_s, 10, "1")}));
+        Committed(shop.db(), [&] { PutBack(shop.db(), lines); });
+        QCOMPARE(shop.onHand(u"Z"_s), qint64(10));
+    }
+
+    // Issued is what the rows of a trade's or a sale's stock-out say; a hand-made bill under the trade's
+    // number (an older file may hold one) or naming it in its remark is none.
+    void tradeIssued_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("nothing") << QString() << QString() << QString() << false;
+        QTest::newRow("shipped") << u"JY-1"_s << u"出售"_s << QString() << true;
+        QTest::newRow("exchanged") << u"JY-1"_s << u"换货"_s << QString() << true;
+        QTest::newRow("returned") << u"JY-1"_s << u"退货"_s << QString() << true;
+        QTest::newRow("sold at the counter") << u"ck-050317-1"_s << u"售出"_s << u"JY-1"_s << true;
+        QTest::newRow("another sale") << u"ck-050317-1"_s << u"售出"_s << u"JY-2"_s << false;
+        QTest::newRow("another trade") << u"JY-2"_s << u"出售"_s << QString() << false;
+        QTest::newRow("a hand-made bill under the number") << u"JY-1"_s << u"赠送"_s << QString() << false;
+        QTest::newRow("a hand-made bill naming it") << u"ck-050317-1"_s << u"赠送"_s << u"JY-1"_s << false;
+    }
+
+    void tradeIssued()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, reason);
+        QFETCH(QString, remark);
+        QFETCH(bool, issued);
+        Shop shop;
+        if (!number.isEmpty())
+            shop.insertRow(u"出库单"_s, {{u"单据编号"_s, number}, {u"出库原因"_s, reason}, {u"商品编号"_s, u"A"_s},
+                                         {u"数量"_s, 1}, {u"备注"_s, remark}});
+        QCOMPARE(TradeIssued(shop.db(), u"JY-1"_s), issued);
     }
 
     void movementsNestInTheCallersTransaction()

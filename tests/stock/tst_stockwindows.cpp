@@ -13,6 +13,7 @@
 #include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
+#include "sales/MoneyBook.h"
 #include "stock/BillBrowserWidget.h"
 #include "stock/StockLedger.h"
 #include "stock/TForm_StockIN.h"
@@ -304,7 +305,7 @@ private Q_SLOTS:
         line.name = u"铅笔"_s;
         line.quantity = 10;
         in.lines = {line, line};
-        stock::SaveStockInBill(shop.db(), shop.session, in);
+        stock::SaveStockInBill(shop.db(), shop.session, in, &money::BookStockInExpense);
         shop.db().exec(u"UPDATE 库存 SET 库存=4"_s);
         Committed(shop.db(), [&] { stock::Issue(shop.db(), shop.session, u"JY-1"_s, {{u"A"_s, u"铅笔"_s, {}, {}, 1, {}, {}}}); });
         {
@@ -317,6 +318,8 @@ private Q_SLOTS:
             QCOMPARE(msg.texts(), (QStringList{u"库存将引起变动，确定删除吗？"_s, u"入库单被删除！"_s}));
             QCOMPARE(shop.onHand(u"A"_s), qint64(-17));
             QCOMPARE(w.billModel()->totalCount(), 0);
+            // Its expense in the cash book goes with it.
+            QCOMPARE(shop.count(u"SELECT count(*) FROM 日常收支"_s), 0);
         }
         msg.clear();
         TForm_billSh out;

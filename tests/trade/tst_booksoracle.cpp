@@ -627,7 +627,7 @@ private:
             const QString no = oneOf(bills);
             say(u"delete stock-in "_s + no);
             m_belowZeroAllowed = true; // undoing a stock-in has no lower bound
-            stock::DeleteStockInBill(db(), session(), no);
+            stock::DeleteStockInBill(db(), session(), no, &money::RemoveStockInExpense); // as the bill browser does
             return;
         }
         case Kind::DeleteStockOut: {

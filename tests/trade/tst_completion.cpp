@@ -91,6 +91,35 @@ private Q_SLOTS:
         QCOMPARE(shop.msg.texts(), QStringList{});
     }
 
+    // A trade moved here by force without its stock-out: the completion issues its goods as the shipping
+    // would (no trade is finished holding a reservation), or refuses with the shipping's shortage text.
+    void completionIssuesGoodsNeverIssued()
+    {
+        Shop shop;
+        shop.db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 所属类别, 库存, 订货量, 进货单价) VALUES "
+                       "('A', '品A', '文具', 1, 5, 100000)"_s);
+        shop.line(u"JY-1"_s, u"A"_s, 2);
+        shop.db().exec(u"UPDATE 基本信息 SET 允许负库存 = 0"_s);
+        const ShopFixture::Snapshot before = shop.snapshot();
+        QVERIFY(ErrorOf([&] { CompleteTrade(shop.db(), shop.session, u"JY-1"_s); })
+                    .startsWith(u"品A:该商品库存不足，出库失败，操作被取消。"_s));
+        QCOMPARE(shop.diff(before), QStringList{});
+
+        shop.db().exec(u"UPDATE 库存 SET 库存 = 6"_s);
+        const ShopFixture::Snapshot ready = shop.snapshot();
+        CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
+        QCOMPARE(shop.diff(ready),
+                 ShopFixture::Sorted(CompletedLines.split(u'|') + QStringList{
+                     u"库存#1 库存: 6 -> 4"_s,
+                     u"库存#1 订货量: 5 -> 3"_s,
+                     u"交易#1 交易费用: 30 -> 20"_s,
+                     u"交易#1 毛利: 20 -> 60"_s,
+                     u"交易#1 毛利计算: NULL -> 60(毛利)=80(实际收款)-20(货品成本)-0(实际邮资)-0(其它开销)"_s,
+                     u"出库单#1 added: 单据编号=JY-1, 填单时间=2005-03-17, 经办人=李四, 出库原因=出售, 商品编号=A, "
+                     "商品名称=品A, 所属类别=文具, 规格=, 单位=, 数量=2, 单价=1, 合计=2, 备注="_s,
+                 }));
+    }
+
     void visitAddedOnce()
     {
         Shop shop;

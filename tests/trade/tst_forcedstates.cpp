@@ -7,7 +7,11 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Money.h"
+#include "sales/DirectSale.h"
+#include "trade/Completion.h"
 #include "trade/PaymentShipping.h"
+#include "trade/TradeActions.h"
+#include "trade/TradeEditing.h"
 #include "trade/TradeLifecycle.h"
 #include "trade/TradeSearch.h"
 
@@ -80,6 +84,33 @@ struct Shop : ShopFixture {
     {
         const QVariant v = db().scalar(u"SELECT %1 FROM 交易 WHERE 交易编号 = ?"_s.arg(column), {no});
         return column == u"毛利"_s || column == u"交易费用"_s ? Money::fromDb(v).toString() : v.toString();
+    }
+
+    // Two 围巾 sold over the counter for 100, posted as the sale window posts it: its stock-out rows
+    // carry a "ck-" number of their own and the sale's number in their remark.
+    QString counterSale()
+    {
+        db().exec(u"INSERT INTO 客户类别目录 (类别) VALUES ('零售')"_s);
+        db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 单位) VALUES ('A', '围巾', '服饰', '件')"_s);
+        sales::SaleForm f;
+        f.buyer.netName = u"王五"_s;
+        f.buyer.name = u"王五"_s;
+        f.buyer.customerClass = u"零售"_s;
+        f.date = u"2005-03-16"_s;
+        f.due = u"100"_s;
+        f.received = u"100"_s;
+        f.method = u"现金"_s;
+        f.toCashBook = false;
+        sales::SaleLineText l;
+        l.code = u"A"_s;
+        l.name = u"围巾"_s;
+        l.unit = u"件"_s;
+        l.quantity = u"2"_s;
+        l.price = u"50"_s;
+        l.discount = u"1"_s;
+        l.amount = u"100"_s;
+        f.lines = {l};
+        return sales::PostDirectSale(db(), session, f, false).number;
     }
 
     int stockOutRows(const QString& no = u"JY-1"_s)
@@ -233,6 +264,73 @@ private Q_SLOTS:
         QCOMPARE(shop.stock(), u"A:10/1 B:4/0"_s);
         QCOMPARE(shop.value(u"交易状态"_s), StateCancelled);
         QCOMPARE(shop.stockOutRows(), issued ? 2 : 0);
+    }
+
+    // A counter sale moved back from "交易完成" is a trade whose goods have left the stock, on every
+    // path that asks: cancelled, its goods come back and no other trade's reservation is touched;
+    // completed or shipped again, nothing is issued a second time; its lines stay as sold.
+    void counterSaleReopened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("error");
+        const QString ok = u"(no error)"_s;
+        QTest::newRow("forced cancel") << u"forced cancel"_s << u"A:10/3 B:4/0"_s << ok;
+        QTest::newRow("forced completion") << u"forced completion"_s << u"A:8/3 B:4/0"_s << ok;
+        QTest::newRow("cancelled in step 3") << u"step 3 cancel"_s << u"A:10/3 B:4/0"_s << ok;
+        QTest::newRow("shipped again") << u"shipping"_s << u"A:8/3 B:4/0"_s << ok;
+        QTest::newRow("to waiting, cancelled") << u"waiting cancel"_s << u"A:10/3 B:4/0"_s << ok;
+        QTest::newRow("to waiting, completed") << u"waiting completion"_s << u"A:8/3 B:4/0"_s << ok;
+        QTest::newRow("lines edited") << u"editor"_s << u"A:8/3 B:4/0"_s << IssuedLinesMessage;
+    }
+
+    void counterSaleReopened()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, stock);
+        QFETCH(QString, error);
+        Shop shop;
+        shop.trade(u"JY-2"_s, StateContact, {{u"A"_s, 3}}, false);
+        const QString no = shop.counterSale();
+        QCOMPARE(shop.stock(), u"A:8/3 B:4/0"_s);
+        const int rows = shop.db().scalar(u"SELECT count(*) FROM 出库单"_s).toInt();
+        const QString back = path == u"editor"_s ? StateContact : StatePaymentShipping;
+        ForceTradeState(shop.db(), shop.session, no, StateCompleted, back);
+        const auto run = [&] {
+            if (path == u"forced cancel"_s)
+                ForceCancelTrade(shop.db(), shop.session, no, back);
+            else if (path == u"forced completion"_s)
+                ForceCompleteTrade(shop.db(), shop.session, no, back);
+            else if (path == u"step 3 cancel"_s)
+                CancelOpenTrade(shop.db(), shop.session, no, back);
+            else if (path == u"shipping"_s)
+                RecordShipping(shop.db(), shop.session, {no, {}, {}, QDate(2005, 3, 17), {}, {}, {}, false});
+            else if (path == u"waiting cancel"_s) {
+                MoveToWaiting(shop.db(), shop.session, no);
+                CancelWaitingTrade(shop.db(), shop.session, no);
+            } else if (path == u"waiting completion"_s) {
+                MoveToWaiting(shop.db(), shop.session, no);
+                CompleteTrade(shop.db(), shop.session, no);
+            } else {
+                const TradeData before = *LoadTrade(shop.db(), no);
+                TradeData after = before;
+                after.lines[0].quantity = 1;
+                SaveTradeEdit(shop.db(), shop.session, before, after);
+            }
+        };
+        QCOMPARE(ErrorOf(run), error);
+        QCOMPARE(shop.stock(), stock);
+        QCOMPARE(shop.db().scalar(u"SELECT count(*) FROM 出库单"_s).toInt(), rows);
+    }
+
+    // A bill typed by hand under the trade's number (an older file may hold one) is no stock-out of it.
+    void handMadeBillIsNoStockOut()
+    {
+        Shop shop;
+        shop.trade(u"JY-1"_s, StateContact, TwoLines, false);
+        shop.db().exec(u"INSERT INTO 出库单 (单据编号, 出库原因, 商品编号, 数量) VALUES ('JY-1', '赠送', 'A', 1)"_s);
+        ForceCancelTrade(shop.db(), shop.session, u"JY-1"_s, StateContact);
+        QCOMPARE(shop.stock(), u"A:10/0 B:4/0"_s);
     }
 
     void forceCompleteAndCancelRefusals()

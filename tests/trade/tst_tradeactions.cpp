@@ -515,7 +515,6 @@ private Q_SLOTS:
         // Two lines of A, and C whose stock row is gone by the time of the cancel.
         const QString no
             = registerTrade(db(), u"buyer"_s, { line(u"A"_s, 1), line(u"B"_s, 1), line(u"A"_s, 2), line(u"C"_s, 4) });
-        db().exec(u"DELETE FROM 库存 WHERE 商品编号 = 'C'"_s);
         QCOMPARE(stockOf(db(), u"A"_s), (StockCounts { 10, 5 }));
         QString state = StateContact;
         for (const QString& step : steps) {
@@ -529,6 +528,7 @@ private Q_SLOTS:
                 state = step;
             }
         }
+        db().exec(u"DELETE FROM 库存 WHERE 商品编号 = 'C'"_s);
         // Money booked for the trade stays as it is.
         db().exec(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 项目) VALUES ('2005-03-17', '收入', 300000, '货款')"_s);
 
