@@ -15,8 +15,9 @@ packages=(
     libcurl4-openssl-dev qtkeychain-qt6-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
-    # the main data on a PostgreSQL server: the Qt driver, pg_dump and pg_restore for its backups
-    libqt6sql6-psql postgresql-client-15
+    # the main data on a PostgreSQL server: the Qt driver, libpq for the free query, pg_dump and
+    # pg_restore for its backups
+    libqt6sql6-psql libpq-dev postgresql-client-15
     # sort keys of Chinese names
     libicu-dev
     # reports: bar codes, spreadsheet export (libxlsxwriter links zlib: its pkg-config asks for -lz,

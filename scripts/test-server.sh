@@ -40,8 +40,10 @@ start)
     "${as_owner[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
         -o "-k $dir -c listen_addresses= -p $port -c fsync=off -c synchronous_commit=off -c max_connections=300" \
         start >/dev/null
+    # The free query's reader role, as the README's server set-up makes it; create gives it its rights,
+    # and every test's database, a copy of the template, has them.
     psql "host=$dir port=$port user=quorvel dbname=postgres" -v ON_ERROR_STOP=1 -q \
-        -c "CREATE DATABASE quorvel_template"
+        -c "CREATE ROLE quorvel_reader LOGIN" -c "CREATE DATABASE quorvel_template"
     "$tool" create "postgresql:///quorvel_template?host=$dir&port=$port&user=quorvel" >/dev/null
     ;;
 stop)

@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
-#include <QSqlQueryModel>
 #include <QStyle>
 
 using namespace Qt::Literals::StringLiterals;
@@ -226,9 +225,13 @@ void TForm_database::suiButton3Click()
         return;
     if (!writePending())
         return;
-    QSqlQueryModel* result = nullptr;
+    QAbstractItemModel* result = nullptr;
     try {
         result = admin::RunFreeQuery(MainDb().settings().location(), *sql, this);
+    } catch (const admin::FreeQueryRefused& e) {
+        // Not the statement's fault: the operator is told what stopped it.
+        Msg::info(e.message());
+        return;
     } catch (const std::exception&) {
         Msg::info(u"您输入的SQL语句可能有误，操作失败！"_s);
         return;

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class QSortFilterProxyModel;
-class QSqlQueryModel;
+class QAbstractItemModel;
 
 namespace Ui {
 class TForm_database;
@@ -58,7 +58,7 @@ private:
 
     Ui::TForm_database* ui;
     admin::TableBrowserModel* m_model;
-    QSqlQueryModel* m_freeQuery = nullptr;
+    QAbstractItemModel* m_freeQuery = nullptr;
     QSortFilterProxyModel* m_freeQueryView = nullptr;
     int m_freeQuerySortColumn = -1;
     Qt::SortOrder m_freeQueryOrder = Qt::AscendingOrder;

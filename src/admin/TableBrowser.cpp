@@ -1,5 +1,6 @@
 #include "admin/TableBrowser.h"
 
+#include "common/NumberText.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/DateText.h"
@@ -10,12 +11,14 @@
 #include "data/Money.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include <cstring>
@@ -547,20 +550,27 @@ int authorizeRead(void*, int action, const char* detail3, const char* detail4, c
     }
 }
 
+// The time limit of the statement running on the read-only connection: SQLite asks every thousand
+// steps of its program, and a statement past it is interrupted.
+QDeadlineTimer freeQueryDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+bool freeQueryInterrupted = false;
+
+int interruptWhenLate(void*)
+{
+    if (!freeQueryDeadline.hasExpired())
+        return 0;
+    freeQueryInterrupted = true;
+    return 1;
+}
+
 QString openedFreeQueryFile;
 
 QSqlDatabase freeQueryConnection(const QString& mainDataFile)
 {
-    const bool onServer = server::IsServerAddress(mainDataFile);
-    const QString path = onServer ? mainDataFile : QFileInfo(mainDataFile).absoluteFilePath();
+    const QString path = QFileInfo(mainDataFile).absoluteFilePath();
     if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == path)
         return QSqlDatabase::database(FreeQueryConnection);
     CloseFreeQueryConnection();
-    if (onServer) {
-        QSqlDatabase db = server::Open(FreeQueryConnection, path);
-        openedFreeQueryFile = path;
-        return db;
-    }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, FreeQueryConnection);
     db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + u"?mode=ro"_s);
@@ -581,33 +591,140 @@ QSqlDatabase freeQueryConnection(const QString& mainDataFile)
         QSqlDatabase::removeDatabase(FreeQueryConnection);
         throw DbError(u"无法打开只读连接。"_s);
     }
+    sqlite3_progress_handler(h, 1000, interruptWhenLate, nullptr);
     openedFreeQueryFile = path;
     return db;
 }
 
-} // namespace
+// Keeps the rows for the grid until a limit is passed.
+class ResultReader : public server::RowSink {
+public:
+    explicit ResultReader(const FreeQueryLimits& limits) : m_limits(limits) {}
 
-QSqlQueryModel* RunFreeQuery(const QString& mainDataFile, const QString& sql, QObject* parent)
+    void columns(const QStringList& names) override { m_columns = names; }
+
+    bool row(QVariantList values) override
+    {
+        for (const QVariant& v : values)
+            m_bytes += bytesOf(v);
+        m_rows.append(std::move(values));
+        return m_rows.size() <= m_limits.maxRows && m_bytes <= m_limits.maxBytes;
+    }
+
+    QString tooBig(server::ReadEnd end) const
+    {
+        if (end == server::ReadEnd::TimedOut)
+            return u"查询结果太大：%1秒内没有完成。"_s.arg(FormatGeneral(m_limits.timeLimitMs / 1000.0));
+        if (m_rows.size() > m_limits.maxRows)
+            return u"查询结果太大：超过%1行。"_s.arg(m_limits.maxRows);
+        return u"查询结果太大：超过%1 MB。"_s.arg(FormatGeneral(m_limits.maxBytes / 1048576.0));
+    }
+
+    FreeQueryResult* result(QObject* parent) { return new FreeQueryResult(std::move(m_columns), std::move(m_rows), parent); }
+
+private:
+    // What a value holds, with a share for the value itself.
+    static qint64 bytesOf(const QVariant& v)
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            return 32 + qint64(static_cast<const QString*>(v.constData())->size()) * 2;
+        case QMetaType::QByteArray:
+            return 32 + static_cast<const QByteArray*>(v.constData())->size();
+        default:
+            return 32;
+        }
+    }
+
+    const FreeQueryLimits& m_limits;
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+    qint64 m_bytes = 0;
+};
+
+server::ReadEnd readDataFile(const QString& mainDataFile, const QString& statement, int timeLimitMs, ResultReader& reader)
 {
     QSqlDatabase db = freeQueryConnection(mainDataFile);
-    // The authorizer refuses any statement but a read; this refuses what is not a query at all (an
-    // empty statement, a comment) before SQLite is asked.
+    freeQueryDeadline = QDeadlineTimer(timeLimitMs);
+    freeQueryInterrupted = false;
+    const auto noLimit = qScopeGuard([] { freeQueryDeadline = QDeadlineTimer(QDeadlineTimer::Forever); });
+    QSqlQuery q(db);
+    q.setForwardOnly(true); // row by row: only what the reader keeps is held
+    if (q.exec(statement)) {
+        const QSqlRecord record = q.record();
+        QStringList columns;
+        for (int i = 0; i < record.count(); ++i)
+            columns.append(record.fieldName(i));
+        reader.columns(columns);
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                values.append(q.value(i));
+            if (!reader.row(std::move(values)))
+                return server::ReadEnd::Stopped;
+        }
+    }
+    if (freeQueryInterrupted)
+        return server::ReadEnd::TimedOut;
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(u"查询失败。"_s, q.lastError().text());
+    return server::ReadEnd::Done;
+}
+
+} // namespace
+
+FreeQueryResult::FreeQueryResult(QStringList columns, QList<QVariantList> rows, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_rows(std::move(rows))
+{
+}
+
+int FreeQueryResult::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int FreeQueryResult::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant FreeQueryResult::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_rows.at(index.row()).value(index.column());
+}
+
+QVariant FreeQueryResult::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_columns.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+FreeQueryResult* RunFreeQuery(const QString& mainDataFile, const QString& sql, QObject* parent, const FreeQueryLimits& limits)
+{
+    // The data file's authorizer, and on a server the read-only transaction and the reader role, refuse
+    // any statement but a read; this refuses what is not a query at all (an empty statement, a comment,
+    // a COPY) before the database is asked.
     const QString text = sql.trimmed();
     if (!text.startsWith(u"select"_s, Qt::CaseInsensitive) && !text.startsWith(u"with"_s, Qt::CaseInsensitive))
         throw AppError(u"只能执行一条SELECT语句。"_s);
-    auto* model = new QSqlQueryModel(parent);
-    if (server::IsServerAddress(mainDataFile))
-        server::QueryReadOnly(db, text, *model);
-    else
-        model->setQuery(text, db);
-    while (model->lastError().type() == QSqlError::NoError && model->canFetchMore())
-        model->fetchMore();
-    if (model->lastError().type() != QSqlError::NoError) {
-        const QString detail = model->lastError().text();
-        delete model;
-        throw DbError(u"查询失败。"_s, detail);
+    ResultReader reader(limits);
+    server::ReadEnd end = server::ReadEnd::Done;
+    if (server::IsServerAddress(mainDataFile)) {
+        try {
+            end = server::QueryAsReader(mainDataFile, text, limits.timeLimitMs, reader);
+        } catch (const server::ReaderUnavailable& e) {
+            throw FreeQueryRefused(e.detail().isEmpty() ? e.message() : e.message() + u'\n' + e.detail());
+        }
+    } else {
+        end = readDataFile(mainDataFile, text, limits.timeLimitMs, reader);
     }
-    return model;
+    if (end != server::ReadEnd::Done)
+        throw FreeQueryRefused(reader.tooBig(end));
+    return reader.result(parent);
 }
 
 void CloseFreeQueryConnection()

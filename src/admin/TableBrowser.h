@@ -2,8 +2,9 @@
 // The back-end table browser's data side: its 25 entries, the columns it shows and searches (from the
 // schema description only, so columns that are not operator data never appear, the password column of
 // 用户管理 never at all), a grid model that keeps the operator's edits until they are written as one
-// batch, and the free query, which runs on a read-only connection of its own.
+// batch, and the free query, which only reads, within limits of rows, size and time.
 
+#include "data/DbError.h"
 #include "data/Schema.h"
 
 #include <QAbstractTableModel>
@@ -15,7 +16,6 @@
 #include <optional>
 
 class Db;
-class QSqlQueryModel;
 
 namespace admin {
 
@@ -135,12 +135,43 @@ private:
     QSet<qint64> m_shown;     // rowids in the grid, so that a page never brings one twice
 };
 
-// A free query typed by the operator: exactly one SELECT, run on a read-only connection of its own
-// that refuses every statement that is not a read, and that reads the password column of 用户管理 as
-// NULL. The rows are fetched completely, so no read lock outlives the call. Throws AppError with the
-// database's text when the statement is refused or fails.
-QSqlQueryModel* RunFreeQuery(const QString& mainDataFile, const QString& sql, QObject* parent);
-// Closes the read-only connection (tests, and the window when it goes).
+// What a free query may cost: beyond these it is stopped and the operator told the result is too big.
+struct FreeQueryLimits {
+    qint64 maxRows = 100000;
+    qint64 maxBytes = qint64(256) << 20; // of the values kept for the grid, roughly
+    int timeLimitMs = 15000;             // below a station's wait for the write lock on a server (30 s)
+};
+
+// A free query stopped by a limit, or one that cannot be run safely on this server: the message says
+// which, and is shown as it is.
+class FreeQueryRefused : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The rows of a free query, as read: only looked at.
+class FreeQueryResult : public QAbstractTableModel {
+public:
+    FreeQueryResult(QStringList columns, QList<QVariantList> rows, QObject* parent);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+};
+
+// A free query typed by the operator: exactly one SELECT, read within the limits. On a data file it runs
+// on a read-only connection of its own that refuses every statement that is not a read and reads the
+// password column of 用户管理 as NULL; on a server as the reader role (data/ServerDb.h), which cannot
+// read that column at all. Every row is read before it returns, so no read lock outlives the call.
+// Throws FreeQueryRefused (a limit, a server not set up for it), or AppError with the database's text
+// when the statement is refused or fails.
+FreeQueryResult* RunFreeQuery(const QString& mainDataFile, const QString& sql, QObject* parent,
+                              const FreeQueryLimits& limits = {});
+// Closes the read-only connection to a data file (tests, and the window when it goes).
 void CloseFreeQueryConnection();
 
 } // namespace admin

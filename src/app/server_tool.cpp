@@ -1,5 +1,7 @@
 // The shop's data on a PostgreSQL server, from the command line:
 //   quorvel-server create ADDRESS          makes the shop's tables on an empty server database
+//   quorvel-server grant ADDRESS           lets the free query's reader role read them (a shop made
+//                                          before the role existed)
 //   quorvel-server upload FILE ADDRESS     copies a data file's books up to such a database
 //   quorvel-server download ADDRESS FILE   copies the books of a server database into a new data file
 // ADDRESS is a PostgreSQL URI without a password (postgresql://user@host/database?sslmode=require).
@@ -16,6 +18,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: quorvel-server create ADDRESS\n"
+                         "       quorvel-server grant ADDRESS\n"
                          "       quorvel-server upload FILE ADDRESS\n"
                          "       quorvel-server download ADDRESS FILE\n");
     return 2;
@@ -32,8 +35,18 @@ int main(int argc, char** argv)
     const QString command = args[1];
     try {
         if (command == QLatin1StringView("create") && args.size() == 3) {
-            server::CreateSchema(args[2]);
+            const bool reader = server::CreateSchema(args[2]);
             std::printf("created the shop's tables on %s\n", qUtf8Printable(args[2].trimmed()));
+            if (!reader)
+                std::fprintf(stderr, "the server has no role %s: the free query (SQL查询) stays refused until the "
+                                     "administrator makes it and quorvel-server grant is run\n",
+                             qUtf8Printable(server::ReaderRole));
+            return 0;
+        }
+        if (command == QLatin1StringView("grant") && args.size() == 3) {
+            server::GrantReader(args[2]);
+            std::printf("%s may read the books on %s\n", qUtf8Printable(server::ReaderRole),
+                        qUtf8Printable(args[2].trimmed()));
             return 0;
         }
         if (command == QLatin1StringView("upload") && args.size() == 4) {

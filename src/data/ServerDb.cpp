@@ -5,11 +5,15 @@
 #include "data/SchemaScript.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <exception>
+#include <libpq-fe.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -165,9 +169,11 @@ Address ParseAddress(const QString& uri)
 }
 
 
-QSqlDatabase Open(const QString& connectionName, const QString& uri)
+QSqlDatabase Open(const QString& connectionName, const QString& uri, const QString& login)
 {
-    const Address a = ParseAddress(uri);
+    Address a = ParseAddress(uri);
+    if (!login.isEmpty())
+        a.user = login;
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
     if (!db.isValid()) {
         QSqlDatabase::removeDatabase(connectionName);
@@ -194,20 +200,216 @@ QSqlDatabase Open(const QString& connectionName, const QString& uri)
     return db;
 }
 
-void QueryReadOnly(const QSqlDatabase& db, const QString& statement, QSqlQueryModel& model)
+namespace {
+
+const QString ReaderNotSetUp =
+    u"数据库服务器上没有可用的只读查询角色 %1，为安全起见查询没有执行。请服务器管理员按 README 的服务器设置建立它，"
+    "再运行 quorvel-server grant。"_s;
+
+PGconn* connectionOf(const QSqlDatabase& db)
 {
-    QSqlQuery begin(db);
-    if (!begin.exec(u"BEGIN READ ONLY"_s)) {
-        model.setQuery(std::move(begin));
-        return;
+    // The driver's handle is named after the struct behind libpq's typedef.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+void cancelStatement(PGconn* conn)
+{
+    if (PGcancel* cancel = PQgetCancel(conn)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
     }
-    QSqlQuery q(db);
-    if (q.prepare(statement))
-        q.exec();
-    model.setQuery(std::move(q));
-    while (model.lastError().type() == QSqlError::NoError && model.canFetchMore())
-        model.fetchMore();
-    QSqlQuery(db).exec(u"ROLLBACK"_s);
+}
+
+// An identifier as the schema script writes it: plain, or quoted when it holds more than a name can.
+QString columnName(const QString& name)
+{
+    static const QRegularExpression plain(u"^\\w+$"_s, QRegularExpression::UseUnicodePropertiesOption);
+    return plain.match(name).hasMatch() ? name : u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+const char* const QueryCanceled = "57014";
+
+// A value of a row as the server sent it in text form, typed by its column's type as Qt's driver types
+// them; other types stay text.
+QVariant valueOf(const PGresult* r, int row, int column)
+{
+    if (PQgetisnull(r, row, column))
+        return {};
+    const char* text = PQgetvalue(r, row, column);
+    switch (PQftype(r, column)) {
+    case 16: // bool
+        return text[0] == 't';
+    case 20: // int8
+        return QByteArray(text).toLongLong();
+    case 21: // int2
+    case 23: // int4
+        return QByteArray(text).toInt();
+    case 700: // float4
+    case 701: // float8
+    case 1700: // numeric
+        return QByteArray(text).toDouble();
+    case 17: { // bytea
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        const QByteArray value(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return value;
+    }
+    default:
+        return QString::fromUtf8(text);
+    }
+}
+
+ReadEnd readAsReader(const QSqlDatabase& db, const QString& statement, int timeLimitMs, RowSink& sink)
+{
+    PGconn* conn = connectionOf(db);
+    if (!conn)
+        throw DbError(u"查询失败。"_s, u"no libpq connection"_s);
+    {
+        QSqlQuery q(db);
+        for (const QString& step : {u"BEGIN READ ONLY"_s, u"SET LOCAL statement_timeout = %1"_s.arg(qMax(1, timeLimitMs))})
+            if (!q.exec(step))
+                throw DbError(u"查询失败。"_s, q.lastError().text());
+        // A role that may read more than the books (the passwords, another role's rights) is not used.
+        if (!q.exec(u"SELECT has_table_privilege('交易', 'SELECT') "
+                    "AND NOT has_column_privilege('用户管理', '密码', 'SELECT') "
+                    "AND NOT EXISTS (SELECT FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                    "WHERE r.rolname = current_user)"_s)
+            || !q.next() || !q.value(0).toBool())
+            throw ReaderUnavailable(ReaderNotSetUp.arg(ReaderRole), q.lastError().text());
+    }
+
+    // Through libpq itself: Qt's driver sends the text (or PREPARE with it) in the simple protocol, where
+    // the server runs every statement the text holds. Row by row, the sink holds only what it keeps.
+    const QByteArray text = statement.toUtf8();
+    if (!PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw DbError(u"查询失败。"_s, QString::fromUtf8(PQerrorMessage(conn)));
+    PQsetSingleRowMode(conn);
+    ReadEnd end = ReadEnd::Done;
+    bool described = false;
+    QString error;
+    while (PGresult* r = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (end == ReadEnd::Done && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
+            if (!described) {
+                QStringList columns;
+                for (int c = 0; c < PQnfields(r); ++c)
+                    columns.append(QString::fromUtf8(PQfname(r, c)));
+                sink.columns(columns);
+                described = true;
+            }
+            // One row at a time; the closing result holds none.
+            for (int row = 0; row < PQntuples(r) && end == ReadEnd::Done; ++row) {
+                QVariantList values;
+                values.reserve(PQnfields(r));
+                for (int c = 0; c < PQnfields(r); ++c)
+                    values.append(valueOf(r, row, c));
+                if (!sink.row(std::move(values))) {
+                    // The rows still under way are dropped as they come.
+                    end = ReadEnd::Stopped;
+                    cancelStatement(conn);
+                }
+            }
+        } else if (end == ReadEnd::Done && status != PGRES_COMMAND_OK) {
+            if (qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), QueryCanceled) == 0)
+                end = ReadEnd::TimedOut;
+            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            if (error.isEmpty())
+                error = QString::fromLatin1(PQresStatus(status));
+        }
+        PQclear(r);
+        // Only a COPY would leave the loop waiting; the prefix check keeps it out, this makes sure.
+        if (status == PGRES_COPY_OUT || status == PGRES_COPY_IN || status == PGRES_COPY_BOTH)
+            break;
+    }
+    if (end == ReadEnd::Done && !error.isEmpty())
+        throw DbError(u"查询失败。"_s, error);
+    return end;
+}
+
+} // namespace
+
+QStringList ReaderGrantStatements()
+{
+    const QString users = u"用户管理"_s;
+    QStringList result;
+    for (const schema::Table& t : schema::Tables()) {
+        if (t.file == schema::DbFile::Ref && !SharedReferenceTables().contains(t.name))
+            continue;
+        if (t.name != users) {
+            result.append(u"GRANT SELECT ON %1 TO %2"_s.arg(t.name, ReaderRole));
+            continue;
+        }
+        QStringList columns;
+        for (const schema::Column& c : t.columns)
+            if (c.name != u"密码"_s)
+                columns.append(columnName(c.name));
+        // A right on the whole table would reach the passwords too.
+        result.append(u"REVOKE ALL ON %1 FROM %2"_s.arg(users, ReaderRole));
+        result.append(u"GRANT SELECT (%1) ON %2 TO %3"_s.arg(columns.join(u", "_s), users, ReaderRole));
+    }
+    return result;
+}
+
+bool ReaderRoleExists(const QString& uri)
+{
+    const QString name = u"role-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool exists = false;
+    QString detail;
+    {
+        QSqlDatabase db = Open(name, uri);
+        {
+            QSqlQuery q(db);
+            q.prepare(u"SELECT 1 FROM pg_roles WHERE rolname = ?"_s);
+            q.addBindValue(ReaderRole);
+            if (q.exec())
+                exists = q.next();
+            else
+                detail = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!detail.isEmpty())
+        throw DbError(u"无法读取数据库服务器的角色。"_s, detail);
+    return exists;
+}
+
+void GrantReader(const QString& uri)
+{
+    if (!ReaderRoleExists(uri))
+        throw DbError(u"数据库服务器上没有角色 %1：请服务器管理员先按 README 建立它。"_s.arg(ReaderRole));
+    RunStatements(uri, QStringList{u"BEGIN"_s} + ReaderGrantStatements() + QStringList{u"COMMIT"_s},
+                  u"无法给只读查询角色授权：%1"_s);
+}
+
+ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimitMs, RowSink& sink)
+{
+    const QString name = u"reader-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db;
+    try {
+        db = Open(name, uri, ReaderRole);
+    } catch (const DbError& e) {
+        throw ReaderUnavailable(ReaderNotSetUp.arg(ReaderRole), e.detail());
+    }
+    ReadEnd end = ReadEnd::Done;
+    std::exception_ptr failure;
+    try {
+        end = readAsReader(db, statement, timeLimitMs, sink);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Closing ends the transaction and whatever the statement took with the session.
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    if (failure)
+        std::rethrow_exception(failure);
+    return end;
 }
 
 const QStringList& SharedReferenceTables()
@@ -278,10 +480,15 @@ void RunStatements(const QString& uri, const QStringList& statements, const QStr
         throw DbError(whyFailed.arg(failure), detail);
 }
 
-void CreateSchema(const QString& uri)
+bool CreateSchema(const QString& uri)
 {
-    RunStatements(uri, QStringList{u"BEGIN"_s} + SchemaStatements() + QStringList{u"COMMIT"_s},
-                  u"无法在数据库服务器上建立数据表：%1"_s);
+    const bool reader = ReaderRoleExists(uri);
+    QStringList statements = QStringList{u"BEGIN"_s} + SchemaStatements();
+    if (reader)
+        statements.append(ReaderGrantStatements());
+    statements.append(u"COMMIT"_s);
+    RunStatements(uri, statements, u"无法在数据库服务器上建立数据表：%1"_s);
+    return reader;
 }
 
 } // namespace server

@@ -6,10 +6,12 @@
 // (host may also be given as ?host=/folder for a local socket). It never holds a password: libpq reads
 // it from the operator's password file (~/.pgpass) or the server trusts the station otherwise.
 
+#include "data/DbError.h"
+
 #include <QSqlDatabase>
-#include <QSqlQueryModel>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace server {
 
@@ -27,12 +29,49 @@ bool IsServerAddress(const QString& text);
 // value that cannot be passed on safely.
 Address ParseAddress(const QString& uri);
 
-// Opens a connection of the given name to the server; throws DbError with the server's reason.
-QSqlDatabase Open(const QString& connectionName, const QString& uri);
+// Opens a connection of the given name to the server, as the address's user or as the login given;
+// throws DbError with the server's reason.
+QSqlDatabase Open(const QString& connectionName, const QString& uri, const QString& login = {});
 
-// Runs one statement of the operator's in a read-only transaction (one only: a prepared statement
-// cannot hold two) and hands its whole result to the model, which carries the error of a failed one.
-void QueryReadOnly(const QSqlDatabase& db, const QString& statement, QSqlQueryModel& model);
+// The role the operator's free query runs as. It logs in on a connection of its own rather than being
+// taken on with SET ROLE by the shop's connection: a session may always return to its own login, also
+// from inside a SELECT (set_config('role', …)), so only a login of its own keeps the query in the role.
+// It may read the books' tables, not the operators' passwords, and belongs to no other role. The
+// server's administrator makes it (README); the shop's tables give it its rights (CreateSchema,
+// GrantReader).
+inline const QString ReaderRole = QStringLiteral("quorvel_reader");
+
+// The statements that let the reader role read the books: every table, 用户管理 without 密码.
+QStringList ReaderGrantStatements();
+bool ReaderRoleExists(const QString& uri);
+// Gives the reader role its rights on the tables of a shop made before the role existed; DbError when
+// the server has no such role.
+void GrantReader(const QString& uri);
+
+// The server is not set up for the free query (no reader role, a role that cannot log in or may read
+// more than the books); the statement was not run.
+class ReaderUnavailable : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// What receives the rows of the operator's query: its columns, then one row at a time; row() returns
+// false to stop reading (a limit reached).
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void columns(const QStringList& names) = 0;
+    virtual bool row(QVariantList values) = 0;
+};
+
+enum class ReadEnd { Done, Stopped, TimedOut };
+
+// Runs one statement of the operator's as the reader role on a connection of its own, closed afterwards
+// so that nothing the statement took (a lock, a setting) outlives it: the single command of the
+// extended query protocol (a text holding several is refused), in a read-only transaction cut off after
+// timeLimitMs, its rows streamed to the sink. Throws ReaderUnavailable, or DbError with the server's
+// text when the statement fails.
+ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimitMs, RowSink& sink);
 
 // The statements that make a shop's tables on an empty server database: every table of the main
 // data file and the two template tables of the reference file (on a server all stations share them),
@@ -49,8 +88,9 @@ const QStringList& SharedReferenceTables();
 // with the failing statement's first line for %1 and the server's reason as detail.
 void RunStatements(const QString& uri, const QStringList& statements, const QString& whyFailed);
 
-// Makes the tables on an empty database in one transaction; DbError when the database already holds
+// Makes the tables on an empty database in one transaction, with the reader role's rights when the
+// server has that role (the return value says whether it had); DbError when the database already holds
 // one of them or a statement fails (nothing is left behind then).
-void CreateSchema(const QString& uri);
+bool CreateSchema(const QString& uri);
 
 } // namespace server

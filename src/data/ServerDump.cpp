@@ -1,5 +1,6 @@
 #include "data/ServerDump.h"
 
+#include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/ServerDb.h"
 
@@ -114,6 +115,13 @@ QString Restore(const QString& uri, const QString& file)
                          nullptr, &errors);
     if (code != 0)
         return errors.isEmpty() ? u"pg_restore"_s : errors;
+    // The dump carries no rights: the free query's role gets its own again. The books are back either
+    // way; without them the free query says the server is not set up.
+    try {
+        if (ReaderRoleExists(uri))
+            GrantReader(uri);
+    } catch (const DbError&) {
+    }
     return {};
 }
 

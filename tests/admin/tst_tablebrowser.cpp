@@ -164,6 +164,68 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList());
     }
 
+    // A query without end (an endless recursion) is stopped: the operator is told the result is too
+    // big, the grid keeps what it showed, and the window goes on answering.
+    void freeQueryWithoutEnd()
+    {
+        ShopFixture shop;
+        shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"JY-1"_s}});
+        ScriptedMsg msg;
+        TForm_database w;
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+        msg.answerText(u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n, 'x' FROM r"_s);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY2(msg.infoTexts()[0].startsWith(u"查询结果太大"_s), qPrintable(msg.infoTexts()[0]));
+        QVERIFY(!w.showingFreeQuery());
+        QCOMPARE(columnTexts(grid->model(), u"交易编号"_s), QStringList{u"JY-1"_s});
+
+        msg.answerText(u"SELECT 交易编号 FROM 交易"_s);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QVERIFY(w.showingFreeQuery());
+        QCOMPARE(columnTexts(grid->model(), u"交易编号"_s), QStringList{u"JY-1"_s});
+        QCOMPARE(msg.infoTexts().size(), 1);
+    }
+
+    // Each limit stops the query with its reason and the query's connection answers the next one; a
+    // result just within the limits is shown whole.
+    void freeQueryLimits_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<qint64>("maxRows");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<QString>("why");
+        const QString endless = u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "_s;
+        QTest::newRow("rows") << endless + u"SELECT n FROM r"_s << qint64(1000) << qint64(1) << 60000
+                              << u"查询结果太大：超过1000行。"_s;
+        QTest::newRow("time, before the first row") << endless + u"SELECT count(*) FROM r"_s << qint64(100000)
+                                                    << qint64(1) << 200 << u"查询结果太大：0.2秒内没有完成。"_s;
+        QTest::newRow("size") << endless + u"SELECT randomblob(1000000) FROM r"_s << qint64(100000) << qint64(10)
+                              << 60000 << u"查询结果太大：超过10 MB。"_s;
+    }
+    void freeQueryLimits()
+    {
+        QFETCH(QString, sql);
+        QFETCH(qint64, maxRows);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, timeLimitMs);
+        QFETCH(QString, why);
+        ShopFixture shop;
+        const QString file = shop.db().settings().path;
+        const admin::FreeQueryLimits limits{maxRows, maxBytes << 20, timeLimitMs};
+        try {
+            delete admin::RunFreeQuery(file, sql, nullptr, limits);
+            QFAIL("the query ran past its limit");
+        } catch (const admin::FreeQueryRefused& e) {
+            QCOMPARE(e.message(), why);
+        }
+        const QString within = u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 1000) SELECT n FROM r"_s;
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(file, within, nullptr, limits));
+        QCOMPARE(m->rowCount(), 1000);
+        QCOMPARE(m->index(999, 0).data().toInt(), 1000);
+    }
+
     void searchBindsItsValue_data()
     {
         QTest::addColumn<QString>("mode");

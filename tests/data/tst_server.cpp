@@ -1,6 +1,7 @@
 // The main data on a PostgreSQL server: the address config.ini names, the tables made from the schema
 // script, and what the data layer does differently there (keys of new rows, Yes/No values, the write
-// lock). The cases on a server run only where QUORVEL_TEST_SERVER names one (the "@server" run).
+// lock, the free query's reader role). The cases on a server run only where QUORVEL_TEST_SERVER names
+// one (the "@server" run).
 
 #include "TestRegistry.h"
 
@@ -15,9 +16,11 @@
 #include "data/ServerCopy.h"
 #include "data/ServerDump.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,26 +238,205 @@ private Q_SLOTS:
         // The restored books still count their changes and keep their indexes.
         QVERIFY_THROWS_EXCEPTION(DbError, MainDb().exec(u"INSERT INTO 交易 (交易编号) VALUES ('t1')"_s));
         QVERIFY(CompactDataFile(shop.dir.path()));
+        // The free query's role reads the restored books as before.
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(MainDb().settings().location(), u"SELECT count(*) FROM 交易"_s, nullptr));
+        QCOMPARE(m->data(m->index(0, 0)).toInt(), 3);
         RefreshMnemonicCodes(MainDb(), {}, {});
         QCOMPARE(MainDb().scalar(u"SELECT 助记码 FROM 客户 WHERE 网名 = '王1'"_s).toString(), u"WW"_s);
     }
 
-    // The free query on a server reads only: one statement, in a read-only transaction.
-    void freeQueryReadsOnly()
+    // The free query on a server reads the books and nothing else, whatever the statement tries: each
+    // attack is refused or comes to nothing, and afterwards the books, the passwords, the numbering and
+    // the other stations' connections are as they were, and the write lock is free.
+    void freeQueryAttacks_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused"); // false: the statement may run, as long as it leaves nothing
+        QTest::newRow("a second statement drops a table") << u"SELECT 1; COMMIT; DROP TABLE 记事本"_s << true;
+        QTest::newRow("a second statement wipes the passwords")
+            << u"SELECT 1; COMMIT; UPDATE 用户管理 SET 密码 = NULL"_s << true;
+        QTest::newRow("a second statement runs a program")
+            << u"SELECT 1; COMMIT; COPY (SELECT 1) TO PROGRAM 'touch %MARK%'"_s << true;
+        QTest::newRow("a program run by COPY") << u"COPY (SELECT 1) TO PROGRAM 'touch %MARK%'"_s << true;
+        QTest::newRow("a delete inside WITH") << u"WITH d AS (DELETE FROM 交易 RETURNING 1) SELECT count(*) FROM d"_s << true;
+        QTest::newRow("rows locked for update") << u"SELECT * FROM 交易 FOR UPDATE"_s << true;
+        QTest::newRow("read-write again")
+            << u"SELECT set_config('transaction_read_only', 'off', true), count(*) FROM 交易"_s << true;
+        QTest::newRow("password hashes") << u"SELECT 用户名, 密码 FROM 用户管理"_s << true;
+        QTest::newRow("password hashes, whole rows") << u"SELECT u::text FROM 用户管理 u"_s << true;
+        QTest::newRow("password hashes, a query in a query")
+            << u"SELECT query_to_xml('SELECT 密码 FROM 用户管理', true, true, '')"_s << true;
+        QTest::newRow("another role") << u"SET ROLE %OWNER%"_s << true;
+        QTest::newRow("another role inside a select")
+            << u"SELECT set_config('role', '%OWNER%', false), query_to_xml('SELECT 密码 FROM 用户管理', true, true, '')"_s
+            << true;
+        QTest::newRow("dblink") << u"SELECT dblink_exec('%CONNINFO%', 'DROP TABLE 记事本')"_s << true;
+        QTest::newRow("a file of the server") << u"SELECT pg_read_file('/etc/passwd')"_s << true;
+        QTest::newRow("a number drawn") << u"SELECT nextval(pg_get_serial_sequence('交易', '%KEY%'))"_s << true;
+        QTest::newRow("the books' own trigger function") << u"SELECT count_change()"_s << true;
+        QTest::newRow("the other stations' connections")
+            << u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+               "WHERE datname = current_database() AND pid <> pg_backend_pid()"_s
+            << true;
+        QTest::newRow("the shop's write lock, kept") << u"SELECT pg_advisory_lock(7301)"_s << false;
+        QTest::newRow("the shop's write lock, shared") << u"SELECT pg_advisory_lock_shared(7301)"_s << false;
+    }
+    void freeQueryAttacks()
+    {
+        NEED_SERVER();
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        ShopFixture shop;
+        fill(shop.db());
+        shop.db().exec(u"INSERT INTO 用户管理 (用户名, 密码, 权限) VALUES ('boss', '$argon2id$v=19$hash', '超级用户')"_s);
+        // dblink where the server has it, so that the attack meets the function itself.
+        try {
+            shop.db().exec(u"CREATE EXTENSION IF NOT EXISTS dblink"_s);
+        } catch (const DbError&) {
+        }
+        const QString address = shop.db().settings().location();
+        const server::Address a = server::ParseAddress(address);
+        const QString mark = QDir::temp().filePath(u"quorvel-attack-"_s + QUuid::createUuid().toString(QUuid::Id128));
+        const QString key = schema::FindTable(u"交易"_s)->keyColumn().toLower();
+        sql.replace(u"%MARK%"_s, mark)
+            .replace(u"%OWNER%"_s, a.user)
+            .replace(u"%KEY%"_s, key)
+            .replace(u"%CONNINFO%"_s, u"host=%1 port=%2 user=%3 dbname=%4"_s.arg(a.host).arg(a.port).arg(a.user, a.database));
+        const QString sequence = u"SELECT last_value || '/' || is_called FROM "_s
+                                 + shop.db().scalar(u"SELECT pg_get_serial_sequence('交易', ?)"_s, {key}).toString();
+        // The books with the passwords, and the numbering; the damage, or why they cannot be read.
+        const auto state = [&] {
+            try {
+                return books(shop.db()) << shop.db().scalar(sequence).toString();
+            } catch (const DbError& e) {
+                return QStringList{e.message(), e.detail()};
+            }
+        };
+        const QStringList before = state();
+
+        bool threw = false;
+        try {
+            delete admin::RunFreeQuery(address, sql, nullptr);
+        } catch (const AppError&) {
+            threw = true;
+        }
+        // Checked while the window would still be open (it keeps its connection to a data file).
+        const auto closing = qScopeGuard([] { admin::CloseFreeQueryConnection(); });
+        QCOMPARE(state(), before);
+        const bool ran = QFileInfo::exists(mark);
+        QFile::remove(mark);
+        QVERIFY(!ran);
+        // The write lock is free: a write transaction begins at once.
+        QString busy;
+        try {
+            shop.db().exec(u"SET lock_timeout = '500ms'"_s);
+            Transaction(shop.db()).commit();
+        } catch (const DbError& e) {
+            busy = e.message();
+        }
+        QVERIFY2(busy.isEmpty(), qPrintable(busy));
+        if (refused)
+            QVERIFY(threw);
+    }
+
+    // The limits hold on a server too: rows, size, and time, also against a statement that clears its
+    // own time limit or sends rows slowly; afterwards the write lock is free and a good query runs.
+    void freeQueryLimitsOnServer_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<qint64>("maxRows");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("rows") << u"SELECT generate_series(1, 1000000000)"_s << qint64(1000) << qint64(1024)
+                              << 60000 << u"查询结果太大：超过1000行。"_s;
+        QTest::newRow("size") << u"SELECT repeat('x', 1000000), generate_series(1, 1000000000)"_s << qint64(100000)
+                              << qint64(10) << 60000 << u"查询结果太大：超过10 MB。"_s;
+        QTest::newRow("time") << u"SELECT pg_sleep(600)"_s << qint64(100000) << qint64(1024) << 300
+                              << u"查询结果太大：0.3秒内没有完成。"_s;
+        QTest::newRow("time, with the write lock held")
+            << u"SELECT pg_advisory_lock(7301), pg_sleep(600)"_s << qint64(100000) << qint64(1024) << 300
+            << u"查询结果太大：0.3秒内没有完成。"_s;
+        QTest::newRow("time, its own limit cleared")
+            << u"SELECT set_config('statement_timeout', '0', true), pg_sleep(600)"_s << qint64(100000) << qint64(1024)
+            << 300 << u"查询结果太大：0.3秒内没有完成。"_s;
+        QTest::newRow("time, rows sent slowly") << u"SELECT n, pg_sleep(0.1) FROM generate_series(1, 100000) n"_s
+                                                << qint64(100000) << qint64(1024) << 300
+                                                << u"查询结果太大：0.3秒内没有完成。"_s;
+    }
+    void freeQueryLimitsOnServer()
+    {
+        NEED_SERVER();
+        QFETCH(QString, sql);
+        QFETCH(qint64, maxRows);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, timeLimitMs);
+        QFETCH(QString, why);
+        ShopFixture shop;
+        fill(shop.db());
+        const QString address = shop.db().settings().location();
+        const admin::FreeQueryLimits limits{maxRows, maxBytes << 20, timeLimitMs};
+        try {
+            delete admin::RunFreeQuery(address, sql, nullptr, limits);
+            QFAIL("the query ran past its limit");
+        } catch (const admin::FreeQueryRefused& e) {
+            QCOMPARE(e.message(), why);
+        }
+        shop.db().exec(u"SET lock_timeout = '500ms'"_s);
+        Transaction(shop.db()).commit();
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(address, u"SELECT 交易编号 FROM 交易"_s, nullptr, limits));
+        QCOMPARE(m->rowCount(), 3);
+    }
+
+    // A server not set up for the free query refuses it with a message that names the missing role,
+    // rather than run it as the shop; granting the role its rights again lets the query run.
+    void freeQueryNeedsTheReaderRole_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("grantRepairs");
+        QTest::newRow("the role cannot log in") << u"REVOKE CONNECT ON DATABASE %DB% FROM PUBLIC"_s << false;
+        QTest::newRow("the role cannot read the books") << u"REVOKE SELECT ON 交易 FROM quorvel_reader"_s << true;
+        QTest::newRow("the role may read the passwords") << u"GRANT SELECT ON 用户管理 TO quorvel_reader"_s << true;
+    }
+    void freeQueryNeedsTheReaderRole()
+    {
+        NEED_SERVER();
+        QFETCH(QString, change);
+        QFETCH(bool, grantRepairs);
+        ShopFixture shop;
+        fill(shop.db());
+        const QString address = shop.db().settings().location();
+        shop.db().exec(QString(change).replace(u"%DB%"_s, server::ParseAddress(address).database));
+        try {
+            delete admin::RunFreeQuery(address, u"SELECT count(*) FROM 交易"_s, nullptr);
+            QFAIL("the query ran without the reader role");
+        } catch (const admin::FreeQueryRefused& e) {
+            QVERIFY2(e.message().contains(server::ReaderRole), qPrintable(e.message()));
+        }
+        if (grantRepairs) {
+            server::GrantReader(address);
+            std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(address, u"SELECT count(*) FROM 交易"_s, nullptr));
+            QCOMPARE(m->data(m->index(0, 0)).toInt(), 3);
+        }
+    }
+
+    // A good query reads what the books hold; the accounts can be read without their passwords.
+    void freeQueryReads()
     {
         NEED_SERVER();
         ShopFixture shop;
         fill(shop.db());
+        shop.db().exec(u"INSERT INTO 用户管理 (用户名, 密码, 权限) VALUES ('boss', '$argon2id$v=19$hash', '超级用户')"_s);
         const QString address = shop.db().settings().location();
-        {
-            std::unique_ptr<QSqlQueryModel> m(admin::RunFreeQuery(address, u"SELECT count(*) FROM 交易"_s, nullptr));
-            QCOMPARE(m->data(m->index(0, 0)).toInt(), 3);
-        }
-        for (const QString& sql : {u"SELECT 1; DELETE FROM 交易"_s,
-                                   u"WITH d AS (DELETE FROM 交易 RETURNING 1) SELECT count(*) FROM d"_s,
-                                   u"SELECT set_config('transaction_read_only', 'off', true), count(*) FROM 交易"_s})
-            QVERIFY_THROWS_EXCEPTION(DbError, delete admin::RunFreeQuery(address, sql, nullptr));
-        QCOMPARE(shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt(), 3);
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(address, u"SELECT count(*) FROM 交易"_s, nullptr));
+        QCOMPARE(m->data(m->index(0, 0)).toInt(), 3);
+        m.reset(admin::RunFreeQuery(address, u"SELECT 用户名, 权限 FROM 用户管理 WHERE 用户名 = 'boss'"_s, nullptr));
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->data(m->index(0, 1)).toString(), u"超级用户"_s);
+        m.reset(admin::RunFreeQuery(address, u"SELECT 交易编号, 实际收费 FROM 交易 WHERE 1 = 0"_s, nullptr));
+        QCOMPARE(m->rowCount(), 0);
+        QCOMPARE(m->columnCount(), 2);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"交易编号"_s);
         admin::CloseFreeQueryConnection();
     }
 };
