@@ -7,8 +7,9 @@
 // document and direction with the document's amount, running bank balances, points never negative.
 //
 // A failing run prints its seed and the shortest sequence of steps that still fails, found by taking
-// steps out while the failure stays. QUORVEL_ORACLE_SEEDS=n runs n further seeds, QUORVEL_ORACLE_STEPS
-// the steps of each run (a longer search than the fixed seeds of every test run).
+// steps out while the failure stays. QUORVEL_ORACLE_SEEDS=n runs n further random seeds,
+// QUORVEL_ORACLE_SEED=s the seed s once more, QUORVEL_ORACLE_STEPS the steps of each run (a longer
+// search than the fixed seeds of every test run).
 
 #include "ShopFixture.h"
 #include "TestDoubles.h"
@@ -302,6 +303,9 @@ private:
             say(u"pay %1 %2 by %3%4%5"_s.arg(no, p.amountReceived.toString(), p.paymentMethod,
                                              p.toBank ? u" bank"_s : QString(), p.toCashBook ? u" cash"_s : QString()));
             RecordPayment(db(), session(), p);
+            // A counter sale reopened and paid again books as this payment's boxes say.
+            if (m_saleTicks.contains(no))
+                m_saleTicks[no] = {p.toBank, p.toCashBook};
             return;
         }
         case Kind::Ship: {
@@ -482,6 +486,8 @@ private:
             say(u"exchange %1 [%2] +%3 costs %4"_s.arg(no, linesText(x.lines), x.extraPayment.toString(),
                                                       x.extraCosts.toString()));
             sales::SaveExchange(db(), session(), x);
+            // Its money rows follow the exchange's rule from here on, checked by their amounts only.
+            m_saleTicks.remove(no);
             return;
         }
         case Kind::Sale: {
@@ -1126,6 +1132,11 @@ private Q_SLOTS:
         // Fixed seeds: every run of the tests walks the same sequences.
         for (quint32 seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u})
             QTest::addRow("seed %u", seed) << seed;
+        // A seed printed by a failing run of random seeds, run again.
+        bool given = false;
+        const quint32 again = qEnvironmentVariable("QUORVEL_ORACLE_SEED").toUInt(&given);
+        if (given)
+            QTest::addRow("seed %u", again) << again;
         const int extra = envNumber("QUORVEL_ORACLE_SEEDS", 0);
         const quint32 base = QRandomGenerator::global()->generate();
         for (int i = 0; i < extra; ++i)
