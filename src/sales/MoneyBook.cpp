@@ -255,6 +255,13 @@ Money sumOf(Db& db, const QString& condition, const QVariantList& params)
     return Money::fromDb(db.scalar(u"SELECT SUM(%1) FROM 银行帐 WHERE %2"_s.arg(QStringView(Movement), condition), params));
 }
 
+// Takes a document's cash-book rows of one direction out.
+void deleteCashRows(Db& db, const QString& reference, Direction direction)
+{
+    for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, direction))
+        db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
+}
+
 } // namespace
 
 QString DirectionText(Direction direction) { return direction == Direction::In ? u"收"_s : u"支"_s; }
@@ -357,8 +364,7 @@ void RemoveTradePayment(Db& db, const QString& tradeNumber, bool fromBank, bool 
             recomputeFrom(db, *old);
         }
     if (fromCashBook)
-        for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, Direction::In))
-            db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
+        deleteCashRows(db, reference, Direction::In);
     tx.commit();
 }
 
@@ -366,8 +372,7 @@ void RemoveShippingCosts(Db& db, const QString& tradeNumber)
 {
     const QString reference = ShippingRef(checkedNumber(tradeNumber));
     Transaction tx(db);
-    for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, Direction::Out))
-        db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
+    deleteCashRows(db, reference, Direction::Out);
     tx.commit();
 }
 
@@ -384,8 +389,7 @@ void RemoveStockInExpense(Db& db, const QString& billNumber)
 {
     const QString reference = StockInRef(checkedNumber(billNumber));
     Transaction tx(db);
-    for (const qint64 id : findDocumentRows(db, u"日常收支"_s, u"摘要"_s, u"收支类型"_s, reference, Direction::Out))
-        db.exec(u"DELETE FROM 日常收支 WHERE id = ?"_s, {id});
+    deleteCashRows(db, reference, Direction::Out);
     tx.commit();
 }
 

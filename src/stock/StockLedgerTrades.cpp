@@ -63,9 +63,10 @@ Money lineCost(const std::optional<StockState>& stock, qint64 quantity)
     return stock ? stock->price.times(quantity) : Money();
 }
 
-// Goods that left without a stock row (below zero with consent): the row the next stock-in fills up,
-// named from the catalogue when it has the goods.
-void createShortRow(Db& db, const ItemTotal& item)
+// A goods item's first 库存 row, named from the catalogue when it has the goods: for a reservation, or
+// for goods that left without a row (below zero with consent), the row the next stock-in fills up.
+// Only names are taken from the catalogue: read without any right, so no purchase price travels.
+void createStockRow(Db& db, const ItemTotal& item, qint64 onHand, qint64 reserved)
 {
     QString name = item.name, goodsClass, spec, unit;
     if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
@@ -77,7 +78,7 @@ void createShortRow(Db& db, const ItemTotal& item)
     }
     insertRow(db, u"库存"_s,
               {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
-               {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, -item.quantity}, {u"订货量"_s, 0}});
+               {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, onHand}, {u"订货量"_s, reserved}});
 }
 
 } // namespace
@@ -96,19 +97,7 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
             db.exec(u"UPDATE 库存 SET 订货量 = 订货量 + ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
             continue;
         }
-        QString name = item.name;
-        QString goodsClass, spec, unit;
-        // Only names are taken from the catalogue: read without any right, so no purchase price travels.
-        if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
-            if (name.isEmpty())
-                name = goods->name;
-            goodsClass = goods->goodsClass;
-            spec = goods->size;
-            unit = goods->unit;
-        }
-        insertRow(db, u"库存"_s,
-                  {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
-                   {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, 0}, {u"订货量"_s, item.quantity}});
+        createStockRow(db, item, 0, item.quantity);
     }
     tx.commit();
 }
@@ -172,7 +161,7 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
         } else if (!item.code.isEmpty()) {
             // Otherwise goods coming in later would count from 0, and a cancellation would put back
             // goods that never left.
-            createShortRow(db, item);
+            createStockRow(db, item, -item.quantity, 0);
         }
     }
     tx.commit();
@@ -223,7 +212,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
             continue;
         }
         if (!item.code.isEmpty())
-            createShortRow(db, item); // sold below zero with the operator's consent
+            createStockRow(db, item, -item.quantity, 0); // sold below zero with the operator's consent
     }
     tx.commit();
     return result;
