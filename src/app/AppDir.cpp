@@ -13,6 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // A folder that does not exist yet, or holds nothing at all, is a new app dir.
 AppDirChoice chosen(const QString& path)
 {
@@ -64,9 +66,9 @@ QStringList LayOutAppDir(const QString& dir)
         root.mkpath(QFileInfo(relative).path());
         if (!QFile::copy(from, to))
             throw AppError(u"无法创建文件：%1"_s.arg(QDir::toNativeSeparators(to)));
-        // Copies of resources are read-only; the operator's files must be writable.
-        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        // Copies of resources are read-only; the operator's files must be writable. The settings (and
+        // every other file here) are the operator's own: no other user of the machine reads them.
+        QFile::setPermissions(to, OwnerOnly);
         created.append(to);
     }
 
@@ -79,6 +81,8 @@ QStringList LayOutAppDir(const QString& dir)
         if (QFileInfo::exists(path))
             continue;
         CreateDataFile(path, f.kind);
+        // The books hold the customers' names and addresses.
+        QFile::setPermissions(path, OwnerOnly);
         created.append(path);
     }
     return created;

@@ -74,6 +74,10 @@ bool IniFile::save() const
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // Settings files name servers, accounts and the shop's data: only their owner reads them, from
+    // the first byte on (the new file replaces the old one whole).
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     f.write(bytes);
     return f.commit();
 }

@@ -13,7 +13,7 @@ public:
 
     // False when the file does not exist or cannot be read; the object is then empty.
     bool load();
-    // False when the file cannot be written.
+    // False when the file cannot be written. The file is written owner-only (0600).
     bool save() const;
 
     const QString& path() const { return m_path; }

@@ -221,6 +221,16 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     return {IsConnectionFailure(code) ? MailOutcome::ConnectFailed : MailOutcome::SendFailed, text};
 }
 
+// The sender comes from mail.ini, which anyone who can write the file shapes: it stands in MAIL FROM
+// and in the From: header, so it passes the recipients' check. An empty one is the null sender "<>".
+std::optional<MailResult> RefusedSender(const QString& envelopeFrom)
+{
+    const QString from = envelopeFrom.trimmed();
+    if (from.isEmpty() || IsDeliverableAddress(from))
+        return std::nullopt;
+    return MailResult{MailOutcome::BadAddress, u"发件人地址无效：%1"_s.arg(HeaderSafe(from))};
+}
+
 std::optional<QString> FirstUndeliverable(const QStringList& recipients)
 {
     for (const QString& r : recipients) {
@@ -235,6 +245,8 @@ std::optional<QString> FirstUndeliverable(const QStringList& recipients)
 MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QStringList& recipients,
                     const QByteArray& message)
 {
+    if (const auto refused = RefusedSender(envelopeFrom))
+        return *refused;
     if (recipients.isEmpty())
         return {MailOutcome::BadAddress, u"收件人地址无效"_s};
     if (const auto bad = FirstUndeliverable(recipients))
@@ -297,6 +309,8 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
                       const QByteArray& message)
 {
+    if (const auto refused = RefusedSender(envelopeFrom))
+        return *refused;
     const QString address = recipient.trimmed();
     if (!IsDeliverableAddress(address))
         return {MailOutcome::BadAddress, u"收件人地址无效：%1"_s.arg(address)};

@@ -51,7 +51,8 @@ struct SmtpEndpoint {
 // The shop's SMTP server as the settings name it.
 SmtpEndpoint SmtpEndpointFor(const MailSettings& settings);
 
-// Sends the message to each recipient through the server. Each recipient is checked first.
+// Sends the message to each recipient through the server. The sender (when not empty) and each
+// recipient are checked first: an address that would change a command is refused, nothing is sent.
 MailResult SendSmtp(const SmtpEndpoint& endpoint, const QString& envelopeFrom, const QStringList& recipients,
                     const QByteArray& message);
 
@@ -78,7 +79,8 @@ struct DirectOptions {
 };
 
 // Delivers to the exchangers of the recipient's domain, the next one when one cannot be reached or
-// refuses. TLS when an exchanger offers it, unverified as between mail servers.
+// refuses. TLS when an exchanger offers it, unverified as between mail servers. The sender and the
+// recipient are checked as for SendSmtp.
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
                       const QByteArray& message);
 

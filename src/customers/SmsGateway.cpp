@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/IniFile.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,6 +28,15 @@ QUrl SmsServiceBase(const QString& key)
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty() || (scheme != u"http"_s && scheme != u"https"_s))
         return {};
     return url;
+}
+
+bool SmsLoginInClear()
+{
+    const QUrl account = SmsServiceBase(SmsAccountKey);
+    if (account.isEmpty() || account.scheme().compare(u"http"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    const QString host = account.host();
+    return host.compare(u"localhost"_s, Qt::CaseInsensitive) != 0 && !QHostAddress(host).isLoopback();
 }
 
 QString SmsAddressMissingText(const QString& key)
@@ -103,6 +113,10 @@ bool SmsGateway::login(const QString& number, const QString& password, const QSt
     const QUrl service = SmsServiceBase(SmsServiceKey);
     if (account.isEmpty() || service.isEmpty()) {
         Q_EMIT failed(SmsAddressMissingText(account.isEmpty() ? SmsAccountKey : SmsServiceKey));
+        return false;
+    }
+    if (!m_clearTextAllowed && SmsLoginInClear()) {
+        Q_EMIT failed(SmsInClearRefusedText);
         return false;
     }
     const QByteArray query = "username=" + SmsQueryValue(number) + "&url=" +

@@ -19,6 +19,15 @@ namespace customers {
 QUrl SmsServiceBase(const QString& key);
 inline const QString SmsAccountKey = QStringLiteral("SmsAccount");
 inline const QString SmsServiceKey = QStringLiteral("SmsService");
+// The login carries the account's password in its address: over plain http it crosses the network
+// readable by anyone on the way. True when the login address is http to another machine (loopback
+// never leaves this one).
+bool SmsLoginInClear();
+inline const QString SmsInClearWarning =
+    QStringLiteral("注意：短信服务的地址以 http:// 开头，手机帐号的密码将以明文在网络上传送。请改用 https:// 地址。");
+inline const QString SmsInClearQuestion =
+    QStringLiteral("短信服务的地址以 http:// 开头：登录时手机帐号的密码将以明文在网络上传送，途中的任何人都能看到。\n仍然要登录吗？");
+inline const QString SmsInClearRefusedText = QStringLiteral("短信服务的地址不是 https://，没有登录：密码不以明文传送。");
 // What the operator is told when a base address is not set.
 QString SmsAddressMissingText(const QString& key);
 
@@ -38,13 +47,17 @@ public:
 
     // Starts the login of one account; a login still running is dropped together with the sends
     // waiting on it. The area code counts as current from here on (the send waits for the answer).
-    // False, with failed() emitted, when the base addresses are not set.
+    // False, with failed() emitted, when the base addresses are not set, or when the login would go
+    // in clear and that is not allowed.
     bool login(const QString& number, const QString& password, const QString& areaCode);
     // Drops the login in progress and the sends waiting on it; no area code afterwards.
     void reset();
     // The area code of the login in progress or done; empty before one and after a failed one.
     QString areaCode() const { return m_areaCode; }
     bool loginPending() const { return !m_login.isNull(); }
+    // Whether a login may go over plain http (SmsLoginInClear); off until the operator agreed.
+    void setClearTextAllowed(bool allowed) { m_clearTextAllowed = allowed; }
+    bool clearTextAllowed() const { return m_clearTextAllowed; }
     // Sends one message with the current area code, after the login's answer when it is still running.
     void send(const QString& number, const QString& text);
 
@@ -62,6 +75,7 @@ private:
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_login;
     QString m_areaCode;
+    bool m_clearTextAllowed = false;
     struct Waiting {
         QString number;
         QString text;

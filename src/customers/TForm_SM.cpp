@@ -30,6 +30,9 @@ TForm_SM::TForm_SM(QWidget* parent, TextMessageRequest request)
     else
         ui->Label12->setText(u"<a href=\"%1\">%2</a>"_s.arg(home.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                                           home.host().toHtmlEscaped()));
+    // The settings page says so where the passwords are typed.
+    ui->LabelInClear->setText(SmsInClearWarning);
+    ui->LabelInClear->setVisible(SmsLoginInClear());
     connect(ui->Label12, &QLabel::linkActivated, this, [home] { guarded([&] { OpenInShell(home); }); });
 
     connect(ui->suiEdit1, &QLineEdit::textChanged, this, [this] { guarded([this] { numberChanged(); }); });
@@ -101,6 +104,14 @@ void TForm_SM::loginSmsAccount(SmsCarrier carrier)
         return;
     }
     const SmsAccount& account = accounts->of(carrier);
+    if (!m_gateway->clearTextAllowed() && SmsLoginInClear()) {
+        // Asked once per window: the operator's yes holds for the logins that follow here.
+        if (!Msg::askYesNo(SmsInClearQuestion)) {
+            m_gateway->reset();
+            return;
+        }
+        m_gateway->setClearTextAllowed(true);
+    }
     if (m_gateway->login(account.number, account.password, account.areaCode))
         m_carrier = carrier;
 }

@@ -52,21 +52,24 @@ QString ExpandHtmlMacros(Db& db, const QString& goodsCode, const QString& text)
 {
     if (text.isEmpty())
         return text;
+    // These columns are plain text typed in (or imported into) the catalogue and the shop's data: their
+    // characters are escaped, so a "<" shows as one and no markup in them comes alive in the
+    // description. Only the template is markup.
     QString payment, terms;
     {
         QSqlQuery q = db.exec(u"SELECT 接受汇款方式, 交易须知 FROM 基本信息 ORDER BY id LIMIT 1"_s);
         if (q.next()) {
-            payment = LineBreaksToParagraphs(q.value(0).toString());
-            terms = LineBreaksToParagraphs(q.value(1).toString());
+            payment = LineBreaksToParagraphs(q.value(0).toString().toHtmlEscaped());
+            terms = LineBreaksToParagraphs(q.value(1).toString().toHtmlEscaped());
         }
     }
     QString name, spec, description, picture;
     {
         QSqlQuery q = db.exec(u"SELECT 商品名称, 规格, 说明, 图片位置 FROM 商品目录 WHERE 商品编号 = ?"_s, {goodsCode});
         if (q.next()) {
-            name = q.value(0).toString();
-            spec = q.value(1).toString();
-            description = LineBreaksToParagraphs(q.value(2).toString());
+            name = q.value(0).toString().toHtmlEscaped();
+            spec = q.value(1).toString().toHtmlEscaped();
+            description = LineBreaksToParagraphs(q.value(2).toString().toHtmlEscaped());
             picture = PictureAddress(q.value(3).toString());
         }
     }

@@ -27,9 +27,9 @@ QString ReplaceAll(const QString& text, const QString& search, const QString& va
 QString LineBreaksToParagraphs(const QString& text);
 
 // The template with its placeholders replaced by the goods item's name, 规格 (size or model), description
-// and picture address and the shop's payment methods and terms (基本信息, first row). Values go in as
-// stored (HTML in them takes effect), except the picture address, which is inserted only when it is an
-// http or https address. An empty template is returned unchanged without reading anything; a missing
+// and picture address and the shop's payment methods and terms (基本信息, first row). The values are
+// plain text and go in HTML-escaped (markup in them shows as text); the picture address is inserted only
+// when it is an http or https address. An empty template is returned unchanged without reading anything; a missing
 // goods row or shop row gives empty values.
 QString ExpandHtmlMacros(Db& db, const QString& goodsCode, const QString& text);
 

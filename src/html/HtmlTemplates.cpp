@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,8 +113,8 @@ void ImportTemplate(Db& ref, const Session& session, const QString& title, const
         }
         QFile::setPermissions(side, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                         | QFileDevice::ReadOther);
-        QFile::remove(path);
-        if (!QFile::rename(side, path)) {
+        // Renamed over the old one in a single step: at any moment one whole template is there.
+        if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(path).constData()) != 0) {
             QFile::remove(side);
             throw AppError(u"无法写入文件：%1"_s.arg(QDir::toNativeSeparators(path)));
         }

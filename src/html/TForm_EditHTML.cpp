@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -127,9 +128,16 @@ void TForm_EditHTML::SpeedButton22Click()
 void TForm_EditHTML::N3Click()
 {
     // The working copy as last written, in a file of its own that declares its encoding and runs no
-    // script in the desktop's browser.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    const QString path = QDir(folder).filePath(u"quorvel-html-preview.htm"_s);
+    // script in the desktop's browser. The file lives in a folder only this user can enter, made once
+    // per run: a fixed name in the shared temporary folder could be taken first by another user. The
+    // folder stays until the program ends, since the browser reads the file after this returns.
+    static QTemporaryDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                    .filePath(u"quorvel-preview-XXXXXX"_s));
+    if (!folder.isValid()) {
+        Msg::info(u"无法创建临时文件夹：%1"_s.arg(folder.errorString()));
+        return;
+    }
+    const QString path = folder.filePath(u"preview.htm"_s);
     html::WriteHtmlFile(path, html::PreviewHtml(html::ReadHtmlFile(html::WorkingCopyPath())));
     OpenOwnFile(path);
 }

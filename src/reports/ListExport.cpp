@@ -279,7 +279,8 @@ void WriteHtml(const QString& path, const QString& title, const QList<ExportColu
                const std::function<void()>& step)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The list may hold customers' names and addresses: the file is the operator's alone.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw report::CannotWrite(path);
     bool ok = true;
     const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };

@@ -87,7 +87,10 @@ private Q_SLOTS:
             QVERIFY2(created.contains(QDir(root).filePath(name)), qPrintable(name));
         QVERIFY(QFileInfo(QDir(root).filePath(u"report"_s)).isDir());
         QVERIFY(QFileInfo(QDir(root).filePath(u"template"_s)).isDir());
-        QVERIFY(QFile::permissions(QDir(root).filePath(u"config.ini"_s)) & QFileDevice::WriteOwner);
+        // Settings and books are the operator's alone, from the start.
+        for (const QString& name : {u"config.ini"_s, u"mail.ini"_s, u"db17.mdb"_s, u"zip"_s})
+            QCOMPARE(QFile::permissions(QDir(root).filePath(name)) & 0x7077,
+                     QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
         // The operator's own files stay as they are.
         QFile config(QDir(root).filePath(u"config.ini"_s));

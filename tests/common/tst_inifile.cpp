@@ -42,6 +42,29 @@ private Q_SLOTS:
         QVERIFY(!IniFile(dir.filePath(u"none.ini"_s)).load());
     }
 
+    // Settings are the owner's alone: a new file is written so, and an older one open to all is
+    // tightened by the next save.
+    void savedOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString fresh = dir.filePath(u"registry.ini"_s);
+        IniFile ini(fresh);
+        QVERIFY(ini.setValue(u"Brimwell"_s, u"key"_s, u"v"_s));
+        QVERIFY(ini.save());
+        const auto ownerOnly = QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(fresh) & 0x7077, ownerOnly);
+
+        const QString old = dir.filePath(u"config.ini"_s);
+        write(old, "[Web]\nSmsAccount=x\n");
+        QVERIFY(QFile::setPermissions(old, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        IniFile config(old);
+        QVERIFY(config.load());
+        QVERIFY(config.setValue(u"Web"_s, u"SmsAccount"_s, u"y"_s));
+        QVERIFY(config.save());
+        QCOMPARE(QFile::permissions(old) & 0x7077, ownerOnly);
+        QCOMPARE(read(old), QByteArray("[Web]\nSmsAccount=y\n"));
+    }
+
     void intValues_data()
     {
         QTest::addColumn<QString>("line");

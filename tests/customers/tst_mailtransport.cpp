@@ -6,8 +6,10 @@
 #include "tst_mailsink.h"
 
 #include "customers/MailMessage.h"
+#include "customers/MailSendingUi.h"
 #include "customers/MailSettings.h"
 #include "customers/MailTransport.h"
+#include "customers/SecretStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,6 +298,65 @@ private Q_SLOTS:
         r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer"_s, message); });
         QCOMPARE(r.outcome, MailOutcome::BadAddress);
         QVERIFY(lookup.asked.isEmpty());
+    }
+
+    void senderAddressIsCheckedWhereItIsRead_data()
+    {
+        // Each as mail.ini holds it (a bare CR survives the file's LF line ends).
+        QTest::addColumn<QByteArray>("sender");
+        QTest::newRow("CR then a command") << QByteArray("shop@example.cn\rRCPT TO:<evil@example.cn>");
+        QTest::newRow("angle brackets and a comma") << QByteArray("a>, b <c");
+        QTest::newRow("a second mailbox") << QByteArray("shop@example.cn>, evil <evil@example.cn");
+    }
+
+    void senderAddressIsCheckedWhereItIsRead()
+    {
+        QFETCH(QByteArray, sender);
+        QTemporaryDir dir;
+        QFile ini(MailIniPath(dir.path()));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[MailSet]\nSMTPServer=127.0.0.1\nAuthenticationType=0\nName=shop\nSenderAddr=" + sender + "\n");
+        ini.close();
+        MemorySecretStore secrets;
+        const MailSettings settings = ReadMailSettings(ini.fileName(), secrets);
+        QVERIFY(settings.senderAddr.contains(u'>') || settings.senderAddr.contains(u'\r'));
+
+        SmtpSink sink;
+        const quint16 port = sink.start();
+        QVERIFY(port);
+        FakeLookup lookup;
+        lookup.answer = QStringList{u"127.0.0.1"_s};
+        for (const bool smtp : {true, false}) {
+            MailJob job;
+            job.mail.fromName = settings.name;
+            job.mail.fromAddr = settings.senderAddr;
+            job.mail.subject = u"s"_s;
+            job.smtp = smtp;
+            job.endpoint = SmtpEndpointFor(settings);
+            job.endpoint.port = port;
+            job.endpoint.connectTimeoutSeconds = 5;
+            job.direct.port = port;
+            job.direct.lookup = &lookup;
+            job.direct.connectTimeoutSeconds = 5;
+            job.now = QDateTime::currentDateTime();
+            const MailResult r = RunBlocking([&] { return SendMailJob(job, {u"buyer@example.cn"_s}, {}); });
+            QCOMPARE(r.outcome, MailOutcome::BadAddress);
+            QVERIFY2(ComposerFailureText(r).contains(u"发件人地址无效"_s), qPrintable(ComposerFailureText(r)));
+            QVERIFY(!r.error.contains(u'\r') && !r.error.contains(u'\n'));
+        }
+        QCOMPARE(sink.connections, 0);
+        QVERIFY(sink.mails.isEmpty());
+        QVERIFY(lookup.asked.isEmpty());
+
+        // A plain sender from the same file goes out.
+        MailSettings fine = settings;
+        fine.senderAddr = u"shop@example.cn"_s;
+        SmtpEndpoint e = SmtpEndpointFor(fine);
+        e.port = port;
+        const MailResult ok = RunBlocking([&] {
+            return SendSmtp(e, fine.senderAddr, {u"buyer@example.cn"_s}, BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        });
+        QVERIFY2(ok.sent(), qPrintable(ok.error));
     }
 
     void domains_data()

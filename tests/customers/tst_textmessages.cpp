@@ -399,6 +399,54 @@ private Q_SLOTS:
         QVERIFY(w.gateway()->areaCode().isEmpty());
     }
 
+    // The login carries the password in its address: over http to another machine it goes in clear.
+    // The settings page says so, and no login starts unless the operator agrees.
+    void loginInClearNeedsConsent()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddAccounts(shop);
+        SetServiceAddresses(shop, u"http://sms.quorvel.test"_s, u"http://sms.quorvel.test"_s);
+        msg.answer(false);
+        {
+            TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
+            QCOMPARE(msg.shown().size(), 1);
+            QCOMPARE(msg.shown()[0].kind, u"yesno"_s);
+            QCOMPARE(msg.shown()[0].text, SmsInClearQuestion);
+            QVERIFY(!w.gateway()->loginPending());
+            QVERIFY(w.gateway()->areaCode().isEmpty());
+            QVERIFY(!Child<QLabel>(&w, "LabelInClear")->isHidden());
+            QCOMPARE(Child<QLabel>(&w, "LabelInClear")->text(), SmsInClearWarning);
+            // The gateway refuses on its own too.
+            msg.clear();
+            QVERIFY(!w.gateway()->login(u"13000000001"_s, u"u&pw"_s, u"zjlt"_s));
+            QCOMPARE(msg.infoTexts(), QStringList{SmsInClearRefusedText});
+            QVERIFY(!w.gateway()->loginPending());
+        }
+        msg.clear();
+        msg.answer(true);
+        {
+            TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
+            QCOMPARE(msg.shown().size(), 1);
+            QVERIFY(w.gateway()->loginPending());
+            auto* number = Child<QLineEdit>(&w, "suiEdit1");
+            number->setText(u"13612345678"_s); // the other carrier: asked once per window
+            QCOMPARE(msg.shown().size(), 1);
+            w.gateway()->reset();
+        }
+        // https, or http on this machine: nothing to ask or warn about.
+        for (const QString& address : {u"https://sms.quorvel.test"_s, u"http://127.0.0.1:9"_s, u"http://localhost:9"_s}) {
+            msg.clear();
+            SetServiceAddresses(shop, address, address);
+            TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
+            QVERIFY2(msg.shown().isEmpty(), qPrintable(address));
+            QVERIFY(Child<QLabel>(&w, "LabelInClear")->isHidden());
+            QVERIFY(w.gateway()->loginPending());
+            w.gateway()->reset();
+        }
+    }
+
     void accountSettings()
     {
         ShopFixture shop;

@@ -43,10 +43,9 @@ private Q_SLOTS:
             << u"N"_s << u""_s << u"https://p.example/b.png"_s
             << u"<img src=\"MACRO/_Name.gif\"><IMG src=\"MACRO/_Name.gif\" width=\"9\"><IMG src=\"/x/MACRO/_spec.gif\"><IMG border=0 src=\"MACRO/_pic.gif\">"_s
             << u"<img src=\"MACRO/_Name.gif\"><IMG src=\"MACRO/_Name.gif\" width=\"9\"><IMG src=\"/x/MACRO/_spec.gif\"><IMG border=0 src=\"https://p.example/b.png\">"_s;
-        QTest::newRow("HTML in a name takes effect") << u"<b>x</b>"_s << u""_s << u""_s << name << u"<b>x</b>"_s;
         QTest::newRow("a value holding its own placeholder is replaced once")
             << name + u"!"_s << u""_s << u"http://h.example/MACRO/_pic.gif"_s << name + u"<IMG src=\"MACRO/_pic.gif\">"_s
-            << name + u"!<IMG src=\"http://h.example/MACRO/_pic.gif\">"_s;
+            << u"&lt;IMG src=&quot;MACRO/_Name.gif&quot;&gt;!<IMG src=\"http://h.example/MACRO/_pic.gif\">"_s;
         QTest::newRow("picture that is not a web address is left out")
             << u"N"_s << u""_s << u"javascript:alert(1)"_s << u"<IMG src=\"MACRO/_pic.gif\">"_s << u"<IMG src=\"\">"_s;
         QTest::newRow("an address with a quote is no address: it cannot end the attribute")
@@ -75,6 +74,23 @@ private Q_SLOTS:
                  u"t1</P>t2/银行/"_s);
         shop.db().exec(u"DELETE FROM 基本信息"_s);
         QCOMPARE(ExpandHtmlMacros(shop.db(), u"none"_s, u"[<IMG src=\"MACRO/_notes.gif\">]"_s), u"[]"_s);
+    }
+
+    // The goods and shop fields are plain text: markup typed into them (or imported) shows as text in
+    // the description and never runs; the template's own markup stays.
+    void plainFieldsAreShownNotRun()
+    {
+        ShopFixture shop;
+        const QString script = u"<script>alert('x')</script>"_s;
+        goods(shop, u"<b>杯</b> & 碟"_s, script, u"<img src=x onerror=alert(1)>\r\n\"二\""_s, u""_s);
+        shop.db().exec(u"UPDATE 基本信息 SET 交易须知 = ?, 接受汇款方式 = ?"_s, {u"<i>t</i>\r\nt2"_s, script});
+        const QString text = u"<P><IMG src=\"MACRO/_Name.gif\">|<IMG src=\"MACRO/_spec.gif\">|<IMG src=\"MACRO/_desc.gif\">|"
+                             u"<IMG src=\"MACRO/_RcvMoney.gif\">|<IMG src=\"MACRO/_notes.gif\"></P>"_s;
+        const QString escapedScript = u"&lt;script&gt;alert('x')&lt;/script&gt;"_s;
+        QCOMPARE(ExpandHtmlMacros(shop.db(), u"G1"_s, text),
+                 u"<P>&lt;b&gt;杯&lt;/b&gt; &amp; 碟|"_s + escapedScript +
+                     u"|&lt;img src=x onerror=alert(1)&gt;</P>&quot;二&quot;|"_s + escapedScript +
+                     u"|&lt;i&gt;t&lt;/i&gt;</P>t2</P>"_s);
     }
 
     // An empty template reads nothing: it expands even where the tables cannot be read.

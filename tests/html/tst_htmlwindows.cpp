@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "common/ShellWidget.h"
 #include "TestRegistry.h"
 
 #include "data/Gbk.h"
@@ -16,7 +17,10 @@
 #include "html/TForm_HTML_template.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +212,46 @@ private Q_SLOTS:
         // Showing the source page now writes no template file.
         w.surface()->pages()->setCurrentIndex(1);
         QCOMPARE(TemplateFiles(), left);
+    }
+
+    // The preview goes to a file in a folder of this user's own, not to a fixed name in the shared
+    // temporary folder, where another user could have put a file or a link first.
+    void previewInAPrivateFolder()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        html::WriteHtmlFile(html::WorkingCopyPath(), u"<P>预览</P>"_s);
+        QStringList calls;
+        SetShellHook([&](const QString& call) { calls << call; });
+        TForm_EditHTML w;
+        w.findChild<QAction*>(u"N3"_s)->trigger();
+        SetShellHook({});
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls[0].startsWith(u"open file://"_s));
+        const QString path = QUrl(calls[0].mid(5)).toLocalFile();
+        const QString shared = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).canonicalPath();
+        const QFileInfo file(path);
+        QVERIFY2(file.absolutePath() != shared, qPrintable(path));
+        QCOMPARE(QFileInfo(file.absolutePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                                   | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        QVERIFY(html::ReadHtmlFile(path).contains(u"预览"_s));
+    }
+
+    // An imported template replaces the old file, and no copy is left beside it.
+    void importReplacesInOneStep()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        const QString outside = shop.dir.file(u"new.htm"_s);
+        WriteFile(outside, "<P>new</P>");
+        QDir().mkpath(html::TemplateFolder());
+        const QString path = html::TemplatePath(u"imp"_s);
+        WriteFile(path, "<P>old</P>");
+        html::ImportTemplate(shop.dir.ref(), shop.session, u"imp"_s, outside);
+        QCOMPARE(FileBytes(path), QByteArray("<P>new</P>"));
+        QVERIFY(!QFileInfo::exists(path + u".new"_s));
     }
 
     void macroButtonsAndScreenshot()

@@ -167,6 +167,39 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(path), expected);
     }
 
+    // An export may hold customers' names and addresses: it is written for the operator alone, and an
+    // earlier file of that name, open to all, is replaced whole.
+    void exportsAreOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("html");
+        QTest::newRow("xlsx") << false;
+        QTest::newRow("html") << true;
+    }
+
+    void exportsAreOwnerOnly()
+    {
+        QFETCH(bool, html);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        AddGoods(dir.db(), u"A1"_s, u"苹果"_s, {});
+        const QString path = dir.file(u"list.out"_s);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        msg.answerText(path);
+        auto rows = QueryRows(dir.db(), u"SELECT * FROM 商品目录"_s, {}, u"商品目录"_s);
+        QWidget owner;
+        QVERIFY(html ? RunHtmlTableExport(&owner, ListWindow::GoodsCatalogue, *rows)
+                     : RunExcelExport(&owner, ListWindow::GoodsCatalogue, *rows));
+        QVERIFY(ReadBytes(path) != "old");
+        QCOMPARE(QFile::permissions(path) & 0x7077,
+                 QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(!QFile::exists(path + u".part"_s));
+    }
+
     // A file that cannot be written: one message naming it, no progress window left, no file.
     void failedWrite_data()
     {

@@ -4,12 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 
 #include <xlsxwriter.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace report {
+
+namespace {
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
 
 AppError CannotWrite(const QString& path)
 {
@@ -41,6 +46,13 @@ SheetWriter::SheetWriter(const QString& path)
     d->path = path;
     d->partial = path + u".part"_s;
     QFile::remove(d->partial);
+    {
+        // Lists hold customers' names and addresses: the file is the operator's alone from the start
+        // (the library later rewrites it in place, keeping its mode).
+        QFile partial(d->partial);
+        if (!partial.open(QIODevice::WriteOnly) || !partial.setPermissions(OwnerOnly))
+            throw CannotWrite(path);
+    }
     // Rows are written in order, so libxlsxwriter may flush each one to the disk.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -84,8 +96,9 @@ void SheetWriter::finish()
         QFile::remove(d->partial);
         throw CannotWrite(d->path);
     }
-    QFile::remove(d->path);
-    if (!QFile::rename(d->partial, d->path)) {
+    // Renamed over the old file in one step: a crash leaves either the old list or the new one.
+    if (!QFile::setPermissions(d->partial, OwnerOnly)
+        || std::rename(QFile::encodeName(d->partial).constData(), QFile::encodeName(d->path).constData()) != 0) {
         QFile::remove(d->partial);
         throw CannotWrite(d->path);
     }
