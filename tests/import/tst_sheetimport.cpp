@@ -96,6 +96,19 @@ private Q_SLOTS:
         QCOMPARE(refusal([&] { OpenWorkbook(xlsx)->readSheet(u"无此表"_s); }), u"数据表(Sheet)“无此表”不存在！"_s);
     }
 
+    // A quote opens a quoted cell only at the cell's start, as spreadsheets read it: a size in inches
+    // does not swallow the lines after it, while a quoted cell still spans lines.
+    void csvQuotes()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(u"规格.csv"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("编号,规格,说明\r\nA,15\" 屏,\"两\r\n行\"\r\nB,\"引\"\"号\"后,x\r\n");
+        f.close();
+        const SheetTable t = OpenWorkbook(f.fileName())->readSheet(u"规格"_s);
+        QCOMPARE(t.rows, (QList<QStringList>{{u"A"_s, u"15\" 屏"_s, u"两\r\n行"_s}, {u"B"_s, u"引\"号后"_s, u"x"_s}}));
+    }
+
     void unreadableFilesRefused()
     {
         QTemporaryDir dir;
