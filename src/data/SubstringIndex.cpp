@@ -187,8 +187,8 @@ bool IsIndexTable(const QString& name)
 
 QString MatchQuery(const QStringList& columns, const QString& text)
 {
-    // LIKE stops reading the typed text at a NUL (as the tokenizer does): nothing before it is a
-    // text every row holds, which no phrase can ask for.
+    // LIKE stops reading the typed text at a NUL, as the tokenizer does. With nothing before it,
+    // LIKE looks for the empty text, which every row holds and no phrase can ask for.
     const QString read = text.left(text.indexOf(QChar(0)));
     if (read.isEmpty())
         return {};
@@ -315,8 +315,9 @@ void PrepareIndexes(Db& db)
             quoted(t.index + u"_au"_s), names, table, removed, added));
     }
 
-    // A file not yet checked (an earlier build's) has its indexes checked once, as they are read the
-    // same way by every later open; the ones just made are sound.
+    // A file no build has checked yet (one written before NULs were kept out of the tokens) has its
+    // indexes checked here, once: the mark it then carries spares every later open the cost. The
+    // indexes just made need no check.
     const auto checked = [&db] { return db.scalar(u"PRAGMA user_version"_s).toInt() >= IndexesChecked; };
     if (!checked()) {
         Transaction tx(db);
