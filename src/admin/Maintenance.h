@@ -24,7 +24,8 @@ struct RestoreOutcome {
 };
 
 // The restore: file must open as SQLite, pass integrity_check and hold every table of the main data
-// file; otherwise nothing changes. A good file is copied beside the data file under a temporary name,
+// file; otherwise nothing changes. A good file is copied beside the data file under a temporary name
+// (where a search index that fails its own check is made afresh),
 // the current data file is kept as a dated copy in the backup folder, the connections are closed, the
 // copy is renamed over the data file, and the connections open again on their next use. Whoever runs
 // background copies of the data file stops them first. On a server, file must be a dump of the books

@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
+#include "data/SubstringIndex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,9 +185,37 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
         return CheckCancelled();
     if (rc != SQLITE_DONE)
         return QString::fromUtf8(sqlite3_errstr(rc));
-    if (found == QStringList{u"ok"_s})
+    if (found != QStringList{u"ok"_s})
+        return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);
+    return RepairCopyIndexes(file, cancel);
+}
+
+QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
+{
+    Connection c;
+    if (!c.open(file, SQLITE_OPEN_READWRITE))
+        return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
+    // The index's own check runs only on a connection that may write. A copy that cannot be written
+    // (a read-only medium) is left as it is: a restore from it checks the index of what it puts in place.
+    if (sqlite3_db_readonly(c.handle, "main") != 0)
         return {};
-    return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);
+    sqlite3_busy_timeout(c.handle, 5000);
+    if (cancel)
+        sqlite3_progress_handler(c.handle, 10000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
+    try {
+        substring::RegisterTokenizer(c.handle);
+        if (!c.exec("BEGIN IMMEDIATE"))
+            throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
+        substring::RepairIndexes(c.handle);
+        if (!c.exec("COMMIT"))
+            throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
+    } catch (const DbError& e) {
+        c.exec("ROLLBACK");
+        if (cancelled(cancel))
+            return CheckCancelled();
+        return e.detail().isEmpty() ? e.message() : e.detail();
+    }
+    return {};
 }
 
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options)

@@ -38,11 +38,17 @@ struct CopyOptions {
 // was full) leaves the previous target as it was and no side file (CopySideSuffixes).
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options = {});
 
-// quick_check of a copy on a read-only connection of its own (a server's dump: its table of contents). Empty when the copy is sound; otherwise
-// what was found (a file that cannot be opened counts as unsound). A cancelled check answers
-// CheckCancelled().
+// quick_check of a copy on a read-only connection of its own (a server's dump: its table of contents),
+// then RepairCopyIndexes. Empty when the copy is sound; otherwise what was found (a file that cannot be
+// opened counts as unsound). A cancelled check answers CheckCancelled().
 QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);
 const QString& CheckCancelled();
+// The own check of a data file's search indexes, which quick_check and integrity_check do not look
+// into, and a failing index made afresh from its table (substring::RepairIndexes), in one transaction
+// on a connection of its own: the one thing a check writes into a copy, and only what its tables
+// already say. Empty when the indexes are sound now; otherwise what could not be done (CheckCancelled()
+// when cancelled; the file is then as it was).
+QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel = nullptr);
 
 // Whether file is a sound data file of the kind: SQLite's header, integrity_check (the full one: the
 // file is about to become the books), every table of the kind. Empty when it is; otherwise what is

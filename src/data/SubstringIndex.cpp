@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,6 +40,11 @@ const QList<IndexedTable>& indexedTables()
 }
 
 constexpr const char* TokenizerName = "quorvel_substring";
+
+// The mark (PRAGMA user_version, which nothing else uses) of a file whose indexes passed their own
+// check under the tokenizer's present rules, or were made afresh. An earlier build cut tokens at a NUL
+// in a text, which leaves an index its own check refuses while the file's check sees nothing.
+constexpr int IndexesChecked = 1;
 
 // ---- the tokenizer -------------------------------------------------------------------------------
 
@@ -73,6 +80,11 @@ void deleteTokenizer(Fts5Tokenizer*) {}
 // them; other characters are taken as they are, as LIKE takes them.
 int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int length, TokenCallback token)
 {
+    // LIKE reads a text only up to a NUL, and so does the index. A token must never hold one: FTS5
+    // keeps the terms it is about to write as C strings and would cut them, breaking the index. Other
+    // control characters are characters like any other, to LIKE and here.
+    if (length > 0)
+        length = static_cast<int>(std::find(text, text + length, '\0') - text);
     std::vector<int> starts;
     starts.reserve(static_cast<size_t>(length) + 1);
     for (int i = 0; i < length; i += charLength(static_cast<unsigned char>(text[i]), length - i))
@@ -175,13 +187,20 @@ bool IsIndexTable(const QString& name)
 
 QString MatchQuery(const QStringList& columns, const QString& text)
 {
+    // LIKE stops reading the typed text at a NUL, as the tokenizer does. With nothing before it,
+    // LIKE looks for the empty text, which every row holds and no phrase can ask for.
+    const QString read = text.left(text.indexOf(QChar(0)));
+    if (read.isEmpty())
+        return {};
     // The column names are barewords to FTS5 (letters and Chinese characters); the text is one
     // quoted phrase, in which only the quote itself needs doubling.
-    return u'{' + columns.join(u' ') + u"} : \""_s + QString(text).replace(u'"', u"\"\""_s) + u'"';
+    return u'{' + columns.join(u' ') + u"} : \""_s + QString(read).replace(u'"', u"\"\""_s) + u'"';
 }
 
 bool FindsFewRows(const IndexedTable& index, const QString& match)
 {
+    if (match.isEmpty())
+        return false;
     try {
         // Counting stops one row past the limit, so the question costs at most FewRows rows.
         return MainDb()
@@ -195,9 +214,10 @@ bool FindsFewRows(const IndexedTable& index, const QString& match)
     }
 }
 
-void RegisterTokenizer(const QSqlDatabase& db)
+void RegisterTokenizer(const QSqlDatabase& db) { RegisterTokenizer(nativeHandle(db)); }
+
+void RegisterTokenizer(sqlite3* handle)
 {
-    sqlite3* handle = nativeHandle(db);
     fts5_api* api = handle ? fts5Of(handle) : nullptr;
     if (!api)
         throw DbError(u"无法打开数据文件。"_s, u"SQLite has no FTS5"_s);
@@ -206,8 +226,57 @@ void RegisterTokenizer(const QSqlDatabase& db)
         throw DbError(u"无法打开数据文件。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
+QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
+{
+    const auto run = [handle](const QString& sql) {
+        return sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    };
+    const auto failed = [handle](const QString& what) {
+        return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
+    QStringList rebuilt;
+    for (const IndexedTable& t : indexedTables()) {
+        if (fresh.contains(t.index))
+            continue;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1,
+                               &statement, nullptr)
+            != SQLITE_OK)
+            throw failed(t.index);
+        const QByteArray name = t.index.toUtf8();
+        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        const int present = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        if (present == SQLITE_DONE)
+            continue; // a file of a build before the indexes: its open makes them
+        if (present != SQLITE_ROW)
+            throw failed(t.index);
+        // The index checks itself against its own structure; a failure is reported as corruption.
+        const int rc = run(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(quoted(t.index)));
+        if (rc == SQLITE_OK)
+            continue;
+        if ((rc & 0xFF) != SQLITE_CORRUPT)
+            throw failed(t.index);
+        // The index holds nothing but what its table holds: made afresh from it.
+        if (run(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index))) != SQLITE_OK)
+            throw failed(t.index);
+        rebuilt.append(t.index);
+    }
+    // Marked only where the mark is missing: a check that found nothing writes nothing.
+    sqlite3_stmt* version = nullptr;
+    int marked = 0;
+    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK
+        && sqlite3_step(version) == SQLITE_ROW)
+        marked = sqlite3_column_int(version, 0);
+    sqlite3_finalize(version);
+    if (marked < IndexesChecked && run(u"PRAGMA user_version = %1"_s.arg(IndexesChecked)) != SQLITE_OK)
+        throw failed(u"user_version"_s);
+    return rebuilt;
+}
+
 void PrepareIndexes(Db& db)
 {
+    QStringList fresh;
     for (const IndexedTable& t : indexedTables()) {
         // A missing index (a file of an earlier build) or one of another definition is made afresh
         // and filled once; an index in step is left alone, so an open costs nothing more.
@@ -224,6 +293,7 @@ void PrepareIndexes(Db& db)
                     db.exec(u"DROP TABLE "_s + quoted(t.index));
                 db.exec(wanted);
                 db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index)));
+                fresh.append(t.index);
             }
             tx.commit();
         }
@@ -243,6 +313,17 @@ void PrepareIndexes(Db& db)
             quoted(t.index + u"_ad"_s), table, removed));
         db.exec(u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON main.%3 BEGIN %4 %5 END"_s.arg(
             quoted(t.index + u"_au"_s), names, table, removed, added));
+    }
+
+    // A file no build has checked yet (one written before NULs were kept out of the tokens) has its
+    // indexes checked here, once: the mark it then carries spares every later open the cost. The
+    // indexes just made need no check.
+    const auto checked = [&db] { return db.scalar(u"PRAGMA user_version"_s).toInt() >= IndexesChecked; };
+    if (!checked()) {
+        Transaction tx(db);
+        if (!checked())
+            RepairIndexes(nativeHandle(db.database()), fresh);
+        tx.commit();
     }
 }
 

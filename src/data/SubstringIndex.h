@@ -17,6 +17,7 @@
 
 class Db;
 class QSqlDatabase;
+struct sqlite3;
 
 namespace substring {
 
@@ -37,6 +38,8 @@ bool IsIndexTable(const QString& name);
 
 // The MATCH value that finds `text` as a substring of one of `columns` of an index: the column
 // filter and the text as one phrase ("…" with " doubled). The columns are ones IndexFor accepted.
+// Empty when the index cannot narrow the search (the text begins with a NUL, where LIKE stops
+// reading it).
 QString MatchQuery(const QStringList& columns, const QString& text);
 
 // The most rows of a table a search gathers from its index (see FindsFewRows).
@@ -45,16 +48,26 @@ inline constexpr int FewRows = 20000;
 // True when the MATCH value finds at most FewRows rows of the index, read in the main data file. More
 // rows than that cost more to gather from the index than a list of open trades costs to test with
 // LIKE; a search over the whole table costs about the same either way then. True also when the main
-// data file cannot be read here (the search itself then says why).
+// data file cannot be read here (the search itself then says why); false for an empty MATCH value.
 bool FindsFewRows(const IndexedTable& index, const QString& match);
 
 // Registers the tokenizer on a freshly opened connection (every connection of the program that may
-// read or write the index needs it).
+// read or write the index needs it). Throws DbError.
 void RegisterTokenizer(const QSqlDatabase& db);
+void RegisterTokenizer(sqlite3* handle);
 
 // Brings the indexes of an opened main data file in step: creates a missing one (or one of an earlier
 // definition) and fills it from its table in one transaction, and creates this connection's TEMP
-// triggers that keep them in step. Throws DbError.
+// triggers that keep them in step. A file whose indexes were not checked yet (RepairIndexes) is
+// checked once. Throws DbError.
 void PrepareIndexes(Db& db);
+
+// Runs the own check of every index the file holds (FTS5 'integrity-check', which sees what SQLite's
+// integrity_check does not: the index's own structure) and makes afresh, from its table, each one
+// that fails it; then marks the file as checked. The indexes in `fresh` were just made and are left
+// alone. Needs a connection with the tokenizer that may write, inside the caller's write
+// transaction. Answers the indexes made afresh; throws DbError when a check or a rebuild could not run
+// (the file busy or full, the work interrupted).
+QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh = {});
 
 } // namespace substring

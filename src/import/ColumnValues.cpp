@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,21 +53,72 @@ QString NormalisedDate(const QString& text, bool withTime)
     return withTime ? DateTimeText(QDateTime(date, time)) : DateText(date);
 }
 
+namespace {
+
+bool IsControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
+bool IsLayout(QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Text as a text column keeps it. Control characters other than tabs and line breaks never come from
+// typing: a NUL or an escape in a cell is what another program's export left there, or was put there
+// on purpose; a spreadsheet shows it as nothing, and what reads the text as a C string (the search
+// index, LIKE) stops at a NUL. They are dropped, so the text stored is the text the operator sees.
+// Tabs and line breaks are a cell's layout: a memo keeps them; a one-line text, whose edit cannot show
+// them, shows each break (CR LF as one) or tab as a blank.
+QString CleanText(const QString& text, bool multiLine)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!IsControl(c)) {
+            clean += c;
+        } else if (IsLayout(c)) {
+            if (multiLine)
+                clean += c;
+            else if (!(c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+                clean += u' ';
+        }
+    }
+    return clean;
+}
+
+// The value as a message shows it: a control character as "?".
+QString Shown(QString text)
+{
+    for (QChar& c : text)
+        if (IsControl(c) && !IsLayout(c))
+            c = u'?';
+    return text;
+}
+
+} // namespace
+
 std::optional<QVariant> StoredValue(const schema::Column& column, const QString& text, QString* refusal)
 {
+    if (column.type == schema::ColType::Text || column.type == schema::ColType::Memo) {
+        const QString clean = CleanText(text, column.type == schema::ColType::Memo);
+        if (clean.isEmpty())
+            return QVariant();
+        if (column.byteLimit > 0 && GbkByteLength(clean) > column.byteLimit) {
+            *refusal = u"“%1”最多%2个字节：%3"_s.arg(column.name).arg(column.byteLimit).arg(clean);
+            return std::nullopt;
+        }
+        return QVariant(clean);
+    }
     const QString t = text.trimmed();
-    if (t.isEmpty() && column.type != schema::ColType::Text && column.type != schema::ColType::Memo)
+    if (t.isEmpty())
         return QVariant();
+    const auto refused = [&] {
+        *refusal = u"“%1”不能保存这个值：%2"_s.arg(column.name, Shown(text));
+        return std::nullopt;
+    };
+    // A number, date or switch holding a control character is not the value the sheet shows.
+    if (std::any_of(t.cbegin(), t.cend(), IsControl))
+        return refused();
     switch (column.type) {
     case schema::ColType::Text:
     case schema::ColType::Memo:
-        if (text.isEmpty())
-            return QVariant();
-        if (column.byteLimit > 0 && GbkByteLength(text) > column.byteLimit) {
-            *refusal = u"“%1”最多%2个字节：%3"_s.arg(column.name).arg(column.byteLimit).arg(text);
-            return std::nullopt;
-        }
-        return QVariant(text);
+        break;
     case schema::ColType::Integer: {
         bool ok = false;
         const double n = t.toDouble(&ok);
@@ -98,8 +150,7 @@ std::optional<QVariant> StoredValue(const schema::Column& column, const QString&
     case schema::ColType::RowId:
         break;
     }
-    *refusal = u"“%1”不能保存这个值：%2"_s.arg(column.name, text);
-    return std::nullopt;
+    return refused();
 }
 
 } // namespace import

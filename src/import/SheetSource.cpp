@@ -1,7 +1,6 @@
 #include "import/SheetSource.h"
 
 #include "data/DbError.h"
-#include "data/Gbk.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,7 +11,10 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include <freexl.h>
 #include <minizip/unzip.h>
@@ -23,10 +25,40 @@ namespace import {
 
 namespace {
 
+// What a sheet may cost, checked while it is read, so that nothing past a bound is ever held. A
+// shop's customer or goods list has a few thousand rows of a dozen or two columns; the bounds lie far
+// beyond that: 100 000 rows, 256 columns (all an .xls sheet can have), two million cells (rows ×
+// used columns: 100 000 rows of 20 columns), a cell as long as a spreadsheet cell can be. A file
+// past them is a broken or a hostile one.
+constexpr qsizetype MaxRows = 100000;
+constexpr qsizetype MaxColumns = 256;
+constexpr qsizetype MaxCells = 2000000;
+constexpr qsizetype MaxCellChars = 32767;
+// Shared strings are the distinct texts of a workbook's cells, held while its sheets are read.
+constexpr qsizetype MaxSharedStrings = 1000000;
+constexpr qsizetype MaxSharedChars = 16000000;
+// An .xlsx part unpacked, or a .csv file: read in pieces, so its size costs time, not memory. The
+// list of sheets, their relations and the styles of a workbook take kilobytes.
+constexpr qint64 MaxPartBytes = 256LL * 1024 * 1024;
+constexpr qint64 MaxSmallPartBytes = 16LL * 1024 * 1024;
+// The XML reader holds a whole text or tag at once: none in a workbook is longer than a cell's text
+// written out, far below this.
+constexpr qint64 MaxRunBytes = 1024 * 1024;
+// Excel's own limit on the cell formats of a workbook; a style past it is read as no date.
+constexpr qsizetype MaxStyles = 65536;
+
 AppError NotAWorkbook(const QString& path)
 {
     return AppError(u"无法读取Excel文件：%1"_s.arg(QDir::toNativeSeparators(path)));
 }
+
+// A workbook refused for what it would cost, or for a line that cannot be read: the reason says which.
+AppError Unreadable(const QString& path, const QString& reason)
+{
+    return AppError(u"无法读取Excel文件：%1\n%2"_s.arg(QDir::toNativeSeparators(path), reason));
+}
+
+QString CellTooLong() { return u"单元格超过%1个字符"_s.arg(MaxCellChars); }
 
 AppError NoSuchSheet(const QString& name)
 {
@@ -41,81 +73,260 @@ bool RowHasText(const QStringList& row)
     return false;
 }
 
+// A sheet's table, taken one row at a time as the file is read: the first row gives the names, rows
+// without text are left out, and the bounds are checked at every row, so that a sheet is refused
+// before it costs more than they allow. Rows are kept as read (a row of the .xlsx ends at its last
+// cell with a value) and padded only at the end, to a width the bounds allow.
+class TableBuilder {
+public:
+    explicit TableBuilder(QString path) : m_path(std::move(path)) {}
+
+    void add(QStringList row)
+    {
+        if (row.size() > MaxColumns)
+            throw Unreadable(m_path, u"工作表超过%1列"_s.arg(MaxColumns));
+        if (!m_header) {
+            m_header = true;
+            m_table.columns = std::move(row);
+            m_width = m_table.columns.size();
+            return;
+        }
+        if (!RowHasText(row))
+            return;
+        if (m_table.rows.size() >= MaxRows)
+            throw Unreadable(m_path, u"工作表超过%1行"_s.arg(MaxRows));
+        m_width = std::max(m_width, row.size());
+        if ((m_table.rows.size() + 1) * m_width > MaxCells)
+            throw Unreadable(m_path, u"工作表超过%1个单元格（行数×列数）"_s.arg(MaxCells));
+        row.squeeze(); // held to the end: without the room it grew into
+        m_table.rows.append(std::move(row));
+    }
+
+    SheetTable finish()
+    {
+        SheetTable table = std::move(m_table);
+        while (table.columns.size() < m_width)
+            table.columns << QString();
+        for (qsizetype i = 0; i < table.columns.size(); ++i) {
+            table.columns[i] = table.columns[i].trimmed();
+            if (table.columns[i].isEmpty())
+                table.columns[i] = u"F%1"_s.arg(i + 1);
+        }
+        for (QStringList& row : table.rows)
+            while (row.size() < m_width)
+                row << QString();
+        return table;
+    }
+
+private:
+    QString m_path;
+    bool m_header = false;
+    SheetTable m_table;
+    qsizetype m_width = 0;
+};
+
 // ---- .csv: one sheet, named after the file ----
+
+// Cells of a CSV text fed in pieces: a cell that begins with a quote runs to its closing quote (two
+// quotes inside it are one), across lines too; a quote further on in a cell is an ordinary character,
+// as spreadsheets read it. Lines are counted, so that a refusal names the line to look at.
+class CsvParser {
+public:
+    CsvParser(TableBuilder& table, const QString& path) : m_table(table), m_path(path) {}
+
+    void feed(QStringView text)
+    {
+        for (const QChar ch : text) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (ch == u'\n') {
+                    ++m_line;
+                    continue;
+                }
+            }
+            if (m_state == Quoted) {
+                if (ch == u'"')
+                    m_state = QuoteInQuoted;
+                else
+                    append(ch);
+                continue;
+            }
+            if (m_state == QuoteInQuoted) {
+                m_state = Unquoted;
+                if (ch == u'"') {
+                    m_state = Quoted;
+                    append(ch);
+                    continue;
+                }
+            }
+            if (ch == u',') {
+                endCell();
+            } else if (ch == u'\n' || ch == u'\r') {
+                endCell();
+                endRow();
+                if (ch == u'\n')
+                    ++m_line;
+                else
+                    m_afterCr = true;
+            } else if (ch == u'"' && m_state == CellStart) {
+                m_state = Quoted;
+                m_cellLine = m_line;
+                m_rowStarted = true;
+            } else {
+                m_state = Unquoted;
+                append(ch);
+            }
+        }
+    }
+
+    void finish()
+    {
+        if (m_state == Quoted)
+            throw Unreadable(m_path, u"第%1行的引号没有配对"_s.arg(m_cellLine));
+        if (m_rowStarted) {
+            endCell();
+            endRow();
+        }
+    }
+
+private:
+    enum State { CellStart, Unquoted, Quoted, QuoteInQuoted };
+
+    void append(QChar ch)
+    {
+        if (ch == u'\n' && m_state == Quoted)
+            ++m_line;
+        m_rowStarted = true;
+        m_cell += ch;
+        if (m_cell.size() > MaxCellChars) {
+            // A quoted cell that runs on past the longest a cell can be has lost its closing quote.
+            if (m_state == Quoted)
+                throw Unreadable(m_path, u"第%1行的引号没有配对"_s.arg(m_cellLine));
+            throw Unreadable(m_path, u"第%1行的%2"_s.arg(m_line).arg(CellTooLong()));
+        }
+    }
+
+    void endCell()
+    {
+        m_row << m_cell;
+        m_cell.clear();
+        m_state = CellStart;
+        m_rowStarted = true;
+        if (m_row.size() > MaxColumns)
+            throw Unreadable(m_path, u"第%1行超过%2列"_s.arg(m_line).arg(MaxColumns));
+    }
+
+    void endRow()
+    {
+        m_table.add(std::move(m_row));
+        m_row = QStringList();
+        m_rowStarted = false;
+    }
+
+    TableBuilder& m_table;
+    const QString& m_path;
+    QStringList m_row;
+    QString m_cell;
+    State m_state = CellStart;
+    bool m_rowStarted = false;
+    bool m_afterCr = false;
+    qsizetype m_line = 1;
+    qsizetype m_cellLine = 1;
+};
 
 class CsvWorkbook final : public SheetSource {
 public:
-    CsvWorkbook(const QString& path, QByteArray bytes) : m_name(QFileInfo(path).completeBaseName())
+    explicit CsvWorkbook(const QString& path) : m_path(path), m_name(QFileInfo(path).completeBaseName())
     {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        // Shops save lists from Chinese spreadsheets in GBK as often as in UTF-8.
-        if (utf8.hasError())
-            text = FromGbk(bytes);
-        m_rows = parse(text);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw NotAWorkbook(path);
+        if (file.size() > MaxPartBytes)
+            throw Unreadable(path, u"文件超过%1MB"_s.arg(MaxPartBytes / (1024 * 1024)));
+        m_encoding = encodingOf(file);
     }
+
     QStringList sheetNames() const override { return {m_name}; }
+
     SheetTable readSheet(const QString& name) const override
     {
         if (name.compare(m_name, Qt::CaseInsensitive) != 0)
             throw NoSuchSheet(name);
-        return TableFromRows(m_rows);
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw NotAWorkbook(m_path);
+        skipBom(file);
+        QStringDecoder decoder(m_encoding == Encoding::Utf8 ? "UTF-8" : "GBK");
+        TableBuilder table(m_path);
+        CsvParser parser(table, m_path);
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(ChunkBytes);
+            if (chunk.isEmpty())
+                throw NotAWorkbook(m_path);
+            const QString text = decoder.decode(chunk);
+            parser.feed(text);
+        }
+        parser.finish();
+        return table.finish();
     }
 
 private:
-    static QList<QStringList> parse(const QString& text)
+    enum class Encoding { Utf8, Gbk };
+    static constexpr qint64 ChunkBytes = 65536;
+
+    static void skipBom(QFile& file)
     {
-        QList<QStringList> rows;
-        QStringList row;
-        QString cell;
-        bool quoted = false;
-        bool any = false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar ch = text[i];
-            if (quoted) {
-                if (ch == u'"') {
-                    if (i + 1 < text.size() && text[i + 1] == u'"') {
-                        cell += u'"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    cell += ch;
-                }
-                continue;
-            }
-            if (ch == u'"') {
-                quoted = true;
-                any = true;
-            } else if (ch == u',') {
-                row << cell;
-                cell.clear();
-                any = true;
-            } else if (ch == u'\n' || ch == u'\r') {
-                if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                    ++i;
-                row << cell;
-                rows << row;
-                row.clear();
-                cell.clear();
-                any = false;
-            } else {
-                cell += ch;
-                any = true;
-            }
-        }
-        if (any || !cell.isEmpty()) {
-            row << cell;
-            rows << row;
-        }
-        return rows;
+        if (file.peek(3) == "\xEF\xBB\xBF")
+            file.read(3);
     }
 
+    // Shops save lists from Chinese spreadsheets in GBK as often as in UTF-8: a file that is not
+    // UTF-8 throughout is read as GBK. One that is neither has a broken line; the later of the lines
+    // where each reading breaks is where the file itself breaks (the other reading broke sooner
+    // because it is the wrong one). Lines end at a line feed, which is no part of a character in
+    // either encoding.
+    Encoding encodingOf(QFile& file) const
+    {
+        skipBom(file);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QStringDecoder gbk("GBK");
+        qsizetype line = 1;
+        qsizetype utf8Broken = 0;
+        qsizetype gbkBroken = 0;
+        const auto broken = [](QStringDecoder& decoder, QByteArrayView piece) {
+            const QString text = decoder.decode(piece);
+            return decoder.hasError();
+        };
+        const auto check = [&](QByteArrayView piece) {
+            if (!utf8Broken && broken(utf8, piece))
+                utf8Broken = line;
+            if (!gbkBroken && broken(gbk, piece))
+                gbkBroken = line;
+        };
+        while (!file.atEnd() && !(utf8Broken && gbkBroken)) {
+            const QByteArray chunk = file.read(ChunkBytes);
+            if (chunk.isEmpty())
+                throw NotAWorkbook(m_path);
+            qsizetype from = 0;
+            for (qsizetype end = chunk.indexOf('\n'); end >= 0; end = chunk.indexOf('\n', from)) {
+                check(QByteArrayView(chunk).sliced(from, end + 1 - from));
+                from = end + 1;
+                ++line;
+            }
+            check(QByteArrayView(chunk).sliced(from));
+        }
+        // A character cut off by the end of the file.
+        check("\n");
+        if (!utf8Broken)
+            return Encoding::Utf8;
+        if (!gbkBroken)
+            return Encoding::Gbk;
+        throw Unreadable(m_path, u"第%1行的文字不是有效的UTF-8或GBK编码"_s.arg(std::max(utf8Broken, gbkBroken)));
+    }
+
+    QString m_path;
     QString m_name;
-    QList<QStringList> m_rows;
+    Encoding m_encoding = Encoding::Utf8;
 };
 
 // ---- .xls through freexl ----
@@ -156,7 +367,8 @@ public:
         if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK
             || freexl_worksheet_dimensions(m_handle, &rowCount, &columnCount) != FREEXL_OK)
             throw NotAWorkbook(m_path);
-        QList<QStringList> rows;
+        // An .xls sheet has at most 256 columns; its rows are taken one at a time.
+        TableBuilder table(m_path);
         for (unsigned int r = 0; r < rowCount; ++r) {
             QStringList row;
             for (unsigned short c = 0; c < columnCount; ++c) {
@@ -164,10 +376,12 @@ public:
                 if (freexl_get_cell_value(m_handle, r, c, &value) != FREEXL_OK)
                     throw NotAWorkbook(m_path);
                 row << cellText(value);
+                if (row.back().size() > MaxCellChars)
+                    throw Unreadable(m_path, CellTooLong());
             }
-            rows << row;
+            table.add(std::move(row));
         }
-        return TableFromRows(rows);
+        return table.finish();
     }
 
 private:
@@ -197,8 +411,61 @@ private:
 
 // ---- .xlsx: the zip's XML parts, read with Qt ----
 
-// No part of a workbook a shop keeps comes near this; a bigger one is a broken or hostile file.
-constexpr qint64 MaxPartBytes = 256LL * 1024 * 1024;
+// The open entry of a zip, read in pieces by the XML reader. It refuses to go on past the entry's
+// bound or past a run of text without a tag longer than any a workbook holds, so that the XML reader
+// never holds more than that of it at once; why it stopped is in refusal.
+class ZipEntryDevice final : public QIODevice {
+public:
+    ZipEntryDevice(unzFile zip, QString name, qint64 maxBytes) : m_zip(zip), m_name(std::move(name)), m_max(maxBytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+    QString refusal;
+    bool failed = false; // the entry itself cannot be read (a damaged zip)
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!refusal.isEmpty() || failed)
+            return -1;
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>(maxSize, 65536)));
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            return -1;
+        m_read += n;
+        if (m_read > m_max) {
+            refusal = u"“%1”解压后超过%2MB"_s.arg(m_name).arg(m_max / (1024 * 1024));
+            return -1;
+        }
+        // The stretches without a '<' (a text, a tag with its attributes) are what the XML reader holds
+        // whole.
+        const char* end = data + n;
+        for (const char* p = data; p < end;) {
+            const char* tag = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+            m_run += (tag ? tag : end) - p;
+            if (m_run > MaxRunBytes) {
+                refusal = u"“%1”中有一段文字超过%2MB"_s.arg(m_name).arg(MaxRunBytes / (1024 * 1024));
+                return -1;
+            }
+            if (!tag)
+                break;
+            m_run = 0;
+            p = tag + 1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    QString m_name;
+    qint64 m_max;
+    qint64 m_read = 0;
+    qint64 m_run = 0; // bytes since the last '<'
+};
 
 class XlsxWorkbook final : public SheetSource {
 public:
@@ -225,7 +492,7 @@ public:
     {
         for (const auto& s : m_sheets)
             if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-                return TableFromRows(readRows(s.part));
+                return readRows(s.part);
         throw NoSuchSheet(name);
     }
 
@@ -235,124 +502,148 @@ private:
         QString part;
     };
 
-    QByteArray part(const QString& name, bool required = true) const
+    // Reads a part of the zip through handle(xml) from its start to its end; false when the workbook
+    // has no such part. The part's size as the zip states it is checked before it is read, and the
+    // bytes read while it is read.
+    bool readPart(const QString& name, qint64 maxBytes, const std::function<void(QXmlStreamReader&)>& handle) const
     {
-        if (unzLocateFile(m_zip, name.toUtf8().constData(), 0) != UNZ_OK) {
-            if (required)
-                throw NotAWorkbook(m_path);
-            return {};
-        }
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 0) != UNZ_OK)
+            return false;
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-            || info.uncompressed_size > quint64(MaxPartBytes) || unzOpenCurrentFile(m_zip) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             throw NotAWorkbook(m_path);
-        QByteArray bytes;
-        char buffer[65536];
-        int n = 0;
-        while ((n = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0) {
-            bytes.append(buffer, n);
-            if (bytes.size() > MaxPartBytes)
-                break;
-        }
-        unzCloseCurrentFile(m_zip);
-        if (n < 0 || bytes.size() > MaxPartBytes)
+        if (info.uncompressed_size > quint64(maxBytes))
+            throw Unreadable(m_path, u"“%1”解压后超过%2MB"_s.arg(name).arg(maxBytes / (1024 * 1024)));
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw NotAWorkbook(m_path);
-        return bytes;
+        struct CloseEntry {
+            unzFile zip;
+            ~CloseEntry() { unzCloseCurrentFile(zip); }
+        } closer{m_zip};
+        ZipEntryDevice device(m_zip, name, maxBytes);
+        QXmlStreamReader xml(&device);
+        handle(xml);
+        if (!device.refusal.isEmpty())
+            throw Unreadable(m_path, device.refusal);
+        if (device.failed || xml.hasError())
+            throw NotAWorkbook(m_path);
+        return true;
     }
 
-    void checkXml(const QXmlStreamReader& xml) const
+    void requirePart(const QString& name, qint64 maxBytes, const std::function<void(QXmlStreamReader&)>& handle) const
     {
-        if (xml.hasError())
+        if (!readPart(name, maxBytes, handle))
             throw NotAWorkbook(m_path);
     }
 
     void readWorkbook()
     {
         QHash<QString, QString> targets;
-        QXmlStreamReader rels(part(u"xl/_rels/workbook.xml.rels"_s));
-        while (!rels.atEnd()) {
-            rels.readNext();
-            if (rels.isStartElement() && rels.name() == u"Relationship")
-                targets.insert(rels.attributes().value(u"Id"_s).toString(),
-                               rels.attributes().value(u"Target"_s).toString());
-        }
-        checkXml(rels);
-        QXmlStreamReader xml(part(u"xl/workbook.xml"_s));
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            if (xml.name() == u"workbookPr") {
-                const auto v = xml.attributes().value(u"date1904"_s);
-                m_base1904 = v == u"1" || v == u"true";
-            } else if (xml.name() == u"sheet") {
-                QString id;
-                for (const auto& a : xml.attributes())
-                    if (a.name() == u"id")
-                        id = a.value().toString();
-                QString target = targets.value(id);
-                if (target.startsWith(u'/'))
-                    target = target.mid(1);
-                else
-                    target = u"xl/"_s + target;
-                m_sheets.append(SheetPart{xml.attributes().value(u"name"_s).toString(), target});
+        requirePart(u"xl/_rels/workbook.xml.rels"_s, MaxSmallPartBytes, [&targets](QXmlStreamReader& rels) {
+            while (!rels.atEnd()) {
+                rels.readNext();
+                if (rels.isStartElement() && rels.name() == u"Relationship")
+                    targets.insert(rels.attributes().value(u"Id"_s).toString(),
+                                   rels.attributes().value(u"Target"_s).toString());
             }
-        }
-        checkXml(xml);
+        });
+        requirePart(u"xl/workbook.xml"_s, MaxSmallPartBytes, [this, &targets](QXmlStreamReader& xml) {
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == u"workbookPr") {
+                    const auto v = xml.attributes().value(u"date1904"_s);
+                    m_base1904 = v == u"1" || v == u"true";
+                } else if (xml.name() == u"sheet") {
+                    QString id;
+                    for (const auto& a : xml.attributes())
+                        if (a.name() == u"id")
+                            id = a.value().toString();
+                    QString target = targets.value(id);
+                    if (target.startsWith(u'/'))
+                        target = target.mid(1);
+                    else
+                        target = u"xl/"_s + target;
+                    m_sheets.append(SheetPart{xml.attributes().value(u"name"_s).toString(), target});
+                }
+            }
+        });
     }
 
+    // The shared strings are held while the sheets are read: their number is checked as it is stated
+    // (before any is read) and as they are read, with the length of each and of all together.
     void readSharedStrings()
     {
-        QXmlStreamReader xml(part(u"xl/sharedStrings.xml"_s, false));
-        QString current;
-        bool inSi = false;
-        bool inPhonetic = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                if (xml.name() == u"si") {
-                    inSi = true;
-                    current.clear();
-                } else if (xml.name() == u"rPh") {
-                    inPhonetic = true;
-                } else if (xml.name() == u"t" && inSi && !inPhonetic) {
-                    current += xml.readElementText();
-                }
-            } else if (xml.isEndElement()) {
-                if (xml.name() == u"si") {
-                    m_strings << current;
-                    inSi = false;
-                } else if (xml.name() == u"rPh") {
-                    inPhonetic = false;
+        qsizetype chars = 0;
+        const auto tooMany = [this] {
+            return Unreadable(m_path, u"共享字符串超过%1个"_s.arg(MaxSharedStrings));
+        };
+        readPart(u"xl/sharedStrings.xml"_s, MaxPartBytes, [&](QXmlStreamReader& xml) {
+            QString current;
+            bool inSi = false;
+            bool inPhonetic = false;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == u"sst") {
+                        if (xml.attributes().value(u"uniqueCount"_s).toLongLong() > MaxSharedStrings)
+                            throw tooMany();
+                    } else if (xml.name() == u"si") {
+                        inSi = true;
+                        current.clear();
+                    } else if (xml.name() == u"rPh") {
+                        inPhonetic = true;
+                    } else if (xml.name() == u"t" && inSi && !inPhonetic) {
+                        current += xml.readElementText();
+                        if (current.size() > MaxCellChars)
+                            throw Unreadable(m_path, CellTooLong());
+                    }
+                } else if (xml.isEndElement()) {
+                    if (xml.name() == u"si") {
+                        if (m_strings.size() >= MaxSharedStrings)
+                            throw tooMany();
+                        chars += current.size();
+                        if (chars > MaxSharedChars)
+                            throw Unreadable(m_path, u"共享字符串超过%1个字符"_s.arg(MaxSharedChars));
+                        m_strings << current;
+                        inSi = false;
+                    } else if (xml.name() == u"rPh") {
+                        inPhonetic = false;
+                    }
                 }
             }
-        }
-        if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !m_strings.isEmpty())
-            checkXml(xml);
+            // An empty part (some writers leave one) holds no strings.
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_strings.isEmpty())
+                xml.clear();
+        });
     }
 
     // Which cell styles show a date: the built-in date formats and custom formats that hold a
     // day, month or year field outside quotes.
     void readStyles()
     {
-        QXmlStreamReader xml(part(u"xl/styles.xml"_s, false));
-        QSet<int> dateFormats{14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 30, 36, 45, 46, 47, 50, 57};
-        bool inCellXfs = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                if (xml.name() == u"numFmt") {
-                    if (isDateFormat(xml.attributes().value(u"formatCode"_s).toString()))
-                        dateFormats.insert(xml.attributes().value(u"numFmtId"_s).toInt());
-                } else if (xml.name() == u"cellXfs") {
-                    inCellXfs = true;
-                } else if (xml.name() == u"xf" && inCellXfs) {
-                    m_dateStyles << dateFormats.contains(xml.attributes().value(u"numFmtId"_s).toInt());
+        readPart(u"xl/styles.xml"_s, MaxSmallPartBytes, [this](QXmlStreamReader& xml) {
+            QSet<int> dateFormats{14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 30, 36, 45, 46, 47, 50, 57};
+            bool inCellXfs = false;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == u"numFmt") {
+                        if (isDateFormat(xml.attributes().value(u"formatCode"_s).toString()))
+                            dateFormats.insert(xml.attributes().value(u"numFmtId"_s).toInt());
+                    } else if (xml.name() == u"cellXfs") {
+                        inCellXfs = true;
+                    } else if (xml.name() == u"xf" && inCellXfs && m_dateStyles.size() < MaxStyles) {
+                        m_dateStyles << dateFormats.contains(xml.attributes().value(u"numFmtId"_s).toInt());
+                    }
+                } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+                    inCellXfs = false;
                 }
-            } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
-                inCellXfs = false;
             }
-        }
+            // The styles only tell dates from numbers: a part that cannot be read leaves numbers.
+            xml.clear();
+        });
     }
 
     static bool isDateFormat(const QString& code)
@@ -373,62 +664,72 @@ private:
         return false;
     }
 
+    // The column of a cell reference ("AB12": 27), from 0; a reference past the last column a sheet
+    // can have answers that last column plus one.
     static int columnOf(QStringView reference)
     {
         int column = 0;
         for (const QChar ch : reference) {
             if (!ch.isLetter())
                 break;
-            column = column * 26 + (ch.toUpper().unicode() - u'A' + 1);
+            column = std::min(column * 26 + (ch.toUpper().unicode() - u'A' + 1), 16385);
         }
         return column - 1;
     }
 
-    QList<QStringList> readRows(const QString& partName) const
+    // The rows as they come: a row holds its cells up to the last with a value, and the rows and
+    // columns a sheet does not fill cost nothing (a cell in column XFD of row 1 048 576 is one cell).
+    SheetTable readRows(const QString& partName) const
     {
-        QXmlStreamReader xml(part(partName));
-        QList<QStringList> rows;
-        QStringList row;
-        int column = 0;
-        QString type;
-        int style = 0;
-        QString value;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                if (xml.name() == u"row") {
-                    const int number = xml.attributes().value(u"r"_s).toInt();
-                    while (number > 0 && rows.size() < number - 1 && rows.size() < 1048576)
-                        rows << QStringList();
-                    row.clear();
-                    column = 0;
-                } else if (xml.name() == u"c") {
-                    const auto ref = xml.attributes().value(u"r"_s);
-                    if (!ref.isEmpty())
-                        column = columnOf(ref);
-                    type = xml.attributes().value(u"t"_s).toString();
-                    style = xml.attributes().value(u"s"_s).toInt();
-                    value.clear();
-                } else if (xml.name() == u"v") {
-                    value = xml.readElementText();
-                } else if (xml.name() == u"t") {
-                    value += xml.readElementText();
-                }
-            } else if (xml.isEndElement()) {
-                if (xml.name() == u"c") {
-                    if (column < 0 || column > 16383)
-                        throw NotAWorkbook(m_path);
-                    while (row.size() <= column)
-                        row << QString();
-                    row[column] = cellText(type, style, value);
-                    ++column;
-                } else if (xml.name() == u"row") {
-                    rows << row;
+        TableBuilder table(m_path);
+        requirePart(partName, MaxPartBytes, [&](QXmlStreamReader& xml) {
+            QStringList row;
+            int column = 0;
+            QString type;
+            int style = 0;
+            QString value;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == u"row") {
+                        row.clear();
+                        column = 0;
+                    } else if (xml.name() == u"c") {
+                        const auto ref = xml.attributes().value(u"r"_s);
+                        if (!ref.isEmpty())
+                            column = columnOf(ref);
+                        type = xml.attributes().value(u"t"_s).toString();
+                        style = xml.attributes().value(u"s"_s).toInt();
+                        value.clear();
+                    } else if (xml.name() == u"v") {
+                        value = xml.readElementText();
+                    } else if (xml.name() == u"t") {
+                        value += xml.readElementText();
+                    }
+                    if (value.size() > MaxCellChars)
+                        throw Unreadable(m_path, CellTooLong());
+                } else if (xml.isEndElement()) {
+                    if (xml.name() == u"c") {
+                        if (column < 0 || column > 16383)
+                            throw NotAWorkbook(m_path);
+                        const QString text = cellText(type, style, value);
+                        if (!text.isEmpty()) {
+                            // Checked before the row grows to the column.
+                            if (column >= MaxColumns)
+                                throw Unreadable(m_path, u"工作表超过%1列"_s.arg(MaxColumns));
+                            while (row.size() <= column)
+                                row << QString();
+                            row[column] = text;
+                        }
+                        ++column;
+                    } else if (xml.name() == u"row" && !row.isEmpty()) {
+                        table.add(std::move(row));
+                        row = QStringList();
+                    }
                 }
             }
-        }
-        checkXml(xml);
-        return rows;
+        });
+        return table.finish();
     }
 
     QString cellText(const QString& type, int style, const QString& value) const
@@ -501,29 +802,10 @@ QString SerialDateText(double serial, bool base1904)
 
 SheetTable TableFromRows(QList<QStringList> rows)
 {
-    SheetTable table;
-    if (rows.isEmpty())
-        return table;
-    table.columns = rows.takeFirst();
-    qsizetype width = table.columns.size();
-    for (const QStringList& row : std::as_const(rows))
-        if (RowHasText(row))
-            width = std::max(width, row.size());
-    while (table.columns.size() < width)
-        table.columns << QString();
-    for (qsizetype i = 0; i < table.columns.size(); ++i) {
-        table.columns[i] = table.columns[i].trimmed();
-        if (table.columns[i].isEmpty())
-            table.columns[i] = u"F%1"_s.arg(i + 1);
-    }
-    for (QStringList& row : rows) {
-        if (!RowHasText(row))
-            continue;
-        while (row.size() < width)
-            row << QString();
-        table.rows << row;
-    }
-    return table;
+    TableBuilder table{QString()};
+    for (QStringList& row : rows)
+        table.add(std::move(row));
+    return table.finish();
 }
 
 std::unique_ptr<SheetSource> OpenWorkbook(const QString& path)
@@ -536,12 +818,8 @@ std::unique_ptr<SheetSource> OpenWorkbook(const QString& path)
         return std::make_unique<XlsWorkbook>(path);
     if (suffix == u"xlsx")
         return std::make_unique<XlsxWorkbook>(path);
-    if (suffix == u"csv") {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxPartBytes)
-            throw NotAWorkbook(path);
-        return std::make_unique<CsvWorkbook>(path, file.readAll());
-    }
+    if (suffix == u"csv")
+        return std::make_unique<CsvWorkbook>(path);
     throw NotAWorkbook(path);
 }
 

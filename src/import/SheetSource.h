@@ -6,6 +6,11 @@
 // Cell texts follow one rule in every format: a whole number is written without ".0" or an exponent
 // (13800138000, 100080), other numbers with up to 15 significant digits, a date as yyyy-MM-dd (with
 // " HH:mm:ss" when it holds a time of day).
+//
+// A sheet is read row by row and refused ("无法读取Excel文件：" with the file and the reason) as soon as
+// it passes what a sheet may cost: rows, columns, cells, the length of a cell, the shared strings and
+// unpacked parts of an .xlsx. A .csv is UTF-8 or GBK; a line that is neither, or a quote that is never
+// closed, is refused naming its line.
 
 #include <QList>
 #include <QString>
@@ -38,7 +43,8 @@ std::unique_ptr<SheetSource> OpenWorkbook(const QString& path);
 QString NumberCellText(double value);
 // The text of a spreadsheet date serial (days since 1899-12-30, the fraction being the time of day).
 QString SerialDateText(double serial, bool base1904 = false);
-// Builds a table from raw rows: the first row gives the names, the others are padded or cut to match.
+// Builds a table from raw rows: the first row gives the names, the others are padded to match; throws
+// AppError past the bounds of a sheet.
 SheetTable TableFromRows(QList<QStringList> rows);
 
 } // namespace import

@@ -127,15 +127,19 @@ int ImportSheet(Db& db, const Session& session, ImportKind kind, const SheetTabl
         QHash<QString, int> seen;
         QStringList repeated;
         for (int r = 0; r < rowCount; ++r) {
-            const QString key = sheet.rows[r][sourceOf[0]].trimmed();
+            // The key as its column stores it (without control characters), the same in every table.
+            QString key;
+            for (const TargetTable& t : tables) {
+                QString refusal;
+                const std::optional<QVariant> stored =
+                    StoredValue(SchemaColumn(t.table, t.targets[0].column), sheet.rows[r][sourceOf[0]].trimmed(), &refusal);
+                if (!stored)
+                    throw AppError(u"第%1行：%2，没有导入任何记录！"_s.arg(r + 2).arg(refusal));
+                key = stored->toString().trimmed();
+            }
             if (key.isEmpty())
                 throw AppError(u"第%1行的“%2”是空的，没有导入任何记录！"_s.arg(r + 2).arg(
                     MappingLabels(kind)[0].chopped(1)));
-            for (const TargetTable& t : tables) {
-                QString refusal;
-                if (!StoredValue(SchemaColumn(t.table, t.targets[0].column), key, &refusal))
-                    throw AppError(u"第%1行：%2，没有导入任何记录！"_s.arg(r + 2).arg(refusal));
-            }
             if (seen[key.toLower()]++ == 1)
                 repeated << key;
             keys << key;
@@ -174,7 +178,7 @@ int ImportSheet(Db& db, const Session& session, ImportKind kind, const SheetTabl
                 row.values << *value;
                 if (target.mnemonic) {
                     row.columns << u"助记码"_s;
-                    row.values << PinyinInitials(text);
+                    row.values << PinyinInitials(value->toString());
                 }
             }
             if (tables[t].stampToday) {

@@ -2,6 +2,7 @@
 // program writes, that leave nothing half written, the start copy once a day, the exit backup only
 // after a change, and the checks that run later and are told at the next start.
 
+#include "IndexCheck.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -281,6 +282,25 @@ private Q_SLOTS:
         QCOMPARE(UncheckedCopies(dir.path()), QStringList());
         QCOMPARE(TakeFailedChecks(dir.path()), report.failed);
         QCOMPARE(TakeFailedChecks(dir.path()), QStringList()); // told once
+    }
+
+    // A backup whose search index lost a page is found by the background check, which makes the
+    // index afresh in the copy: the copy is sound again and nothing is reported.
+    void damagedIndexRebuiltByTheCheck()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        AddTrades(db, 200);
+        QCOMPARE(BackupOnExit(db, dir.path(), Day), CopyResult::Done);
+        const QString file = QDir::cleanPath(dir.file(u"20050317_qvrl.bak"_s));
+        QCOMPARE(indextest::DamageIndex(file, u"交易_fts"_s), QString());
+        QVERIFY(!indextest::IndexProblem(file).isEmpty());
+
+        const JobReport report = RunJob(StartPlan(db, dir.path(), Day.addDays(1), false));
+        QCOMPARE(report.failed, QStringList());
+        QCOMPARE(UncheckedCopies(dir.path()), QStringList());
+        QCOMPARE(indextest::IndexProblem(file), QString());
+        QCOMPARE(ScalarIn(file, u"SELECT count(*) FROM 交易"_s).toInt(), 200);
     }
 
     // A job stopped half way (the operator leaves) leaves no start copy and no day mark, and the

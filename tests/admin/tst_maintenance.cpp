@@ -2,6 +2,7 @@
 // what it replaces, the compaction that never loses the data file, the picture clean-up and the
 // mnemonic codes.
 
+#include "IndexCheck.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -164,6 +165,27 @@ private Q_SLOTS:
         // The restored books are written to as usual.
         AddCustomer(dir.db(), u"later"_s);
         QCOMPARE(Customers(dir.db()), (QStringList{u"before"_s, u"later"_s}));
+    }
+
+    // A backup whose search index lost a page: the restored books get the index made afresh, so the
+    // searches find what is in them.
+    void restoreRebuildsADamagedIndex()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        for (const QString& name : {u"wang"_s, u"wangfang"_s, u"li"_s})
+            AddCustomer(dir.db(), name);
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
+        QCOMPARE(indextest::DamageIndex(backup, u"客户_fts"_s), QString());
+        QVERIFY(!indextest::IndexProblem(backup).isEmpty());
+
+        const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
+        QVERIFY2(outcome.done, qPrintable(outcome.problem));
+        QCOMPARE(indextest::IndexProblem(dir.file(u"db17.mdb"_s)), QString());
+        QCOMPARE(dir.db().scalar(u"SELECT group_concat(网名) FROM 客户 WHERE rowid IN "
+                                 u"(SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH '网名 : \"wang\"')"_s).toString(),
+                 u"wang,wangfang"_s);
     }
 
     void restoreWhileTheTableBrowserReads()

@@ -218,6 +218,95 @@ private Q_SLOTS:
         QCOMPARE(tradeSearch(u"按客户地址查询"_s, u"路8号"_s), (QList<qint64>{1, 4}));
     }
 
+    // Texts holding a NUL or other control characters (a damaged sheet, an old file) keep the index
+    // sound: its own check passes after rows are added, changed and deleted, and searches, for keys
+    // with such characters too, still find what LIKE finds.
+    void controlCharacters()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        fixture(db);
+        const QString nul(1, QChar(0));
+        const QStringList texts{u"王"_s + nul + u"芳"_s, nul, u"a\u0001b\u001Fc\u007F"_s, u"杯\t子\r\n"_s + nul + nul,
+                                nul + u"王芳牌"_s};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 说明) VALUES (?, ?, ?)"_s,
+                    {u"N%1"_s.arg(i), texts[i], texts[(i + 1) % texts.size()]});
+            db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 备注, 交易状态) VALUES (?, ?, ?, ?)"_s,
+                    {u"TN%1"_s.arg(i), texts[i], texts[i], trade::StateContact});
+        }
+        const auto sound = [&db] {
+            for (const QString& index : {u"商品目录_fts"_s, u"交易_fts"_s})
+                db.exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index));
+        };
+        try {
+            sound();
+            db.exec(u"UPDATE 商品目录 SET 商品名称 = 说明 WHERE 商品编号 LIKE 'N%'"_s);
+            db.exec(u"DELETE FROM 交易 WHERE 交易编号 IN ('TN0', 'TN3')"_s);
+            sound();
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.detail()));
+        }
+        int found = 0;
+        QString failure = compareAll(db, found);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        for (const QString& key : {nul, u"王"_s + nul, u"\u0001b"_s, u"子\r\n"_s + nul}) {
+            QList<qint64> indexed, plain;
+            for (const Search& s : searches(key)) {
+                const auto [plainSql, plainParams] = withoutIndex(s.fromWhere, s.params);
+                indexed += ids(db, s.select + s.fromWhere + u" ORDER BY 1"_s, s.params);
+                plain += ids(db, s.select + plainSql + u" ORDER BY 1"_s, plainParams);
+            }
+            QCOMPARE(indexed, plain);
+            QVERIFY(!plain.isEmpty());
+        }
+    }
+
+    // A file of an earlier build whose index is damaged (a lost page, or the cut tokens an earlier
+    // build wrote for NULs) is checked when it is opened, and the failing index made afresh; the
+    // searches then find what LIKE finds. Later opens do not check it again.
+    void damagedIndexOfAnEarlierFile()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        {
+            Db db({path, false}, u"first"_s);
+            fixture(db);
+        }
+        const auto plain = [&path](const QString& statement) {
+            QString error;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                if (!q.exec(statement))
+                    error = q.lastError().text();
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(u"plain"_s);
+            QCOMPARE(error, QString());
+        };
+        // The file as an earlier build left it: nothing says its index was checked.
+        plain(u"DELETE FROM 交易_fts_data WHERE id = (SELECT max(id) FROM 交易_fts_data)"_s);
+        plain(u"PRAGMA user_version = 0"_s);
+
+        Db db({path, false}, u"earlier"_s);
+        try {
+            for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s})
+                db.exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index));
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.detail()));
+        }
+        int found = 0;
+        const QString failure = compareAll(db, found);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100, qPrintable(QString::number(found)));
+        QVERIFY(db.scalar(u"PRAGMA user_version"_s).toInt() > 0);
+    }
+
     // A file written by an earlier build has no index: the first open makes and fills it. Other tools
     // without the tokenizer can still write to the tables afterwards.
     void earlierFileAndPlainTools()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,6 +53,46 @@ inline bool WriteXlsx(const QString& path, const QList<SheetSpec>& sheets)
             }
     }
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// A workbook put together part by part, for files no spreadsheet program would write: the named zip
+// entries with the given bytes, deflated.
+inline bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const auto& [name, bytes] : parts) {
+        zip_fileinfo info{};
+        ok = ok
+            && zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_BEST_SPEED, 1)
+                == ZIP_OK
+            && zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())) == ZIP_OK
+            && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// The parts of a one-sheet workbook named sheet: its sheet data (the rows' XML) and, when given, the
+// shared strings (the XML inside <sst>).
+inline QList<QPair<QString, QByteArray>> WorkbookParts(const QString& sheet, const QByteArray& sheetData,
+                                                       const QByteArray& sharedStrings = {})
+{
+    const QByteArray ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    QList<QPair<QString, QByteArray>> parts{
+        {u"xl/workbook.xml"_s,
+         "<workbook" + ns + R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+             + R"(<sheets><sheet name=")" + sheet.toUtf8() + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {u"xl/_rels/workbook.xml.rels"_s,
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {u"xl/worksheets/sheet1.xml"_s, "<worksheet" + ns + "><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    if (!sharedStrings.isNull())
+        parts.append({u"xl/sharedStrings.xml"_s, "<sst" + ns + ">" + sharedStrings + "</sst>"});
+    return parts;
 }
 
 inline QString CsvText(const QList<QVariantList>& rows)

@@ -44,6 +44,13 @@ QStringList column(Db& db, const QString& sql)
     return values;
 }
 
+// The bytes of a literal, NULs included.
+template <qsizetype N>
+QByteArray Raw(const char (&bytes)[N])
+{
+    return QByteArray(bytes, N - 1);
+}
+
 SheetTable sheetOf(const QList<QVariantList>& rows)
 {
     QList<QStringList> texts;
@@ -87,6 +94,19 @@ private Q_SLOTS:
         }
         QCOMPARE(OpenWorkbook(xlsx)->readSheet(u"空表"_s).rows.size(), 0);
         QCOMPARE(refusal([&] { OpenWorkbook(xlsx)->readSheet(u"无此表"_s); }), u"数据表(Sheet)“无此表”不存在！"_s);
+    }
+
+    // A quote opens a quoted cell only at the cell's start, as spreadsheets read it: a size in inches
+    // does not swallow the lines after it, while a quoted cell still spans lines.
+    void csvQuotes()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(u"规格.csv"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("编号,规格,说明\r\nA,15\" 屏,\"两\r\n行\"\r\nB,\"引\"\"号\"后,x\r\n");
+        f.close();
+        const SheetTable t = OpenWorkbook(f.fileName())->readSheet(u"规格"_s);
+        QCOMPARE(t.rows, (QList<QStringList>{{u"A"_s, u"15\" 屏"_s, u"两\r\n行"_s}, {u"B"_s, u"引\"号后"_s, u"x"_s}}));
     }
 
     void unreadableFilesRefused()
@@ -213,6 +233,65 @@ private Q_SLOTS:
         QVERIFY2(diff.join(u'\n').contains(u"商品编号=SP261213-1, 商品名称=苹果, 助记码=PG, 所属类别=水果, 规格=大, 单位=斤, "
                                            u"库存=100, 订货量=0, 警戒库存=10, 进货单价=5.5, 供应商=果园, 备注=新货"_s),
                  qPrintable(diff.join(u'\n')));
+    }
+
+    // A NUL or another control byte in a cell (a damaged export, a crafted file) never reaches the
+    // books: texts lose them, a memo keeps its tabs and line breaks, a one-line text shows its lines
+    // as words, and a number holding one is refused. The goods search index stays sound, so the
+    // next import and the searches work.
+    void controlCharacters()
+    {
+        ShopFixture shop;
+        QTemporaryDir dir;
+        const auto csv = [&dir](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                return QString();
+            return f.fileName();
+        };
+        const QStringList boxes{u"编号"_s, {}, u"名称"_s, u"规格"_s, {}, u"零售价"_s, {}, {}, {}, {}, {}, {}, u"说明"_s};
+        const QString hostile = csv(u"货品.csv"_s,
+                                    Raw("编号,名称,说明,零售价,规格\r\n"
+                                        "A1\0,苹\0果\x01,\"第一行\t说明\r\n第二行\0\",8,大\x1B号\r\n"
+                                        "A2,\"梨\r\n子\",\x7F,9,\"x\ty\"\r\n"));
+        QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Goods,
+                             OpenWorkbook(hostile)->readSheet(u"货品"_s), {boxes, false}),
+                 2);
+        const auto row = [&shop](const QString& code) {
+            QSqlQuery q = shop.db().exec(u"SELECT 商品名称, 助记码, 规格, 说明, 零售价 FROM 商品目录 WHERE 商品编号 = ?"_s, {code});
+            QVariantList values;
+            if (q.next())
+                for (int i = 0; i < 5; ++i)
+                    values << (q.isNull(i) ? QVariant() : q.value(i));
+            return values;
+        };
+        QCOMPARE(row(u"A1"_s), (QVariantList{u"苹果"_s, u"PG"_s, u"大号"_s, u"第一行\t说明\r\n第二行"_s, 80000}));
+        QCOMPARE(row(u"A2"_s), (QVariantList{u"梨 子"_s, u"LZ"_s, u"x y"_s, QVariant(), 90000}));
+        QCOMPARE(column(shop.db(), u"SELECT 商品名称 FROM 库存 ORDER BY 商品编号"_s), (QStringList{u"苹果"_s, u"梨 子"_s}));
+        try {
+            shop.db().exec(u"INSERT INTO 商品目录_fts (商品目录_fts) VALUES ('integrity-check')"_s);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.detail()));
+        }
+
+        // A number with a control byte is no number: refused, nothing written.
+        const QString badPrice = csv(u"价格.csv"_s, Raw("编号,名称,零售价\nB1,桃,7\0\n"));
+        const auto before = shop.snapshot();
+        QCOMPARE(refusal([&] {
+                     ImportSheet(shop.db(), shop.session, ImportKind::Goods, OpenWorkbook(badPrice)->readSheet(u"价格"_s),
+                                 {{u"编号"_s, {}, u"名称"_s, {}, {}, u"零售价"_s}, false});
+                 }),
+                 u"第2行：“零售价”不能保存这个值：7?，没有导入任何记录！"_s);
+        QCOMPARE(shop.diff(before), QStringList());
+
+        // The next import goes in as usual, and the search finds the imported goods.
+        const QString next = csv(u"新货.csv"_s, "编号,名称\nC1,苹果干\n");
+        QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Goods, OpenWorkbook(next)->readSheet(u"新货"_s),
+                             {{u"编号"_s, {}, u"名称"_s}, false}),
+                 1);
+        QCOMPARE(column(shop.db(), u"SELECT 商品编号 FROM 商品目录 WHERE rowid IN (SELECT rowid FROM 商品目录_fts "
+                                   u"WHERE 商品目录_fts MATCH '商品名称 : \"苹果\"') ORDER BY 1"_s),
+                 (QStringList{u"A1"_s, u"C1"_s}));
     }
 
 private:

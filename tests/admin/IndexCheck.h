@@ -1,0 +1,60 @@
+#pragma once
+// The search index of a data file seen from outside the program's connections: its own check, and a
+// damage done to it (a lost page of the index, as a failing disk or an interrupted tool leaves it).
+
+#include "data/SubstringIndex.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QUuid>
+
+namespace indextest {
+
+inline const QStringList& IndexNames()
+{
+    static const QStringList names{QStringLiteral("交易_fts"), QStringLiteral("货品列表_fts"), QStringLiteral("客户_fts"),
+                                   QStringLiteral("商品目录_fts")};
+    return names;
+}
+
+// Runs statements on a connection of its own (with the tokenizer when asked); the first error, or empty.
+inline QString RunOn(const QString& file, const QStringList& statements, bool tokenizer)
+{
+    const QString name = QStringLiteral("index-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            problem = db.lastError().text();
+        if (problem.isEmpty() && tokenizer)
+            substring::RegisterTokenizer(db);
+        QSqlQuery q(db);
+        for (const QString& statement : statements)
+            if (problem.isEmpty() && !q.exec(statement))
+                problem = statement + QStringLiteral(": ") + q.lastError().text();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
+}
+
+// Empty when every index of the file passes its own check; otherwise what failed.
+inline QString IndexProblem(const QString& file)
+{
+    QStringList checks;
+    for (const QString& index : IndexNames())
+        checks << QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(index);
+    return RunOn(file, checks, true);
+}
+
+// The last page of the index's data is lost.
+inline QString DamageIndex(const QString& file, const QString& index)
+{
+    return RunOn(file, {QStringLiteral("DELETE FROM %1_data WHERE id = (SELECT max(id) FROM %1_data)").arg(index)}, false);
+}
+
+} // namespace indextest

@@ -1,0 +1,162 @@
+// Sheets made to hurt: tiny files that unfold into millions of cells, strings or columns, and text
+// files whose encoding or quotes are broken. Each is refused through the goods import window with
+// "无法读取Excel文件" and the reason, nothing is written, and reading it holds little memory (counted
+// by HeapPeak: the heap held at once, above what was held before). A sparse sheet that is not too
+// big is read without filling the gaps.
+
+#include "TestRegistry.h"
+#include "HeapPeak.h"
+#include "ImportFixtures.h"
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
+#include "ShopFixture.h"
+
+#include "common/Session.h"
+#include "import/TForm_InputGoods.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr long long MB = 1024 * 1024;
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// An inline-string cell of the sheet XML.
+QByteArray Cell(const QByteArray& ref, const QByteArray& text)
+{
+    return R"(<c r=")" + ref + R"(" t="inlineStr"><is><t>)" + text + "</t></is></c>";
+}
+
+// Writes the hostile file of the case into dir; its path (named so that its sheet is "货品").
+QString Build(const QString& kind, const QTemporaryDir& dir)
+{
+    const QString xlsx = dir.filePath(u"货品.xlsx"_s);
+    const QString csv = dir.filePath(u"货品.csv"_s);
+    if (kind == u"xfd"_s) {
+        // 2 000 rows, each with one cell in the last column a sheet has.
+        lxw_workbook* wb = workbook_new(QFile::encodeName(xlsx).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "货品");
+        worksheet_write_string(ws, 0, 0, "编号", nullptr);
+        for (lxw_row_t r = 1; r <= 2000; ++r)
+            worksheet_write_string(ws, r, 16383, "x", nullptr);
+        return workbook_close(wb) == LXW_NO_ERROR ? xlsx : QString();
+    }
+    if (kind == u"far rows"_s) {
+        const QByteArray rows = R"(<row r="1">)" + Cell("A1", "编号") + R"(</row><row r="1048576">)"
+            + Cell("A1048576", "G-01") + "</row>";
+        return importtest::WriteZip(xlsx, importtest::WorkbookParts(u"货品"_s, rows)) ? xlsx : QString();
+    }
+    if (kind == u"long shared string"_s) {
+        const QByteArray rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+        const QByteArray strings = "<si><t>" + QByteArray(50 * MB, 'a') + "</t></si>";
+        return importtest::WriteZip(xlsx, importtest::WorkbookParts(u"货品"_s, rows, strings)) ? xlsx : QString();
+    }
+    if (kind == u"many shared strings"_s) {
+        // No count in <sst>: the reader learns how many there are only by reading them.
+        const QByteArray rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+        const QByteArray strings = QByteArray("<si/>").repeated(5'000'000);
+        return importtest::WriteZip(xlsx, importtest::WorkbookParts(u"货品"_s, rows, strings)) ? xlsx : QString();
+    }
+    if (kind == u"csv of commas"_s)
+        return WriteBytes(csv, "编号" + QByteArray(10 * MB, ',') + "\n") ? csv : QString();
+    if (kind == u"too many rows"_s)
+        return WriteBytes(csv, "编号\n" + QByteArray("G\n").repeated(100'001)) ? csv : QString();
+    if (kind == u"too many cells"_s)
+        return WriteBytes(csv, "编号\n" + (QByteArray("G") + QByteArray(100, ',') + "x\n").repeated(20'000))
+            ? csv
+            : QString();
+    if (kind == u"broken gbk"_s)
+        return WriteBytes(csv, ToGbk(u"编号,名称\nG-01,绿茶\nG-02,"_s) + "\xB9\x20" + ToGbk(u"红茶\nG-03,花茶\n"_s))
+            ? csv
+            : QString();
+    if (kind == u"unbalanced quote"_s)
+        return WriteBytes(csv, QByteArray("编号,名称\nG-01,\"绿茶\nG-02,红茶\n") + QByteArray("G-0x,花茶\n").repeated(50'000))
+            ? csv
+            : QString();
+    return {};
+}
+
+} // namespace
+
+class TestHostileSheets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ResetModalDriver(); }
+
+    void refusedCheaply_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: the sheet is read
+        QTest::addColumn<long long>("bound");
+        // Reading a refused sheet stops at the first thing over a bound; what it holds by then is the
+        // rows read so far, the parser's buffers, and at most a megabyte of one text.
+        QTest::newRow("xlsx: a cell in column XFD on 2 000 rows") << u"xfd"_s << u"工作表超过256列"_s << 4 * MB;
+        QTest::newRow("xlsx: rows 1 and 1 048 576 only") << u"far rows"_s << QString() << 4 * MB;
+        QTest::newRow("xlsx: one shared string of 50 MB")
+            << u"long shared string"_s << u"“xl/sharedStrings.xml”中有一段文字超过1MB"_s << 16 * MB;
+        // A million shared strings are held before the bound is known to be passed (24 bytes each, and
+        // their list grows by copying); as many empty cells of 20 000 rows before the cells' bound.
+        QTest::newRow("xlsx: five million shared strings")
+            << u"many shared strings"_s << u"共享字符串超过1000000个"_s << 64 * MB;
+        QTest::newRow("csv: 10 MB of commas") << u"csv of commas"_s << u"第1行超过256列"_s << 4 * MB;
+        QTest::newRow("csv: 100 001 rows") << u"too many rows"_s << u"工作表超过100000行"_s << 24 * MB;
+        QTest::newRow("csv: 20 000 rows of 101 columns")
+            << u"too many cells"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 64 * MB;
+        QTest::newRow("csv: broken GBK on line 3")
+            << u"broken gbk"_s << u"第3行的文字不是有效的UTF-8或GBK编码"_s << 4 * MB;
+        QTest::newRow("csv: quote opened on line 2 and never closed")
+            << u"unbalanced quote"_s << u"第2行的引号没有配对"_s << 4 * MB;
+    }
+
+    void refusedCheaply()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(long long, bound);
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        QTemporaryDir dir;
+        const QString path = Build(kind, dir);
+        QVERIFY(!path.isEmpty());
+        const auto before = shop.snapshot();
+
+        TForm_InputGoods w;
+        w.ExcelConnStr = path;
+        w.SheetName = u"货品"_s;
+        const long long peak = importtest::HeapPeak::of([&w] { w.FormShow(); });
+        if (importtest::HeapPeak::available())
+            QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the sheet"_s.arg(peak)));
+        else
+            qInfo("memory not measured: built without the address sanitizer");
+
+        Child<QCheckBox>(&w, "suiCheckBox1")->setChecked(true);
+        Child<QPushButton>(&w, "suiButton1")->click();
+        if (reason.isEmpty()) {
+            QCOMPARE(msg.infoTexts(), QStringList{u"成功导入：1条记录！"_s});
+            QCOMPARE(Child<QComboBox>(&w, "ComboBox1")->count(), 1);
+            QCOMPARE(shop.db().scalar(u"SELECT count(*) FROM 商品目录"_s).toInt(), 1);
+            return;
+        }
+        QCOMPARE(msg.infoTexts(), (QStringList{u"无法读取Excel文件：%1\n%2"_s.arg(QDir::toNativeSeparators(path), reason),
+                                               u"成功导入：0条记录！"_s}));
+        QCOMPARE(shop.diff(before), QStringList());
+    }
+};
+
+QUORVEL_TEST(hostilesheets, TestHostileSheets)
+#include "tst_hostilesheets.moc"
