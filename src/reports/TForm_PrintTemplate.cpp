@@ -3,6 +3,7 @@
 
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "reports/TForm_PackageBill.h"
@@ -118,7 +119,8 @@ bool TForm_PrintTemplate::PostEdits()
     const QString file = ui->suiDBEdit2->text();
     if (title == m_model->item(row, 0)->text() && file == m_model->item(row, 1)->text())
         return true;
-    waybill::UpdateTemplate(TemplatesDb(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong(), title, file);
+    waybill::UpdateTemplate(
+        TemplatesDb(), CurrentSession(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong(), title, file);
     m_model->item(row, 0)->setText(title);
     m_model->item(row, 1)->setText(file);
     return true;
@@ -149,7 +151,7 @@ void TForm_PrintTemplate::suiButton1Click()
         return;
     if (!QFileInfo::exists(source))
         return;
-    const qint64 no = waybill::ImportTemplate(TemplatesDb(), title, source);
+    const qint64 no = waybill::ImportTemplate(TemplatesDb(), CurrentSession(), title, source);
     appendRow(no, title, QFileInfo(source).fileName());
     Msg::info(u"导入成功！"_s);
 }
@@ -164,10 +166,7 @@ void TForm_PrintTemplate::ButtonNewClick()
     const QString path = ReportFilePath(file);
     if (QFileInfo::exists(path) && !Msg::askOkCancel(OverwriteQuestion, u"提示"_s))
         return;
-    report::ReportTemplate t = waybill::BlankWaybillTemplate();
-    t.title = title;
-    report::SaveTemplate(t, path);
-    const qint64 no = waybill::AddTemplate(TemplatesDb(), title, file);
+    const qint64 no = waybill::CreateTemplate(TemplatesDb(), CurrentSession(), title, file);
     appendRow(no, title, file);
     ui->DBGrid1->selectRow(m_model->rowCount() - 1);
     DesignTemplate(path, this);
@@ -194,7 +193,7 @@ void TForm_PrintTemplate::suiButton3Click()
         return;
     if (!Msg::askOkCancel(u"确定删除吗？"_s, u"请确认"_s))
         return;
-    waybill::DeleteTemplate(TemplatesDb(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong());
+    waybill::DeleteTemplate(TemplatesDb(), CurrentSession(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong());
     m_shownRow = -1;
     m_model->removeRow(row);
     if (m_model->rowCount() == 0)

@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 #include "reports/TForm_Preview.h"
 #include "reports/TemplateDesignWidget.h"
@@ -473,7 +474,7 @@ bool TForm_reportDesigner::saveCommand()
 {
     if (m_doc.path().isEmpty())
         return saveAsCommand();
-    m_doc.save();
+    m_doc.save(CurrentSession());
     updateTitle();
     return true;
 }
@@ -484,7 +485,7 @@ bool TForm_reportDesigner::saveAsCommand()
     const QString path = ConfinedReportPath(chosen);
     if (path.isEmpty())
         return false;
-    m_doc.saveAs(path);
+    m_doc.saveAs(CurrentSession(), path);
     updateTitle();
     return true;
 }

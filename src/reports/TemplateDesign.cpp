@@ -1,5 +1,6 @@
 #include "reports/TemplateDesign.h"
 
+#include "common/Rights.h"
 #include "data/DbError.h"
 #include "reports/engine/Barcode.h"
 #include "reports/engine/Report.h"
@@ -96,19 +97,50 @@ void DesignDocument::load(const QString& path)
     reset(LoadTemplate(path), path);
 }
 
-void DesignDocument::save()
+void DesignDocument::save(const Session& session)
 {
+    RequireRight(session, rights::EditTemplates);
     if (m_path.isEmpty())
         throw AppError(u"请先指定模板文件名。"_s);
     SaveTemplate(m_t, m_path);
     m_modified = false;
 }
 
-void DesignDocument::saveAs(const QString& path)
+void DesignDocument::saveAs(const Session& session, const QString& path)
 {
+    RequireRight(session, rights::EditTemplates);
     SaveTemplate(m_t, path);
     m_path = path;
     m_modified = false;
+}
+
+qsizetype DesignDocument::objectCount() const
+{
+    qsizetype n = 0;
+    for (const Band& b : m_t.bands)
+        n += b.objects.size();
+    return n;
+}
+
+namespace {
+
+qint64 Pixels(const QImage& image)
+{
+    return qint64(image.width()) * image.height();
+}
+
+} // namespace
+
+void DesignDocument::requireRoomFor(qsizetype moreObjects, qint64 morePixels, qint64 freedPixels) const
+{
+    if (objectCount() + moreObjects > MaxTemplateObjects)
+        throw AppError(TooManyObjectsText() + u"。"_s);
+    qint64 pixels = Pixels(m_t.background);
+    for (const Band& b : m_t.bands)
+        for (const ReportObject& o : b.objects)
+            pixels += Pixels(o.image);
+    if (pixels - freedPixels + morePixels > MaxTemplatePicturePixels)
+        throw AppError(PicturesTooLargeText() + u"。"_s);
 }
 
 void DesignDocument::change()
@@ -161,6 +193,8 @@ void DesignDocument::setPage(const PageSetup& page)
     const QRectF body = p.body();
     if (p.width < 10 || p.height < 10 || body.width() <= 0 || body.height() <= 0)
         throw AppError(u"纸张尺寸或页边距无效。"_s);
+    if (p.width > MaxPageSideMm || p.height > MaxPageSideMm)
+        throw AppError(PageTooLargeText() + u"。"_s);
     change();
     m_t.page = p;
 }
@@ -216,6 +250,7 @@ QString DesignDocument::freeName(const QString& prefix) const
 ObjectRef DesignDocument::addObject(int band, ReportObject object)
 {
     bandRef(band);
+    requireRoomFor(1, Pixels(object.image));
     if (object.name.isEmpty() || m_t.findObject(object.name))
         object.name = freeName(object.name.isEmpty() ? u"Memo"_s : object.name);
     change();
@@ -322,6 +357,10 @@ QList<ObjectRef> DesignDocument::paste(int band, const QList<ReportObject>& obje
     bandRef(band);
     if (objects.isEmpty())
         return {};
+    qint64 pixels = 0;
+    for (const ReportObject& o : objects)
+        pixels += Pixels(o.image);
+    requireRoomFor(objects.size(), pixels);
     change();
     QList<ObjectRef> added;
     for (ReportObject o : objects) {
@@ -340,6 +379,7 @@ QList<ObjectRef> DesignDocument::paste(int band, const QList<ReportObject>& obje
 
 void DesignDocument::setBackground(const QImage& image, const QString& file)
 {
+    requireRoomFor(0, Pixels(image), Pixels(m_t.background));
     change();
     m_t.background = image;
     m_t.backgroundFile = file;

@@ -12,6 +12,8 @@
 #include <QRectF>
 #include <QString>
 
+struct Session;
+
 namespace report {
 class Report;
 }
@@ -49,9 +51,10 @@ public:
     // what it had.
     void load(const QString& path);
     // Writes to the file it came from (or `path`, which it then belongs to), through a temporary
-    // file renamed over the old one; throws AppError when that fails.
-    void save();
-    void saveAs(const QString& path);
+    // file renamed over the old one; throws AppError when that fails. Templates are written only with
+    // the right to edit them (RightDenied otherwise, the file untouched).
+    void save(const Session& session);
+    void saveAs(const Session& session, const QString& path);
 
     // ---- changes: each is one undo step
     void setTitle(const QString& title);
@@ -62,7 +65,11 @@ public:
     // Takes height, data source, links, switches and label sheet from `settings`; objects stay.
     void changeBand(int band, const report::Band& settings);
     void removeBand(int band);
-    // Adds an object to a band; a name another object holds gets a number added.
+    // Every object of every band.
+    qsizetype objectCount() const;
+    // Adds an object to a band; a name another object holds gets a number added. Like paste, it
+    // refuses (AppError) to take the template beyond MaxTemplateObjects or its picture pixels; so does
+    // setBackground.
     ObjectRef addObject(int band, report::ReportObject object);
     // Replaces an object's settings; a name another object holds is refused (AppError).
     void changeObject(ObjectRef ref, const report::ReportObject& object);
@@ -104,6 +111,8 @@ public:
 
 private:
     void change(); // before every change: remembers the state for undo
+    // Refuses (AppError) a change that takes the template beyond its objects or picture pixels.
+    void requireRoomFor(qsizetype moreObjects, qint64 morePixels = 0, qint64 freedPixels = 0) const;
     report::Band& bandRef(int band);
 
     report::ReportTemplate m_t;

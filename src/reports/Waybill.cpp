@@ -1,5 +1,6 @@
 #include "reports/Waybill.h"
 
+#include "common/Rights.h"
 #include "common/SettingsRow.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -140,8 +141,9 @@ void RequireSafe(const QString& title, const QString& fileName)
 
 } // namespace
 
-qint64 AddTemplate(Db& ref, const QString& title, const QString& fileName)
+qint64 AddTemplate(Db& ref, const Session& session, const QString& title, const QString& fileName)
 {
+    RequireRight(session, rights::EditTemplates);
     RequireSafe(title, fileName);
     Transaction tx(ref);
     const qint64 no = ref.insert(u"INSERT INTO 快递单 (标题, 文件名) VALUES (?, ?)"_s, { title, fileName });
@@ -149,19 +151,31 @@ qint64 AddTemplate(Db& ref, const QString& title, const QString& fileName)
     return no;
 }
 
-void UpdateTemplate(Db& ref, qint64 no, const QString& title, const QString& fileName)
+void UpdateTemplate(Db& ref, const Session& session, qint64 no, const QString& title, const QString& fileName)
 {
+    RequireRight(session, rights::EditTemplates);
     RequireSafe(title, fileName);
     Transaction tx(ref);
     ref.exec(u"UPDATE 快递单 SET 标题 = ?, 文件名 = ? WHERE NO = ?"_s, { title, fileName, no });
     tx.commit();
 }
 
-void DeleteTemplate(Db& ref, qint64 no)
+void DeleteTemplate(Db& ref, const Session& session, qint64 no)
 {
+    RequireRight(session, rights::EditTemplates);
     Transaction tx(ref);
     ref.exec(u"DELETE FROM 快递单 WHERE NO = ?"_s, { no });
     tx.commit();
+}
+
+qint64 CreateTemplate(Db& ref, const Session& session, const QString& title, const QString& fileName)
+{
+    RequireRight(session, rights::EditTemplates);
+    RequireSafe(title, fileName);
+    report::ReportTemplate t = BlankWaybillTemplate();
+    t.title = title;
+    report::SaveTemplate(t, ReportFilePath(fileName));
+    return AddTemplate(ref, session, title, fileName);
 }
 
 QString ImportTarget(const QString& sourcePath)
@@ -188,8 +202,9 @@ bool ImportOverwrites(const QString& sourcePath)
     return QFileInfo::exists(target) && !SameFile(sourcePath, target);
 }
 
-qint64 ImportTemplate(Db& ref, const QString& title, const QString& sourcePath)
+qint64 ImportTemplate(Db& ref, const Session& session, const QString& title, const QString& sourcePath)
 {
+    RequireRight(session, rights::EditTemplates);
     RequireSafe(title, QFileInfo(sourcePath).fileName());
     const QString target = ImportTarget(sourcePath);
     const QString shown = QDir::toNativeSeparators(sourcePath);
@@ -207,7 +222,7 @@ qint64 ImportTemplate(Db& ref, const QString& title, const QString& sourcePath)
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
             throw AppError(u"无法把模板文件复制到模板库：%1"_s.arg(QDir::toNativeSeparators(target)));
     }
-    return AddTemplate(ref, title, QFileInfo(target).fileName());
+    return AddTemplate(ref, session, title, QFileInfo(target).fileName());
 }
 
 } // namespace waybill

@@ -11,6 +11,7 @@
 #include <utility>
 
 class Db;
+struct Session;
 
 namespace waybill {
 
@@ -68,11 +69,15 @@ bool IsSafeName(const QString& name);
 // The message for a name IsSafeName refuses.
 QString UnsafeNameText(const QString& name);
 
-qint64 AddTemplate(Db& ref, const QString& title, const QString& fileName);
+// The library is changed only with the right to edit templates (RightDenied otherwise, nothing written).
+qint64 AddTemplate(Db& ref, const Session& session, const QString& title, const QString& fileName);
 // Saves a changed title and file name of one row; refuses names that leave the report folder.
-void UpdateTemplate(Db& ref, qint64 no, const QString& title, const QString& fileName);
+void UpdateTemplate(Db& ref, const Session& session, qint64 no, const QString& title, const QString& fileName);
 // Removes the row; the file stays in the report folder.
-void DeleteTemplate(Db& ref, qint64 no);
+void DeleteTemplate(Db& ref, const Session& session, qint64 no);
+// A new template: the blank waybill under `title`, written to the report folder as `fileName`
+// (replacing a file of that name), and its row.
+qint64 CreateTemplate(Db& ref, const Session& session, const QString& title, const QString& fileName);
 
 // Where an imported file goes: the report folder under its own name. Throws AppError for a file
 // name the folder cannot take.
@@ -82,7 +87,7 @@ bool ImportOverwrites(const QString& sourcePath);
 // Imports a template file: it must load as one of our templates; it is copied into the report folder
 // (unless it already is that file) and a row is added. Throws AppError when the file is not ours or
 // the copy fails; no row is added then.
-qint64 ImportTemplate(Db& ref, const QString& title, const QString& sourcePath);
+qint64 ImportTemplate(Db& ref, const Session& session, const QString& title, const QString& sourcePath);
 
 } // namespace waybill
 

@@ -7,6 +7,8 @@
 #include "TestRegistry.h"
 
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 #include "reports/TForm_reportDesigner.h"
 #include "reports/TemplateDesign.h"
@@ -126,12 +128,14 @@ private Q_SLOTS:
     {
         dir = std::make_unique<TestAppDir>();
         msg = std::make_unique<ScriptedMsg>();
+        SetCurrentSession(Session { u"admin"_s, AllRights });
     }
 
     void cleanup()
     {
         QVERIFY(AllModalsHandled());
         ResetModalDriver();
+        SetCurrentSession({});
         msg.reset();
         dir.reset();
     }
@@ -201,7 +205,7 @@ private Q_SLOTS:
         DesignDocument doc;
         doc.reset(EveryKind());
         const QString path = AppPath(u"report/every.frf"_s);
-        doc.saveAs(path);
+        doc.saveAs(CurrentSession(), path);
         QVERIFY(!doc.isModified());
         DesignDocument back;
         back.load(path);
@@ -212,6 +216,103 @@ private Q_SLOTS:
         QCOMPARE(back.templ().background.size(), QSize(40, 20));
         // Saving leaves no temporary file beside the template.
         QCOMPARE(QDir(AppPath(u"report"_s)).entryList({ u"every*"_s }, QDir::Files), QStringList { u"every.frf"_s });
+    }
+
+    // The designer takes a template no further than a template file may go: the page stays within
+    // 1 000 mm a side and the objects within 2 000; a refused change leaves nothing to undo.
+    void designerKeepsTheLimits()
+    {
+        DesignDocument doc;
+        report::PageSetup page = doc.templ().page;
+        page.size = u"Custom"_s;
+        page.width = 10000;
+        try {
+            doc.setPage(page);
+            QFAIL("a page of 10 000 mm was taken");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), u"纸张每边最多1000毫米。"_s);
+        }
+        page.width = 1000;
+        page.height = 1000;
+        doc.setPage(page);
+        QCOMPARE(doc.templ().page.paperSize(), QSizeF(1000, 1000));
+
+        report::ReportTemplate full = DesignDocument::BlankTemplate();
+        for (int i = 0; i < 1999; ++i)
+            full.bands[0].objects.append(Object(ObjectType::Rect, u"Shape%1"_s.arg(i), { 0, 0, 1, 1 }));
+        doc.reset(full);
+        doc.addObject(0, Object(ObjectType::Text, u"Memo"_s, { 0, 0, 5, 5 }));
+        QCOMPARE(doc.objectCount(), 2000);
+        const QString before = Json(doc.templ());
+        for (const bool paste : { false, true }) {
+            try {
+                if (paste)
+                    doc.paste(0, { doc.object({ 0, 0 }) });
+                else
+                    doc.addObject(0, Object(ObjectType::Text, u"Memo"_s, { 0, 0, 5, 5 }));
+                QFAIL("object 2 001 was added");
+            } catch (const AppError& e) {
+                QCOMPARE(e.message(), u"一个模板最多2000个对象。"_s);
+            }
+        }
+        QCOMPARE(Json(doc.templ()), before);
+        doc.undo();
+        QCOMPARE(doc.objectCount(), 1999);
+
+        // Pictures count by their pixels, the scanned form under the layout included.
+        doc.reset(DesignDocument::BlankTemplate());
+        QImage scan(6000, 5000, QImage::Format_Mono);
+        scan.fill(0);
+        auto picture = Object(ObjectType::Picture, u"Picture"_s, { 0, 0, 30, 25 });
+        picture.image = scan;
+        doc.addObject(0, picture);
+        doc.setBackground(QImage(4000, 4000, QImage::Format_Mono));
+        doc.setBackground(QImage(4000, 4000, QImage::Format_Mono)); // replaces the first
+        try {
+            doc.setBackground(scan);
+            QFAIL("60 million pixels were taken");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), u"模板中的图片合计最多5000万像素。"_s);
+        }
+        QCOMPARE(doc.templ().background.size(), QSize(4000, 4000));
+    }
+
+    // Saving a template needs the right to edit templates, in the document and in the window of the
+    // report centre; without it the file stays as it was.
+    void savingNeedsTheTemplateRight()
+    {
+        const Session clerk { u"店员"_s, AllRights & ~rights::EditTemplates };
+        const QString path = AppPath(u"report/waybill_general.frf"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+
+        DesignDocument doc;
+        doc.load(path);
+        doc.addObject(0, Object(ObjectType::Line, u"Line"_s, { 0, 0, 10, 0 }));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, doc.save(clerk));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, doc.saveAs(clerk, AppPath(u"report/billout1.frf"_s)));
+        QVERIFY(doc.isModified());
+        QCOMPARE(doc.path(), path);
+
+        SetCurrentSession(clerk);
+        TForm_reportDesigner w;
+        QVERIFY(w.openFile(path));
+        w.document().addObject(0, Object(ObjectType::Line, u"Line"_s, { 0, 0, 10, 0 }));
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        QCOMPARE(msg->infoTexts(), QStringList { u"您没有此项操作权限！"_s });
+        QVERIFY(w.document().isModified());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        f.close();
+        QCOMPARE(QDir(AppPath(u"report"_s)).entryList({ u"waybill_general*"_s }, QDir::Files),
+            QStringList { u"waybill_general.frf"_s });
+
+        SetCurrentSession(Session { u"美工"_s, rights::EditTemplates });
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        QVERIFY(!w.document().isModified());
+        QVERIFY(report::LoadTemplate(path).findObject(u"Line"_s));
     }
 
     void foreignFileChangesNothing_data()

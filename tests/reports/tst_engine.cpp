@@ -10,6 +10,7 @@
 #include "reports/engine/ReportExport.h"
 #include "reports/engine/ReportRender.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -434,6 +435,36 @@ private Q_SLOTS:
                                      << u"报表模板文件 %1 已损坏：对象名“memo_id”重复。"_s;
         QTest::newRow("newer version") << QByteArray("{\"format\":\"quorvel-report\",\"version\":9}")
                                        << u"报表模板文件 %1 由较新的版本保存，无法打开。"_s;
+        // Hostile sizes: a page no printer takes, objects enough to freeze every data row, a band
+        // taller than any page.
+        const QByteArray head = "{\"format\":\"quorvel-report\",\"version\":1,";
+        QTest::newRow("a page of 10 000 mm")
+            << head + "\"page\":{\"size\":\"Custom\",\"width\":10000,\"height\":10000},\"bands\":[]}"
+            << u"报表模板文件 %1 超出限制：纸张每边最多1000毫米。"_s;
+        QTest::newRow("a page 1 001 mm high")
+            << head + "\"page\":{\"size\":\"Custom\",\"width\":100,\"height\":1001},\"bands\":[]}"
+            << u"报表模板文件 %1 超出限制：纸张每边最多1000毫米。"_s;
+        const auto objects = [](int n) { return QByteArray("{}").append(QByteArray(",{}").repeated(n - 1)); };
+        QTest::newRow("200 000 objects")
+            << head + "\"page\":{},\"bands\":[{\"kind\":\"masterData\",\"objects\":[" + objects(200000) + "]}]}"
+            << u"报表模板文件 %1 超出限制：一个模板最多2000个对象。"_s;
+        QTest::newRow("2 001 objects in two bands")
+            << head + "\"page\":{},\"bands\":[{\"kind\":\"title\",\"objects\":[" + objects(1000)
+                + "]},{\"kind\":\"masterData\",\"objects\":[" + objects(1001) + "]}]}"
+            << u"报表模板文件 %1 超出限制：一个模板最多2000个对象。"_s;
+        // Two pictures that unpack to 30 million pixels each from a few kilobytes.
+        QImage blank(6000, 5000, QImage::Format_Mono);
+        blank.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && blank.save(&buffer, "PNG"));
+        const QByteArray picture = "{\"type\":\"picture\",\"data\":\"" + png.toBase64() + "\"}";
+        QTest::newRow("pictures of 60 million pixels")
+            << head + "\"page\":{},\"bands\":[{\"kind\":\"title\",\"objects\":[" + picture + "," + picture + "]}]}"
+            << u"报表模板文件 %1 超出限制：模板中的图片合计最多5000万像素。"_s;
+        QTest::newRow("a band 5 000 mm high")
+            << head + "\"page\":{},\"bands\":[{\"kind\":\"title\",\"height\":5000}]}"
+            << u"报表模板文件 %1 已损坏：“height”超出范围。"_s;
     }
 
     void foreignFilesAreRefused()
@@ -459,6 +490,54 @@ private Q_SLOTS:
         QVERIFY(r.findObject(u"Memo_ID"_s));
         QCOMPARE(r.pageCount(), 1);
         QCOMPARE(TextsOf(r, u"Memo_ID"_s), QStringList { u"旧"_s });
+    }
+
+    // A template at the limits loads and prepares; a picture export stays within its pixel bound
+    // whatever the page, and an ordinary page keeps the full resolution.
+    void templatesAtTheLimits()
+    {
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 10, 10, 10, 10 });
+        auto band = b.masterData(u"rows"_s, 900);
+        for (int i = 0; i < report::MaxTemplateObjects; ++i)
+            band.text(u"Memo_%1"_s.arg(i), { double(i % 40) * 24, double(i / 40) * 17, 20, 6 }, u"[字段]"_s);
+        report::ReportTemplate t = b.build();
+        t.page.size = u"Custom"_s;
+        t.page.width = 1000;
+        t.page.height = 1000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"big.frf"_s);
+        report::SaveTemplate(t, path);
+        report::Report r;
+        r.load(path);
+        DataSource rows({ u"字段"_s });
+        rows.addRow({ u"一"_s });
+        rows.addRow({ u"二"_s });
+        r.bind(u"rows"_s, rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 2);
+        QCOMPARE(r.pages().first().items.size(), qsizetype(report::MaxTemplateObjects));
+        // The preview prepares in steps of 25 bands; at the object limit a step is one band, so the
+        // window never waits on more than one.
+        DataSource many({ u"字段"_s });
+        for (int i = 0; i < 30; ++i)
+            many.addRow({ u"行"_s });
+        r.bind(u"rows"_s, many);
+        r.startPrepare();
+        QVERIFY(!r.prepareStep(25));
+        QVERIFY(r.pageCount() <= 1);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 30);
+
+        PreparedPage wide;
+        wide.size = QSizeF(10000, 100);
+        PreparedPage a4;
+        a4.size = QSizeF(210, 297);
+        for (const auto& [page, size] : { std::pair { wide, QSize(6000, 60) }, std::pair { a4, QSize(1241, 1754) } }) {
+            const QString png = dir.filePath(u"page.png"_s);
+            report::ExportPages({ page }, report::ExportFormat::Png, png);
+            QCOMPARE(QImage(png).size(), size);
+        }
     }
 
     // What the builder describes survives saving and loading.

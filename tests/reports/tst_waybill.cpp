@@ -8,6 +8,8 @@
 #include "TestRegistry.h"
 
 #include "common/Globals.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "data/DbError.h"
 #include "reports/TForm_PackageBill.h"
 #include "reports/TForm_PrintPackageBill.h"
@@ -97,6 +99,8 @@ private Q_SLOTS:
         dir = std::make_unique<TestAppDir>();
         msg = std::make_unique<ScriptedMsg>();
         printfixture::Fill(dir->db());
+        // The template window's writes act for the operator logged in.
+        SetCurrentSession(Session { u"admin"_s, AllRights });
         dir->db().exec(u"UPDATE 基本信息 SET 姓名='店主', 固定电话='0571-1234567', 地址='杭州市文一路1号', "
                        "邮编='310012', 当前快递单='通用快递单'"_s);
     }
@@ -105,6 +109,7 @@ private Q_SLOTS:
     {
         QVERIFY(AllModalsHandled());
         ResetModalDriver();
+        SetCurrentSession({});
         msg.reset();
         dir.reset();
     }
@@ -194,7 +199,7 @@ private Q_SLOTS:
     {
         // Two templates under one title: the first by NO decides; the second names a file that is
         // not there, so printing it would fail.
-        waybill::AddTemplate(dir->ref(), u"通用快递单"_s, u"missing.frf"_s);
+        waybill::AddTemplate(dir->ref(), CurrentSession(), u"通用快递单"_s, u"missing.frf"_s);
         TForm_PrintPackageBill d;
         d.CustomerNetName = u"alice"_s;
         d.show();
@@ -310,6 +315,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(AppPath(u"report/old.frf"_s)));
         QCOMPARE(Rows(dir->ref()), before);
 
+        // One of ours beyond the limits (200 000 objects): refused with the reason, nothing copied.
+        const QString huge = outside.filePath(u"huge.frf"_s);
+        QFile h(huge);
+        QVERIFY(h.open(QIODevice::WriteOnly));
+        h.write("{\"format\":\"quorvel-report\",\"version\":1,\"page\":{},\"bands\":[{\"kind\":\"title\","
+                "\"objects\":[{}"
+            + QByteArray(",{}").repeated(199999) + "]}]}");
+        h.close();
+        msg->clear();
+        msg->answerText(u"巨大"_s).answerText(huge);
+        Child<QPushButton>(&w, "suiButton1")->click();
+        QCOMPARE(msg->infoTexts(),
+            QStringList {
+                u"报表模板文件 %1 超出限制：一个模板最多2000个对象。"_s.arg(QDir::toNativeSeparators(huge)) });
+        QVERIFY(!QFile::exists(AppPath(u"report/huge.frf"_s)));
+        QCOMPARE(Rows(dir->ref()), before);
+
         // The same file twice under two titles: one file, two rows; the second asks to overwrite.
         const QString source = outside.filePath(u"sf.frf"_s);
         QVERIFY(QFile::copy(AppPath(u"report/waybill_blank.frf"_s), source));
@@ -336,6 +358,55 @@ private Q_SLOTS:
         QCOMPARE(Said(*msg), QStringList { u"导入成功！"_s });
         QCOMPARE(Rows(dir->ref()).last(), u"空白2|waybill_blank.frf"_s);
         QVERIFY(report::LoadTemplate(AppPath(u"report/waybill_blank.frf"_s)).findObject(u"Memo_nzw"_s));
+    }
+
+    // Without the right to edit templates no service of the library writes anything, whichever
+    // window calls it; the same operator with the right may.
+    void libraryWritesNeedTheTemplateRight()
+    {
+        const Session clerk { u"店员"_s, AllRights & ~rights::EditTemplates };
+        const Session editor { u"美工"_s, rights::EditTemplates };
+        QTemporaryDir outside;
+        const QString source = outside.filePath(u"sf.frf"_s);
+        QVERIFY(QFile::copy(AppPath(u"report/waybill_blank.frf"_s), source));
+        const QString general = AppPath(u"report/waybill_general.frf"_s);
+        const QByteArray generalBytes = [&] {
+            QFile f(general);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!generalBytes.isEmpty());
+        const QStringList before = Rows(dir->ref());
+        const QStringList files = QDir(AppPath(u"report"_s)).entryList(QDir::Files);
+        const qint64 first = waybill::TemplateRows(dir->ref()).first().no;
+
+        QVERIFY_THROWS_EXCEPTION(RightDenied, waybill::AddTemplate(dir->ref(), clerk, u"顺丰"_s, u"sf.frf"_s));
+        QVERIFY_THROWS_EXCEPTION(
+            RightDenied, waybill::UpdateTemplate(dir->ref(), clerk, first, u"中通"_s, u"sf.frf"_s));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, waybill::DeleteTemplate(dir->ref(), clerk, first));
+        QVERIFY_THROWS_EXCEPTION(RightDenied, waybill::ImportTemplate(dir->ref(), clerk, u"顺丰"_s, source));
+        QVERIFY_THROWS_EXCEPTION(
+            RightDenied, waybill::CreateTemplate(dir->ref(), clerk, u"通用"_s, u"waybill_general.frf"_s));
+        QCOMPARE(Rows(dir->ref()), before);
+        QCOMPARE(QDir(AppPath(u"report"_s)).entryList(QDir::Files), files);
+        QFile f(general);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), generalBytes);
+        f.close();
+
+        // The window says why and keeps its list.
+        SetCurrentSession(clerk);
+        TForm_PrintTemplate w;
+        w.show();
+        msg->answer(true);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QCOMPARE(msg->infoTexts(), QStringList { u"您没有此项操作权限！"_s });
+        QCOMPARE(Child<QTableView>(&w, "DBGrid1")->model()->rowCount(), 2);
+        QCOMPARE(Rows(dir->ref()), before);
+
+        const qint64 added = waybill::ImportTemplate(dir->ref(), editor, u"顺丰"_s, source);
+        waybill::UpdateTemplate(dir->ref(), editor, added, u"顺丰速运"_s, u"sf.frf"_s);
+        waybill::DeleteTemplate(dir->ref(), editor, first);
+        QCOMPARE(Rows(dir->ref()), (QStringList { u"空白快递单|waybill_blank.frf"_s, u"顺丰速运|sf.frf"_s }));
     }
 
     void editRenameAndDelete()

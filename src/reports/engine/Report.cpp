@@ -960,8 +960,14 @@ bool Report::prepareStep(int bands)
 {
     if (!m_preparer)
         return m_prepared;
+    // A step is meant to stay short whatever the template: a template with many objects lays out
+    // fewer bands a step (one band at the object limit).
+    qsizetype objects = 0;
+    for (const Band& b : m_template.bands)
+        objects += b.objects.size();
+    const int weight = int(std::max<qsizetype>(1, objects / 100));
     try {
-        if (m_preparer->step(std::max(1, bands))) {
+        if (m_preparer->step(std::max(1, bands / weight))) {
             m_preparer.reset();
             m_prepared = true;
         }

@@ -61,7 +61,8 @@ public:
     // returns true. Pages prepared so far can be shown meanwhile.
     void startPrepare();
     // Throws AppError when the report cannot be finished (more than MaxReportPages pages, a label
-    // sheet without a step, a sum too large); the pages prepared so far are dropped then.
+    // sheet without a step, a sum too large); the pages prepared so far are dropped then. `bands`
+    // counts bands of up to 100 objects; a band with more counts for more.
     bool prepareStep(int bands = 200);
     bool isPreparing() const { return m_preparer != nullptr; }
     bool isPrepared() const { return m_prepared; }

@@ -15,7 +15,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,7 +74,10 @@ QStringList ExportImages(const QList<PreparedPage>& pages, const QString& path, 
         const QString target = pages.size() == 1
             ? path
             : info.dir().filePath(u"%1_%2.%3"_s.arg(info.completeBaseName(), QString::number(i + 1), info.suffix()));
-        const double pixelsPerMm = ImageDpi / 25.4;
+        const double longest = std::max(pages[i].size.width(), pages[i].size.height());
+        const double pixelsPerMm = longest * ImageDpi / 25.4 > MaxImageSidePixels
+            ? std::floor(MaxImageSidePixels / longest * 1000) / 1000
+            : ImageDpi / 25.4;
         QImage image(int(std::ceil(pages[i].size.width() * pixelsPerMm)),
             int(std::ceil(pages[i].size.height() * pixelsPerMm)), QImage::Format_RGB32);
         image.setDotsPerMeterX(int(std::lround(pixelsPerMm * 1000)));

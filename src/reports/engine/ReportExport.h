@@ -34,5 +34,8 @@ QList<QStringList> TextRows(const QList<PreparedPage>& pages);
 
 // Picture resolution of image exports.
 inline constexpr int ImageDpi = 150;
+// The longest side of an exported picture: the largest page a template may have at ImageDpi. A larger
+// page (none comes from a template) is drawn at a lower resolution rather than as a picture of gigabytes.
+inline constexpr int MaxImageSidePixels = 6000;
 
 } // namespace report

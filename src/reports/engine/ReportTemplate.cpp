@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -81,6 +83,34 @@ template <typename E> QString ToName(const QList<std::pair<E, QString>>& names, 
 struct Damaged {
     QString reason;
 };
+// A sound file that asks for more than a template may hold.
+struct Beyond {
+    QString reason;
+};
+
+// What the template read so far has taken of its limits.
+struct Budget {
+    int objects = 0;
+    qint64 pixels = 0;
+};
+
+// A picture of the template: its size is read from the header and counted before anything is
+// decoded, so that a small file cannot unpack into gigabytes.
+QImage ReadPicture(QImageReader& reader, Budget& budget)
+{
+    const auto count = [&](QSize size) {
+        budget.pixels += qint64(size.width()) * size.height();
+        if (budget.pixels > MaxTemplatePicturePixels)
+            throw Beyond { PicturesTooLargeText() };
+    };
+    const QSize announced = reader.size();
+    if (announced.isValid())
+        count(announced);
+    QImage image = reader.read();
+    if (!announced.isValid() && !image.isNull())
+        count(image.size()); // a format that tells its size only by decoding
+    return image;
+}
 
 double Number(const QJsonObject& o, const char* key, double fallback, bool nonNegative = true)
 {
@@ -90,7 +120,7 @@ double Number(const QJsonObject& o, const char* key, double fallback, bool nonNe
     if (!v.isDouble())
         throw Damaged { u"“%1”不是数值"_s.arg(QLatin1String(key)) };
     const double d = v.toDouble();
-    if (!std::isfinite(d) || (nonNegative && d < 0) || std::abs(d) > 10000)
+    if (!std::isfinite(d) || (nonNegative && d < 0) || std::abs(d) > MaxPageSideMm)
         throw Damaged { u"“%1”超出范围"_s.arg(QLatin1String(key)) };
     return d;
 }
@@ -174,7 +204,7 @@ QString FrameText(unsigned frame)
 }
 
 // A picture file named in a template is read only from inside the template's folder.
-QImage PictureInFolder(const QString& folder, const QString& file)
+QImage PictureInFolder(const QString& folder, const QString& file, Budget& budget)
 {
     if (folder.isEmpty() || file.isEmpty() || QDir::isAbsolutePath(file))
         return {};
@@ -182,10 +212,19 @@ QImage PictureInFolder(const QString& folder, const QString& file)
     const QString path = QFileInfo(QDir(folder).filePath(file)).canonicalFilePath();
     if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + u'/'))
         return {};
-    return QImage(path);
+    QImageReader reader(path);
+    return ReadPicture(reader, budget);
 }
 
-ReportObject ParseObject(const QJsonObject& o, const QString& folder)
+QImage PictureFromData(const QString& base64, Budget& budget)
+{
+    QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    return ReadPicture(reader, budget);
+}
+
+ReportObject ParseObject(const QJsonObject& o, const QString& folder, Budget& budget)
 {
     ReportObject obj;
     const QString typeName = Text(o, "type", u"text"_s);
@@ -251,10 +290,11 @@ ReportObject ParseObject(const QJsonObject& o, const QString& folder)
 
     obj.file = Text(o, "file");
     if (const QString data = Text(o, "data"); !data.isEmpty()) {
-        if (!obj.image.loadFromData(QByteArray::fromBase64(data.toLatin1())))
+        obj.image = PictureFromData(data, budget);
+        if (obj.image.isNull())
             throw Damaged { u"图片“%1”无法读取"_s.arg(obj.name) };
     } else if (!obj.file.isEmpty()) {
-        obj.image = PictureInFolder(folder, obj.file);
+        obj.image = PictureInFolder(folder, obj.file, budget);
     }
     obj.keepAspect = Flag(o, "keepAspect", true);
 
@@ -269,7 +309,7 @@ ReportObject ParseObject(const QJsonObject& o, const QString& folder)
     return obj;
 }
 
-Band ParseBand(const QJsonObject& o, const QString& folder)
+Band ParseBand(const QJsonObject& o, const QString& folder, Budget& budget)
 {
     Band band;
     const QString kindName = Text(o, "kind");
@@ -296,10 +336,14 @@ Band ParseBand(const QJsonObject& o, const QString& folder)
     const QJsonValue objects = o.value(u"objects"_s);
     if (!objects.isUndefined() && !objects.isArray())
         throw Damaged { u"“objects”无效"_s };
+    // Counted before any object is read, so that a file of a million objects costs no more than its parse.
+    budget.objects += int(std::min<qsizetype>(objects.toArray().size(), MaxTemplateObjects + 1));
+    if (budget.objects > MaxTemplateObjects)
+        throw Beyond { TooManyObjectsText() };
     for (const QJsonValue& v : objects.toArray()) {
         if (!v.isObject())
             throw Damaged { u"对象无效"_s };
-        band.objects.append(ParseObject(v.toObject(), folder));
+        band.objects.append(ParseObject(v.toObject(), folder, budget));
     }
     return band;
 }
@@ -432,6 +476,21 @@ ReportObject* ReportTemplate::findObject(const QString& name)
     return const_cast<ReportObject*>(std::as_const(*this).findObject(name));
 }
 
+QString PageTooLargeText()
+{
+    return u"纸张每边最多%1毫米"_s.arg(MaxPageSideMm);
+}
+
+QString TooManyObjectsText()
+{
+    return u"一个模板最多%1个对象"_s.arg(MaxTemplateObjects);
+}
+
+QString PicturesTooLargeText()
+{
+    return u"模板中的图片合计最多%1万像素"_s.arg(MaxTemplatePicturePixels / 10000);
+}
+
 QString BandKindName(BandKind kind)
 {
     return ToName(BandKindNames(), kind);
@@ -452,6 +511,7 @@ ReportTemplate ParseTemplate(const QByteArray& bytes, const QString& source, con
     try {
         ReportTemplate t;
         t.title = Text(root, "title");
+        Budget budget;
         const QJsonValue pageValue = root.value(u"page"_s);
         if (!pageValue.isObject())
             throw Damaged { u"缺少页面设置"_s };
@@ -462,6 +522,9 @@ ReportTemplate ParseTemplate(const QByteArray& bytes, const QString& source, con
                 throw Damaged { u"纸张“%1”未知"_s.arg(size) };
             t.page.size = size;
         }
+        for (const char* side : { "width", "height" })
+            if (const QJsonValue v = page.value(QLatin1String(side)); v.isDouble() && v.toDouble() > MaxPageSideMm)
+                throw Beyond { PageTooLargeText() };
         t.page.width = Number(page, "width", t.page.width);
         t.page.height = Number(page, "height", t.page.height);
         const QString orientation = Text(page, "orientation", u"portrait"_s);
@@ -483,7 +546,7 @@ ReportTemplate ParseTemplate(const QByteArray& bytes, const QString& source, con
         for (const QJsonValue& v : bands.toArray()) {
             if (!v.isObject())
                 throw Damaged { u"区域无效"_s };
-            Band band = ParseBand(v.toObject(), folder);
+            Band band = ParseBand(v.toObject(), folder, budget);
             if (kinds.contains(band.kind))
                 throw Damaged { u"区域“%1”重复"_s.arg(BandKindName(band.kind)) };
             kinds.append(band.kind);
@@ -500,10 +563,11 @@ ReportTemplate ParseTemplate(const QByteArray& bytes, const QString& source, con
             const QJsonObject b = bg.toObject();
             t.backgroundFile = Text(b, "file");
             if (const QString data = Text(b, "data"); !data.isEmpty()) {
-                if (!t.background.loadFromData(QByteArray::fromBase64(data.toLatin1())))
+                t.background = PictureFromData(data, budget);
+                if (t.background.isNull())
                     throw Damaged { u"底图无法读取"_s };
             } else if (!t.backgroundFile.isEmpty()) {
-                t.background = PictureInFolder(folder, t.backgroundFile);
+                t.background = PictureInFolder(folder, t.backgroundFile, budget);
             }
         } else if (!bg.isUndefined()) {
             throw Damaged { u"“background”无效"_s };
@@ -513,6 +577,8 @@ ReportTemplate ParseTemplate(const QByteArray& bytes, const QString& source, con
         return t;
     } catch (const Damaged& d) {
         throw AppError(u"报表模板文件 %1 已损坏：%2。"_s.arg(shown, d.reason));
+    } catch (const Beyond& b) {
+        throw AppError(u"报表模板文件 %1 超出限制：%2。"_s.arg(shown, b.reason));
     }
 }
 

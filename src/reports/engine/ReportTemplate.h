@@ -33,6 +33,21 @@ namespace report {
 inline constexpr char16_t TemplateFormat[] = u"quorvel-report";
 inline constexpr int TemplateVersion = 1;
 
+// What a template may hold. The largest paper a shop prints on is A3 (420 mm) and a courier's form is
+// about 230 × 127 mm; 1 000 mm a side leaves room for long continuous forms while a page still draws
+// and exports in moments. No length inside a template (band, object, gap) goes beyond it either.
+inline constexpr double MaxPageSideMm = 1000;
+// A busy bill has a few hundred objects, a courier form about thirty; 2 000 keeps every data row quick
+// to lay out.
+inline constexpr int MaxTemplateObjects = 2000;
+// The pictures of a template together (its background included): a 300-dpi scan of an A3 form is
+// 17 million pixels; more would cost hundreds of megabytes however small the file.
+inline constexpr qint64 MaxTemplatePicturePixels = 50'000'000;
+// The reasons given when a template goes beyond them.
+QString PageTooLargeText();
+QString TooManyObjectsText();
+QString PicturesTooLargeText();
+
 struct Margins {
     double left = 10, top = 10, right = 10, bottom = 10;
     bool operator==(const Margins&) const = default;
