@@ -246,11 +246,6 @@ private:
         return out.join(u' ');
     }
 
-    Money amountDue(const QString& no)
-    {
-        return Money::fromDb(db().scalar(u"SELECT 最后成交价 FROM 交易 WHERE 交易编号 = ?"_s, {no}));
-    }
-
     // ---- the operations ----------------------------------------------------------------------------
 
     void apply(Kind kind)
