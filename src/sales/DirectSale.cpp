@@ -185,7 +185,7 @@ PostedSale PostDirectSale(Db& db, const Session& session, const SaleForm& form, 
 
     // The goods cost fixed as the goods leave is kept where a shipped trade keeps it, so that the
     // profit refresh and an exchange find it there instead of repricing at later purchase prices.
-    // 处理天 in the form registration and the start-up write ("0天").
+    // 处理天 is written as registration writes it ("0天").
     const trade::GrossProfit profit = trade::ComputeGrossProfit(received, out.cost, Money(), Money());
     db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 经办人, 网上成交时间, 收到货款时间, 发货时间, "
             "交易完成时间, 登记时间, 交易状态, 交易费用, 应收邮资, 实际邮资, 其他费用, 货款合计, 最后成交价, 实际收费, "

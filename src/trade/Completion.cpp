@@ -63,10 +63,8 @@ CompletionResult CompleteTrade(Db& db, const Session& session, const QString& tr
         db.exec(u"UPDATE 交易 SET 交易完成时间 = ? WHERE 交易编号 = ?"_s, {DateText(session.today()), tradeNo});
         // Moved here by force without its stock-out, the trade would be finished holding its goods
         // reserved for ever: they leave the stock now, as the forced completion issues them.
-        if (!stock::TradeIssued(db, tradeNo) && !TradeStockLines(db, tradeNo).isEmpty()) {
+        if (!stock::TradeIssued(db, tradeNo) && !TradeStockLines(db, tradeNo).isEmpty())
             IssueStockOut(db, session, tradeNo);
-            db.exec(u"UPDATE 交易 SET 已经发货 = 1 WHERE 交易编号 = ?"_s, {tradeNo});
-        }
 
         const CompletionSettings settings = completionSettings(db);
         if (settings.visits

@@ -179,6 +179,9 @@ StockOutResult IssueStockOut(Db& db, const Session& session, const QString& trad
                                        Money::fromDb(t.value(2)));
     db.exec(u"UPDATE 交易 SET 交易费用 = ?, 毛利 = ?, 毛利计算 = ? WHERE 交易编号 = ?"_s,
             {result.cost.toDb(), result.profit.value.toDb(), result.profit.text, tradeNo});
+    // The flag says the goods left the stock: it goes with the stock-out, whoever asks for it.
+    if (!lines.isEmpty())
+        db.exec(u"UPDATE 交易 SET 已经发货 = 1 WHERE 交易编号 = ?"_s, {tradeNo});
     tx.commit();
     return result;
 }

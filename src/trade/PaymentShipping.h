@@ -112,8 +112,8 @@ struct Shipping {
 // The trade's stock-out: 库存 and 订货量 fall per goods item by the trade's lines (stock::Issue, tested
 // on the summed quantities: a shortage refuses with the goods' name unless negative stock is allowed),
 // one 出库单 row per line under the trade number, and the trade's 交易费用, 毛利 and 毛利计算 from its
-// stored 实际收费, 实际邮资 and 其他费用. Nothing happens when its goods were issued already
-// (stock::TradeIssued).
+// stored 实际收费, 实际邮资 and 其他费用, and 已经发货 once goods left the stock (a trade without lines
+// has none to issue). Nothing happens when its goods were issued already (stock::TradeIssued).
 // Callers check the rights and hold the state; it runs inside their transaction. The 出库单 rows carry
 // the session's operator and today.
 struct StockOutResult {

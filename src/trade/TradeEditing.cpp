@@ -186,8 +186,6 @@ bool sameLines(const QList<GoodsLine>& a, const QList<GoodsLine>& b)
     return true;
 }
 
-bool isIssued(Db& db, const QString& number) { return stock::TradeIssued(db, number); }
-
 // 订货量 follows the difference per goods item: what the new lines want beyond the old ones is
 // reserved, what they no longer want is released. Unchanged quantities move nothing.
 void moveReservations(Db& db, const QList<GoodsLine>& oldLines, const QList<GoodsLine>& newLines)
@@ -303,7 +301,7 @@ std::optional<TradeData> LoadTrade(Db& db, const QString& number)
     c.finish();
 
     data.lines = readLines(db, number);
-    data.issued = isIssued(db, number);
+    data.issued = stock::TradeIssued(db, number);
     return data;
 }
 
@@ -362,7 +360,7 @@ void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, cons
     const QList<GoodsLine> stored = readLines(db, number);
     const bool linesChanged = !sameLines(stored, after.lines);
     // Shipped goods have left the stock; their lines are the record of what left.
-    if (linesChanged && isIssued(db, number))
+    if (linesChanged && stock::TradeIssued(db, number))
         throw AppError(IssuedLinesMessage);
 
     Columns tradeAlso;

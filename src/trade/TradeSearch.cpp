@@ -182,8 +182,6 @@ ForcedCompletion ForceCompleteTrade(Db& db, const Session& session, const QStrin
     if (issue.issued) {
         result.issued = true;
         result.profit = issue.profit;
-        if (stock::TradeIssued(db, tradeNo)) // the goods left the stock, as the shipping step says it
-            db.exec(u"UPDATE 交易 SET 已经发货 = 1 WHERE 交易编号 = ?"_s, {tradeNo});
     } else {
         result.profit = writeProfit(db, tradeNo, readAmounts(db, tradeNo));
     }
