@@ -2,6 +2,7 @@
 // goods item's description filled from a template and stored with the item.
 
 #include "ModalDriver.h"
+#include "NameDeletions.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
 #include "common/ShellWidget.h"
@@ -249,8 +250,11 @@ private Q_SLOTS:
         QDir().mkpath(html::TemplateFolder());
         const QString path = html::TemplatePath(u"imp"_s);
         WriteFile(path, "<P>old</P>");
+        NameDeletions deletions(html::TemplateFolder());
+        QVERIFY(deletions.watching());
         html::ImportTemplate(shop.dir.ref(), shop.session, u"imp"_s, outside);
         QCOMPARE(FileBytes(path), QByteArray("<P>new</P>"));
+        QVERIFY(!deletions.deleted(QFileInfo(path).fileName()));
         QVERIFY(!QFileInfo::exists(path + u".new"_s));
     }
 

@@ -2,6 +2,7 @@
 // alone for an empty list), the empty check, the HTML bytes, failed writes and the windows' table.
 
 #include "ModalDriver.h"
+#include "NameDeletions.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
 #include "TestAppDir.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -192,9 +194,13 @@ private Q_SLOTS:
         msg.answerText(path);
         auto rows = QueryRows(dir.db(), u"SELECT * FROM 商品目录"_s, {}, u"商品目录"_s);
         QWidget owner;
+        NameDeletions deletions(QFileInfo(path).absolutePath());
+        QVERIFY(deletions.watching());
         QVERIFY(html ? RunHtmlTableExport(&owner, ListWindow::GoodsCatalogue, *rows)
                      : RunExcelExport(&owner, ListWindow::GoodsCatalogue, *rows));
         QVERIFY(ReadBytes(path) != "old");
+        // Renamed over the old file: its name is never missing, so a crash leaves one whole list.
+        QVERIFY(!deletions.deleted(u"list.out"_s));
         QCOMPARE(QFile::permissions(path) & 0x7077,
                  QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QVERIFY(!QFile::exists(path + u".part"_s));
