@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // The desktop finds the program's entry and icon under this name (Wayland has no window class).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     WidgetMessageGateway gateway;
     Msg::InstallGateway(&gateway);
