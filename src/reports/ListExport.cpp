@@ -27,6 +27,18 @@ namespace {
 // them ("QQ/MSN") are not plain words.
 QString QuotedField(const QString& field) { return u'"' + QString(field).replace(u'"', u"\"\""_s) + u'"'; }
 
+report::CellKind KindOf(schema::ColType type)
+{
+    switch (type) {
+    case schema::ColType::AutoNumber:
+    case schema::ColType::Integer: return report::CellKind::Number;
+    case schema::ColType::Currency: return report::CellKind::Money;
+    case schema::ColType::Date: return report::CellKind::Date;
+    case schema::ColType::DateTime: return report::CellKind::DateTime;
+    default: return report::CellKind::Text;
+    }
+}
+
 // Reads a statement front to back, the texts of the fields asked; fields the statement does not hold
 // give empty texts.
 void ReadQuery(QSqlQuery& q, const QStringList& fields, const std::function<schema::ColType(const QString&)>& typeOf,
@@ -82,13 +94,24 @@ public:
     void read(const QStringList& fields, const std::function<void(const QStringList&)>& row) override
     {
         QSqlQuery q = m_db.exec(m_select, m_params);
-        ReadQuery(q, fields, [this](const QString& f) {
-            const schema::Column* c = m_table ? m_table->column(f) : nullptr;
-            return c ? c->type : schema::ColType::Text;
-        }, row);
+        ReadQuery(q, fields, [this](const QString& f) { return typeOf(f); }, row);
+    }
+
+    QList<report::CellKind> kinds(const QStringList& fields) override
+    {
+        QList<report::CellKind> k;
+        for (const QString& f : fields)
+            k << KindOf(typeOf(f));
+        return k;
     }
 
 private:
+    schema::ColType typeOf(const QString& field) const
+    {
+        const schema::Column* c = m_table ? m_table->column(field) : nullptr;
+        return c ? c->type : schema::ColType::Text;
+    }
+
     Db& m_db;
     QString m_select;
     QVariantList m_params;
@@ -122,18 +145,28 @@ public:
                 quoted << QuotedField(f) + u" AS "_s + QuotedField(f);
             }
         QSqlQuery q = m_model.selectAll(quoted);
-        const QList<ListColumn>& shown = m_model.columns();
-        ReadQuery(q, fields, [this, &shown](const QString& f) {
-            for (const ListColumn& c : shown)
-                if (c.field == f)
-                    return c.type;
-            // A field the grid does not show reads as its table describes it.
-            const schema::Column* c = m_table ? m_table->column(f) : nullptr;
-            return c ? c->type : schema::ColType::Text;
-        }, row);
+        ReadQuery(q, fields, [this](const QString& f) { return typeOf(f); }, row);
+    }
+
+    QList<report::CellKind> kinds(const QStringList& fields) override
+    {
+        QList<report::CellKind> k;
+        for (const QString& f : fields)
+            k << KindOf(typeOf(f));
+        return k;
     }
 
 private:
+    schema::ColType typeOf(const QString& field) const
+    {
+        for (const ListColumn& c : m_model.columns())
+            if (c.field == field)
+                return c.type;
+        // A field the grid does not show reads as its table describes it.
+        const schema::Column* c = m_table ? m_table->column(field) : nullptr;
+        return c ? c->type : schema::ColType::Text;
+    }
+
     const SqlListModel& m_model;
     const schema::Table* m_table;
 };
@@ -167,17 +200,48 @@ public:
         }
     }
 
+    // A column the model's header does not describe holds numbers when its first value is one.
+    QList<report::CellKind> kinds(const QStringList& fields) override
+    {
+        const QStringList names = this->fields();
+        QList<report::CellKind> k;
+        for (const QString& f : fields) {
+            const int c = int(names.indexOf(f));
+            if (const QVariant said = m_model.headerData(c, Qt::Horizontal, CellKindRole); c >= 0 && said.isValid()) {
+                k << report::CellKind(said.toInt());
+                continue;
+            }
+            const QVariant v = c < 0 || m_model.rowCount() == 0 ? QVariant() : m_model.index(0, c).data();
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Double: k << report::CellKind::Number; break;
+            default: k << report::CellKind::Text;
+            }
+        }
+        return k;
+    }
+
 private:
     const QAbstractItemModel& m_model;
 };
+
+// The dataset's field of each column.
+QStringList FieldsOf(const QList<ExportColumn>& columns)
+{
+    QStringList fields;
+    for (const ExportColumn& c : columns)
+        fields << (c.field.isEmpty() ? c.header : c.field);
+    return fields;
+}
 
 // The header cells and each record's cells: the running number where asked, the field's text else.
 template <typename Emit>
 void Walk(const QList<ExportColumn>& columns, ExportRows& rows, const std::function<void()>& step, Emit out)
 {
-    QStringList fields;
-    for (const ExportColumn& c : columns)
-        fields << (c.field.isEmpty() ? c.header : c.field);
+    const QStringList fields = FieldsOf(columns);
     int number = 0;
     QStringList cells;
     rows.read(fields, [&](const QStringList& values) {
@@ -239,7 +303,12 @@ void WriteXlsx(const QString& path, const QList<ExportColumn>& columns, ExportRo
     for (const ExportColumn& c : columns)
         header << c.header;
     sheet.writeRow(header);
-    Walk(columns, rows, step, [&sheet](const QStringList& cells) { sheet.writeRow(cells); });
+    const QStringList fields = FieldsOf(columns);
+    QList<report::CellKind> kinds = rows.kinds(fields);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i] == QStringView(RunningNumber))
+            kinds[i] = report::CellKind::Number;
+    Walk(columns, rows, step, [&sheet, &kinds](const QStringList& cells) { sheet.writeRow(cells, kinds); });
     sheet.finish();
 }
 

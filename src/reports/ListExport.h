@@ -1,10 +1,12 @@
 #pragma once
-// The list exports of the list windows: the rows a window shows, written as a spreadsheet (.xlsx, every
-// cell a text, so "=1+1" stays what the operator typed) or as a plain HTML table in GBK. The windows'
+// The list exports of the list windows: the rows a window shows, written as a spreadsheet (.xlsx: money,
+// counts and dates as numbers and dates a spreadsheet can sum, everything else as text, so "=1+1" stays
+// what the operator typed) or as a plain HTML table in GBK. The windows'
 // column lists, default file names and titles are one table here (ListExportSpecOf); the windows only
 // hand over their rows. Plain C++ over Qt SQL: the dialogs around it are in ListExportUi.h.
 
 #include "data/Schema.h"
+#include "reports/engine/SheetWriter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,6 +22,9 @@ class QAbstractItemModel;
 class SqlListModel;
 
 namespace listexport {
+
+// The header role through which an item model tells a column's report::CellKind (as an int).
+inline constexpr int CellKindRole = Qt::UserRole + 0x4b;
 
 // The field that stands for the running number of the record (1 for the first row written).
 inline constexpr char16_t RunningNumber[] = u"序号";
@@ -41,6 +46,9 @@ public:
     // Calls row once per record, in order, with the texts of the fields asked (in that order). A field
     // the dataset does not hold gives an empty text. Throws DbError when the reading fails.
     virtual void read(const QStringList& fields, const std::function<void(const QStringList&)>& row) = 0;
+    // What each field's texts are, for a spreadsheet's cells (text where the dataset does not say). An
+    // item model says it through its header's CellKindRole, or a column's first value is a number.
+    virtual QList<report::CellKind> kinds(const QStringList& fields) = 0;
 };
 
 // The rows of a SELECT with its bound values. Values are formatted through the schema description of

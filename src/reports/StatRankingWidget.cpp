@@ -62,6 +62,8 @@ QVariant RankingTableModel::headerData(int section, Qt::Orientation orientation,
         return m_list.titles.value(section);
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
+    if (role == listexport::CellKindRole && m_list.moneyColumns.contains(section))
+        return int(report::CellKind::Money);
     return {};
 }
 

@@ -16,6 +16,7 @@ RankingList Read(Db& db, const QString& sql, const QVariantList& params, QString
 {
     RankingList list;
     list.titles = std::move(titles);
+    list.moneyColumns = moneyColumns;
     QSqlQuery q = db.exec(sql, params);
     const int columns = int(list.titles.size());
     while (q.next()) {

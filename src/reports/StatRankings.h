@@ -23,6 +23,7 @@ struct RankingList {
     QStringList titles;      // the grid's column titles, 排行 first
     QList<QVariantList> rows; // display values (money already as text), in rank order
     QStringList keys;        // per row: 商品编号, 交易编号 or 网名
+    QList<int> moneyColumns; // the columns whose texts are money
 };
 
 // m + "月份商品销售排行" and the like.

@@ -47,8 +47,9 @@ class TestListExport : public QObject {
 private Q_SLOTS:
     void cleanup() { ResetModalDriver(); }
 
-    // The goods catalogue's buttons: the sheet holds texts only, a formula-like value included, and
-    // the running number follows the order the list is sorted in, not the rows' order in the table.
+    // The goods catalogue's buttons: codes and descriptions stay texts, a formula-like or number-like
+    // one included, counts are numbers, and the running number follows the order the list is sorted in,
+    // not the rows' order in the table.
     void catalogueSheetFollowsTheListOrder()
     {
         TestAppDir dir;
@@ -66,7 +67,10 @@ private Q_SLOTS:
         QCOMPARE(msg.shown().size(), 1); // the save dialog only: the catalogue says nothing after
         QCOMPARE(msg.shown().first().kind, u"save"_s);
         const Sheet sheet = ReadSheet(path);
-        QVERIFY(sheet.onlyText);
+        QVERIFY(!sheet.anyFormula);
+        QCOMPARE(sheet.types.at(3), (QStringList{u"General"_s, u"text"_s, u"text"_s, u"text"_s, u""_s, u"text"_s,
+                                                 u"General"_s, u"text"_s}));
+        QCOMPARE(sheet.types.at(1).at(7), u"text"_s); // "-5" in a text field stays text
         QCOMPARE(sheet.rows,
                  (QList<QStringList>{
                      {u"序号"_s, u"商品编号"_s, u"类别"_s, u"商品名称"_s, u"规格"_s, u"单位"_s, u"警戒库存"_s, u"说明"_s},

@@ -3,6 +3,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "SheetReader.h"
 #include "ShopFixture.h"
 #include "StatFixture.h"
 #include "TestDoubles.h"
@@ -200,6 +201,14 @@ private Q_SLOTS:
         for (const QAction* a : w.PopupMenu1->actions())
             popup << a->text();
         QCOMPARE(popup, (QStringList{u"打印"_s, u"输出到【Excel】"_s, u"输出到【Html】"_s}));
+        // The spreadsheet holds the ranks and counts as numbers and the money as money.
+        const QString sheetPath = shop->dir.file(u"ranking.xlsx"_s);
+        msg->answerText(sheetPath);
+        w.PopupMenu1->actions().at(1)->trigger();
+        const Sheet sheet = ReadSheet(sheetPath);
+        QCOMPARE(sheet.rows.value(0), w.listModel()->list().titles);
+        QCOMPARE(sheet.rows.value(1), (QStringList{u"1"_s, u"B"_s, u"0.00"_s, u"3.00"_s, u"9.00"_s}));
+        QCOMPARE(sheet.types.value(1), (QStringList{u"General"_s, u"text"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
         // The preview lays its pages out while it shows; it is closed once they are ready.
         OnNextModal([&](QWidget* dialog) {
             shown = dialog->objectName();

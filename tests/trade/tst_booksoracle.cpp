@@ -1087,7 +1087,7 @@ QList<Op> shrink(const Setup& setup, QList<Op> ops)
 
 Setup setupOf(quint32 seed) { return {seed % 2 == 1, seed % 3 != 0}; }
 
-QString report(quint32 seed, const Setup& setup, const Failure& first, const QList<Op>& shortest)
+QString failureReport(quint32 seed, const Setup& setup, const Failure& first, const QList<Op>& shortest)
 {
     const Failure f = runSequence(setup, shortest, true);
     QStringList out{u"seed %1 (负库存 %2, 入库记帐 %3): a promise broke after step %4; shortest sequence, %5 steps:"_s
@@ -1146,7 +1146,7 @@ private Q_SLOTS:
         const Failure first = runSequence(setup, ops);
         if (first.step < 0)
             return;
-        QFAIL(qPrintable(report(seed, setup, first, shrink(setup, ops.mid(0, first.step + 1)))));
+        QFAIL(qPrintable(failureReport(seed, setup, first, shrink(setup, ops.mid(0, first.step + 1)))));
     }
 };
 

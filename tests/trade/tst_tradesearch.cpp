@@ -2,7 +2,9 @@
 // window as the operator meets it (opening, searches and their messages, the state tree, the popup's
 // corrections shown in the row without reading the list again).
 
+#include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "SheetReader.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -137,6 +139,30 @@ private Q_SLOTS:
         for (const listexport::ExportColumn& c : TradeExportColumns(mask1, mask2, offered))
             got << c.header + u'=' + c.field;
         QCOMPARE(got, columns);
+    }
+
+    // The spreadsheet of the list can be summed: money as numbers shown with two decimals, dates as
+    // dates, the running number as a number; numbers and names stay texts.
+    void exportSheetHoldsNumbers()
+    {
+        Shop shop;
+        shop.db().exec(u"UPDATE 交易 SET 货款合计 = 2600000, 最后成交价 = 2700000, 实际收费 = 2650000, 毛利 = 805000 "
+                       "WHERE 交易编号 = 'JY-1'"_s);
+        TForm_TradeSearch w;
+        w.show();
+        const QString path = shop.dir.file(u"trades.xlsx"_s);
+        OnNextModal([](QWidget* d) { Child<QPushButton>(d, "BitBtn1")->click(); }); // the default fields
+        shop.msg.answerText(path);
+        Child<QPushButton>(&w, "SpeedButton3")->click();
+        QVERIFY(AllModalsHandled());
+        const Sheet sheet = ReadSheet(path);
+        QCOMPARE(sheet.rows.value(0), (QStringList{u"序号"_s, u"交易编号"_s, u"交易状态"_s, u"成交时间"_s, u"货款合计"_s,
+                                                 u"合计应收"_s, u"实际收费"_s, u"客户姓名"_s, u"毛利"_s}));
+        QCOMPARE(sheet.rows.value(1), (QStringList{u"1"_s, u"JY-1"_s, StateContact, u"2005-03-03"_s, u"260.00"_s,
+                                                 u"270.00"_s, u"265.00"_s, u"张三"_s, u"80.50"_s}));
+        QCOMPARE(sheet.types.value(1), (QStringList{u"General"_s, u"text"_s, u"text"_s, u"yyyy-mm-dd"_s, u"0.00"_s,
+                                                  u"0.00"_s, u"0.00"_s, u"text"_s, u"0.00"_s}));
+        QVERIFY(!sheet.anyFormula);
     }
 
     void window()

@@ -1,6 +1,6 @@
 #pragma once
-// The spreadsheet files the program writes (list exports and report exports): one sheet of text cells,
-// written row by row.
+// The spreadsheet files the program writes (list exports and report exports): one sheet, written row by
+// row; cells are texts unless their column says otherwise.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +10,11 @@
 class AppError;
 
 namespace report {
+
+// What a column's texts are, so a spreadsheet can sum and sort them: money and counts become numbers
+// (money shown with two decimals), dates become dates. A text that does not read as its kind is written
+// as text, as are codes and phone numbers, which keep their leading zeros.
+enum class CellKind { Text, Number, Money, Date, DateTime };
 
 // The error every export gives when its file cannot be written: it names the file.
 AppError CannotWrite(const QString& path);
@@ -28,9 +33,9 @@ public:
     // The widest row a sheet holds; writeRow leaves out the cells past it.
     static qsizetype maxColumns();
 
-    // The next row; empty cells stay blank. A row past the sheet's last one, or a failed write, makes
-    // finish() fail.
-    void writeRow(const QStringList& cells);
+    // The next row; empty cells stay blank. kinds[i] is cell i's kind (missing ones are text). A row past
+    // the sheet's last one, or a failed write, makes finish() fail.
+    void writeRow(const QStringList& cells, const QList<CellKind>& kinds = {});
 
     // Closes the sheet and moves it over the target; throws CannotWrite when any row failed.
     void finish();
