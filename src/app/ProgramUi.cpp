@@ -15,8 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
+
+void UseProgramLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
 void CreatePermanentWindows()
 {
@@ -37,6 +40,7 @@ void DeletePermanentWindows()
 int RunProgram(QApplication& app)
 {
     int code = 0;
+    UseProgramLocale();
     SetEndHandler([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
     try {
         const AppDirChoice choice = ResolveAppDir(app.arguments(), QCoreApplication::applicationDirPath());

@@ -7,6 +7,10 @@ class QApplication;
 // windows that live for the whole run and runs the message loop. Returns the program's exit code.
 int RunProgram(QApplication& app);
 
+// The program speaks Chinese (China): every date, weekday and number formatted through QLocale, the date
+// edits' included, follows it, whatever the desktop's language. RunProgram sets it first.
+void UseProgramLocale();
+
 // The five windows that live for the whole run, in their order: the main window, the please-wait box,
 // the home page (its figures are counted after the login), the registration window and the news window.
 void CreatePermanentWindows();

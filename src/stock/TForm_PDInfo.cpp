@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_PDInfo::TForm_PDInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_PDInfo)
 {
     ui->setupUi(this);
-    ui->DateTimePicker1->setDisplayFormat(QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::LongFormat));
+    ui->DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     connect(ui->suiButton1, &QPushButton::clicked, this, &TForm_PDInfo::suiButton1Click);
     connect(ui->suiButton2, &QPushButton::clicked, this, &TForm_PDInfo::suiButton2Click);
     connect(ui->Edit2, &QLineEdit::returnPressed, ui->suiButton1, [this] { ui->suiButton1->setFocus(); });

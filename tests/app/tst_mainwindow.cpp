@@ -34,6 +34,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QDateTimeEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -175,11 +177,22 @@ private Q_SLOTS:
         QString modal;
         const bool dialog = t.as == OpenAs::Dialog || t.as == OpenAs::DialogNoStatus
             || t.as == OpenAs::DialogFreesCurrent || (t.as == OpenAs::Special && !t.windowClass.isEmpty());
+        QStringList dateTexts; // what the window's date edits show
+        const auto readDates = [&dateTexts](QWidget* w) {
+            for (const QDateTimeEdit* e : w->findChildren<QDateTimeEdit*>())
+                dateTexts << e->text();
+        };
         if (dialog)
             OnNextModal([&](QWidget* w) {
                 modal = w->objectName() + u'|' + w->windowTitle();
+                readDates(w);
             });
         trigger(f);
+        if (QWidget* child = Form_main->currentChild(); child && child != previous)
+            readDates(child);
+        // Dates, weekdays included, read in the program's language.
+        for (const QString& text : std::as_const(dateTexts))
+            QVERIFY2(!text.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(text));
         QVERIFY(msg->infoTexts().isEmpty() || t.as == OpenAs::Special);
 
         switch (t.as) {

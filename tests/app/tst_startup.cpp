@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -299,16 +300,21 @@ private Q_SLOTS:
         ScriptedMsg msg;
         MemoryRegistry registry;
         bool asked = false;
-        OnNextModal([&asked](QWidget* w) {
+        QLocale::Language language = QLocale::C;
+        OnNextModal([&asked, &language](QWidget* w) {
             asked = qobject_cast<TForm_firstrun*>(w) != nullptr;
+            language = QLocale().language();
             Child<QPushButton>(w, "BitBtnCancel")->click();
         });
+        // The program speaks Chinese on a desktop in any language.
+        QLocale::setDefault(QLocale::c());
         qputenv("QUORVEL_APPDIR", shop.toUtf8());
         const int code = RunProgram(*qApp);
         qunsetenv("QUORVEL_APPDIR");
         QCOMPARE(code, 0);
         QVERIFY(AllModalsHandled());
         QVERIFY(asked);
+        QCOMPARE(language, QLocale::Chinese);
         QCOMPARE(msg.infoTexts(), QStringList{u"已建立新的程序目录："_s + QDir::toNativeSeparators(shop)});
         for (const QString& name : {u"config.ini"_s, u"mail.ini"_s, u"db17.mdb"_s, u"zip"_s})
             QVERIFY2(QFileInfo::exists(QDir(shop).filePath(name)), qPrintable(name));

@@ -85,6 +85,8 @@ void confirmCount(const QString& remark)
     OnNextModal([remark](QWidget* dialog) {
         QCOMPARE(Child<QLineEdit>(dialog, "Edit1")->text(), u"张三"_s);
         QCOMPARE(Child<QDateEdit>(dialog, "DateTimePicker1")->date(), QDate(2005, 3, 17));
+        // The long date reads in Chinese, its weekday too.
+        QCOMPARE(Child<QDateEdit>(dialog, "DateTimePicker1")->text(), u"2005年3月17日星期四"_s);
         Child<QLineEdit>(dialog, "Edit2")->setText(remark);
         Child<QPushButton>(dialog, "suiButton1")->click();
     });

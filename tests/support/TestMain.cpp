@@ -2,6 +2,8 @@
 
 #include "TestRegistry.h"
 
+#include "app/ProgramUi.h"
+
 #include "common/Msg.h"
 #include "common/Registry.h"
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     app.setStyle(QStringLiteral("Fusion"));
+    // Windows are tested in the language the program sets for itself.
+    UseProgramLocale();
     auto& tests = testsupport::RegisteredTests();
 
     QStringList names;
