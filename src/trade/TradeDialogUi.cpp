@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QStyle>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QUrl>
 
@@ -116,6 +118,15 @@ void SetTradeLineColumns(QTableView* grid, const QList<int>& widths)
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c + 1, widths[c]);
     FitColumnsToTitles(grid);
+    // The grid is never narrower than its columns (with room for a scroll bar once the lines grow), so
+    // the dialog opens showing the last one, 合计, whole.
+    int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    if (grid->verticalHeader()->isVisible())
+        width += grid->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            width += grid->columnWidth(c);
+    grid->setMinimumWidth(width);
 }
 
 void OpenTradeLink(const QString& typed)

@@ -19,6 +19,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -320,6 +322,18 @@ private Q_SLOTS:
         TForm_ChangeGoods d;
         d.TradeNo = u"JY-1"_s;
         QVERIFY(d.FormShow());
+        {
+            // Every column of the lines, 合计 the last, fits in the grid as the dialog opens.
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            auto* grid = d.findChild<QTableView*>(u"DBGrid1"_s);
+            const int last = grid->horizontalHeader()->logicalIndex(grid->model()->columnCount() - 1);
+            QVERIFY2(grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width(),
+                     qPrintable(QString::number(grid->columnViewportPosition(last) + grid->columnWidth(last)) + u" > "_s
+                                + QString::number(grid->viewport()->width())));
+            if (const QString shot = qEnvironmentVariable("QUORVEL_SCREENSHOT"); !shot.isEmpty())
+                d.grab().save(shot);
+        }
         d.lineEditor()->SpeedButton12Click(); // 添加: a line being typed
         shop.msg.answer(false);
         d.BitBtn1Click();
