@@ -16,12 +16,17 @@ TForm_welcome* Form_welcome = nullptr;
 TForm_welcome::TForm_welcome(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_welcome)
 {
     ui->setupUi(this);
-    connect(ui->Label15, &QLabel::linkActivated, ui->Panel1, &QWidget::hide);
+    connect(ui->Label15, &QLabel::linkActivated, this, [this] {
+        m_closed = true;
+        ui->Panel1->hide();
+    });
     connect(ui->str8, &QLabel::linkActivated, this, [] { OpenMakerPage(MakerSiteAddress()); });
     // The shop's figures are for its operators: they are counted after a login (FormShow), the lines
     // stay blank until then.
     for (QLabel* line : {ui->str1, ui->str2, ui->str3, ui->str4, ui->str5, ui->str6, ui->str7})
         line->clear();
+    // An empty panel has nothing to say beside the login dialog: it shows with the figures.
+    ui->Panel1->hide();
 }
 
 TForm_welcome::~TForm_welcome()
@@ -42,6 +47,7 @@ void TForm_welcome::showFigures(const HomeFigures& n)
     ui->str5->setText(u"处于“等待完成”的交易%1笔；"_s.arg(n.waiting));
     ui->str6->setText(u"您有%1个商品处于库存警戒线下；"_s.arg(n.belowWarning));
     ui->str7->setText(u"当前有%1笔交易等待警告处理；"_s.arg(n.overdue));
+    ui->Panel1->setVisible(!m_closed);
 }
 
 void TForm_welcome::resizeEvent(QResizeEvent* event)

@@ -27,6 +27,7 @@ private:
     void showFigures(const HomeFigures& figures);
 
     Ui::TForm_welcome* ui;
+    bool m_closed = false; // "×" hides the figures for the rest of the run
 };
 
 extern TForm_welcome* Form_welcome;

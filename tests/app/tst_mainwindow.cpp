@@ -326,7 +326,13 @@ private Q_SLOTS:
     void startLogsInCopiesAndSetsTheStatusBar()
     {
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
-        OnNextModal([](QWidget* w) { logIn(w, u"ADMIN"_s, u"pw"_s); });
+        // The home page's figures panel is not beside the login dialog; it shows with its figures.
+        auto* figures = Form_welcome->findChild<QWidget*>(u"Panel1"_s);
+        bool figuresAtLogin = true;
+        OnNextModal([&figuresAtLogin, figures](QWidget* w) {
+            figuresAtLogin = figures->isVisibleTo(Form_main);
+            logIn(w, u"ADMIN"_s, u"pw"_s);
+        });
         QVERIFY(!Form_main->startupDone());
         auto* todayLine = Form_welcome->findChild<QLabel*>(u"str1"_s);
         QCOMPARE(todayLine->text(), QString()); // the shop's figures wait for a login
@@ -335,6 +341,8 @@ private Q_SLOTS:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         Form_main->FormShow();
+        QVERIFY(!figuresAtLogin);
+        QVERIFY(figures->isVisibleTo(Form_main));
         QVERIFY(!leftover.exists());
         QCOMPARE(todayLine->text(), u"今天登记交易0笔，其中直接"_s);
         QCOMPARE(CurrentSession().rights, AllRights);

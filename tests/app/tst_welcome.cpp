@@ -33,6 +33,7 @@ private Q_SLOTS:
         for (const char* name : {"str1", "str2", "str3", "str4", "str5", "str6", "str7"})
             QCOMPARE(line(name), QString()); // nobody has logged in yet
         home.FormShow();
+        QVERIFY(home.findChild<QWidget*>(u"Panel1"_s)->isVisibleTo(&home));
         QCOMPARE(line("str1"), u"今天登记交易2笔，其中直接"_s);
         QCOMPARE(line("str2"), u"销售1笔；"_s);
         QCOMPARE(line("str3"), u"处于“联系客户”的交易1笔；"_s);
@@ -46,6 +47,8 @@ private Q_SLOTS:
         auto* close = home.findChild<QLabel*>(u"Label15"_s);
         Q_EMIT close->linkActivated(u"close"_s);
         QVERIFY(!home.findChild<QWidget*>(u"Panel1"_s)->isVisible());
+        home.FormShow();
+        QVERIFY(!home.findChild<QWidget*>(u"Panel1"_s)->isVisibleTo(&home));
     }
 };
 
