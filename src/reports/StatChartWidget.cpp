@@ -60,6 +60,9 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
                 bars = new QBarSeries;
                 bars->setLabelsVisible(true);
                 bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+                // Bars side by side are narrower than their figures: upright figures stay over their
+                // own bar instead of running into the next one.
+                bars->setBarWidth(0.8);
             }
             auto* set = new QBarSet(s.title);
             set->setColor(ColourOf(s.colour));
@@ -70,6 +73,8 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
                     categories << p.label;
             }
             bars->append(set);
+            if (bars->count() > 1)
+                bars->setLabelsAngle(-90);
             break;
         }
         case stats::ChartSeries::Kind::Line: {
