@@ -1,5 +1,6 @@
 #include "reports/StatChartWidget.h"
 
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QtCharts/QBarCategoryAxis>
@@ -24,9 +25,13 @@ QColor ColourOf(stats::Rgb rgb)
 } // namespace
 
 StatChartWidget::StatChartWidget(QWidget* parent)
-    : QChartView(parent)
+    : QChartView(parent), m_empty(new QLabel(this))
 {
     setObjectName(u"Chart1"_s);
+    m_empty->setObjectName(u"EmptyChart"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->hide();
     setRenderHint(QPainter::Antialiasing);
     chart()->legend()->setVisible(true);
     chart()->legend()->setAlignment(Qt::AlignBottom);
@@ -139,6 +144,17 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
     QChart* old = chart();
     setChart(c);
     delete old;
+    const bool nothing = std::all_of(model.series.begin(), model.series.end(),
+                                     [](const stats::ChartSeries& s) { return s.points.isEmpty(); });
+    m_empty->setText(model.emptyText);
+    m_empty->setVisible(nothing);
+    m_empty->raise();
+}
+
+void StatChartWidget::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    m_empty->setGeometry(rect().adjusted(40, 0, -40, 0));
 }
 
 void DrawOnChoice(const QList<QRadioButton*>& buttons, QWidget* window, const std::function<void()>& draw)

@@ -7,6 +7,8 @@
 #include <QtCharts/QChartView>
 #include <functional>
 
+class QLabel;
+
 class StatChartWidget : public QChartView {
     Q_OBJECT
 
@@ -18,8 +20,15 @@ public:
     // Bumped at every drawing (a window draws once when it opens).
     int drawings() const { return m_drawings; }
 
+    // What the chart says in place of a drawing when it has no point to draw (hidden otherwise).
+    QLabel* emptyLabel() const { return m_empty; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     stats::ChartModel m_model;
+    QLabel* m_empty;
     int m_drawings = 0;
 };
 

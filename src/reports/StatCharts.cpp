@@ -372,12 +372,19 @@ QString StockTotalsText(const StockTotals& totals)
     return u"库存总价值：%1元；库存总商品：%2件"_s.arg(totals.value).arg(totals.quantity);
 }
 
+namespace {
+// The goods charts count each class of the class directory; goods of no class are in no slice.
+const QString GoodsClassesOnly = u"没有可显示的数据。本图按商品分类目录中的类别统计，没有归入这些类别的货品不计在内。"_s;
+} // namespace
+
 ChartModel StockPie(Db& db, bool byValue)
 {
     const QString grouped = u"SELECT 所属类别 AS k, SUM(%1) AS v FROM 库存 GROUP BY 所属类别"_s.arg(
         byValue ? u"库存 * 进货单价"_s : u"库存"_s);
     const auto rows = ReadDirectoryValues(db, DirectoryJoin(u"商品分类目录"_s, u"类别"_s, grouped), {}, byValue);
-    return Pie(byValue ? u"库存分布统计-按库存价值"_s : u"库存分布统计-按当前库存量"_s, rows, SliceTest::Positive);
+    ChartModel m = Pie(byValue ? u"库存分布统计-按库存价值"_s : u"库存分布统计-按当前库存量"_s, rows, SliceTest::Positive);
+    m.emptyText = GoodsClassesOnly;
+    return m;
 }
 
 CustomerPieResult CustomerPie(Db& db, CustomerGrouping grouping)
@@ -426,9 +433,11 @@ ChartModel IssuedGoodsPie(Db& db, bool byValue, int year, int month)
             byValue ? u"数量 * 单价"_s : u"数量"_s);
     const auto rows = ReadDirectoryValues(db, DirectoryJoin(u"商品分类目录"_s, u"类别"_s, grouped),
                                           {range.from, range.to}, byValue);
-    return Pie(u"售出商品分布情况"_s + (byValue ? u"－按交易额（"_s : u"－按售出量（"_s) + QString::number(month)
-                   + u"月份）"_s,
-               rows, SliceTest::NotZero);
+    ChartModel m = Pie(u"售出商品分布情况"_s + (byValue ? u"－按交易额（"_s : u"－按售出量（"_s) + QString::number(month)
+                           + u"月份）"_s,
+                       rows, SliceTest::NotZero);
+    m.emptyText = GoodsClassesOnly;
+    return m;
 }
 
 } // namespace stats

@@ -65,6 +65,8 @@ struct ChartSeries {
 struct ChartModel {
     QString title;
     QList<ChartSeries> series;
+    // Said in place of a chart that has no point to draw.
+    QString emptyText = QStringLiteral("没有可显示的数据。");
 };
 
 // Which directory rows draw a slice.

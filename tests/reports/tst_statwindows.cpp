@@ -16,6 +16,7 @@
 #include "reports/TForm_sta.h"
 #include "reports/TForm_staChart.h"
 #include "reports/TForm_staMonth.h"
+#include "reports/TForm_staStock.h"
 #include "reports/TForm_tradeorder.h"
 
 #include <QAction>
@@ -136,6 +137,26 @@ private Q_SLOTS:
         grabIfAsked(&month, u"stamonth-trades.png"_s);
         TForm_staChart pie(u"SHOP"_s);
         grabIfAsked(&pie, u"stashop.png"_s);
+    }
+
+    // A goods chart counts the classes of the class directory only: goods of no class draw nothing,
+    // and the chart says so instead of showing only its title.
+    void goodsChartWithoutClassesSaysSo()
+    {
+        Db& db = shop->db();
+        db.exec(u"INSERT INTO 库存 (商品编号, 所属类别, 库存, 进货单价) VALUES ('A', '', 5, 10000), ('B', '茶', 2, 10000)"_s);
+        {
+            TForm_staStock w;
+            w.resize(800, 500);
+            QVERIFY(w.Chart1->model().series.value(0).points.isEmpty());
+            QVERIFY(w.Chart1->emptyLabel()->isVisibleTo(&w));
+            QVERIFY(w.Chart1->emptyLabel()->text().startsWith(u"没有可显示的数据。"_s));
+            grabIfAsked(&w, u"stastock-empty.png"_s);
+        }
+        statfixture::Directory(db, u"商品分类目录"_s, u"类别"_s, {u"茶"_s});
+        TForm_staStock w;
+        QCOMPARE(w.Chart1->model().series.value(0).points.size(), 1);
+        QVERIFY(!w.Chart1->emptyLabel()->isVisibleTo(&w));
     }
 
     // Closing the other-costs dialog saves, unless a cost is no number: then it stays open.
