@@ -52,16 +52,20 @@ RankingList RankGoods(Db& db, int year, int month, GoodsOrder order)
     const MonthRange range = MonthWindow(year, month);
     const QString measure = order == GoodsOrder::Turnover ? u"销售额"_s : u"本月售出"_s;
     Transaction tx(db);
-    db.exec(u"UPDATE 商品目录 SET 本月售出 = 0, 销售额 = 0, 排行 = 0 WHERE 本月售出 <> 0 OR 销售额 <> 0 OR 排行 <> 0"_s);
-    // Every stock-out of the month counts, whatever its reason; the value is cut to whole units toward
-    // zero (integer division: a server's sum of whole numbers is a decimal, so it is made whole first).
-    db.exec(u"UPDATE 商品目录 SET 本月售出 = g.q, 销售额 = g.v / %1 FROM "
+    // Every item gets the month's figures; only rows whose figures change are written, so looking at a
+    // month again writes nothing. Every stock-out of the month counts, whatever its reason; the value is
+    // cut to whole units toward zero (integer division: a server's sum of whole numbers is a decimal, so
+    // it is made whole first).
+    db.exec(u"UPDATE 商品目录 SET 本月售出 = n.q, 销售额 = n.v FROM "
+            "(SELECT c.id, coalesce(g.q, 0) AS q, coalesce(g.v / %1, 0) AS v FROM 商品目录 c LEFT JOIN "
             "(SELECT 商品编号 AS k, SUM(数量) AS q, CAST(SUM(单价 * 数量) AS BIGINT) AS v FROM 出库单 "
-            "WHERE 填单时间 >= ? AND 填单时间 < ? GROUP BY 商品编号) g WHERE 商品目录.商品编号 = g.k"_s.arg(Money::Scale),
+            "WHERE 填单时间 >= ? AND 填单时间 < ? GROUP BY 商品编号) g ON c.商品编号 = g.k) n "
+            "WHERE 商品目录.id = n.id AND (商品目录.本月售出 <> n.q OR 商品目录.销售额 <> n.v)"_s.arg(Money::Scale),
             {range.from, range.to});
+    // The listed items are ranked; an item the run does not list keeps the rank of an earlier run.
     db.exec(u"UPDATE 商品目录 SET 排行 = r.rk FROM "
             "(SELECT id, row_number() OVER (ORDER BY %1 DESC, id) AS rk FROM 商品目录 WHERE %1 > 0) r "
-            "WHERE 商品目录.id = r.id"_s.arg(measure));
+            "WHERE 商品目录.id = r.id AND 商品目录.排行 <> r.rk"_s.arg(measure));
     tx.commit();
     return Read(db,
                 u"SELECT 排行, 商品编号, 商品名称, 销售额, 本月售出 FROM 商品目录 WHERE %1 > 0 ORDER BY 排行, id"_s.arg(measure),
@@ -119,12 +123,16 @@ RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
     case CustomerOrder::Points: measure = u"c.积分"_s; break;
     }
     Transaction tx(db);
-    db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0, 排行 = 0 WHERE 交易次数 <> 0 OR 毛利 <> 0 OR 排行 <> 0"_s);
-    db.exec(u"UPDATE 客户 SET 交易次数 = g.n, 毛利 = coalesce(g.p, 0) FROM (%1) g WHERE 客户.网名 = g.k"_s.arg(monthly),
+    // Every customer gets the month's figures, written only where they change; the listed customers are
+    // ranked, and one the run does not list keeps the rank of an earlier run.
+    db.exec(u"UPDATE 客户 SET 交易次数 = n.n, 毛利 = n.p FROM "
+            "(SELECT c.流水号 AS id, coalesce(g.n, 0) AS n, coalesce(g.p, 0) AS p FROM 客户 c LEFT JOIN (%1) g "
+            "ON c.网名 = g.k) n WHERE 客户.流水号 = n.id AND (客户.交易次数 <> n.n OR 客户.毛利 <> n.p)"_s.arg(monthly),
             {range.from, range.to});
     db.exec(u"UPDATE 客户 SET 排行 = r.rk FROM "
             "(SELECT c.流水号 AS id, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
-            "FROM 客户 c JOIN (%2) g ON c.网名 = g.k WHERE c.交易次数 > 0) r WHERE 客户.流水号 = r.id"_s.arg(measure, monthly),
+            "FROM 客户 c JOIN (%2) g ON c.网名 = g.k WHERE c.交易次数 > 0) r "
+            "WHERE 客户.流水号 = r.id AND 客户.排行 <> r.rk"_s.arg(measure, monthly),
             {range.from, range.to});
     tx.commit();
     return Read(db,

@@ -4,6 +4,8 @@
 #include "StatFixture.h"
 #include "TestRegistry.h"
 
+#include "data/ChangeStamp.h"
+#include "data/Db.h"
 #include "reports/StatRankings.h"
 
 #include <QTest>
@@ -60,10 +62,18 @@ private Q_SLOTS:
         QCOMPARE(Lines(byQuantity),
                  (QStringList{u"1 G4 品G4 40 4"_s, u"2 G5 品G5 40 4"_s, u"3 G1 品G1 99 1"_s, u"4 G2 品G2 0 1"_s}));
 
-        // Another month: nothing of March stays behind.
+        // Looking at the same month again writes nothing.
+        const QString stamp = DataChangeStamp(db);
+        QCOMPARE(Lines(RankGoods(db, 2005, 3, GoodsOrder::Quantity)), Lines(byQuantity));
+        if (!db.onServer()) // a server's change count moves with every statement, even one that changes no row
+            QCOMPARE(DataChangeStamp(db), stamp);
+
+        // Another month: none of March's figures stay behind; the items it does not list keep their
+        // earlier ranks.
         const RankingList april = RankGoods(db, 2005, 4, GoodsOrder::Turnover);
         QCOMPARE(Lines(april), QStringList{u"1 G3 品G3 900 9"_s});
-        QCOMPARE(db.scalar(u"SELECT count(*) FROM 商品目录 WHERE 本月售出 <> 0 OR 销售额 <> 0 OR 排行 <> 0"_s).toInt(), 1);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 商品目录 WHERE 本月售出 <> 0 OR 销售额 <> 0"_s).toInt(), 1);
+        QCOMPARE(Joined(db, u"SELECT 商品编号 || '=' || 排行 FROM 商品目录 ORDER BY id"_s, u" "_s), u"G1=3 G2=4 G3=1 G4=1 G5=2"_s);
 
         QCOMPARE(Lines(RankGoods(db, 2005, 1, GoodsOrder::Turnover)), QStringList());
     }
@@ -124,9 +134,14 @@ private Q_SLOTS:
                  (QStringList{u"1 cat CAT 1 50 20 99"_s, u"2 amy AMY 2 50 12 50"_s, u"3 bob BOB 1 100 1 10"_s}));
         QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Points)),
                  (QStringList{u"1 cat CAT 1 50 20 99"_s, u"2 amy AMY 2 50 12 50"_s, u"3 bob BOB 1 100 1 10"_s}));
-        // Another month lists its own customers; the others lose March's figures.
+        const QString stamp = DataChangeStamp(db);
+        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Points)).size(), 3);
+        if (!db.onServer()) // a server's change count moves with every statement, even one that changes no row
+            QCOMPARE(DataChangeStamp(db), stamp); // the same month again writes nothing
+        // Another month lists its own customers; the others lose March's figures but keep their ranks.
         QCOMPARE(Lines(RankCustomers(db, 2005, 4, CustomerOrder::Points)), QStringList{u"1 dan DAN 1 999 999 5"_s});
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 1);
+        QCOMPARE(Joined(db, u"SELECT 网名 || '=' || 排行 FROM 客户 ORDER BY 流水号"_s, u" "_s), u"amy=2 bob=3 cat=1 dan=1"_s);
         QCOMPARE(turnoverBefore(), kept);
     }
 };
