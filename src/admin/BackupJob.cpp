@@ -112,6 +112,7 @@ void BackupJob::start(const Plan& plan)
 void BackupJob::cancelAndWait()
 {
     m_cancel = true;
+    InterruptChecks(&m_cancel);
     if (m_thread.joinable())
         m_thread.join();
     m_running = false;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
@@ -53,6 +54,36 @@ struct Connection {
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
 int stopWhenCancelled(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
+
+// The connections of the checks running now, by their cancel flag, for InterruptChecks.
+QMutex checksMutex;
+QMultiHash<const std::atomic<bool>*, sqlite3*> runningChecks;
+
+// A check's connection, reachable by InterruptChecks for as long as it lives.
+class InterruptibleCheck {
+public:
+    InterruptibleCheck(const std::atomic<bool>* cancel, sqlite3* handle) : m_cancel(cancel), m_handle(handle)
+    {
+        if (!m_cancel)
+            return;
+        sqlite3_progress_handler(handle, 10000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
+        const QMutexLocker lock(&checksMutex);
+        runningChecks.insert(m_cancel, m_handle);
+    }
+    ~InterruptibleCheck()
+    {
+        if (!m_cancel)
+            return;
+        const QMutexLocker lock(&checksMutex);
+        runningChecks.remove(m_cancel, m_handle);
+    }
+    InterruptibleCheck(const InterruptibleCheck&) = delete;
+    InterruptibleCheck& operator=(const InterruptibleCheck&) = delete;
+
+private:
+    const std::atomic<bool>* m_cancel;
+    sqlite3* m_handle;
+};
 
 
 // Copies source into the open connection dst, step by step. SQLITE_DONE when complete.
@@ -171,8 +202,9 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
     // Read-only and without the URI's help, so nothing is ever written into the copy being checked.
     if (!c.open(file, SQLITE_OPEN_READONLY))
         return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
-    if (cancel)
-        sqlite3_progress_handler(c.handle, 10000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
+    const InterruptibleCheck interruptible(cancel, c.handle);
+    if (cancelled(cancel))
+        return CheckCancelled();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(c.handle, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(c.handle));
@@ -190,6 +222,13 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
     return RepairCopyIndexes(file, cancel);
 }
 
+void InterruptChecks(const std::atomic<bool>* cancel)
+{
+    const QMutexLocker lock(&checksMutex);
+    for (sqlite3* handle : runningChecks.values(cancel))
+        sqlite3_interrupt(handle);
+}
+
 QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
 {
     Connection c;
@@ -200,8 +239,7 @@ QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
     if (sqlite3_db_readonly(c.handle, "main") != 0)
         return {};
     sqlite3_busy_timeout(c.handle, 5000);
-    if (cancel)
-        sqlite3_progress_handler(c.handle, 10000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
+    const InterruptibleCheck interruptible(cancel, c.handle);
     try {
         substring::RegisterTokenizer(c.handle);
         if (!c.exec("BEGIN IMMEDIATE"))

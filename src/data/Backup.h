@@ -43,6 +43,9 @@ CopyResult CopyFileOnline(const QString& source, const QString& target, const Co
 // opened counts as unsound). A cancelled check answers CheckCancelled().
 QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);
 const QString& CheckCancelled();
+// Stops at once the checks running under this cancel flag (set it first). The engine's check of a file
+// is one long step that its progress handler does not see into; an interrupt reaches it.
+void InterruptChecks(const std::atomic<bool>* cancel);
 // The own check of a data file's search indexes, which quick_check and integrity_check do not look
 // into, and a failing index made afresh from its table (substring::RepairIndexes), in one transaction
 // on a connection of its own: the one thing a check writes into a copy, and only what its tables

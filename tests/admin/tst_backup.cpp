@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTest>
@@ -301,6 +304,44 @@ private Q_SLOTS:
         QCOMPARE(UncheckedCopies(dir.path()), QStringList());
         QCOMPARE(indextest::IndexProblem(file), QString());
         QCOMPARE(ScalarIn(file, u"SELECT count(*) FROM 交易"_s).toInt(), 200);
+    }
+
+    // The check of a large copy (a long single step of the database engine, which looks at its progress
+    // handler only after it) stops as soon as the operator leaves; the copy waits for the next job.
+    void checkStopsAtOnceWhenTheOperatorLeaves()
+    {
+        TestAppDir dir;
+        const QString big = dir.file(u"big_qvrl.bak"_s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"big"_s);
+            db.setDatabaseName(big);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            // Small pages make many of them: the check walks every page.
+            for (const QString& sql : {u"PRAGMA page_size = 512"_s, u"PRAGMA journal_mode = OFF"_s,
+                                       u"CREATE TABLE t (x BLOB)"_s,
+                                       u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+                                       "INSERT INTO t SELECT randomblob(40) FROM n"_s,
+                                       u"CREATE INDEX ix ON t (x)"_s})
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"big"_s);
+        QElapsedTimer whole;
+        whole.start();
+        QCOMPARE(CheckCopy(big), QString());
+        const qint64 wholeCheck = whole.elapsed();
+
+        NoteUncheckedCopy(dir.path(), big);
+        BackupJob job;
+        job.start(StartPlan(dir.db(), dir.path(), Day, false));
+        QTest::qWait(int(wholeCheck / 5)); // well inside the check
+        QElapsedTimer leaving;
+        leaving.start();
+        job.cancelAndWait();
+        const qint64 waited = leaving.elapsed();
+        QVERIFY2(waited * 4 < wholeCheck, qPrintable(u"waited %1 ms of a %2 ms check"_s.arg(waited).arg(wholeCheck)));
+        QCOMPARE(UncheckedCopies(dir.path()), QStringList{QFileInfo(big).absoluteFilePath()});
     }
 
     // A job stopped half way (the operator leaves) leaves no start copy and no day mark, and the
