@@ -252,6 +252,74 @@ private Q_SLOTS:
         QVERIFY(AllModalsHandled());
     }
 
+    // 查看货品进货价 governs the purchase prices of the order and stocktaking windows as it does the
+    // catalogue's: the price and amount columns, the rows an order prints and exports, a price written
+    // by the order service, the stocktaking's price column and the value it reports, the history's
+    // price and value columns.
+    void purchasePriceRight_data()
+    {
+        QTest::addColumn<bool>("mayView");
+        QTest::newRow("with 查看货品进货价") << true;
+        QTest::newRow("without 查看货品进货价") << false;
+    }
+
+    void purchasePriceRight()
+    {
+        QFETCH(bool, mayView);
+        Shop shop;
+        ScriptedMsg msg;
+        shop.stock(u"A"_s, 10, 0, "3");
+        shop.db().exec(u"INSERT INTO 采购单 (单据编号, 入库, 商品编号, 商品名称, 数量, 进货单价, 总金额) "
+                       "VALUES ('CG-1', '否', 'A', '品A', 5, 30000, 150000)"_s);
+        shop.session.rights = mayView ? AllRights : AllRights & ~rights::ViewPurchasePrice;
+        SetCurrentSession(shop.session);
+
+        TForm_order order;
+        Child<QComboBox>(&order, "ComboBox1")->setCurrentIndex(0);
+        QStandardItemModel* lines = order.lines();
+        auto* grid = Child<QTableView>(&order, "DBGrid2");
+        QCOMPARE(lines->rowCount(), 1);
+        for (int c : {int(TForm_order::PriceCol), int(TForm_order::AmountCol)})
+            QCOMPARE(grid->isColumnHidden(c), !mayView);
+        QCOMPARE(lines->item(0, TForm_order::PriceCol)->text(), mayView ? u"3"_s : QString());
+        QCOMPARE(lines->item(0, TForm_order::AmountCol)->text(), mayView ? u"15"_s : QString());
+        // The amount still follows the quantity at the stored price.
+        lines->item(0, TForm_order::QuantityCol)->setText(u"6"_s);
+        QCOMPARE(shop.rows(u"SELECT 进货单价 || '/' || 总金额 FROM 采购单"_s), u"30000/180000"_s);
+        QCOMPARE(lines->item(0, TForm_order::AmountCol)->text(), mayView ? u"18"_s : QString());
+        // The service takes no price from someone who may not see it.
+        stock::OrderLine priced = stock::OrderLines(shop.db(), u"CG-1"_s).first();
+        const stock::OrderLine before = priced;
+        priced.price = Money::fromUnits(1);
+        stock::SaveOrderLine(shop.db(), shop.session, before, priced);
+        QCOMPARE(shop.rows(u"SELECT 进货单价 || '/' || 总金额 FROM 采购单"_s),
+                 mayView ? u"10000/60000"_s : u"30000/180000"_s);
+        // What the order's print and export read.
+        QCOMPARE(shop.rows(u"SELECT COALESCE(进货单价, '-') || '/' || COALESCE(总金额, '-') || '/' || 数量 FROM (SELECT "_s
+                           + stock::OrderRowColumns(shop.session) + u" FROM 采购单)"_s),
+                 mayView ? u"10000/60000/6"_s : u"-/-/6"_s);
+
+        TForm_PD count;
+        auto* countGrid = Child<QTableView>(&count, "DBGrid1");
+        QCOMPARE(countGrid->isColumnHidden(stock::CountPriceColumn), !mayView);
+        QCOMPARE(countGrid->model()->index(0, stock::CountPriceColumn).data().toString(), mayView ? u"3.00"_s : QString());
+        typeCount(count, 0, u"8"_s);
+        confirmCount(QString());
+        press(&count, "suiButton1");
+        QCOMPARE(msg.texts().last(), mayView ? u"库存盘点完毕！\n----------------------\n盈亏数量:-2\n盈亏金额:-6\n----------------------"_s
+                                             : u"库存盘点完毕！\n----------------------\n盈亏数量:-2\n----------------------"_s);
+
+        TForm_PDHistory history;
+        QStringList shown;
+        for (const SqlListModel* list : {history.headers(), history.lines()})
+            for (const ListColumn& c : list->columns())
+                shown << c.field;
+        QCOMPARE(shown.contains(u"进货单价"_s), mayView);
+        QCOMPARE(shown.contains(u"盈亏金额"_s), mayView);
+        QCOMPARE(shown.contains(u"盈亏数量"_s), true);
+        QVERIFY(AllModalsHandled());
+    }
+
     // The count sheet lists the rows of the search, numbered, with room for the count.
     void countSheet()
     {
