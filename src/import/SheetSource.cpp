@@ -73,8 +73,8 @@ bool RowHasText(const QStringList& row)
     return false;
 }
 
-// A sheet's table, taken one row at a time as the file is read: the first row gives the names, rows
-// without text are left out, and the bounds are checked at every row, so that a sheet is refused
+// A sheet's table, taken one row at a time as the file is read: the first row with text gives the
+// names, rows without text are left out, and the bounds are checked at every row, so that a sheet is refused
 // before it costs more than they allow. Rows are kept as read (a row of the .xlsx ends at its last
 // cell with a value) and padded only at the end, to a width the bounds allow.
 class TableBuilder {
@@ -86,6 +86,9 @@ public:
         if (row.size() > MaxColumns)
             throw Unreadable(m_path, u"工作表超过%1列"_s.arg(MaxColumns));
         if (!m_header) {
+            // Lines above the titles (often one left empty) name nothing: the first line with text does.
+            if (!RowHasText(row))
+                return;
             m_header = true;
             m_table.columns = std::move(row);
             m_width = m_table.columns.size();

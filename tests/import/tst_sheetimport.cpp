@@ -10,6 +10,10 @@
 #include "import/SheetSource.h"
 #include "import/SpreadsheetImport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +28,48 @@ const QList<QVariantList> CustomerRows{
     {u"zhang"_s, u"张三"_s, 13800138000.0, 100080.0, QDate(2024, 3, 5), u"北京"_s},
     {u"li"_s, u"李四"_s, 1.5, u""_s, QDate(2023, 12, 31), u"上海, 浦东"_s},
 };
+
+// A real .xls (BIFF8) written by an independent writer, python3-xlwt: texts, numbers, and dates as
+// date-formatted numbers; an empty row stays empty. False when the writer failed.
+bool WriteXls(const QString& path, const QString& sheet, const QList<QVariantList>& rows)
+{
+    QJsonArray table;
+    for (const QVariantList& row : rows) {
+        QJsonArray cells;
+        for (const QVariant& v : row) {
+            if (v.typeId() == QMetaType::QDate)
+                cells.append(QJsonObject{{u"date"_s, v.toDate().toString(Qt::ISODate)}});
+            else if (v.typeId() == QMetaType::Double)
+                cells.append(v.toDouble());
+            else
+                cells.append(v.toString());
+        }
+        table.append(cells);
+    }
+    static const char* script = R"(
+import datetime, json, sys, xlwt
+rows = json.load(sys.stdin)
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet(sys.argv[2])
+day = xlwt.easyxf(num_format_str='yyyy-mm-dd')
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if isinstance(v, dict):
+            sheet.write(r, c, datetime.datetime.strptime(v['date'], '%Y-%m-%d'), day)
+        elif v != '':
+            sheet.write(r, c, v)
+book.save(sys.argv[1])
+)";
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), path, sheet});
+    python.write(QJsonDocument(table).toJson(QJsonDocument::Compact));
+    python.closeWriteChannel();
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        qWarning() << "python3-xlwt failed:" << python.readAllStandardError();
+        return false;
+    }
+    return true;
+}
 
 QString refusal(const std::function<void()>& work)
 {
@@ -71,23 +117,27 @@ class TestSheetImport : public QObject {
 private Q_SLOTS:
     void init() { m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(9, 30))); }
 
-    // The same sheet as .xlsx, UTF-8 .csv and GBK .csv gives the same rows; numbers keep their digits.
+    // The same sheet as .xls, .xlsx, UTF-8 .csv and GBK .csv gives the same rows; numbers keep their
+    // digits. The first line is empty: the first line with text names the columns.
     void formatsReadAlike()
     {
         QTemporaryDir dir;
-        const QString xlsx = dir.filePath(u"客户.xlsx"_s), utf8 = dir.filePath(u"客户.csv"_s),
-                      gbk = dir.filePath(u"gbk/客户.csv"_s);
+        const QString xls = dir.filePath(u"客户.xls"_s), xlsx = dir.filePath(u"客户.xlsx"_s),
+                      utf8 = dir.filePath(u"客户.csv"_s), gbk = dir.filePath(u"gbk/客户.csv"_s);
         QVERIFY(QDir(dir.path()).mkdir(u"gbk"_s));
-        QVERIFY(importtest::WriteXlsx(xlsx, {{u"客户"_s, CustomerRows}, {u"空表"_s, {}}}));
-        QVERIFY(importtest::WriteCsv(utf8, CustomerRows, false));
-        QVERIFY(importtest::WriteCsv(gbk, CustomerRows, true));
+        const QList<QVariantList> rows = QList<QVariantList>{{}} + CustomerRows;
+        QVERIFY(WriteXls(xls, u"客户"_s, rows));
+        QVERIFY(importtest::WriteXlsx(xlsx, {{u"客户"_s, rows}, {u"空表"_s, {}}}));
+        QVERIFY(importtest::WriteCsv(utf8, rows, false));
+        QVERIFY(importtest::WriteCsv(gbk, rows, true));
 
         const SheetTable expected{
             {u"网名"_s, u"姓名"_s, u"电话"_s, u"邮编"_s, u"生日"_s, u"城市"_s},
             {{u"zhang"_s, u"张三"_s, u"13800138000"_s, u"100080"_s, u"2024-03-05"_s, u"北京"_s},
              {u"li"_s, u"李四"_s, u"1.5"_s, u""_s, u"2023-12-31"_s, u"上海, 浦东"_s}}};
         QCOMPARE(OpenWorkbook(xlsx)->sheetNames(), (QStringList{u"客户"_s, u"空表"_s}));
-        for (const QString& path : {xlsx, utf8, gbk}) {
+        QCOMPARE(OpenWorkbook(xls)->sheetNames(), QStringList{u"客户"_s});
+        for (const QString& path : {xls, xlsx, utf8, gbk}) {
             const SheetTable t = OpenWorkbook(path)->readSheet(u"客户"_s);
             QCOMPARE(t.columns, expected.columns);
             QCOMPARE(t.rows, expected.rows);
