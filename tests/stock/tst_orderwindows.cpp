@@ -182,7 +182,8 @@ private Q_SLOTS:
         QVERIFY(!Child<QTableView>(&w, "DBGrid2")->isEnabled());
     }
 
-    // "存为采购单" of the stock-in bill: the lines become an open order, the bill is cleared.
+    // "存为采购单" of the stock-in bill: the lines become an open order, the bill is cleared and
+    // proposes the next free number, which is still drawn afresh when the bill is saved.
     void stockInSavedAsOrder()
     {
         Shop shop;
@@ -194,6 +195,8 @@ private Q_SLOTS:
         bill.setCell(1, stock::QuantityColumn, u"2"_s);
         bill.setCell(1, stock::PriceColumn, u"1.5"_s);
         bill.setCell(1, stock::AmountColumn, u"3"_s);
+        // Another station takes the number the bill proposed.
+        shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES ('rk-050317-1', 'Z', 1)"_s);
         msg.answer(false).answer(true); // not into the catalogue, but keep the line
         press(&bill, "suiButton1");
         QCOMPARE(msg.texts().last(), u"该单据成功保存为采购单！"_s);
@@ -201,6 +204,20 @@ private Q_SLOTS:
                  u"CG050317-1/华光/N/2/30000/否"_s);
         QCOMPARE(shop.rows(u"SELECT count(*) FROM 库存"_s) + shop.rows(u"SELECT count(*) FROM 商品目录"_s), u"00"_s);
         QCOMPARE(bill.cell(1, stock::CodeColumn), QString());
+        QCOMPARE(Child<QLineEdit>(&bill, "Edit1")->text(), u"rk-050317-2"_s);
+
+        // And the one shown now: the bill saved here draws the next free one.
+        shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES ('rk-050317-2', 'Z', 1)"_s);
+        bill.setCell(1, stock::CodeColumn, u"N"_s);
+        bill.setCell(1, stock::NameColumn, u"新品"_s);
+        bill.setCell(1, stock::QuantityColumn, u"1"_s);
+        bill.setCell(1, stock::PriceColumn, u"2"_s);
+        bill.setCell(1, stock::AmountColumn, u"2"_s);
+        msg.clear();
+        msg.answer(false).answer(true);
+        press(&bill, "BitBtn1");
+        QCOMPARE(msg.texts().last(), u"入库成功！"_s);
+        QCOMPARE(shop.rows(u"SELECT DISTINCT 单据编号 FROM 入库单 ORDER BY 单据编号"_s), u"rk-050317-1 rk-050317-2 rk-050317-3"_s);
     }
 
     // Counts typed over a search are kept; the confirmation applies every count (the hidden one too),
