@@ -10,10 +10,6 @@
 #include "import/SheetSource.h"
 #include "import/SpreadsheetImport.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,48 +24,6 @@ const QList<QVariantList> CustomerRows{
     {u"zhang"_s, u"张三"_s, 13800138000.0, 100080.0, QDate(2024, 3, 5), u"北京"_s},
     {u"li"_s, u"李四"_s, 1.5, u""_s, QDate(2023, 12, 31), u"上海, 浦东"_s},
 };
-
-// A real .xls (BIFF8) written by an independent writer, python3-xlwt: texts, numbers, and dates as
-// date-formatted numbers; an empty row stays empty. False when the writer failed.
-bool WriteXls(const QString& path, const QString& sheet, const QList<QVariantList>& rows)
-{
-    QJsonArray table;
-    for (const QVariantList& row : rows) {
-        QJsonArray cells;
-        for (const QVariant& v : row) {
-            if (v.typeId() == QMetaType::QDate)
-                cells.append(QJsonObject{{u"date"_s, v.toDate().toString(Qt::ISODate)}});
-            else if (v.typeId() == QMetaType::Double)
-                cells.append(v.toDouble());
-            else
-                cells.append(v.toString());
-        }
-        table.append(cells);
-    }
-    static const char* script = R"(
-import datetime, json, sys, xlwt
-rows = json.load(sys.stdin)
-book = xlwt.Workbook(encoding='utf-8')
-sheet = book.add_sheet(sys.argv[2])
-day = xlwt.easyxf(num_format_str='yyyy-mm-dd')
-for r, row in enumerate(rows):
-    for c, v in enumerate(row):
-        if isinstance(v, dict):
-            sheet.write(r, c, datetime.datetime.strptime(v['date'], '%Y-%m-%d'), day)
-        elif v != '':
-            sheet.write(r, c, v)
-book.save(sys.argv[1])
-)";
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), path, sheet});
-    python.write(QJsonDocument(table).toJson(QJsonDocument::Compact));
-    python.closeWriteChannel();
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        qWarning() << "python3-xlwt failed:" << python.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 QString refusal(const std::function<void()>& work)
 {
@@ -126,7 +80,7 @@ private Q_SLOTS:
                       utf8 = dir.filePath(u"客户.csv"_s), gbk = dir.filePath(u"gbk/客户.csv"_s);
         QVERIFY(QDir(dir.path()).mkdir(u"gbk"_s));
         const QList<QVariantList> rows = QList<QVariantList>{{}} + CustomerRows;
-        QVERIFY(WriteXls(xls, u"客户"_s, rows));
+        QVERIFY(importtest::WriteXls(xls, u"客户"_s, rows));
         QVERIFY(importtest::WriteXlsx(xlsx, {{u"客户"_s, rows}, {u"空表"_s, {}}}));
         QVERIFY(importtest::WriteCsv(utf8, rows, false));
         QVERIFY(importtest::WriteCsv(gbk, rows, true));
@@ -144,6 +98,24 @@ private Q_SLOTS:
         }
         QCOMPARE(OpenWorkbook(xlsx)->readSheet(u"空表"_s).rows.size(), 0);
         QCOMPARE(refusal([&] { OpenWorkbook(xlsx)->readSheet(u"无此表"_s); }), u"数据表(Sheet)“无此表”不存在！"_s);
+    }
+
+    // A workbook too big for the small-stream area is read whole too (its sheets' declared sizes are
+    // looked up in the file before freexl opens it).
+    void largerXls()
+    {
+        QTemporaryDir dir;
+        const QString xls = dir.filePath(u"货品.xls"_s);
+        constexpr int Rows = 3000;
+        QList<QVariantList> rows{{u"编号"_s, u"名称"_s, u"数量"_s}};
+        for (int r = 1; r <= Rows; ++r)
+            rows.append({u"G-%1"_s.arg(r), u"货品%1"_s.arg(r), double(r)});
+        QVERIFY(importtest::WriteXls(xls, u"货品"_s, rows));
+        QVERIFY(QFileInfo(xls).size() > 4096);
+        const SheetTable t = OpenWorkbook(xls)->readSheet(u"货品"_s);
+        QCOMPARE(t.columns, (QStringList{u"编号"_s, u"名称"_s, u"数量"_s}));
+        QCOMPARE(t.rows.size(), Rows);
+        QCOMPARE(t.rows.last(), (QStringList{u"G-%1"_s.arg(Rows), u"货品%1"_s.arg(Rows), QString::number(Rows)}));
     }
 
     // A quote opens a quoted cell only at the cell's start, as spreadsheets read it: a size in inches
