@@ -315,6 +315,19 @@ private Q_SLOTS:
         QCOMPARE(shop.rows(u"SELECT COALESCE(进货单价, '-') || '/' || COALESCE(总金额, '-') || '/' || 数量 FROM (SELECT "_s
                            + stock::OrderRowColumns(shop.session) + u" FROM 采购单)"_s),
                  mayView ? u"10000/60000/6"_s : u"-/-/6"_s);
+        // A goods item chosen in the picker brings its purchase price only for who may see it.
+        shop.db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 进货价) VALUES ('P', '笔', 50000)"_s);
+        grid->setCurrentIndex(lines->index(0, TForm_order::CodeCol));
+        OnNextModal([](QWidget* picker) {
+            auto* goods = Child<QTableView>(picker, "DBGrid1");
+            goods->setCurrentIndex(goods->model()->index(0, 0));
+            goods->setFocus();
+            QTest::keyClick(goods, Qt::Key_Return);
+        });
+        order.DBGrid2EditButtonClick();
+        QCOMPARE(shop.rows(u"SELECT 商品编号 || '/' || 进货单价 || '/' || 总金额 FROM 采购单"_s),
+                 mayView ? u"P/50000/50000"_s : u"P/30000/30000"_s);
+        QCOMPARE(lines->item(0, TForm_order::PriceCol)->text(), mayView ? u"5"_s : QString());
 
         TForm_PD count;
         auto* countGrid = Child<QTableView>(&count, "DBGrid1");
