@@ -39,7 +39,7 @@ quint32 Le32(const char* p)
 
 class JetDatabase final : public OldDatabase {
 public:
-    explicit JetDatabase(const QString& path) : m_path(path)
+    explicit JetDatabase(const QString& path)
     {
         if (!QFileInfo(path).isFile())
             throw NotOldData(path);
@@ -170,7 +170,6 @@ private:
         mdb_free_tabledef(def);
     }
 
-    QString m_path;
     std::unique_ptr<MdbHandle, Close> m_mdb;
     QStringList m_tables;
 };
