@@ -32,8 +32,9 @@ packages=(
 )
 
 # The tests start a PostgreSQL cluster of their own; a station never runs a server itself.
+# The import's tests read a real .xls written by an independent writer (python3-xlwt).
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(postgresql)
+    packages+=(postgresql python3-xlwt)
 fi
 
 missing=()

@@ -26,17 +26,36 @@ AppError NotOldData(const QString& path)
     return AppError(u"无法读取旧版本的数据文件：%1"_s.arg(QDir::toNativeSeparators(path)));
 }
 
+AppError Damaged(const QString& table)
+{
+    return AppError(u"旧版本的数据文件已损坏，“%1”表不能完整读出。"_s.arg(table));
+}
+
+quint32 Le32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
 class JetDatabase final : public OldDatabase {
 public:
-    explicit JetDatabase(const QString& path) : m_path(path)
+    explicit JetDatabase(const QString& path)
     {
         if (!QFileInfo(path).isFile())
             throw NotOldData(path);
         m_mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
-        if (!m_mdb || !mdb_read_catalog(m_mdb.get(), MDB_TABLE))
+        // A Jet file is whole pages; a shorter copy lost its end, and libmdb would read it as fewer rows.
+        if (!m_mdb || QFileInfo(path).size() % m_mdb->fmt->pg_size != 0 || !mdb_read_catalog(m_mdb.get(), MDB_TABLE))
             throw NotOldData(path);
-        // Dates come as the zero-padded text the copy reads.
+        // Dates come as the zero-padded text the copy reads, switches as 1 and 0.
         mdb_set_date_fmt(m_mdb.get(), "%Y-%m-%d %H:%M:%S");
+        mdb_set_boolean_fmt_numbers(m_mdb.get());
+        // A damaged catalogue reads as fewer tables without any error: its row count tells.
+        try {
+            readRows(u"MSysObjects"_s, [](const QStringList&) {});
+        } catch (const AppError&) {
+            throw NotOldData(path);
+        }
         for (unsigned int i = 0; i < m_mdb->num_catalog; ++i) {
             const auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, i));
             if (entry->object_type == MDB_TABLE && !mdb_is_system_table(const_cast<MdbCatalogEntry*>(entry)))
@@ -64,19 +83,28 @@ public:
             std::vector<int> lengths(n, 0);
             for (unsigned int c = 0; c < n; ++c)
                 mdb_bind_column(def, int(c + 1), buffers[c].data(), &lengths[c]);
-            if (!mdb_rewind_table(def))
-                throw NotOldData(m_path);
+            // libmdb answers 0 when the table is ready to be read from its first row.
+            if (mdb_rewind_table(def) != 0)
+                throw Damaged(table);
+            unsigned long count = 0;
             while (mdb_fetch_row(def)) {
+                ++count;
                 QStringList values;
                 for (unsigned int c = 0; c < n; ++c) {
                     const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
-                    if (col->col_type == MDB_OLE || lengths[c] <= 0)
+                    if (col->col_type == MDB_MEMO)
+                        values << memo(table, col);
+                    else if (col->col_type == MDB_OLE || lengths[c] <= 0)
                         values << QString();
                     else
                         values << QString::fromUtf8(buffers[c].data(), std::min(lengths[c], int(MDB_BIND_SIZE)));
                 }
                 row(values);
             }
+            // A page that cannot be read ends the rows early without an error: the count of the
+            // table's definition tells.
+            if (count != def->num_rows)
+                throw Damaged(table);
         });
     }
 
@@ -84,6 +112,45 @@ private:
     struct Close {
         void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
     };
+
+    // A memo whole: libmdb's bound text stops at its buffer's size, so the value is read again from
+    // its header in the current row and the pages it names.
+    QString memo(const QString& table, const MdbColumn* col) const
+    {
+        MdbHandle* mdb = m_mdb.get();
+        const int pageSize = int(mdb->fmt->pg_size);
+        if (col->cur_value_len <= 0)
+            return {};
+        if (col->cur_value_start < 0 || col->cur_value_len < MDB_MEMO_OVERHEAD
+            || col->cur_value_start + col->cur_value_len > pageSize)
+            throw Damaged(table);
+        const QByteArrayView field(reinterpret_cast<const char*>(mdb->pg_buf) + col->cur_value_start,
+                                   col->cur_value_len);
+        QByteArray raw;
+        try {
+            raw = JetLongValue(field, [&](quint32 pageRow) -> std::optional<QByteArray> {
+                void* page = nullptr;
+                int offset = 0;
+                size_t length = 0;
+                if (mdb_find_pg_row(mdb, int(pageRow), &page, &offset, &length) != 0)
+                    return std::nullopt;
+                // The high bits of a row's offset are flags; a deleted row holds no part of a value.
+                const int start = offset & 0x1fff;
+                if ((offset & 0x8000) || start + qsizetype(length) > pageSize)
+                    return std::nullopt;
+                return QByteArray(static_cast<const char*>(page) + start, qsizetype(length));
+            });
+        } catch (const AppError&) {
+            throw Damaged(table);
+        }
+        if (raw.isEmpty())
+            return {};
+        // One byte of the stored text becomes at most two of UTF-8 (compressed), two at most three.
+        const qsizetype room = raw.size() * 2 + 16;
+        std::vector<char> text(size_t(room) + 1, 0);
+        const int written = mdb_unicode2ascii(mdb, raw.constData(), size_t(raw.size()), text.data(), size_t(room));
+        return QString::fromUtf8(text.data(), std::clamp(written, 0, int(room)));
+    }
 
     void withTable(const QString& table, const std::function<void(MdbTableDef*)>& work) const
     {
@@ -103,7 +170,6 @@ private:
         mdb_free_tabledef(def);
     }
 
-    QString m_path;
     std::unique_ptr<MdbHandle, Close> m_mdb;
     QStringList m_tables;
 };
@@ -169,6 +235,37 @@ private:
 };
 
 } // namespace
+
+QByteArray JetLongValue(QByteArrayView field, const std::function<std::optional<QByteArray>(quint32 pageRow)>& pageRow)
+{
+    const AppError damaged(u"旧版本的数据文件中有一个长文本已损坏。"_s);
+    if (field.size() < MDB_MEMO_OVERHEAD)
+        throw damaged;
+    const quint32 header = Le32(field.data());
+    const quint32 declared = header & 0x3fffffff;
+    if (header & 0x80000000) // kept in the row itself
+        return field.sliced(MDB_MEMO_OVERHEAD).toByteArray();
+    if (header & 0x40000000) { // one row of another page
+        const std::optional<QByteArray> row = pageRow(Le32(field.data() + 4));
+        if (!row || quint32(row->size()) > declared)
+            throw damaged;
+        return *row;
+    }
+    if (header & 0xff000000)
+        throw damaged;
+    // A chain of rows, each beginning with the page-and-row number of the next (0 ends it). Every link
+    // must carry bytes and the whole stays within the declared length, so a chain that runs in a
+    // circle ends.
+    QByteArray value;
+    for (quint32 next = Le32(field.data() + 4); next != 0;) {
+        const std::optional<QByteArray> row = pageRow(next);
+        if (!row || row->size() <= 4 || quint32(value.size() + row->size() - 4) > declared)
+            throw damaged;
+        next = Le32(row->constData());
+        value += QByteArrayView(*row).sliced(4);
+    }
+    return value;
+}
 
 std::unique_ptr<OldDatabase> OpenJetDatabase(const QString& path) { return std::make_unique<JetDatabase>(path); }
 

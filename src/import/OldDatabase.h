@@ -3,11 +3,14 @@
 // their columns, and their rows as texts (a null value reads as the empty text). The real file is a
 // Jet database read through libmdb; a SQLite file with the same tables serves as a stand-in.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace import {
 
@@ -24,6 +27,12 @@ public:
 
 // The Jet file of an old installation; throws AppError when it is missing or no Jet database.
 std::unique_ptr<OldDatabase> OpenJetDatabase(const QString& path);
+// The raw bytes of a Jet long value (memo), whole: field is the value as its row holds it (a 12-byte
+// header, then the bytes kept in the row itself); pageRow answers the bytes of another page's row by
+// its page-and-row number, or nothing when that row cannot be read. Throws AppError when the value is
+// damaged (a chain that is cut, runs in a circle or is longer than the header says).
+QByteArray JetLongValue(QByteArrayView field, const std::function<std::optional<QByteArray>(quint32 pageRow)>& pageRow);
+
 // A SQLite file holding the old tables (opened read-only); throws AppError when it cannot be opened.
 std::unique_ptr<OldDatabase> OpenSqliteOldDatabase(const QString& path);
 

@@ -8,6 +8,7 @@
 #include "import/ColumnValues.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -139,7 +140,7 @@ Row Convert(const QList<const MigrationColumn*>& map, const QList<qsizetype>& so
             QString refusal;
             const std::optional<QVariant> stored = StoredValue(target, text, &refusal);
             if (!stored)
-                throw AppError(u"%1：%2"_s.arg(m.table, refusal));
+                throw AppError(refusal);
             value = stored->isNull() ? EmptyValue(target) : *stored;
         }
         row.set(m.column, value);
@@ -149,11 +150,30 @@ Row Convert(const QList<const MigrationColumn*>& map, const QList<qsizetype>& so
             QString refusal;
             const std::optional<QVariant> stored = StoredValue(SchemaColumn(m.table, m.derived), text, &refusal);
             if (!stored)
-                throw AppError(u"%1：%2"_s.arg(m.table, refusal));
+                throw AppError(refusal);
             row.set(m.derived, *stored);
         }
     }
     return row;
+}
+
+// Where a failure lies, for the operator and the log: the table, the old row's number and its key.
+QString RowPlace(const QString& table, qsizetype index, const QString& keyColumn, const QString& key)
+{
+    QString place = u"%1第%2行"_s.arg(table).arg(index + 1);
+    if (!keyColumn.isEmpty() && !key.isEmpty())
+        place += u"（%1=%2）"_s.arg(keyColumn, key);
+    return place + u"："_s;
+}
+
+// A write refused by the database, said with its place; a unique key already taken is named so.
+AppError WriteRefused(const QString& place, const DbError& e)
+{
+    const QString detail = e.detail();
+    const bool duplicate = detail.contains(u"UNIQUE"_s, Qt::CaseInsensitive)
+                           || detail.contains(u"duplicate key"_s, Qt::CaseInsensitive);
+    return AppError(place + (duplicate ? u"与现有的数据重复，不能写入"_s : u"不能写入"_s)
+                    + (detail.isEmpty() ? QString() : u"（%1）"_s.arg(detail)));
 }
 
 void InsertRow(Db& db, const QString& table, const Row& row)
@@ -257,6 +277,24 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
                     at = i;
             sourceIndex << at;
         }
+        // The column that names an old row in a failure: the map's first, the goods code for the stock.
+        const QString keyColumn = table == u"库存"_s ? u"商品编号"_s : map.first()->column;
+        qsizetype keyAt = -1;
+        for (qsizetype i = 0; i < map.size(); ++i)
+            if (map[i]->column == keyColumn)
+                keyAt = sourceIndex[i];
+        const auto place = [&](const QStringList& r, qsizetype index) {
+            return RowPlace(table, index, keyColumn, keyAt >= 0 ? r.value(keyAt) : QString());
+        };
+        const auto convert = [&](const QStringList& r, qsizetype index) {
+            try {
+                return Convert(map, sourceIndex, r);
+            } catch (const DbError&) {
+                throw;
+            } catch (const AppError& e) {
+                throw AppError(place(r, index) + e.message());
+            }
+        };
         QList<QStringList> rows;
         old.readRows(table, [&](const QStringList& r) { rows << r; });
         if (progress.restart)
@@ -266,8 +304,8 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
             // One settings row: the first old row, every further one written over it.
             db.exec(u"DELETE FROM 基本信息"_s);
             Row merged;
-            for (const QStringList& r : std::as_const(rows)) {
-                const Row row = Convert(map, sourceIndex, r);
+            for (qsizetype index = 0; index < rows.size(); ++index) {
+                const Row row = convert(rows[index], index);
                 for (qsizetype i = 0; i < row.columns.size(); ++i)
                     merged.set(row.columns[i], row.values[i]);
                 if (progress.step)
@@ -276,7 +314,11 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
             if (!rows.isEmpty()) {
                 // The settings row is found by its mark; another mark would make it a second row.
                 merged.set(u"标志"_s, u"OK"_s);
-                InsertRow(db, table, merged);
+                try {
+                    InsertRow(db, table, merged);
+                } catch (const DbError& e) {
+                    throw WriteRefused(table + u"："_s, e);
+                }
             }
             continue;
         }
@@ -287,8 +329,9 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
             while (q.next())
                 logins.insert(q.value(0).toString().toLower());
         }
-        for (const QStringList& r : std::as_const(rows)) {
-            Row row = Convert(map, sourceIndex, r);
+        for (qsizetype index = 0; index < rows.size(); ++index) {
+            const QStringList& r = rows[index];
+            Row row = convert(r, index);
             if (table == u"用户管理"_s) {
                 const QString login = row.values[row.columns.indexOf(u"用户名"_s)].toString();
                 if (login.isEmpty() || logins.contains(login.toLower())) {
@@ -306,7 +349,11 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
                 if (at >= 0)
                     row.set(u"已换算金额"_s, row.values[at]);
             }
-            InsertRow(db, table, row);
+            try {
+                InsertRow(db, table, row);
+            } catch (const DbError& e) {
+                throw WriteRefused(place(r, index), e);
+            }
             if (progress.step)
                 progress.step();
         }
@@ -336,6 +383,14 @@ bool CarryRememberedUser(const QString& oldConfig, const QString& currentConfig)
     if (!current.load() || !current.setValue(u"Other"_s, u"user"_s, user))
         return false;
     return current.save();
+}
+
+void LogTakeOverFailure(const QString& appDir, const QDateTime& now, const QString& reason)
+{
+    QFile log(QDir(appDir).filePath(u"upgrade.log"_s));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    log.write((now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" 升级失败："_s + reason + u'\n').toUtf8());
 }
 
 QString BackupBeforeTakeOver(Db& db, const QString& appDir, const QDateTime& now)

@@ -70,6 +70,10 @@ QString OldInstallFolder(const QString& programPath);
 // rest of the old file names Windows paths and is not taken. False when there was nothing to carry.
 bool CarryRememberedUser(const QString& oldConfig, const QString& currentConfig);
 
+// A failed take-over's reason, added with its time to upgrade.log in the app dir, so that it can be
+// sent to whoever helps. Nothing is said when the file cannot be written.
+void LogTakeOverFailure(const QString& appDir, const QDateTime& now, const QString& reason);
+
 // A verified copy of the data file before the take-over: <appDir>/升级前备份_yyyyMMddHHmmss.bak.
 // Returns its path; throws AppError when the copy failed.
 QString BackupBeforeTakeOver(Db& db, const QString& appDir, const QDateTime& now);

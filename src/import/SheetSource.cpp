@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <freexl.h>
 #include <minizip/unzip.h>
@@ -59,6 +60,7 @@ AppError Unreadable(const QString& path, const QString& reason)
 }
 
 QString CellTooLong() { return u"单元格超过%1个字符"_s.arg(MaxCellChars); }
+QString TooManyCells() { return u"工作表超过%1个单元格（行数×列数）"_s.arg(MaxCells); }
 
 AppError NoSuchSheet(const QString& name)
 {
@@ -73,8 +75,8 @@ bool RowHasText(const QStringList& row)
     return false;
 }
 
-// A sheet's table, taken one row at a time as the file is read: the first row gives the names, rows
-// without text are left out, and the bounds are checked at every row, so that a sheet is refused
+// A sheet's table, taken one row at a time as the file is read: the first row with text gives the
+// names, rows without text are left out, and the bounds are checked at every row, so that a sheet is refused
 // before it costs more than they allow. Rows are kept as read (a row of the .xlsx ends at its last
 // cell with a value) and padded only at the end, to a width the bounds allow.
 class TableBuilder {
@@ -86,6 +88,9 @@ public:
         if (row.size() > MaxColumns)
             throw Unreadable(m_path, u"工作表超过%1列"_s.arg(MaxColumns));
         if (!m_header) {
+            // Lines above the titles (often one left empty) name nothing: the first line with text does.
+            if (!RowHasText(row))
+                return;
             m_header = true;
             m_table.columns = std::move(row);
             m_width = m_table.columns.size();
@@ -97,7 +102,7 @@ public:
             throw Unreadable(m_path, u"工作表超过%1行"_s.arg(MaxRows));
         m_width = std::max(m_width, row.size());
         if ((m_table.rows.size() + 1) * m_width > MaxCells)
-            throw Unreadable(m_path, u"工作表超过%1个单元格（行数×列数）"_s.arg(MaxCells));
+            throw Unreadable(m_path, TooManyCells());
         row.squeeze(); // held to the end: without the room it grew into
         m_table.rows.append(std::move(row));
     }
@@ -331,10 +336,217 @@ private:
 
 // ---- .xls through freexl ----
 
+// The cells the worksheets of an .xls declare, read from the file before freexl sees it: freexl sets
+// aside room for every cell a sheet's DIMENSION record declares (rows × columns, 16 bytes each) as soon
+// as it opens the sheet, so a tiny file declaring 65 536 × 256 would cost 256 MB before any of our
+// bounds could look at it. The file is a compound document (sectors chained by its allocation table)
+// holding the stream "Workbook" (or "Book" of older versions), a run of BIFF records. Answers the most
+// any sheet declares, or nothing when the file cannot be read so far.
+class CompoundFile {
+public:
+    CompoundFile(const uchar* data, qint64 size) : m_data(data), m_size(size) {}
+
+    std::optional<qint64> largestDeclaredSheet()
+    {
+        static const uchar signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        if (m_size < 512 || std::memcmp(m_data, signature, sizeof signature) != 0)
+            return std::nullopt;
+        const quint16 shift = u16(0x1E);
+        if (shift != 9 && shift != 12)
+            return std::nullopt;
+        m_sectorSize = 1 << shift;
+        // The header fills the first sector: sector n starts at (n + 1) × the sector size.
+        m_sectors = m_size / m_sectorSize - 1;
+        if (!readFatSectors())
+            return std::nullopt;
+        Stream directory;
+        directory.unit = m_sectorSize;
+        if (!chain(u32(0x30), m_fatSectors, false, &directory.sectors))
+            return std::nullopt;
+        directory.size = qint64(directory.sectors.size()) * m_sectorSize;
+        // The root entry holds the small streams; the workbook is one of the named streams.
+        Stream root, book;
+        root.unit = book.unit = m_sectorSize;
+        bool haveRoot = false, haveBook = false;
+        quint32 bookStart = 0;
+        for (qint64 at = 0; at + 128 <= directory.size; at += 128) {
+            uchar entry[128];
+            if (!read(directory, at, entry, 128))
+                return std::nullopt;
+            const int type = entry[0x42];
+            const quint32 start = le32(entry + 0x74);
+            const qint64 length = le32(entry + 0x78);
+            const int nameBytes = std::min<int>(le16(entry + 0x40), 64);
+            QString name;
+            for (int i = 0; i + 1 < nameBytes; i += 2)
+                if (const char16_t c = char16_t(le16(entry + i)))
+                    name += QChar(c);
+            if (type == 5 && !haveRoot) {
+                haveRoot = chain(start, m_fatSectors, false, &root.sectors);
+                root.size = length;
+            } else if (type == 2 && !haveBook
+                       && (name.compare(u"Workbook"_s, Qt::CaseInsensitive) == 0
+                           || name.compare(u"Book"_s, Qt::CaseInsensitive) == 0)) {
+                haveBook = true;
+                book.size = length;
+                bookStart = start;
+            }
+        }
+        if (!haveBook)
+            return std::nullopt;
+        if (book.size < qint64(u32(0x38))) {
+            // A small stream: mini sectors of 64 bytes inside the root entry's stream.
+            if (!haveRoot)
+                return std::nullopt;
+            QList<quint32> miniFat;
+            if (!chain(u32(0x3C), m_fatSectors, false, &miniFat))
+                return std::nullopt;
+            book.parent = &root;
+            book.unit = 64;
+            m_miniFat = miniFat;
+            if (!chain(bookStart, {}, true, &book.sectors))
+                return std::nullopt;
+        } else if (!chain(bookStart, m_fatSectors, false, &book.sectors)) {
+            return std::nullopt;
+        }
+        if (root.size > qint64(root.sectors.size()) * m_sectorSize
+            || book.size > qint64(book.sectors.size()) * book.unit)
+            return std::nullopt;
+        return largestDimension(book);
+    }
+
+private:
+    struct Stream {
+        QList<quint32> sectors;
+        qint64 size = 0;
+        int unit = 512;                 // bytes per sector: the file's, or 64 in the mini stream
+        const Stream* parent = nullptr; // the root entry's stream, for a small stream
+    };
+
+    static quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
+    static quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+    quint16 u16(qint64 at) const { return le16(m_data + at); }
+    quint32 u32(qint64 at) const { return le32(m_data + at); }
+
+    // Where a sector of the file starts, or -1 past its end.
+    qint64 sectorOffset(quint32 sector) const
+    {
+        const qint64 at = (qint64(sector) + 1) * m_sectorSize;
+        return qint64(sector) < m_sectors && at + m_sectorSize <= m_size ? at : -1;
+    }
+
+    bool readFatSectors()
+    {
+        const quint32 count = u32(0x2C);
+        if (count > m_sectors)
+            return false;
+        for (int i = 0; i < 109 && quint32(m_fatSectors.size()) < count; ++i)
+            m_fatSectors << u32(0x4C + 4 * i);
+        // Further sectors of the table are listed in a chain of sectors of their own.
+        quint32 next = u32(0x44);
+        const int perSector = m_sectorSize / 4 - 1;
+        for (qint64 hops = 0; quint32(m_fatSectors.size()) < count; ++hops) {
+            const qint64 at = sectorOffset(next);
+            if (at < 0 || hops > m_sectors)
+                return false;
+            for (int i = 0; i < perSector && quint32(m_fatSectors.size()) < count; ++i)
+                m_fatSectors << u32(at + 4 * i);
+            next = u32(at + 4 * perSector);
+        }
+        return true;
+    }
+
+    // The sectors of a chain from its first, through the file's table or (mini) the small streams'
+    // table; a chain that leaves the table or runs longer than there are sectors is refused.
+    bool chain(quint32 sector, const QList<quint32>& fat, bool mini, QList<quint32>* out) const
+    {
+        const QList<quint32>& table = mini ? m_miniFat : fat;
+        const int perSector = m_sectorSize / 4;
+        const qint64 limit = mini ? qint64(table.size()) * perSector : m_sectors;
+        while (sector != 0xFFFFFFFE) { // end of chain
+            if (qint64(out->size()) >= limit || qint64(sector) >= qint64(table.size()) * perSector)
+                return false;
+            out->append(sector);
+            const qint64 at = sectorOffset(table[sector / perSector]);
+            if (at < 0)
+                return false;
+            sector = u32(at + 4 * (sector % perSector));
+        }
+        return true;
+    }
+
+    bool read(const Stream& s, qint64 at, uchar* out, qint64 n) const
+    {
+        const int unit = s.unit;
+        while (n > 0) {
+            const qint64 index = at / unit;
+            if (at < 0 || index >= s.sectors.size())
+                return false;
+            const qint64 within = at % unit;
+            const qint64 take = std::min(n, unit - within);
+            if (s.parent) {
+                if (!read(*s.parent, qint64(s.sectors[index]) * unit + within, out, take))
+                    return false;
+            } else {
+                const qint64 base = sectorOffset(s.sectors[index]);
+                if (base < 0)
+                    return false;
+                std::memcpy(out, m_data + base + within, size_t(take));
+            }
+            out += take;
+            at += take;
+            n -= take;
+        }
+        return true;
+    }
+
+    // The largest rows × columns of a DIMENSION record (BIFF8: 32-bit rows; BIFF5: 16-bit).
+    std::optional<qint64> largestDimension(const Stream& book) const
+    {
+        qint64 largest = 0;
+        for (qint64 at = 0; at + 4 <= book.size;) {
+            uchar head[4];
+            if (!read(book, at, head, 4))
+                return std::nullopt;
+            const quint16 type = le16(head);
+            const quint16 length = le16(head + 2);
+            if (type == 0x0200 && (length == 14 || length == 10)) {
+                uchar body[14];
+                if (!read(book, at + 4, body, length))
+                    return std::nullopt;
+                const qint64 rows = length == 14 ? qint64(le32(body + 4)) : qint64(le16(body + 2));
+                const qint64 columns = length == 14 ? le16(body + 10) : le16(body + 6);
+                largest = std::max(largest, rows * columns);
+            }
+            at += 4 + length;
+        }
+        return largest;
+    }
+
+    const uchar* m_data;
+    qint64 m_size;
+    int m_sectorSize = 512;
+    qint64 m_sectors = 0;
+    QList<quint32> m_fatSectors;
+    QList<quint32> m_miniFat;
+};
+
+
 class XlsWorkbook final : public SheetSource {
 public:
     explicit XlsWorkbook(const QString& path) : m_path(path)
     {
+        {
+            QFile file(path);
+            const uchar* data = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+            if (!data)
+                throw NotAWorkbook(path);
+            const std::optional<qint64> declared = CompoundFile(data, file.size()).largestDeclaredSheet();
+            if (!declared)
+                throw NotAWorkbook(path);
+            if (*declared > MaxCells)
+                throw Unreadable(path, TooManyCells());
+        }
         const void* handle = nullptr;
         const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
         // freexl wants its handle closed also when the open failed.

@@ -1,6 +1,6 @@
 #pragma once
-// Workbooks the spreadsheet import reads: a list of sheets, each read as a table whose first row names
-// the columns and whose further rows are cell texts. The formats (.xls, .xlsx, .csv) sit behind one
+// Workbooks the spreadsheet import reads: a list of sheets, each read as a table whose first row with
+// text names the columns and whose further rows are cell texts. The formats (.xls, .xlsx, .csv) sit behind one
 // interface, so the import and its tests do not care which one a shop brings.
 //
 // Cell texts follow one rule in every format: a whole number is written without ".0" or an exponent
@@ -20,7 +20,7 @@
 namespace import {
 
 struct SheetTable {
-    QStringList columns;      // the first row; an empty title becomes "F<n>" (n from 1)
+    QStringList columns;      // the first row with text; an empty title becomes "F<n>" (n from 1)
     QList<QStringList> rows;  // every further row, as wide as columns; rows with no text at all are left out
 
     // The index of a column by its name (compared without regard to case), or -1.
@@ -43,7 +43,7 @@ std::unique_ptr<SheetSource> OpenWorkbook(const QString& path);
 QString NumberCellText(double value);
 // The text of a spreadsheet date serial (days since 1899-12-30, the fraction being the time of day).
 QString SerialDateText(double serial, bool base1904 = false);
-// Builds a table from raw rows: the first row gives the names, the others are padded to match; throws
+// Builds a table from raw rows: the first row with text gives the names, the others are padded to match; throws
 // AppError past the bounds of a sheet.
 SheetTable TableFromRows(QList<QStringList> rows);
 

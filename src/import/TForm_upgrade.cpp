@@ -8,6 +8,7 @@
 #include "common/Registry.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 
 #include <QDir>
 #include <QStyle>
@@ -53,8 +54,12 @@ void TForm_upgrade::suitempBitBtn1Click()
         ui->BackupLabel->setText(u"升级前的数据已备份到：%1"_s.arg(QDir::toNativeSeparators(backup)));
         ui->BackupLabel->repaint();
         MigrateOldVersionData(*old);
-    } catch (const std::exception&) {
-        Msg::info(u"升级过程发生异常,升级失败,请联系我们!"_s);
+    } catch (const std::exception& e) {
+        // The reason under the message: the table, the old row and the value or key refused.
+        const auto* known = dynamic_cast<const AppError*>(&e);
+        const QString reason = known ? known->message() : QString::fromUtf8(e.what());
+        import::LogTakeOverFailure(AppDir, CurrentSession().now(), reason);
+        Msg::info(u"升级过程发生异常,升级失败,请联系我们!\n"_s + reason);
         ui->BitBtn2->setEnabled(true);
         return;
     }

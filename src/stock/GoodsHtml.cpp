@@ -2,8 +2,8 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "html/HtmlText.h"
 
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,11 +26,7 @@ QString HtmlPreviewPath()
 QString WriteHtmlPreview(const QString& html)
 {
     const QString path = HtmlPreviewPath();
-    QSaveFile file(path);
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes += html.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(u"无法写入文件：%1"_s.arg(path));
+    html::WriteHtmlFile(path, html::PreviewHtml(html));
     return path;
 }
 

@@ -15,9 +15,9 @@ QString GoodsHtml(Db& db, qint64 goodsId);
 
 // The path of the working file "temp.htm"; throws AppError when no temporary folder can be made.
 QString HtmlPreviewPath();
-// Replaces the working file with the description (UTF-8 with a byte-order mark, which browsers honour
-// before any charset a pasted description declares) and returns its path. Throws AppError when the
-// file cannot be written.
+// Replaces the working file with the description in the HTML editor's preview form (its encoding
+// declared first, scripts and plug-ins refused, so the browser runs no code of a description) and
+// returns its path. Throws AppError when the file cannot be written.
 QString WriteHtmlPreview(const QString& html);
 
 } // namespace stock

@@ -10,6 +10,7 @@
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "stock/GoodsCatalogue.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -106,6 +107,14 @@ Money OrderTotal(Db& db, const QString& number)
     return Money::fromDb(db.scalar(u"SELECT COALESCE(SUM(总金额), 0) FROM 采购单 WHERE 单据编号=?"_s, {number}));
 }
 
+QString OrderRowColumns(const Session& session)
+{
+    if (MayViewPurchasePrice(session))
+        return u"*"_s;
+    return u"id, 单据编号, 填单时间, 经办人, 供应商, 商品编号, 商品名称, 所属类别, 规格, 单位, 数量, NULL AS 进货单价, "
+           "NULL AS 总金额, 入库, 备注"_s;
+}
+
 QList<std::pair<QString, QString>> OrderMemos(const OrderLine& current, Money total, const QDateTime& printedAt)
 {
     return {{u"Memo_ID"_s, u"单据编号："_s + current.number},
@@ -134,6 +143,10 @@ OrderLine AddOrderLine(Db& db, const Session& session, const QString& number)
 OrderLine SaveOrderLine(Db& db, const Session& session, const OrderLine& before, OrderLine after)
 {
     RequireRight(session, rights::StockInOut);
+    if (!MayViewPurchasePrice(session)) {
+        after.price = before.price;
+        after.amount = before.amount;
+    }
     // The amount follows quantity and price, so the receipt, the print and the expense never take a
     // stale amount for a corrected line.
     if (after.quantity != before.quantity || after.price != before.price)

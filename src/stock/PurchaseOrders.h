@@ -50,6 +50,9 @@ QList<OrderLine> OrderLines(Db& db, const QString& number);
 Money OrderTotal(Db& db, const QString& number);
 // The named texts of the printed order (order.frf), from the current line and the order's total:
 // Memo_ID, Memo_Operator, Memo_Date, Memo_pridate, Memo_sum.
+// The columns of 采购单 an order's print and export read: without 查看货品进货价, 进货单价 and 总金额
+// come empty.
+QString OrderRowColumns(const Session& session);
 QList<std::pair<QString, QString>> OrderMemos(const OrderLine& current, Money total, const QDateTime& printedAt);
 
 // A new empty line of the order: 入库 "否", today and the session's operator, so that an order typed
@@ -58,6 +61,7 @@ OrderLine AddOrderLine(Db& db, const Session& session, const QString& number);
 // Writes a line the operator changed (after) over the row read before; 总金额 := 数量 × 进货单价 when
 // either of them changed. Byte limits are checked. Returns the line as written; refused when the row
 // was deleted meanwhile.
+// Without 查看货品进货价 the price and the amount stay as stored.
 OrderLine SaveOrderLine(Db& db, const Session& session, const OrderLine& before, OrderLine after);
 void DeleteOrderLine(Db& db, const Session& session, qint64 id);
 // Deletes every line of the order; returns the rows deleted.

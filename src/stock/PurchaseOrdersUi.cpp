@@ -61,9 +61,8 @@ void SaveLinesAsPurchaseOrder(QWidget* owner)
         }
         SaveAsPurchaseOrder(MainDb(), CurrentSession(), draft);
         Msg::info(u"该单据成功保存为采购单！"_s);
-        bill->clearLines();
-        if (auto* number = owner->findChild<QLineEdit*>(u"Edit1"_s))
-            number->setText(NextDocumentNumber(MainDb(), DocumentKind::StockIn));
+        // The number proposed afresh is also the one the next save draws anew, not one typed.
+        bill->afterSave();
     });
 }
 

@@ -41,6 +41,9 @@ public:
     void pickGoods();
     void barcodeEntered();
     void clearLines();
+    // After a save (the bill's own, or its lines kept as a purchase order): the lines cleared and the
+    // next number proposed.
+    void afterSave();
 
 protected:
     StockBillWidget(Kind kind, QWidget* parent);
@@ -68,8 +71,6 @@ protected:
         QDate date;
     };
     Header checkedHeader() const;
-    // After a save: the lines cleared and the next number proposed.
-    void afterSave();
 
     // Called after every change of the lines (the stock-in total follows it).
     virtual void linesChanged() {}

@@ -6,6 +6,7 @@
 #include "data/Db.h"
 #include "data/Gbk.h"
 #include "data/Schema.h"
+#include "stock/GoodsCatalogue.h"
 
 using namespace Qt::Literals::StringLiterals;
 using schema::ColType;
@@ -66,20 +67,33 @@ bool SetCount(Db& db, const Session& session, qint64 id, const QString& typed)
     return changed > 0;
 }
 
-QList<ListColumn> HistoryHeaderColumns()
+namespace {
+
+QList<ListColumn> WithoutPurchasePrices(const Session& session, QList<ListColumn> columns)
 {
-    return {{u"单据编号"_s, {}, ColType::Text, 100}, {u"日期"_s, {}, ColType::Date, 70},
-            {u"经办人"_s, {}, ColType::Text, 100},   {u"盈亏金额"_s, {}, ColType::Currency, 120},
-            {u"盈亏数量"_s, {}, ColType::Integer, 80}, {u"备注"_s, {}, ColType::Text, 200}};
+    if (!MayViewPurchasePrice(session))
+        columns.removeIf([](const ListColumn& c) { return c.field == u"进货单价"_s || c.field == u"盈亏金额"_s; });
+    return columns;
 }
 
-QList<ListColumn> HistoryLineColumns()
+} // namespace
+
+QList<ListColumn> HistoryHeaderColumns(const Session& session)
 {
-    return {{u"编号"_s, {}, ColType::Text, 80},        {u"类别"_s, {}, ColType::Text, 80},
-            {u"名称"_s, {}, ColType::Text, 60},        {u"规格"_s, {}, ColType::Text, 80},
-            {u"库存"_s, {}, ColType::Integer, 40},     {u"盘点库存"_s, u"实际库存"_s, ColType::Integer, 60},
-            {u"进货单价"_s, {}, ColType::Currency, 50}, {u"盈亏数量"_s, {}, ColType::Integer, 60},
-            {u"盈亏金额"_s, {}, ColType::Integer, 60}};
+    return WithoutPurchasePrices(
+        session, {{u"单据编号"_s, {}, ColType::Text, 100}, {u"日期"_s, {}, ColType::Date, 70},
+                  {u"经办人"_s, {}, ColType::Text, 100},   {u"盈亏金额"_s, {}, ColType::Currency, 120},
+                  {u"盈亏数量"_s, {}, ColType::Integer, 80}, {u"备注"_s, {}, ColType::Text, 200}});
+}
+
+QList<ListColumn> HistoryLineColumns(const Session& session)
+{
+    return WithoutPurchasePrices(
+        session, {{u"编号"_s, {}, ColType::Text, 80},        {u"类别"_s, {}, ColType::Text, 80},
+                  {u"名称"_s, {}, ColType::Text, 60},        {u"规格"_s, {}, ColType::Text, 80},
+                  {u"库存"_s, {}, ColType::Integer, 40},     {u"盘点库存"_s, u"实际库存"_s, ColType::Integer, 60},
+                  {u"进货单价"_s, {}, ColType::Currency, 50}, {u"盈亏数量"_s, {}, ColType::Integer, 60},
+                  {u"盈亏金额"_s, {}, ColType::Integer, 60}});
 }
 
 } // namespace stock

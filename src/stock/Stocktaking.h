@@ -44,7 +44,10 @@ bool SetCount(Db& db, const Session& session, qint64 id, const QString& typed);
 
 // Past stocktakings: the headers newest first, and the lines of one.
 inline constexpr char16_t HistoryOrder[] = u"日期 DESC";
-QList<ListColumn> HistoryHeaderColumns();
-QList<ListColumn> HistoryLineColumns();
+// Without 查看货品进货价 the purchase prices and the values counted at them (盈亏金额) are left out.
+QList<ListColumn> HistoryHeaderColumns(const Session& session);
+QList<ListColumn> HistoryLineColumns(const Session& session);
+// The grid's column of 进货单价 (hidden without 查看货品进货价).
+inline constexpr int CountPriceColumn = 4;
 
 } // namespace stock

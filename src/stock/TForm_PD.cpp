@@ -10,6 +10,7 @@
 #include "common/SqlListModel.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "stock/GoodsCatalogue.h"
 #include "stock/StockLedger.h"
 #include "stock/TForm_PDInfo.h"
 #include "stock/TForm_PDreport.h"
@@ -54,6 +55,8 @@ public:
             return Yellow;
         if (role == Qt::EditRole && index.column() == CountColumn)
             return QIdentityProxyModel::data(index, Qt::DisplayRole);
+        if (index.column() == CountPriceColumn && !MayViewPurchasePrice(CurrentSession()))
+            return {};
         return QIdentityProxyModel::data(index, role);
     }
 
@@ -105,6 +108,7 @@ TForm_PD::TForm_PD(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_PD), m_m
     for (int c = 0; c < m_model->columns().size(); ++c)
         ui->DBGrid1->setColumnWidth(c, m_model->columns()[c].width);
     FitColumnsToTitles(ui->DBGrid1);
+    ui->DBGrid1->setColumnHidden(CountPriceColumn, !MayViewPurchasePrice(CurrentSession()));
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         commitPendingEdit();
@@ -235,7 +239,10 @@ void TForm_PD::suiButton1Click()
         }
         openList(AllCountRows());
         const QString rule(22, u'-');
-        Msg::info(u"库存盘点完毕！\n"_s + rule + u"\n盈亏数量:"_s + QString::number(r.quantityDiff) + u"\n盈亏金额:"_s
-                  + r.valueDiff.toString() + u"\n"_s + rule);
+        // The value is counted at purchase prices: told only to who may see them.
+        const QString value =
+            MayViewPurchasePrice(CurrentSession()) ? u"\n盈亏金额:"_s + r.valueDiff.toString() : QString();
+        Msg::info(u"库存盘点完毕！\n"_s + rule + u"\n盈亏数量:"_s + QString::number(r.quantityDiff) + value + u"\n"_s
+                  + rule);
     });
 }

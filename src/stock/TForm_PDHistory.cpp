@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/SqlListModel.h"
+#include "common/Session.h"
 #include "data/Db.h"
 #include "stock/Stocktaking.h"
 
@@ -31,8 +32,8 @@ TForm_PDHistory::TForm_PDHistory(QWidget* parent)
       m_lines(new SqlListModel(MainDb(), this))
 {
     ui->setupUi(this);
-    m_headers->setColumns(HistoryHeaderColumns());
-    m_lines->setColumns(HistoryLineColumns());
+    m_headers->setColumns(HistoryHeaderColumns(CurrentSession()));
+    m_lines->setColumns(HistoryLineColumns(CurrentSession()));
     setUpGrid(ui->DBGrid1, m_lines);
     setUpGrid(ui->DBGrid2, m_headers);
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);

@@ -12,6 +12,7 @@
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
 #include "sales/MoneyBook.h"
+#include "stock/GoodsCatalogue.h"
 #include "stock/StockLedger.h"
 #include "stock/Suppliers.h"
 #include "trade/TForm_selgoods.h"
@@ -135,6 +136,9 @@ TForm_order::TForm_order(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_or
     for (int c = 0; c < ColumnCount; ++c)
         ui->DBGrid2->setColumnWidth(c, widths[c]);
     FitColumnsToTitles(ui->DBGrid2);
+    // Price and amount are purchase prices: shown only to who may see them.
+    for (int c : {int(PriceCol), int(AmountCol)})
+        ui->DBGrid2->setColumnHidden(c, !MayViewPurchasePrice(CurrentSession()));
     ui->DBGrid2->setSortingEnabled(false);
     ui->DBGrid2->horizontalHeader()->setSectionsClickable(true);
     connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -253,8 +257,13 @@ void TForm_order::fillRow(int row, const OrderLine& l)
     set(SpecCol, l.spec, l.spec);
     set(UnitCol, l.unit, l.unit);
     set(QuantityCol, QString::number(l.quantity), l.quantity);
-    set(PriceCol, l.price.toString(), l.price.raw());
-    set(AmountCol, l.amount.toString(), l.amount.raw());
+    if (MayViewPurchasePrice(CurrentSession())) {
+        set(PriceCol, l.price.toString(), l.price.raw());
+        set(AmountCol, l.amount.toString(), l.amount.raw());
+    } else {
+        set(PriceCol, QString(), 0);
+        set(AmountCol, QString(), 0);
+    }
     set(RemarkCol, l.remark, l.remark);
     m_model->item(row, CodeCol)->setData(l.id, IdRole);
     for (int c : {QuantityCol, PriceCol, AmountCol})
@@ -337,7 +346,8 @@ void TForm_order::DBGrid2EditButtonClick()
         after.spec = picker.Spec;
         after.unit = picker.MeasureUnit;
         after.quantity = 1;
-        after.price = picker.PurchasePrice;
+        if (MayViewPurchasePrice(CurrentSession()))
+            after.price = picker.PurchasePrice;
         fillRow(row, SaveOrderLine(MainDb(), CurrentSession(), before, after));
         ui->DBGrid2->setCurrentIndex(m_model->index(row, SupplierCol));
     });
@@ -409,9 +419,14 @@ void TForm_order::SpeedButton4Click()
         const OrderLine current = m_lines.value(idOfRow(row));
         TemplateDocument order;
         order.templateFile = u"order.frf"_s;
-        order.rows = reports::ReadRows(MainDb(), u"SELECT * FROM 采购单 WHERE 单据编号 = ? ORDER BY id"_s,
-                                       {current.number}, {u"采购单"_s});
+        order.rows = reports::ReadRows(
+            MainDb(), u"SELECT %1 FROM 采购单 WHERE 单据编号 = ? ORDER BY id"_s.arg(OrderRowColumns(CurrentSession())),
+            {current.number}, {u"采购单"_s});
         order.memos = OrderMemos(current, OrderTotal(MainDb(), current.number), CurrentSession().now());
+        if (!MayViewPurchasePrice(CurrentSession()))
+            for (auto& [name, text] : order.memos)
+                if (name == u"Memo_sum"_s)
+                    text = u"合计金额："_s;
         TForm_PackageBill holder(this);
         holder.Print(5, order);
     });
@@ -435,8 +450,9 @@ void TForm_order::SpeedButton3Click()
     commitPendingEdit();
     guarded([this] {
         const QString number = orderNumber();
-        auto rows = listexport::QueryRows(MainDb(), u"SELECT * FROM 采购单 WHERE 单据编号 = ? ORDER BY id"_s, {number},
-                                          u"采购单"_s);
+        auto rows = listexport::QueryRows(
+            MainDb(), u"SELECT %1 FROM 采购单 WHERE 单据编号 = ? ORDER BY id"_s.arg(OrderRowColumns(CurrentSession())),
+            {number}, u"采购单"_s);
         listexport::ListExportOptions options;
         options.namePart = number;
         listexport::RunExcelExport(this, listexport::ListWindow::PurchaseOrder, *rows, options);

@@ -63,6 +63,9 @@ TForm_viewstock::TForm_viewstock(QWidget* parent)
     m_model->setExtraFields({u"flag"_s, u"库存"_s, u"订货量"_s, u"警戒库存"_s, u"进货单价"_s, u"商品编号"_s});
     m_model->rowRole = [this](const SqlListModel&, int row, int role) { return rowRole(row, role); };
     ShowList(ui->DBGrid1, m_model, StockColumns(CurrentSession()));
+    for (int c = 0; c < m_model->columns().size(); ++c)
+        if (m_model->columns()[c].field == u"库存"_s)
+            m_model->setColumnBackground(c, QColor(255, 255, 0));
     SortOnTitleClick(ui->DBGrid1, m_model, [this](int row) { selectRow(row); });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateStatus(); });
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { BitBtn2Click(); });

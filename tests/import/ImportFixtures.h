@@ -1,6 +1,6 @@
 #pragma once
 // Small workbooks for the import tests, written by the test itself: an .xlsx through libxlsxwriter
-// (numbers and dates as real number cells), a .csv in UTF-8 or GBK.
+// (numbers and dates as real number cells), an .xls through python3-xlwt, a .csv in UTF-8 or GBK.
 
 #include <QDate>
 #include <QList>
@@ -20,6 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 #include <QSqlQuery>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 namespace importtest {
 
@@ -93,6 +97,48 @@ inline QList<QPair<QString, QByteArray>> WorkbookParts(const QString& sheet, con
     if (!sharedStrings.isNull())
         parts.append({u"xl/sharedStrings.xml"_s, "<sst" + ns + ">" + sharedStrings + "</sst>"});
     return parts;
+}
+
+// A real .xls (BIFF8) written by an independent writer, python3-xlwt: texts, numbers, and dates as
+// date-formatted numbers; an empty row stays empty. False when the writer failed.
+inline bool WriteXls(const QString& path, const QString& sheet, const QList<QVariantList>& rows)
+{
+    QJsonArray table;
+    for (const QVariantList& row : rows) {
+        QJsonArray cells;
+        for (const QVariant& v : row) {
+            if (v.typeId() == QMetaType::QDate)
+                cells.append(QJsonObject{{u"date"_s, v.toDate().toString(Qt::ISODate)}});
+            else if (v.typeId() == QMetaType::Double)
+                cells.append(v.toDouble());
+            else
+                cells.append(v.toString());
+        }
+        table.append(cells);
+    }
+    static const char* script = R"(
+import datetime, json, sys, xlwt
+rows = json.load(sys.stdin)
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet(sys.argv[2])
+day = xlwt.easyxf(num_format_str='yyyy-mm-dd')
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if isinstance(v, dict):
+            sheet.write(r, c, datetime.datetime.strptime(v['date'], '%Y-%m-%d'), day)
+        elif v != '':
+            sheet.write(r, c, v)
+book.save(sys.argv[1])
+)";
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), path, sheet});
+    python.write(QJsonDocument(table).toJson(QJsonDocument::Compact));
+    python.closeWriteChannel();
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        qWarning() << "python3-xlwt failed:" << python.readAllStandardError();
+        return false;
+    }
+    return true;
 }
 
 inline QString CsvText(const QList<QVariantList>& rows)

@@ -70,6 +70,23 @@ QString Build(const QString& kind, const QTemporaryDir& dir)
         const QByteArray strings = QByteArray("<si/>").repeated(5'000'000);
         return importtest::WriteZip(xlsx, importtest::WorkbookParts(u"货品"_s, rows, strings)) ? xlsx : QString();
     }
+    if (kind == u"xls declaring 65536 x 256"_s) {
+        // Two cells written, then the sheet's DIMENSION record made to declare every cell a sheet has.
+        const QString xls = dir.filePath(u"货品.xls"_s);
+        if (!importtest::WriteXls(xls, u"货品"_s, {{u"编号"_s}, {u"G-01"_s}}))
+            return {};
+        QFile f(xls);
+        if (!f.open(QIODevice::ReadWrite))
+            return {};
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+        if (at < 0)
+            return {};
+        const uchar dimension[14] = {0, 0, 0, 0, 0x00, 0x00, 0x01, 0x00, 0, 0, 0x00, 0x01, 0, 0};
+        bytes.replace(at + 4, 14, QByteArray(reinterpret_cast<const char*>(dimension), 14));
+        f.seek(0);
+        return f.write(bytes) == bytes.size() ? xls : QString();
+    }
     if (kind == u"csv of commas"_s)
         return WriteBytes(csv, "编号" + QByteArray(10 * MB, ',') + "\n") ? csv : QString();
     if (kind == u"too many rows"_s)
@@ -112,6 +129,9 @@ private Q_SLOTS:
         // their list grows by copying); as many empty cells of 20 000 rows before the cells' bound.
         QTest::newRow("xlsx: five million shared strings")
             << u"many shared strings"_s << u"共享字符串超过1000000个"_s << 64 * MB;
+        // freexl sets aside 16 bytes for every cell a sheet declares as soon as it opens the sheet.
+        QTest::newRow("xls: two cells, 65 536 × 256 declared")
+            << u"xls declaring 65536 x 256"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
         QTest::newRow("csv: 10 MB of commas") << u"csv of commas"_s << u"第1行超过256列"_s << 4 * MB;
         QTest::newRow("csv: 100 001 rows") << u"too many rows"_s << u"工作表超过100000行"_s << 24 * MB;
         QTest::newRow("csv: 20 000 rows of 101 columns")

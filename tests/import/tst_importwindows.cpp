@@ -182,10 +182,15 @@ private Q_SLOTS:
         }
         QCOMPARE(shop.diff(before), QStringList());
 
-        // The old file cannot be read: the failure message, Cancel enabled again, nothing written.
+        // The old file cannot be read: the failure message with the reason under it, the reason in the
+        // log, Cancel enabled again, nothing written.
         TForm_upgrade failing(files, false);
         Child<QPushButton>(&failing, "BitBtn1")->click();
-        QCOMPARE(msg.infoTexts(), QStringList{u"升级过程发生异常,升级失败,请联系我们!"_s});
+        const QString reason = u"无法读取旧版本的数据文件：%1"_s.arg(QDir::toNativeSeparators(files.dataFile));
+        QCOMPARE(msg.infoTexts(), QStringList{u"升级过程发生异常,升级失败,请联系我们!\n"_s + reason});
+        QFile log(AppDir + u"/upgrade.log"_s);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(log.readAll()).endsWith(u" 升级失败："_s + reason + u'\n'), qPrintable(log.fileName()));
         QVERIFY(!Child<QPushButton>(&failing, "BitBtn1")->isEnabled());
         QVERIFY(Child<QPushButton>(&failing, "BitBtn2")->isEnabled());
         QCOMPARE(shop.diff(before), QStringList());

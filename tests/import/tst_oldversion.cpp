@@ -204,23 +204,35 @@ private Q_SLOTS:
     void failureChangesNothing_data()
     {
         QTest::addColumn<QString>("missingTable");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("bad value at step 20") << QString() << u"货品列表：“数量”不能保存这个值：许多"_s;
-        QTest::newRow("table missing") << u"盘点单"_s << u"旧版本的数据文件中没有“盘点单”表。"_s;
+        QTest::addColumn<QString>("trade");   // a trade number the shop holds already
+        QTest::addColumn<QString>("message"); // how the refusal begins
+        QTest::newRow("bad value at step 20")
+            << QString() << QString() << u"货品列表第2行（交易编号=JY-2）：“数量”不能保存这个值：许多"_s;
+        QTest::newRow("trade number taken")
+            << QString() << u"JY-2"_s << u"交易第1行（交易编号=JY-2）：与现有的数据重复，不能写入（"_s;
+        QTest::newRow("table missing") << u"盘点单"_s << QString() << u"旧版本的数据文件中没有“盘点单”表。"_s;
     }
 
     void failureChangesNothing()
     {
         QFETCH(QString, missingTable);
+        QFETCH(QString, trade);
         QFETCH(QString, message);
         ShopFixture shop;
         QTemporaryDir dir;
         shop.insertRow(u"模板"_s, {{u"名称"_s, u"现在的模板"_s}});
+        if (!trade.isEmpty())
+            shop.insertRow(u"交易"_s, {{u"交易编号"_s, trade}});
+        const bool badValue = trade.isEmpty() && missingTable.isEmpty();
         const OldRows rows{{u"客户"_s, {{{u"网名"_s, u"old1"_s}}}},
-                           {u"货品列表"_s, {{{u"交易编号"_s, u"JY-1"_s}, {u"数量"_s, u"许多"_s}}}}};
+                           {u"货品列表"_s,
+                            {{{u"交易编号"_s, u"JY-1"_s}, {u"数量"_s, u"2"_s}},
+                             {{u"交易编号"_s, u"JY-2"_s}, {u"数量"_s, badValue ? u"许多"_s : u"3"_s}}}},
+                           {u"交易"_s, {{{u"交易编号"_s, u"JY-2"_s}}}}};
         const auto old = OpenSqliteOldDatabase(WriteStandIn(dir.filePath(u"old.db"_s), rows, missingTable));
         const auto before = shop.snapshot();
-        QCOMPARE(refusal([&] { MigrateOldVersionData(shop.db(), shop.session, *old); }), message);
+        const QString refused = refusal([&] { MigrateOldVersionData(shop.db(), shop.session, *old); });
+        QVERIFY2(refused.startsWith(message), qPrintable(refused));
         QCOMPARE(shop.diff(before), QStringList());
     }
 

@@ -71,29 +71,51 @@ class TestSheetImport : public QObject {
 private Q_SLOTS:
     void init() { m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(9, 30))); }
 
-    // The same sheet as .xlsx, UTF-8 .csv and GBK .csv gives the same rows; numbers keep their digits.
+    // The same sheet as .xls, .xlsx, UTF-8 .csv and GBK .csv gives the same rows; numbers keep their
+    // digits. The first line is empty: the first line with text names the columns.
     void formatsReadAlike()
     {
         QTemporaryDir dir;
-        const QString xlsx = dir.filePath(u"客户.xlsx"_s), utf8 = dir.filePath(u"客户.csv"_s),
-                      gbk = dir.filePath(u"gbk/客户.csv"_s);
+        const QString xls = dir.filePath(u"客户.xls"_s), xlsx = dir.filePath(u"客户.xlsx"_s),
+                      utf8 = dir.filePath(u"客户.csv"_s), gbk = dir.filePath(u"gbk/客户.csv"_s);
         QVERIFY(QDir(dir.path()).mkdir(u"gbk"_s));
-        QVERIFY(importtest::WriteXlsx(xlsx, {{u"客户"_s, CustomerRows}, {u"空表"_s, {}}}));
-        QVERIFY(importtest::WriteCsv(utf8, CustomerRows, false));
-        QVERIFY(importtest::WriteCsv(gbk, CustomerRows, true));
+        const QList<QVariantList> rows = QList<QVariantList>{{}} + CustomerRows;
+        QVERIFY(importtest::WriteXls(xls, u"客户"_s, rows));
+        QVERIFY(importtest::WriteXlsx(xlsx, {{u"客户"_s, rows}, {u"空表"_s, {}}}));
+        QVERIFY(importtest::WriteCsv(utf8, rows, false));
+        QVERIFY(importtest::WriteCsv(gbk, rows, true));
 
         const SheetTable expected{
             {u"网名"_s, u"姓名"_s, u"电话"_s, u"邮编"_s, u"生日"_s, u"城市"_s},
             {{u"zhang"_s, u"张三"_s, u"13800138000"_s, u"100080"_s, u"2024-03-05"_s, u"北京"_s},
              {u"li"_s, u"李四"_s, u"1.5"_s, u""_s, u"2023-12-31"_s, u"上海, 浦东"_s}}};
         QCOMPARE(OpenWorkbook(xlsx)->sheetNames(), (QStringList{u"客户"_s, u"空表"_s}));
-        for (const QString& path : {xlsx, utf8, gbk}) {
+        QCOMPARE(OpenWorkbook(xls)->sheetNames(), QStringList{u"客户"_s});
+        for (const QString& path : {xls, xlsx, utf8, gbk}) {
             const SheetTable t = OpenWorkbook(path)->readSheet(u"客户"_s);
             QCOMPARE(t.columns, expected.columns);
             QCOMPARE(t.rows, expected.rows);
         }
         QCOMPARE(OpenWorkbook(xlsx)->readSheet(u"空表"_s).rows.size(), 0);
         QCOMPARE(refusal([&] { OpenWorkbook(xlsx)->readSheet(u"无此表"_s); }), u"数据表(Sheet)“无此表”不存在！"_s);
+    }
+
+    // A workbook too big for the small-stream area is read whole too (its sheets' declared sizes are
+    // looked up in the file before freexl opens it).
+    void largerXls()
+    {
+        QTemporaryDir dir;
+        const QString xls = dir.filePath(u"货品.xls"_s);
+        constexpr int Rows = 3000;
+        QList<QVariantList> rows{{u"编号"_s, u"名称"_s, u"数量"_s}};
+        for (int r = 1; r <= Rows; ++r)
+            rows.append({u"G-%1"_s.arg(r), u"货品%1"_s.arg(r), double(r)});
+        QVERIFY(importtest::WriteXls(xls, u"货品"_s, rows));
+        QVERIFY(QFileInfo(xls).size() > 4096);
+        const SheetTable t = OpenWorkbook(xls)->readSheet(u"货品"_s);
+        QCOMPARE(t.columns, (QStringList{u"编号"_s, u"名称"_s, u"数量"_s}));
+        QCOMPARE(t.rows.size(), Rows);
+        QCOMPARE(t.rows.last(), (QStringList{u"G-%1"_s.arg(Rows), u"货品%1"_s.arg(Rows), QString::number(Rows)}));
     }
 
     // A quote opens a quoted cell only at the cell's start, as spreadsheets read it: a size in inches

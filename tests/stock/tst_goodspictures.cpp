@@ -13,6 +13,7 @@
 #include "common/ShellWidget.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
+#include "html/HtmlText.h"
 #include "stock/TForm_goodsList.h"
 
 #include <QAbstractButton>
@@ -228,7 +229,7 @@ private Q_SLOTS:
     }
 
     // The description shown for the current row, copied as source, and written for the system browser
-    // to a working file outside the app dir.
+    // to a working file outside the app dir, in the HTML editor's safe form: no script runs there.
     void htmlDescription()
     {
         TestAppDir dir;
@@ -254,7 +255,9 @@ private Q_SLOTS:
             QVERIFY(!file.fileName().startsWith(dir.path()));
             QCOMPARE(QFileInfo(file).fileName(), u"temp.htm"_s);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + first.toUtf8());
+            const QByteArray bytes = file.readAll();
+            QCOMPARE(bytes, html::HtmlFileBytes(html::PreviewHtml(first)));
+            QVERIFY(bytes.contains("script-src 'none'"));
         };
         previewed();
         selectRow(w, 1);
@@ -262,7 +265,7 @@ private Q_SLOTS:
         click(w, "SpeedButton6");
         QFile file(QUrl(opened.takeLast().mid(5)).toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll().mid(3)), second);
+        QCOMPARE(file.readAll(), html::HtmlFileBytes(html::PreviewHtml(second)));
         QVERIFY(msg.shown().isEmpty());
     }
 };

@@ -184,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(!Child<QTableView>(&w, "DBGrid2")->isEnabled());
     }
 
-    // "存为采购单" of the stock-in bill: the lines become an open order, the bill is cleared.
+    // "存为采购单" of the stock-in bill: the lines become an open order, the bill is cleared and
+    // proposes the next free number, which is still drawn afresh when the bill is saved.
     void stockInSavedAsOrder()
     {
         Shop shop;
@@ -196,6 +197,8 @@ private Q_SLOTS:
         bill.setCell(1, stock::QuantityColumn, u"2"_s);
         bill.setCell(1, stock::PriceColumn, u"1.5"_s);
         bill.setCell(1, stock::AmountColumn, u"3"_s);
+        // Another station takes the number the bill proposed.
+        shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES ('rk-050317-1', 'Z', 1)"_s);
         msg.answer(false).answer(true); // not into the catalogue, but keep the line
         press(&bill, "suiButton1");
         QCOMPARE(msg.texts().last(), u"该单据成功保存为采购单！"_s);
@@ -203,6 +206,20 @@ private Q_SLOTS:
                  u"CG050317-1/华光/N/2/30000/否"_s);
         QCOMPARE(shop.rows(u"SELECT count(*) FROM 库存"_s) + shop.rows(u"SELECT count(*) FROM 商品目录"_s), u"00"_s);
         QCOMPARE(bill.cell(1, stock::CodeColumn), QString());
+        QCOMPARE(Child<QLineEdit>(&bill, "Edit1")->text(), u"rk-050317-2"_s);
+
+        // And the one shown now: the bill saved here draws the next free one.
+        shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES ('rk-050317-2', 'Z', 1)"_s);
+        bill.setCell(1, stock::CodeColumn, u"N"_s);
+        bill.setCell(1, stock::NameColumn, u"新品"_s);
+        bill.setCell(1, stock::QuantityColumn, u"1"_s);
+        bill.setCell(1, stock::PriceColumn, u"2"_s);
+        bill.setCell(1, stock::AmountColumn, u"2"_s);
+        msg.clear();
+        msg.answer(false).answer(true);
+        press(&bill, "BitBtn1");
+        QCOMPARE(msg.texts().last(), u"入库成功！"_s);
+        QCOMPARE(shop.rows(u"SELECT DISTINCT 单据编号 FROM 入库单 ORDER BY 单据编号"_s), u"rk-050317-1 rk-050317-2 rk-050317-3"_s);
     }
 
     // Counts typed over a search are kept; the confirmation applies every count (the hidden one too),
@@ -251,6 +268,87 @@ private Q_SLOTS:
         TForm_PDHistory history;
         QCOMPARE(history.headers()->totalCount(), 1);
         QCOMPARE(history.lines()->totalCount(), 2);
+        QVERIFY(AllModalsHandled());
+    }
+
+    // 查看货品进货价 governs the purchase prices of the order and stocktaking windows as it does the
+    // catalogue's: the price and amount columns, the rows an order prints and exports, a price written
+    // by the order service, the stocktaking's price column and the value it reports, the history's
+    // price and value columns.
+    void purchasePriceRight_data()
+    {
+        QTest::addColumn<bool>("mayView");
+        QTest::newRow("with 查看货品进货价") << true;
+        QTest::newRow("without 查看货品进货价") << false;
+    }
+
+    void purchasePriceRight()
+    {
+        QFETCH(bool, mayView);
+        Shop shop;
+        ScriptedMsg msg;
+        shop.stock(u"A"_s, 10, 0, "3");
+        shop.db().exec(u"INSERT INTO 采购单 (单据编号, 入库, 商品编号, 商品名称, 数量, 进货单价, 总金额) "
+                       "VALUES ('CG-1', '否', 'A', '品A', 5, 30000, 150000)"_s);
+        shop.session.rights = mayView ? AllRights : AllRights & ~rights::ViewPurchasePrice;
+        SetCurrentSession(shop.session);
+
+        TForm_order order;
+        Child<QComboBox>(&order, "ComboBox1")->setCurrentIndex(0);
+        QStandardItemModel* lines = order.lines();
+        auto* grid = Child<QTableView>(&order, "DBGrid2");
+        QCOMPARE(lines->rowCount(), 1);
+        for (int c : {int(TForm_order::PriceCol), int(TForm_order::AmountCol)})
+            QCOMPARE(grid->isColumnHidden(c), !mayView);
+        QCOMPARE(lines->item(0, TForm_order::PriceCol)->text(), mayView ? u"3"_s : QString());
+        QCOMPARE(lines->item(0, TForm_order::AmountCol)->text(), mayView ? u"15"_s : QString());
+        // The amount still follows the quantity at the stored price.
+        lines->item(0, TForm_order::QuantityCol)->setText(u"6"_s);
+        QCOMPARE(shop.rows(u"SELECT 进货单价 || '/' || 总金额 FROM 采购单"_s), u"30000/180000"_s);
+        QCOMPARE(lines->item(0, TForm_order::AmountCol)->text(), mayView ? u"18"_s : QString());
+        // The service takes no price from someone who may not see it.
+        stock::OrderLine priced = stock::OrderLines(shop.db(), u"CG-1"_s).first();
+        const stock::OrderLine before = priced;
+        priced.price = Money::fromUnits(1);
+        stock::SaveOrderLine(shop.db(), shop.session, before, priced);
+        QCOMPARE(shop.rows(u"SELECT 进货单价 || '/' || 总金额 FROM 采购单"_s),
+                 mayView ? u"10000/60000"_s : u"30000/180000"_s);
+        // What the order's print and export read.
+        QCOMPARE(shop.rows(u"SELECT COALESCE(进货单价, '-') || '/' || COALESCE(总金额, '-') || '/' || 数量 FROM (SELECT "_s
+                           + stock::OrderRowColumns(shop.session) + u" FROM 采购单)"_s),
+                 mayView ? u"10000/60000/6"_s : u"-/-/6"_s);
+        // A goods item chosen in the picker brings its purchase price only for who may see it.
+        shop.db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 进货价) VALUES ('P', '笔', 50000)"_s);
+        grid->setCurrentIndex(lines->index(0, TForm_order::CodeCol));
+        OnNextModal([](QWidget* picker) {
+            auto* goods = Child<QTableView>(picker, "DBGrid1");
+            goods->setCurrentIndex(goods->model()->index(0, 0));
+            goods->setFocus();
+            QTest::keyClick(goods, Qt::Key_Return);
+        });
+        order.DBGrid2EditButtonClick();
+        QCOMPARE(shop.rows(u"SELECT 商品编号 || '/' || 进货单价 || '/' || 总金额 FROM 采购单"_s),
+                 mayView ? u"P/50000/50000"_s : u"P/30000/30000"_s);
+        QCOMPARE(lines->item(0, TForm_order::PriceCol)->text(), mayView ? u"5"_s : QString());
+
+        TForm_PD count;
+        auto* countGrid = Child<QTableView>(&count, "DBGrid1");
+        QCOMPARE(countGrid->isColumnHidden(stock::CountPriceColumn), !mayView);
+        QCOMPARE(countGrid->model()->index(0, stock::CountPriceColumn).data().toString(), mayView ? u"3.00"_s : QString());
+        typeCount(count, 0, u"8"_s);
+        confirmCount(QString());
+        press(&count, "suiButton1");
+        QCOMPARE(msg.texts().last(), mayView ? u"库存盘点完毕！\n----------------------\n盈亏数量:-2\n盈亏金额:-6\n----------------------"_s
+                                             : u"库存盘点完毕！\n----------------------\n盈亏数量:-2\n----------------------"_s);
+
+        TForm_PDHistory history;
+        QStringList shown;
+        for (const SqlListModel* list : {history.headers(), history.lines()})
+            for (const ListColumn& c : list->columns())
+                shown << c.field;
+        QCOMPARE(shown.contains(u"进货单价"_s), mayView);
+        QCOMPARE(shown.contains(u"盈亏金额"_s), mayView);
+        QCOMPARE(shown.contains(u"盈亏数量"_s), true);
         QVERIFY(AllModalsHandled());
     }
 

@@ -442,7 +442,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(QString, error);
         Shop shop;
-        shop.stock(u"A"_s, 5, "1");
+        // The unshipped trade JY-050317-1 holds 2 of A reserved.
+        shop.stock(u"A"_s, 5, "1", 2);
         for (const QString& no : {u"JY-050317-1"_s, u"T100"_s, u"sc-050317-1"_s})
             shop.insertRow(u"交易"_s, {{u"交易编号"_s, no}});
         const ShopFixture::Snapshot before = shop.snapshot(Ledger);
@@ -454,6 +455,12 @@ private Q_SLOTS:
             QCOMPARE(shop.diff(before), QStringList{});
         else
             QCOMPARE(shop.onHand(u"A"_s), qint64(4));
+        // Whatever was typed, the trade's own stock-out still happens when it ships.
+        const qint64 onHand = shop.onHand(u"A"_s);
+        QVERIFY(Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"JY-050317-1"_s, {Line(u"A"_s, 2)}); })
+                    .issued);
+        QCOMPARE(shop.onHand(u"A"_s), onHand - 2);
+        QCOMPARE(shop.reserved(u"A"_s), qint64(0));
     }
 
     // The level of a stock-out bill is tested per goods item on the sum of its lines.

@@ -277,6 +277,16 @@ private Q_SLOTS:
         QCOMPARE(Child<QLabel>(&w, "StatusPanel0")->text(), u"总记录：2条"_s);
         QCOMPARE(Child<QLineEdit>(&w, "Edit2")->text(), u"0"_s);
         QCOMPARE(w.listModel()->data(w.listModel()->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+        // The 库存 column is yellow in a row no rule colours; a rule's colour wins over it.
+        qsizetype onHand = 0;
+        while (w.listModel()->columns()[onHand].field != u"库存"_s)
+            ++onHand;
+        const auto background = [&](int row, qsizetype column) {
+            return w.listModel()->data(w.listModel()->index(row, int(column)), Qt::BackgroundRole);
+        };
+        QCOMPARE(background(1, onHand).value<QColor>(), QColor(255, 255, 0));
+        QVERIFY(!background(1, onHand - 1).isValid());
+        QCOMPARE(background(0, onHand).value<QColor>(), QColor(255, 0, 0));
         Child<QLineEdit>(&w, "Edit_Find")->setText(u"没有"_s);
         press(&w, "SpeedButton1");
         QCOMPARE(msg.texts(), QStringList{u"无此记录，请重新输入！"_s});

@@ -1,0 +1,215 @@
+// The Jet reader on a real Jet 4 file (Monitor.mdb from Debian's mrtg-contrib, fetched into the build
+// tree by the import/fetchjetfile test), on damaged copies of it, and its reading of long values whole.
+
+#include "TestRegistry.h"
+
+#include "data/DbError.h"
+#include "data/Money.h"
+#include "data/Schema.h"
+#include "import/ColumnValues.h"
+#include "import/OldDatabase.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace import;
+
+namespace {
+
+const QString Table = u"Monitor_Authenticate"_s;
+
+QByteArray JetFileBytes()
+{
+    QFile f(QStringLiteral(QUORVEL_JET_FILE));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// Everything the reader gives for a file: its tables, and every table's columns and rows.
+QString ReadAll(const QString& path, QList<QStringList>* rows = nullptr)
+{
+    try {
+        const auto db = OpenJetDatabase(path);
+        for (const QString& t : db->tableNames()) {
+            db->columns(t);
+            db->readRows(t, [&](const QStringList& r) {
+                if (rows)
+                    *rows << r;
+            });
+        }
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+// A long value's field in its row: the header (flags and length, then a page-and-row number and four
+// unused bytes), then what the row itself keeps.
+QByteArray Field(quint32 header, quint32 pageRow, const QByteArray& inlineBytes = {})
+{
+    return Le32(header) + Le32(pageRow) + Le32(0) + inlineBytes;
+}
+
+} // namespace
+
+class TestJetFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_JET_FILE)),
+                 "the Jet file is missing: run the import/fetchjetfile test (ctest fetches it before this one)");
+    }
+
+    // Tables, columns and the one row, each value as the take-over's kinds read it; a second read of
+    // the same table starts again from its first row.
+    void realFile()
+    {
+        const auto db = OpenJetDatabase(QStringLiteral(QUORVEL_JET_FILE));
+        QCOMPARE(db->tableNames(), QStringList{Table});
+        const QStringList columns{u"ID"_s,          u"LineNumber"_s, u"LinePassword"_s, u"LineSpeed"_s,
+                                  u"EMail_Address"_s, u"Graph_Day"_s, u"Graph_Week"_s,   u"Graph_Month"_s,
+                                  u"Graph_Year"_s,  u"Graph_EMail"_s, u"LastVisit"_s,     u"Comment"_s};
+        QCOMPARE(db->columns(Table), columns);
+
+        for (int pass = 0; pass < 2; ++pass) {
+            QList<QStringList> rows;
+            db->readRows(Table, [&](const QStringList& r) { rows << r; });
+            QCOMPARE(rows.size(), 1);
+            const QStringList& r = rows.first();
+            QCOMPARE(r.size(), columns.size());
+            QHash<QString, QString> v;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                v[columns[i]] = r[i];
+
+            // Each source column of its Jet type into a column of ours of the kind it would feed.
+            const auto stored = [](const char* table, const char* column, const QString& text) {
+                QString refusal;
+                const std::optional<QVariant> value =
+                    StoredValue(SchemaColumn(QString::fromUtf8(table), QString::fromUtf8(column)), text, &refusal);
+                return value ? *value : QVariant(u"refused: "_s + refusal);
+            };
+            QCOMPARE(stored("客户", "交易次数", v[u"ID"_s]), QVariant(qint64(1)));                  // Long Integer
+            QCOMPARE(stored("交易", "邮寄包裹编号", v[u"LineNumber"_s]), QVariant(u"1234567890"_s)); // Numeric
+            QCOMPARE(stored("客户", "交易额", v[u"LineSpeed"_s]), Money::parse(u"33600").value().toDb());
+            QCOMPARE(stored("客户", "电子邮件地址", v[u"EMail_Address"_s]), QVariant(u"nobody@sunnyline.co.za"_s));
+            QCOMPARE(stored("交易", "收到货款", v[u"Graph_Day"_s]).toInt(), 1); // Boolean
+            QCOMPARE(stored("交易", "已经发货", v[u"Graph_EMail"_s]).toInt(), 0);
+            QCOMPARE(stored("交易", "登记时间", v[u"LastVisit"_s]), QVariant(u"2000-06-17 20:36:24"_s));
+            QCOMPARE(v[u"LinePassword"_s], u"12345678"_s);
+            QCOMPARE(v[u"Comment"_s], u"Example Circuit Added For Monitor Example To Potential New Clients"_s);
+        }
+    }
+
+    // A damaged copy is refused with a message, wherever the damage lies; nothing reads past a buffer
+    // (the test build runs under the address sanitizer).
+    void damagedCopies_data()
+    {
+        QTest::addColumn<int>("keepBytes");   // -1: the whole file
+        QTest::addColumn<int>("randomPage");  // -1: none
+        QTest::addColumn<QString>("message"); // how the refusal begins
+        const QString unreadable = u"无法读取旧版本的数据文件："_s;
+        const QString damaged = u"旧版本的数据文件已损坏，“Monitor_Authenticate”表不能完整读出。"_s;
+        QTest::newRow("cut inside a page") << 40000 << -1 << unreadable;
+        QTest::newRow("cut before the catalogue") << 8192 << -1 << unreadable;
+        QTest::newRow("cut inside the catalogue") << 6 * 4096 << -1 << unreadable;
+        QTest::newRow("cut before the table's rows") << 16 * 4096 << -1 << damaged;
+        QTest::newRow("random header page") << -1 << 0 << unreadable;
+        QTest::newRow("random catalogue page") << -1 << 14 << unreadable;
+        QTest::newRow("random table definition") << -1 << 15 << u"旧版本的数据文件中没有可以读取的“Monitor_Authenticate”表。"_s;
+        QTest::newRow("random page of rows") << -1 << 17 << damaged;
+    }
+
+    void damagedCopies()
+    {
+        QFETCH(int, keepBytes);
+        QFETCH(int, randomPage);
+        QFETCH(QString, message);
+        QByteArray bytes = JetFileBytes();
+        QVERIFY(!bytes.isEmpty());
+        if (keepBytes >= 0)
+            bytes.truncate(keepBytes);
+        if (randomPage >= 0) {
+            QRandomGenerator random(quint32(randomPage) + 7);
+            for (int i = 0; i < 4096; ++i)
+                bytes[randomPage * 4096 + i] = char(random.bounded(256));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db.mdb"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        const QString refusal = ReadAll(path);
+        QVERIFY2(refusal.startsWith(message), qPrintable(refusal));
+    }
+
+    // A long value is read whole from wherever the file keeps it; a damaged chain is refused, never cut
+    // short or followed for ever.
+    void longValues_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("expected"); // empty: refused
+        // Rows of other pages by page-and-row number: a chain of three rows (0x100 -> 0x201 -> 0x302)
+        // holding 40 000 bytes, more than libmdb's bound buffer of 16 KB.
+        const QByteArray a(16000, 'a'), b(16000, 'b'), c(8000, 'c');
+        QTest::newRow("in the row") << Field(0x80000000u | 5, 0, "hello") << QByteArray("hello");
+        QTest::newRow("one other row") << Field(0x40000000u | 7, 0x400) << QByteArray("one row");
+        QTest::newRow("chain beyond 16 KB") << Field(40000, 0x100) << a + b + c;
+        QTest::newRow("chain longer than declared") << Field(39999, 0x100) << QByteArray();
+        QTest::newRow("chain cut") << Field(40000, 0x999) << QByteArray();
+        QTest::newRow("chain in a circle") << Field(0xffffff, 0x500) << QByteArray();
+        QTest::newRow("link without bytes") << Field(100, 0x600) << QByteArray();
+        QTest::newRow("unknown flags") << Field(0x20000000u | 5, 0) << QByteArray();
+        QTest::newRow("field shorter than its header") << QByteArray(8, '\x80') << QByteArray();
+    }
+
+    void longValues()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, expected);
+        const QHash<quint32, QByteArray> rows{
+            {0x100, Le32(0x201) + QByteArray(16000, 'a')},
+            {0x201, Le32(0x302) + QByteArray(16000, 'b')},
+            {0x302, Le32(0) + QByteArray(8000, 'c')},
+            {0x400, "one row"},
+            {0x500, Le32(0x500) + "loop"},
+            {0x600, Le32(0)},
+        };
+        const auto pageRow = [&](quint32 at) -> std::optional<QByteArray> {
+            if (!rows.contains(at))
+                return std::nullopt;
+            return rows.value(at);
+        };
+        QByteArray value;
+        QString refusal;
+        try {
+            value = JetLongValue(field, pageRow);
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        if (expected.isEmpty()) {
+            QCOMPARE(refusal, u"旧版本的数据文件中有一个长文本已损坏。"_s);
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(value.size(), expected.size());
+            QVERIFY(value == expected);
+        }
+    }
+};
+
+QUORVEL_TEST(jetfile, TestJetFile)
+#include "tst_jetfile.moc"
