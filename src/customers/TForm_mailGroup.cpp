@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/NestedLoop.h"
 #include "common/Session.h"
 #include "customers/MailHistory.h"
 #include "customers/MailSendingUi.h"
@@ -251,7 +252,7 @@ void TForm_mailGroup::SpeedButton7Click()
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     if (!worker->isFinished())
-        loop.exec();
+        RunNestedLoop(loop, windowTitle());
     worker->wait();
     setBusy(false);
     ui->Label_progress->setText(tr("发送完毕！"));

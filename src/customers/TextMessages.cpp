@@ -146,12 +146,13 @@ void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const
             db.insert(u"INSERT INTO 短信设置 (联通手机号码, 联通密码, 联通区域码, 移动手机号码, 移动密码, 移动区域码) "
                       "VALUES (?, '', ?, ?, '', ?)"_s,
                       values);
-        // The passwords go to the store before the commit: a row without them in the table and
-        // without them in the store would lose them.
-        secrets.write(SmsPasswordKey(SmsCarrier::Unicom), accounts.unicom.password);
-        secrets.write(SmsPasswordKey(SmsCarrier::Mobile), accounts.mobile.password);
         tx.commit();
     }
+    // The passwords go to the store after the commit: a keyring may ask the desktop's user and wait,
+    // and nothing may hold the shop's write lock meanwhile. A store that fails leaves the rows saved;
+    // the passwords then stay as they were.
+    secrets.write(SmsPasswordKey(SmsCarrier::Unicom), accounts.unicom.password);
+    secrets.write(SmsPasswordKey(SmsCarrier::Mobile), accounts.mobile.password);
 }
 
 TemplateValues SmsTradeValues(Db& db, const Session& session, const QString& tradeNo)
