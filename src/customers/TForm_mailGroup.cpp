@@ -1,6 +1,7 @@
 #include "customers/TForm_mailGroup.h"
 #include "ui_TForm_mailGroup.h"
 
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -155,7 +156,7 @@ void TForm_mailGroup::SpeedButton6Click()
 void TForm_mailGroup::chooseCustomer()
 {
     TForm_selCustomer picker(this);
-    picker.exec();
+    ExecDialog(picker);
     if (!picker.NetName.isEmpty()) {
         ui->Edit_address->setText(picker.Email);
         ui->Edit_address->setFocus();
