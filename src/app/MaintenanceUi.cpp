@@ -24,7 +24,8 @@ const QString RestoreFailed = u"更新过程中出现异常！请退出系统再
 
 void DataBackup(TForm_main* main)
 {
-    main->freeCurrentChild();
+    if (!main->freeCurrentChild())
+        return;
     const QString file = Msg::saveFileName(u"数据备份"_s, AppDir + u"/db.mdb"_s, u"*.mdb"_s);
     if (!file.isEmpty()) {
         CopyResult copied = CopyResult::Failed;
@@ -44,7 +45,8 @@ void DataBackup(TForm_main* main)
 
 void DataRestore(TForm_main* main)
 {
-    main->freeCurrentChild();
+    if (!main->freeCurrentChild())
+        return;
     const QString question = u"只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n"
                              "★★特别提醒：该功能不可用于数据升级★★\n\n"
                              "数据更新将会覆盖现有所有数据，确定继续吗？"_s;
@@ -72,10 +74,11 @@ void DataRestore(TForm_main* main)
 
 void CompactDatabase(TForm_main* main)
 {
+    if (!main->freeCurrentChild())
+        return;
     bool compacted = false;
     {
         PleaseWait wait;
-        main->freeCurrentChild();
         main->backupJob()->cancelAndWait();
         compacted = CompactDataFile(AppDir);
     }

@@ -8,6 +8,7 @@
 #include "admin/TForm_login.h"
 #include "app/FunctionTableUi.h"
 #include "app/TForm_welcome.h"
+#include "common/ChildWindowWidget.h"
 #include "common/Clock.h"
 #include "common/DialogWidget.h"
 #include "common/EndRequest.h"
@@ -137,7 +138,15 @@ void TForm_main::setStatusText(int panel, const QString& text)
 
 int TForm_main::execDialog(QDialog& dialog) { return ExecDialog(dialog); }
 
-void TForm_main::freeCurrentChild()
+bool TForm_main::freeCurrentChild()
+{
+    if (!FinishChildWindow(CurrentChild))
+        return false;
+    dropCurrentChild();
+    return true;
+}
+
+void TForm_main::dropCurrentChild()
 {
     if (m_currentSub)
         delete m_currentSub.data(); // deletes the function window with it
@@ -161,16 +170,19 @@ void TForm_main::showInMdi(QWidget* w, bool maximised)
 bool TForm_main::eventFilter(QObject* watched, QEvent* event)
 {
     // A function window never frees itself: closing minimises it (hides a top-level one); the main
-    // window frees it when the next function opens or when it closes itself.
+    // window frees it when the next function opens or when it closes itself. Either way it finishes
+    // its work first.
     if (event->type() == QEvent::Close) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
             event->ignore();
-            sub->showMinimized();
+            if (sub != m_currentSub || FinishChildWindow(CurrentChild))
+                sub->showMinimized();
             return true;
         }
         if (auto* w = qobject_cast<QWidget*>(watched); w && w == CurrentChild) {
             event->ignore();
-            w->hide();
+            if (FinishChildWindow(w))
+                w->hide();
             return true;
         }
     }
@@ -187,7 +199,8 @@ void TForm_main::openFunction(const MainFunction& f)
     case OpenAs::Child:
     case OpenAs::ChildNormal:
     case OpenAs::TopLevel:
-        freeCurrentChild();
+        if (!freeCurrentChild())
+            return;
         setStatusText(2, f.status);
         guarded([&] {
             QWidget* w = f.create ? f.create(this) : MakePlaceholder(f, this, false);
@@ -204,8 +217,8 @@ void TForm_main::openFunction(const MainFunction& f)
     case OpenAs::Dialog:
     case OpenAs::DialogNoStatus:
     case OpenAs::DialogFreesCurrent:
-        if (f.as == OpenAs::DialogFreesCurrent)
-            freeCurrentChild();
+        if (f.as == OpenAs::DialogFreesCurrent && !freeCurrentChild())
+            return;
         if (!f.status.isEmpty())
             setStatusText(2, f.status);
         guarded([&] {
@@ -232,7 +245,8 @@ void TForm_main::pressButton(const QString& objectName)
 
 void TForm_main::showRegistration()
 {
-    freeCurrentChild();
+    if (!freeCurrentChild())
+        return;
     if (Form_reg) {
         Form_reg->show();
         Form_reg->raise();
@@ -305,13 +319,21 @@ void TForm_main::FormShow()
 
 void TForm_main::closeEvent(QCloseEvent* event)
 {
-    // After an end request the run ends without the question and without the exit backup.
+    // Never under an open dialog: the handler that waits in it would return into freed windows.
+    if (ChildWindowBusy()) {
+        event->ignore();
+        return;
+    }
+    // After an end request the run ends without the question and without the exit backup; what was
+    // typed is still kept.
     if (EndRequested()) {
-        freeCurrentChild();
+        if (auto* finishing = dynamic_cast<FinishingWindow*>(CurrentChild.data()))
+            finishing->finishWork();
+        dropCurrentChild();
         event->accept();
         return;
     }
-    if (!Msg::askOkCancel(u"确定退出吗？"_s)) {
+    if (!Msg::askOkCancel(u"确定退出吗？"_s) || !freeCurrentChild()) {
         event->ignore();
         return;
     }
@@ -320,7 +342,6 @@ void TForm_main::closeEvent(QCloseEvent* event)
         // A failure here is shown, but never keeps the operator from leaving.
         guarded([] { CancelOverdueWarnings(MainDb(), WarnDays, Now()); });
         try {
-            freeCurrentChild();
             backupOnExit();
         } catch (const std::exception&) {
             // The backup file is written; its log entry is not worth keeping the program open.

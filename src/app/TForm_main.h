@@ -43,8 +43,10 @@ public:
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
     QWidget* currentChild() const { return CurrentChild; }
-    // Frees the function window, as a function that works on the whole data file does first.
-    void freeCurrentChild();
+    // Frees the function window once it has finished its work (as another function opening, or one
+    // that works on the whole data file, does first). False: the window stays (a dialog of its own is
+    // open, or it refused), and the caller opens nothing.
+    bool freeCurrentChild();
     bool startupDone() const { return StartupDone; }
 
     // The timer's work, once a second.
@@ -62,6 +64,8 @@ protected:
 private:
     void buildMenu();
     void showInMdi(QWidget* w, bool maximised);
+    // Frees the function window without asking it.
+    void dropCurrentChild();
     void showTips();
     void showReminder(qint64 noteId);
     // The start copy (once a day) and the checks of earlier copies, in the background; the failures

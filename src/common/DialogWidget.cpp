@@ -1,6 +1,7 @@
 #include "common/DialogWidget.h"
 
 #include "common/EndRequest.h"
+#include "common/NestedLoop.h"
 
 #include <QDialog>
 
@@ -8,6 +9,10 @@ int ExecDialog(QDialog& dialog)
 {
     if (EndRequested())
         return QDialog::Rejected;
-    const int result = dialog.exec();
+    int result = QDialog::Rejected;
+    {
+        const NestedLoopScope scope(dialog.windowTitle());
+        result = dialog.exec();
+    }
     return EndRequested() ? int(QDialog::Rejected) : result;
 }

@@ -39,9 +39,9 @@ ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasur
         break;
     case ContributionBy::City:
         chart.title = profit ? u"客户贡献分析（地域-毛利）"_s : u"客户贡献分析（地域-交易额）"_s;
-        // An empty and a missing city are the same region.
-        sql = u"SELECT COALESCE(c.城市, '') AS city, %1 FROM 客户 c LEFT JOIN 交易 t ON t.客户编码 = c.网名 "
-              "GROUP BY city ORDER BY city"_s.arg(sum);
+        // An empty city is a region of its own; a customer without a city is in none.
+        sql = u"SELECT c.城市, %1 FROM 客户 c LEFT JOIN 交易 t ON t.客户编码 = c.网名 "
+              "WHERE c.城市 IS NOT NULL GROUP BY c.城市 ORDER BY c.城市"_s.arg(sum);
         break;
     }
     QSqlQuery q = db.exec(sql);

@@ -21,9 +21,12 @@ const QString AddressLabel = u"收货地址： 　"_s;
 const QString PostCodeLabel = u"邮政编码： 　"_s;
 const QString CityLabel = u"城　　市： 　"_s;
 
+// A tab or another control character copied along with a web page never belongs to a value.
 QString field(const QString& text, const QString& label, const QString& terminator = {})
 {
-    return TrimControls(ValueAfterLabel(text, label, terminator));
+    QString value = TrimControls(ValueAfterLabel(text, label, terminator));
+    value.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return value;
 }
 
 } // namespace

@@ -128,12 +128,13 @@ QByteArray Base64Lines(const QByteArray& data)
     return out;
 }
 
+// RFC 5322 section 3.3: English day and month names whatever the desktop's language, and the zone as
+// a sign and four digits.
 QByteArray DateHeader(const QDateTime& now)
 {
     const int offset = now.offsetFromUtc() / 60;
-    const QString zone = u"%1%2%3"_s.arg(offset < 0 ? u'-' : u'+')
-                             .arg(qAbs(offset) / 60, 2, 10, QChar(u'0'))
-                             .arg(qAbs(offset) % 60, 2, 10, QChar(u'0'));
+    const QString zone = QString(offset < 0 ? u'-' : u'+') + u"%1%2"_s.arg(qAbs(offset) / 60, 2, 10, QChar(u'0'))
+                                                                .arg(qAbs(offset) % 60, 2, 10, QChar(u'0'));
     return (QLocale::c().toString(now, u"ddd, dd MMM yyyy HH:mm:ss"_s) + u' ' + zone).toLatin1();
 }
 

@@ -14,15 +14,18 @@
 
 namespace customers {
 
-std::optional<MailSettings> LoadMailSettings()
+std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly)
 {
     if (!PrepareMailIni(AppDir)) {
         Msg::info(MailIniMissingText);
         return std::nullopt;
     }
     MailSettings settings = ReadMailSettings(MailIniPath(AppDir), Secrets());
-    if (const QString notice = TakeSessionOnlyNotice(); !notice.isEmpty())
+    const QString notice = TakeSessionOnlyNotice();
+    if (!notice.isEmpty())
         Msg::info(notice);
+    else if (sayIfSessionOnly && !Secrets().keptAfterExit())
+        Msg::info(SessionOnlySecretsText);
     return settings;
 }
 
@@ -75,20 +78,41 @@ MailJob PrepareMailJob(const MailSettings& settings, const QString& subject, con
     return job;
 }
 
-MailResult SendMailJob(const MailJob& job, const QStringList& to, const QList<MailAttachment>& files)
+QList<RecipientResult> SendMailToEach(const MailJob& job, const QStringList& to, const QList<MailAttachment>& files)
 {
     OutgoingMail mail = job.mail;
     mail.to = to;
     mail.attachments = files;
     const QByteArray message = BuildMimeMessage(mail, job.now);
-    if (job.smtp)
-        return SendSmtp(job.endpoint, mail.fromAddr, to, message);
-    for (const QString& recipient : to) {
-        const MailResult r = SendDirect(job.direct, mail.fromAddr, recipient, message);
-        if (!r.sent())
-            return r;
+    QList<RecipientResult> results;
+    if (job.smtp) {
+        const MailResult r = SendSmtp(job.endpoint, mail.fromAddr, to, message);
+        for (const QString& recipient : to)
+            results.append({recipient, r});
+        return results;
     }
+    for (const QString& recipient : to)
+        results.append({recipient, SendDirect(job.direct, mail.fromAddr, recipient, message)});
+    return results;
+}
+
+MailResult SendMailJob(const MailJob& job, const QStringList& to, const QList<MailAttachment>& files)
+{
+    for (const RecipientResult& r : SendMailToEach(job, to, files))
+        if (!r.result.sent())
+            return r.result;
     return {};
+}
+
+QString FailedRecipientsText(const QList<RecipientResult>& results)
+{
+    QStringList lines;
+    for (const RecipientResult& r : results)
+        if (!r.result.sent())
+            lines << QObject::tr("%1：%2 %3").arg(r.address, QueueStateText(r.result.outcome), r.result.error).trimmed();
+    if (lines.isEmpty())
+        return {};
+    return QObject::tr("以下%1个地址发送失败：\n").arg(lines.size()) + lines.join(u'\n');
 }
 
 void OpenMailtoLink(const QStringList& to, const QString& subject, const QString& body, const QStringList& bcc)

@@ -24,8 +24,9 @@ inline const QString ModeSmtp = QStringLiteral("内置SMTP客户端");
 namespace customers {
 
 // mail.ini, laid out when it is missing, then read; nothing after saying "配置文件不存在！". The
-// keyring's notice that passwords last for this session only is shown once.
-std::optional<MailSettings> LoadMailSettings();
+// keyring's notice that passwords last for this session only is shown once; with `sayIfSessionOnly`
+// (the settings window, where passwords are typed) whenever no keyring keeps them.
+std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly = false);
 
 // A pop-up menu of named items on a widget.
 void AddContextMenu(QWidget* w, const QList<std::pair<QString, std::function<void()>>>& items);
@@ -43,9 +44,20 @@ struct MailJob {
 };
 MailJob PrepareMailJob(const MailSettings& settings, const QString& subject, const QString& body, bool smtp,
                        const QString& smtpCaFile, DirectOptions direct, const QString& dns);
-// Runs on a worker. Direct delivery takes the recipients one after the other and stops at the first
-// that fails.
+// What became of each recipient of one send.
+struct RecipientResult {
+    QString address;
+    MailResult result;
+};
+// Runs on a worker. Through the shop's server one transaction carries every recipient, so its one
+// outcome is each recipient's; direct delivery takes the recipients one after the other and goes on
+// after one that fails (those before it already have the mail).
+QList<RecipientResult> SendMailToEach(const MailJob& job, const QStringList& to, const QList<MailAttachment>& files);
+// The same, as one outcome: the first failure, or sent.
 MailResult SendMailJob(const MailJob& job, const QStringList& to, const QList<MailAttachment>& files);
+// One message for a send of several recipients of which some failed: each failed address with the
+// reason and the server's words; empty when none failed.
+QString FailedRecipientsText(const QList<RecipientResult>& results);
 
 // The desktop's mail program with a new mail.
 void OpenMailtoLink(const QStringList& to, const QString& subject, const QString& body, const QStringList& bcc = {});

@@ -2,7 +2,9 @@
 
 #include "common/IniFile.h"
 #include "common/Rights.h"
+#include "customers/MailTransport.h"
 #include "customers/SecretStore.h"
+#include "data/DbError.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,9 @@ MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
 bool WriteMailSettings(const Session& session, const QString& path, const MailSettings& s, SecretStore& secrets)
 {
     RequireRight(session, rights::SuperUser);
+    // The sending path refuses such a sender anyway; it is not stored in the first place.
+    if (const auto refused = RefusedSender(s.senderAddr))
+        throw AppError(refused->error);
     IniFile ini(path);
     ini.load();
     // Line breaks cannot stand in an INI value; the fields are single-line, so they only come from a paste.
@@ -88,19 +93,18 @@ bool WriteMailSettings(const Session& session, const QString& path, const MailSe
     ini.setValue(Agent, u"IP"_s, text(s.proxyHost));
     ini.setValue(Agent, u"User"_s, text(s.proxyUser));
     ini.setIntValue(Agent, u"NeedAuthentication"_s, s.proxyNeedsAuth ? 1 : 0);
-    // A password an older file held in clear leaves it now.
-    if (ini.contains(MailSet, u"PWD"_s))
-        ini.setValue(MailSet, u"PWD"_s, QString());
-    if (ini.contains(Agent, u"PWD"_s))
-        ini.setValue(Agent, u"PWD"_s, QString());
-    if (s.password.isEmpty())
-        secrets.remove(MailPasswordKey);
-    else
-        secrets.write(MailPasswordKey, s.password);
-    if (s.proxyPassword.isEmpty())
-        secrets.remove(ProxyPasswordKey);
-    else
-        secrets.write(ProxyPasswordKey, s.proxyPassword);
+    // A password an older file held in clear leaves it once the keyring has taken it. Without a keyring
+    // the store keeps it for this run only: the file then keeps holding it, or it would be lost at exit.
+    const auto store = [&](const QString& section, const QString& key, const QString& password) {
+        if (password.isEmpty())
+            secrets.remove(key);
+        else
+            secrets.write(key, password);
+        if (ini.contains(section, u"PWD"_s))
+            ini.setValue(section, u"PWD"_s, secrets.keptAfterExit() ? QString() : password);
+    };
+    store(MailSet, MailPasswordKey, s.password);
+    store(Agent, ProxyPasswordKey, s.proxyPassword);
     const bool saved = ini.save();
     OwnerOnly(path);
     return saved;

@@ -1,5 +1,6 @@
 #include "customers/MailTransport.h"
 
+#include "common/NestedLoop.h"
 #include "customers/MailSettings.h"
 
 #include <QDnsLookup>
@@ -221,6 +222,8 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     return {IsConnectionFailure(code) ? MailOutcome::ConnectFailed : MailOutcome::SendFailed, text};
 }
 
+} // namespace
+
 // The sender comes from mail.ini, which anyone who can write the file shapes: it stands in MAIL FROM
 // and in the From: header, so it passes the recipients' check. An empty one is the null sender "<>".
 std::optional<MailResult> RefusedSender(const QString& envelopeFrom)
@@ -230,6 +233,8 @@ std::optional<MailResult> RefusedSender(const QString& envelopeFrom)
         return std::nullopt;
     return MailResult{MailOutcome::BadAddress, u"发件人地址无效：%1"_s.arg(HeaderSafe(from))};
 }
+
+namespace {
 
 std::optional<QString> FirstUndeliverable(const QStringList& recipients)
 {
@@ -272,25 +277,52 @@ MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QS
     return Perform(a, envelopeFrom, recipients, message);
 }
 
-std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
+namespace {
+
+// One question to the resolver: its error, or nothing when no answer came in time.
+std::optional<QDnsLookup::Error> Ask(QDnsLookup& lookup, const QHostAddress& server, int timeoutMs)
 {
-    QDnsLookup lookup(QDnsLookup::MX, domain);
-    const QHostAddress server(dnsServer.trimmed());
     if (!server.isNull())
         lookup.setNameserver(server);
     QEventLoop loop;
     QObject::connect(&lookup, &QDnsLookup::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     lookup.lookup();
     if (!lookup.isFinished())
-        loop.exec();
+        RunNestedLoop(loop, u"DNS"_s);
     if (!lookup.isFinished()) {
         lookup.abort();
         return std::nullopt;
     }
-    if (lookup.error() == QDnsLookup::NotFoundError)
-        return QStringList(); // a name without MX: its own address takes the mail
-    if (lookup.error() != QDnsLookup::NoError)
+    return lookup.error();
+}
+
+// The domain's own address records (A, then AAAA); nothing when it has none or cannot be resolved.
+std::optional<QStringList> AddressesOf(const QString& domain, const QHostAddress& server, int timeoutMs)
+{
+    for (const QDnsLookup::Type type : {QDnsLookup::A, QDnsLookup::AAAA}) {
+        QDnsLookup lookup(type, domain);
+        const std::optional<QDnsLookup::Error> error = Ask(lookup, server, timeoutMs);
+        if (!error || (*error != QDnsLookup::NoError && *error != QDnsLookup::InvalidReplyError))
+            return std::nullopt;
+        QStringList addresses;
+        for (const QDnsHostAddressRecord& r : lookup.hostAddressRecords())
+            addresses << r.value().toString();
+        if (!addresses.isEmpty())
+            return addresses;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
+{
+    const QHostAddress server(dnsServer.trimmed());
+    QDnsLookup lookup(QDnsLookup::MX, domain);
+    const std::optional<QDnsLookup::Error> error = Ask(lookup, server, m_timeoutMs);
+    // No answer, no such domain, or a server that failed or refused: the name cannot be resolved.
+    if (!error || (*error != QDnsLookup::NoError && *error != QDnsLookup::InvalidReplyError))
         return std::nullopt;
     QList<QDnsMailExchangeRecord> records = lookup.mailExchangeRecords();
     std::stable_sort(records.begin(), records.end(),
@@ -303,7 +335,11 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
         if (!name.isEmpty())
             hosts << name;
     }
-    return hosts;
+    if (!hosts.isEmpty())
+        return hosts;
+    // No MX record: the domain's own address takes the mail. Qt's resolver reports such an answer
+    // (NODATA) like a reply it cannot read, so the address records decide whether the domain exists.
+    return AddressesOf(domain, server, m_timeoutMs);
 }
 
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
@@ -350,7 +386,7 @@ MailResult RunOffThread(const std::function<MailResult()>& work)
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     if (!thread->isFinished())
-        loop.exec();
+        RunNestedLoop(loop, u"邮件发送"_s);
     thread->wait();
     return result;
 }

@@ -22,6 +22,10 @@ struct MailResult {
     bool sent() const { return outcome == MailOutcome::Sent; }
 };
 
+// The sender of mail.ini, refused where it would change MAIL FROM or the From: header: the refusal
+// ("发件人地址无效：…"); nothing for a plain address or none at all (the null sender).
+std::optional<MailResult> RefusedSender(const QString& envelopeFrom);
+
 // The composer's message for a failed send ("网络连接失败！\n…" or "邮件发送失败，请检查是否正确设置邮件
 // 信息!\n…"); empty when the mail was sent.
 QString ComposerFailureText(const MailResult& result);
@@ -60,15 +64,20 @@ MailResult SendSmtp(const SmtpEndpoint& endpoint, const QString& envelopeFrom, c
 class MailExchangerLookup {
 public:
     virtual ~MailExchangerLookup() = default;
-    // The exchangers in preference order; an empty list when the domain has no MX record (mail then
-    // goes to the domain's own address); nothing when the name cannot be resolved.
+    // The exchangers in preference order; for a domain without MX record its own address (an empty
+    // list: the domain's name itself); nothing when the name does not exist or cannot be resolved.
     virtual std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) = 0;
 };
 
 // Asks DNS: the given server, or the system's resolver when it is empty.
 class DnsMailExchangerLookup final : public MailExchangerLookup {
 public:
+    // How long one question may wait for its answer.
+    explicit DnsMailExchangerLookup(int timeoutMs = 10000) : m_timeoutMs(timeoutMs) {}
     std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) override;
+
+private:
+    int m_timeoutMs;
 };
 
 struct DirectOptions {

@@ -1,5 +1,6 @@
 #include "customers/MailUi.h"
 
+#include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/TForm_waiting.h"
@@ -29,6 +30,6 @@ void OpenMassMailForList(QWidget* owner, const QStringList& rowAddresses)
         if (rowAddresses.isEmpty())
             return;
         TForm_mailGroup window(owner);
-        window.exec();
+        ExecDialog(window);
     });
 }

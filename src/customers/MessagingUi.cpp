@@ -1,5 +1,6 @@
 #include "customers/MessagingUi.h"
 
+#include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "customers/TForm_SM.h"
 #include "customers/TForm_notify.h"
@@ -24,7 +25,7 @@ void OpenMailComposer(QWidget* owner, const MailRequest& request)
     guarded([&] {
         TForm_notify composer(request, owner);
         if (composer.FormShow())
-            composer.exec();
+            ExecDialog(composer);
     });
 }
 
@@ -36,6 +37,6 @@ void OpenTextMessageWindow(QWidget* owner, const TextMessageRequest& request)
     }
     guarded([&] {
         TForm_SM window(owner, request);
-        window.exec();
+        ExecDialog(window);
     });
 }

@@ -51,6 +51,14 @@ qint64 CheckRedemption(qint64 currentPoints, const QString& typed)
 
 bool IsAmountRefusal(const QString& message) { return message != NoPoints; }
 
+std::optional<qint64> StoredPoints(Db& db, const QString& netName)
+{
+    const QVariant points = db.scalar(u"SELECT 积分 FROM 客户 WHERE 网名 = ?"_s, {netName.trimmed()});
+    if (!points.isValid())
+        return std::nullopt;
+    return points.toLongLong();
+}
+
 qint64 RedeemPoints(Db& db, const Session& session, const QString& netName, qint64 points, const QString& note)
 {
     RequireRight(session, rights::EditCustomer);

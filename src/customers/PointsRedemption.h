@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class Db;
 struct Session;
@@ -24,6 +25,9 @@ QList<RedemptionRow> RedemptionHistory(Db& db, const QString& netName);
 // "请正确输入要兑现的积分！"; more than the points "要兑现的积分不能大于当前积分，请正确输入要兑现的积分！".
 // Returns the amount.
 qint64 CheckRedemption(qint64 currentPoints, const QString& typed);
+
+// The customer's stored 积分; nothing when the customer is gone.
+std::optional<qint64> StoredPoints(Db& db, const QString& netName);
 
 // Whether a refusal of CheckRedemption belongs to the amount field (the focus goes back there).
 bool IsAmountRefusal(const QString& message);

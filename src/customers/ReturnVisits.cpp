@@ -40,22 +40,32 @@ QString DaysText(qint64 days)
 }
 
 // Each visit of one state gets its day count and, when `next` says so, its new state.
+// `unreadable`, when given, receives the 业务编号 of the rows whose end date cannot be read, which are
+// moved on to next.to; without it they stay as they are.
 template <typename Next>
-int SweepState(Db& db, const QString& state, const QDateTime& now, Next next)
+int SweepState(Db& db, const QString& state, const QDateTime& now, Next next, QStringList* unreadable = nullptr)
 {
     struct Row {
         qint64 id;
         QString end;
+        QString tradeNo;
     };
     QList<Row> rows;
-    QSqlQuery q = db.exec(u"SELECT id, COALESCE(业务结束时间, '') FROM 回访 WHERE 当前状态 = ?"_s, {state});
+    QSqlQuery q = db.exec(u"SELECT id, COALESCE(业务结束时间, ''), COALESCE(业务编号, '') FROM 回访 WHERE 当前状态 = ?"_s,
+                          {state});
     while (q.next())
-        rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+        rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
     int moved = 0;
     for (const Row& r : rows) {
         const std::optional<qint64> days = DaysSinceEnd(r.end, now);
-        if (!days)
-            continue; // no end date to count from: the visit waits as it is
+        if (!days) {
+            // No end date to count from: a planned visit would wait for ever unseen.
+            if (unreadable) {
+                db.exec(u"UPDATE 回访 SET 当前状态 = ? WHERE id = ? AND 当前状态 = ?"_s, {next.to, r.id, state});
+                unreadable->append(r.tradeNo);
+            }
+            continue;
+        }
         const bool move = next(*days);
         db.exec(u"UPDATE 回访 SET 距离业务结束时间 = ?, 当前状态 = ? WHERE id = ? AND 当前状态 = ?"_s,
                 {DaysText(*days), move ? next.to : state, r.id, state});
@@ -117,13 +127,18 @@ QString RequireVisitTrade(Db& db, const VisitRow& visit)
 
 } // namespace
 
+QString UnreadableEndDatesText(const QStringList& tradeNos)
+{
+    return u"以下回访的业务结束时间无法识别，已列入待回访，请手工处理：\n"_s + tradeNos.join(u'\n');
+}
+
 SweepResult SweepReturnVisits(Db& db, const Session& session)
 {
     Transaction tx(db);
     const QVariantList s = ReadSettings(db, {u"回访起始天"_s, u"回访截止天"_s, u"过期取消"_s});
     const QDateTime now = session.now();
     SweepResult result;
-    result.due = SweepState(db, VisitPlanned, now, ToDue{s.at(0).toLongLong()});
+    result.due = SweepState(db, VisitPlanned, now, ToDue{s.at(0).toLongLong()}, &result.unreadable);
     result.expired = SweepState(db, VisitDue, now, ToExpired{s.at(1).toLongLong(), s.at(2).toInt() != 0});
     tx.commit();
     return result;

@@ -33,12 +33,17 @@ const QStringList& SatisfactionChoices();
 struct SweepResult {
     int due = 0;     // made due in this sweep
     int expired = 0; // expired in this sweep
+    QStringList unreadable; // 业务编号 of planned visits made due because their end date cannot be read
 };
+// What the visit list says once about such visits.
+QString UnreadableEndDatesText(const QStringList& tradeNos);
 // Whole days from the visit's end date to now, cut toward zero; nothing for a date that cannot be read.
 std::optional<qint64> DaysSinceEnd(const QString& endDate, const QDateTime& now);
 // Brings the visits up to date as of the session's now, in one transaction: every planned visit gets
 // its day count and becomes due from 回访起始天 on; every due visit then gets its day count and expires
-// after 回访截止天 when 过期取消 is set. Visits in other states are not touched.
+// after 回访截止天 when 过期取消 is set. Visits in other states are not touched. A planned visit whose
+// end date cannot be read becomes due at once (no day count), so that it is seen and handled by hand;
+// a due one whose end date cannot be read stays due.
 SweepResult SweepReturnVisits(Db& db, const Session& session);
 
 // The outcome of closing or cancelling a visit shown in the list in state `shownState`.

@@ -1,7 +1,11 @@
 #include "customers/SecretStore.h"
 
+#include "common/NestedLoop.h"
+
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 std::optional<QString> MemorySecretStore::read(const QString& key)
 {
@@ -32,7 +36,7 @@ bool RunJob(QKeychain::Job& job)
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.start();
-    loop.exec();
+    RunNestedLoop(loop, u"系统密钥环"_s);
     return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 

@@ -14,6 +14,8 @@ public:
     virtual std::optional<QString> read(const QString& key) = 0;
     virtual void write(const QString& key, const QString& secret) = 0;
     virtual void remove(const QString& key) = 0;
+    // False once secrets last only until the program closes (no keyring answers).
+    virtual bool keptAfterExit() const { return true; }
 };
 
 // Kept in memory only: for tests, and where no keyring answers.
@@ -37,6 +39,7 @@ public:
     void remove(const QString& key) override;
 
     bool sessionOnly() const { return m_sessionOnly; }
+    bool keptAfterExit() const override { return !m_sessionOnly; }
 
 private:
     void fallBack();

@@ -87,16 +87,16 @@ void TForm_BackSeeSh::ADOQuery1AfterScroll()
     ui->StatusBar1Current->setText(CurrentRowText(row >= 0 ? row + 1 : 0));
 }
 
-void TForm_BackSeeSh::saveMemos()
+bool TForm_BackSeeSh::saveMemos()
 {
     if (m_shownId == 0 || ui->DBMemo1->isReadOnly())
-        return;
+        return true;
     const QString opinion = ui->DBMemo1->toPlainText();
     const QString remarks = ui->DBMemo2->toPlainText();
     if (opinion == m_shownOpinion && remarks == m_shownRemarks)
-        return;
+        return true;
     const qint64 id = m_shownId;
-    guarded([&] {
+    return guarded([&] {
         SaveVisitMemos(MainDb(), CurrentSession(), id, opinion, remarks);
         m_shownOpinion = opinion;
         m_shownRemarks = remarks;

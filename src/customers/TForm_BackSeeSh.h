@@ -2,6 +2,8 @@
 // "历史回访": the visits that are over (closed, expired, cancelled) by the day they were closed, with
 // the customer's opinion and the remarks of the current one, which an operator with 业务回访 may write.
 
+#include "common/ChildWindowWidget.h"
+
 #include <QWidget>
 
 class SqlListModel;
@@ -10,7 +12,7 @@ namespace Ui {
 class TForm_BackSeeSh;
 }
 
-class TForm_BackSeeSh : public QWidget {
+class TForm_BackSeeSh : public QWidget, public FinishingWindow {
     Q_OBJECT
 
 public:
@@ -20,7 +22,8 @@ public:
     void FormShow();
     SqlListModel* model() const { return m_model; }
     // Writes the memos of the current visit when they were changed.
-    void saveMemos();
+    bool saveMemos();
+    bool finishWork() override { return saveMemos(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

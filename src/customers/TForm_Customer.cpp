@@ -267,15 +267,15 @@ void TForm_Customer::showNotes()
     ui->DBMemo1->document()->setModified(false);
 }
 
-void TForm_Customer::saveNotes()
+bool TForm_Customer::saveNotes()
 {
     if (!m_notesSerial || !ui->DBMemo1->document()->isModified())
-        return;
+        return true;
     // Marked saved before writing: a failure is shown once, not again at every focus change.
     ui->DBMemo1->document()->setModified(false);
     const qint64 serial = m_notesSerial;
     const QString text = ui->DBMemo1->toPlainText();
-    guarded([&] { customers::WriteCustomerNotes(MainDb(), CurrentSession(), serial, text); });
+    return guarded([&] { customers::WriteCustomerNotes(MainDb(), CurrentSession(), serial, text); });
 }
 
 bool TForm_Customer::eventFilter(QObject* watched, QEvent* event)
@@ -441,11 +441,11 @@ void TForm_Customer::preparePopup()
     m_unblack->setEnabled(blacklisted);
     // The classes with the customer's own checked; choosing one changes nothing.
     m_classMenu->clear();
-    const QString own = hasRow() ? customers::ReadCustomerRecord(MainDb(), currentSerial())
-                                       .value_or(customers::CustomerRecord{})
-                                       .details.customerClass
-                                 : QString();
     guarded([&] {
+        const QString own = hasRow() ? customers::ReadCustomerRecord(MainDb(), currentSerial())
+                                           .value_or(customers::CustomerRecord{})
+                                           .details.customerClass
+                                     : QString();
         for (const QString& name : customers::CustomerClassNames(MainDb())) {
             QAction* a = m_classMenu->addAction(name);
             a->setCheckable(true);

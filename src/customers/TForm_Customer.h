@@ -3,6 +3,7 @@
 // tree's choice, narrowed by a search or shown as the blacklist; the current customer's 附注 below it;
 // and every command on the current customer or on the listed ones.
 
+#include "common/ChildWindowWidget.h"
 #include "customers/CustomerList.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ namespace Ui {
 class TForm_Customer;
 }
 
-class TForm_Customer : public QWidget {
+class TForm_Customer : public QWidget, public FinishingWindow {
     Q_OBJECT
 
 public:
@@ -62,6 +63,9 @@ public:
     QMenu* popupMenu() const { return m_popup; }
     void preparePopup();
 
+    // The notes typed last.
+    bool finishWork() override { return saveNotes(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -73,7 +77,7 @@ private:
     void rowChanged();
     void updateStatus();
     void showNotes();
-    void saveNotes();
+    bool saveNotes();
     bool hasRow() const;
     QVariant currentValue(const QString& field) const;
     void sortByTitle(int column);

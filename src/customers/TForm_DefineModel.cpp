@@ -2,6 +2,7 @@
 #include "ui_TForm_DefineModel.h"
 
 #include "admin/TForm_memolist.h"
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/IniFile.h"
@@ -191,7 +192,7 @@ void TForm_DefineModel::SpeedButton37Click()
     // The owner's details sit among the system settings, which only a super user may change.
     RequireRight(CurrentSession(), rights::SuperUser);
     TForm_memolist settings(this);
-    settings.exec();
+    ExecDialog(settings);
 }
 
 void TForm_DefineModel::forumClick()

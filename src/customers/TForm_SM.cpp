@@ -155,4 +155,7 @@ void TForm_SM::suiButton2Click()
     }
     SaveSmsAccounts(MainDb(), CurrentSession(), Secrets(), accounts);
     Msg::info(tr("设置成功！"));
+    // The rows are saved; a keyring that did not take the passwords is said so.
+    if (const QString notice = TakeSessionOnlyNotice(); !notice.isEmpty())
+        Msg::info(notice);
 }

@@ -86,12 +86,15 @@ TForm_backsee::~TForm_backsee() { delete ui; }
 
 void TForm_backsee::FormShow()
 {
+    SweepResult swept;
     {
         PleaseWait wait;
-        SweepReturnVisits(MainDb(), CurrentSession());
+        swept = SweepReturnVisits(MainDb(), CurrentSession());
     }
     m_visits->setQuery(u"FROM 回访 WHERE 当前状态 = ?"_s, {VisitDue}, u"id"_s);
     ADOQuery1AfterScroll();
+    if (!swept.unreadable.isEmpty())
+        Msg::info(UnreadableEndDatesText(swept.unreadable));
 }
 
 int TForm_backsee::currentRow() const
@@ -182,16 +185,16 @@ void TForm_backsee::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TForm_backsee::saveNotesIfChanged()
+bool TForm_backsee::saveNotesIfChanged()
 {
     if (m_notesId == 0)
-        return;
+        return true;
     const QString satisfaction = ui->DBComboBox1->currentText();
     const QString remarks = ui->DBMemo1->toPlainText();
     if (satisfaction == m_shownSatisfaction && remarks == m_shownRemarks)
-        return;
+        return true;
     const qint64 id = m_notesId;
-    guarded([&] {
+    return guarded([&] {
         SaveVisitNotes(MainDb(), CurrentSession(), id, satisfaction, remarks);
         m_shownSatisfaction = satisfaction;
         m_shownRemarks = remarks;
@@ -201,17 +204,26 @@ void TForm_backsee::saveNotesIfChanged()
     });
 }
 
-void TForm_backsee::customerFieldLeft(QLineEdit* edit, const QString& column)
+bool TForm_backsee::customerFieldLeft(QLineEdit* edit, const QString& column)
 {
     if (edit->isReadOnly() || edit->text() == m_shownCustomer.value(edit))
-        return;
+        return true;
     const QString netName = ui->DBEdit1->text();
     if (guarded([&] { SaveVisitCustomerField(MainDb(), CurrentSession(), netName, column, edit->text()); })) {
         edit->setText(edit->text().trimmed());
         m_shownCustomer.insert(edit, edit->text());
-        return;
+        return true;
     }
     edit->setFocus();
+    return false;
+}
+
+bool TForm_backsee::finishWork()
+{
+    for (auto it = m_customerColumns.cbegin(); it != m_customerColumns.cend(); ++it)
+        if (!customerFieldLeft(it.key(), it.value()))
+            return false;
+    return saveNotesIfChanged();
 }
 
 void TForm_backsee::suiButton1Click()

@@ -3,6 +3,8 @@
 // by text message, mail or otherwise, notes the satisfaction and remarks, and closes or cancels the
 // visit. A closed or cancelled visit stays on show, with its new state, until the list is opened again.
 
+#include "common/ChildWindowWidget.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ namespace Ui {
 class TForm_backsee;
 }
 
-class TForm_backsee : public QWidget {
+class TForm_backsee : public QWidget, public FinishingWindow {
     Q_OBJECT
 
 public:
@@ -28,6 +30,8 @@ public:
     void suiButton5Click(); // 取消回访
 
     SqlListModel* model() const { return m_visits; }
+    // The satisfaction, remarks and customer fields typed last.
+    bool finishWork() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -39,8 +43,8 @@ private:
     int currentRow() const;
     qint64 currentId() const;
     QString currentValue(const QString& field) const;
-    void saveNotesIfChanged();
-    void customerFieldLeft(QLineEdit* edit, const QString& column);
+    bool saveNotesIfChanged();
+    bool customerFieldLeft(QLineEdit* edit, const QString& column);
     void reloadKeepingRow();
 
     Ui::TForm_backsee* ui;

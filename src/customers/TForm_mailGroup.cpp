@@ -1,9 +1,11 @@
 #include "customers/TForm_mailGroup.h"
 #include "ui_TForm_mailGroup.h"
 
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/NestedLoop.h"
 #include "common/Session.h"
 #include "customers/MailHistory.h"
 #include "customers/MailSendingUi.h"
@@ -154,7 +156,7 @@ void TForm_mailGroup::SpeedButton6Click()
 void TForm_mailGroup::chooseCustomer()
 {
     TForm_selCustomer picker(this);
-    picker.exec();
+    ExecDialog(picker);
     if (!picker.NetName.isEmpty()) {
         ui->Edit_address->setText(picker.Email);
         ui->Edit_address->setFocus();
@@ -251,7 +253,7 @@ void TForm_mailGroup::SpeedButton7Click()
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     if (!worker->isFinished())
-        loop.exec();
+        RunNestedLoop(loop, windowTitle());
     worker->wait();
     setBusy(false);
     ui->Label_progress->setText(tr("发送完毕！"));

@@ -63,7 +63,7 @@ void TForm_mailset::showEvent(QShowEvent* event)
 
 bool TForm_mailset::FormShow()
 {
-    const auto read = LoadMailSettings();
+    const auto read = LoadMailSettings(true);
     if (!read)
         return false;
     const MailSettings& s = *read;
@@ -101,6 +101,11 @@ void TForm_mailset::suitempBitBtn1Click()
     if (!IsValidDnsServer(ui->Edit_DNS->text())) {
         Msg::info(tr("DNS服务器IP地址有误！"));
         ui->Edit_DNS->setFocus();
+        return;
+    }
+    if (const auto refused = RefusedSender(ui->Edit_SenderAddr->text())) {
+        Msg::info(refused->error);
+        ui->Edit_SenderAddr->setFocus();
         return;
     }
     if (!PrepareMailIni(AppDir)) {

@@ -87,7 +87,8 @@ void TForm_notify::send()
     const QString recipient = ui->Edit_address->text().trimmed();
     const QString subject = ui->Edit_subject->text().trimmed();
     const QString body = ui->Memo1->toPlainText().trimmed();
-    if (recipient.isEmpty()) {
+    // Only separators typed: no recipient either.
+    if (SplitRecipients(recipient).isEmpty()) {
         Msg::info(tr("收件人地址不能为空！"));
         return;
     }
@@ -106,6 +107,7 @@ void TForm_notify::send()
         PrepareMailJob(*settings, subject, body, mode == ModeSmtp, smtpCaFile, directOptions, settings->dns);
     ui->Bit_send->setEnabled(false);
     MailResult result;
+    QList<RecipientResult> each;
     {
         PleaseWait wait;
         result = RunOffThread([&]() -> MailResult {
@@ -113,18 +115,32 @@ void TForm_notify::send()
             const auto files = LoadAttachments(paths, &failed);
             if (!files)
                 return {MailOutcome::SendFailed, tr("附件无法读取：%1").arg(failed)};
-            return SendMailJob(job, recipients, *files);
+            each = SendMailToEach(job, recipients, *files);
+            return {};
         });
     }
     ui->Bit_send->setEnabled(true);
-    if (!result.sent()) {
-        Msg::info(ComposerFailureText(result));
+    QStringList accepted;
+    for (const RecipientResult& r : each)
+        if (r.result.sent())
+            accepted << r.address;
+    // One recipient, or one transaction for all: the failure as the transport words it.
+    const bool oneOutcome = job.smtp || each.size() == 1;
+    if (!result.sent() || (accepted.isEmpty() && oneOutcome)) {
+        Msg::info(ComposerFailureText(result.sent() ? each.constFirst().result : result));
         return;
     }
+    if (accepted.isEmpty()) {
+        Msg::info(FailedRecipientsText(each));
+        return;
+    }
+    // The history keeps the mail for those who have it; the operator learns who does not, and why.
     if (settings->backUp) {
         AppendMailHistory(MainDb(), CurrentSession(),
-                          {recipient,
+                          {accepted.size() == each.size() ? recipient : accepted.join(u"; "_s),
                            m_values.value(u"客户姓名"_s) + u'(' + m_values.value(u"客户网名"_s) + u')',
                            subject, body, MailKind});
     }
+    if (const QString failed = FailedRecipientsText(each); !failed.isEmpty())
+        Msg::info(failed);
 }

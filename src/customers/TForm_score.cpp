@@ -68,6 +68,9 @@ void TForm_score::BitBtn1Click()
     guarded([this] {
         // Without the right nothing is asked: the answer would be thrown away.
         RequireRight(CurrentSession(), rights::EditCustomer);
+        // The list's 积分 may be older than the row (another station, an earlier redemption).
+        m_current = customers::StoredPoints(MainDb(), NetName).value_or(0);
+        ui->Edit1->setText(QString::number(m_current));
         qint64 amount = 0;
         try {
             amount = customers::CheckRedemption(m_current, ui->Edit2->text());

@@ -135,23 +135,40 @@ void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const
     auto text = [](const QString& s) { return s.isNull() ? u""_s : s; };
     const QVariantList values{text(accounts.unicom.number), text(accounts.unicom.areaCode),
                               text(accounts.mobile.number), text(accounts.mobile.areaCode)};
+    QVariant id;
+    bool heldUnicom = false;
+    bool heldMobile = false;
     {
         Transaction tx(db);
-        const QVariant id = db.scalar(u"SELECT id FROM 短信设置 ORDER BY id LIMIT 1"_s);
-        if (id.isValid())
-            db.exec(u"UPDATE 短信设置 SET 联通手机号码 = ?, 联通密码 = '', 联通区域码 = ?, 移动手机号码 = ?, "
-                    "移动密码 = '', 移动区域码 = ? WHERE id = ?"_s,
+        QSqlQuery row = db.exec(u"SELECT id, COALESCE(联通密码, ''), COALESCE(移动密码, '') FROM 短信设置 ORDER BY id LIMIT 1"_s);
+        if (row.next()) {
+            id = row.value(0);
+            heldUnicom = !row.value(1).toString().isEmpty();
+            heldMobile = !row.value(2).toString().isEmpty();
+            db.exec(u"UPDATE 短信设置 SET 联通手机号码 = ?, 联通区域码 = ?, 移动手机号码 = ?, 移动区域码 = ? WHERE id = ?"_s,
                     values + QVariantList{id});
-        else
+        } else {
             db.insert(u"INSERT INTO 短信设置 (联通手机号码, 联通密码, 联通区域码, 移动手机号码, 移动密码, 移动区域码) "
                       "VALUES (?, '', ?, ?, '', ?)"_s,
                       values);
-        // The passwords go to the store before the commit: a row without them in the table and
-        // without them in the store would lose them.
-        secrets.write(SmsPasswordKey(SmsCarrier::Unicom), accounts.unicom.password);
-        secrets.write(SmsPasswordKey(SmsCarrier::Mobile), accounts.mobile.password);
+        }
         tx.commit();
     }
+    // The passwords go to the store after the commit: a keyring may ask the desktop's user and wait,
+    // and nothing may hold the shop's write lock meanwhile. A store that fails leaves the rows saved
+    // and the passwords where they were.
+    secrets.write(SmsPasswordKey(SmsCarrier::Unicom), accounts.unicom.password);
+    secrets.write(SmsPasswordKey(SmsCarrier::Mobile), accounts.mobile.password);
+    if (!heldUnicom && !heldMobile)
+        return;
+    // An older row's passwords leave the table once the keyring holds them. Without a keyring the store
+    // keeps them for this run only: the row then keeps holding them, as typed now.
+    const bool kept = secrets.keptAfterExit();
+    Transaction tx(db);
+    db.exec(u"UPDATE 短信设置 SET 联通密码 = ?, 移动密码 = ? WHERE id = ?"_s,
+            {kept || !heldUnicom ? u""_s : text(accounts.unicom.password),
+             kept || !heldMobile ? u""_s : text(accounts.mobile.password), id});
+    tx.commit();
 }
 
 TemplateValues SmsTradeValues(Db& db, const Session& session, const QString& tradeNo)

@@ -81,8 +81,10 @@ struct SmsAccountRefusal {
 inline const QString SmsAccountNumberRefusedText = QStringLiteral("您的手机号码有误！");
 // A number that is not empty must have 11 characters (as typed); the 联通 number is checked first.
 std::optional<SmsAccountRefusal> CheckSmsAccounts(const SmsAccounts& accounts);
-// Writes the one row (a new one when the table is empty) with both password columns emptied, and the
-// passwords to the secret store. Needs all rights: the row holds the accounts.
+// Writes the one row (a new one when the table is empty), then, after its commit, the passwords to the
+// secret store; an older row's password columns are emptied once the store keeps the passwords beyond
+// this run, and keep the passwords as typed when it does not. Needs all rights: the row holds the
+// accounts.
 void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const SmsAccounts& accounts);
 
 // The twelve placeholder values of one trade, taken as the mail values are (sources that are missing

@@ -77,6 +77,11 @@ void TForm_PrintTemplate::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+bool TForm_PrintTemplate::finishWork()
+{
+    return guarded([this] { PostEdits(); });
+}
+
 void TForm_PrintTemplate::FormShow()
 {
     m_shownRow = -1;

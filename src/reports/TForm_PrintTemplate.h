@@ -3,6 +3,8 @@
 // elsewhere into the report folder, starts a new one from the blank waybill, opens one in the
 // designer, renames (in the two boxes below the list) and removes templates.
 
+#include "common/ChildWindowWidget.h"
+
 #include <QWidget>
 
 class QStandardItemModel;
@@ -11,7 +13,7 @@ namespace Ui {
 class TForm_PrintTemplate;
 }
 
-class TForm_PrintTemplate : public QWidget {
+class TForm_PrintTemplate : public QWidget, public FinishingWindow {
     Q_OBJECT
 
 public:
@@ -27,6 +29,8 @@ public:
     // Saves what was typed into the title and file boxes to the current row; true when nothing is
     // left unsaved.
     bool PostEdits();
+    // The title and file typed last.
+    bool finishWork() override;
 
     int currentRow() const;
 

@@ -4,6 +4,7 @@
 // buttons on the right, a popup menu on the grid and the status panels. Each list configures it with its
 // columns, check boxes, buttons and menu; the actions all three share live here.
 
+#include "common/ChildWindowWidget.h"
 #include "reports/PrintScope.h"
 #include "trade/TradeGridUi.h"
 
@@ -22,7 +23,7 @@ class StepListWidget;
 
 namespace trade {
 
-class StepListWidget : public QWidget {
+class StepListWidget : public QWidget, public FinishingWindow {
     Q_OBJECT
 
 public:
@@ -105,6 +106,7 @@ public:
     void printTradeList(); // 打印列表
     // The remarks of the current trade, when changed (row change, focus out, close).
     void saveRemarks() { m_grid->saveRemarks(); }
+    bool finishWork() override { return m_grid->saveRemarks(); }
 
 protected:
     // Builds the configured pieces and opens the list; called once by each list's constructor.

@@ -4,6 +4,7 @@
 // and the popup's corrections (forced state changes and the profit refresh). The list shows a changed
 // row with its new values without reading the list again.
 
+#include "common/ChildWindowWidget.h"
 #include "trade/TradeActions.h"
 #include "trade/TradeGridUi.h"
 
@@ -16,7 +17,7 @@ namespace Ui {
 class TForm_TradeSearch;
 }
 
-class TForm_TradeSearch : public QWidget {
+class TForm_TradeSearch : public QWidget, public FinishingWindow {
     Q_OBJECT
 
 public:
@@ -56,6 +57,9 @@ public:
     void SpeedButton6Click(); // 出库单
     void SpeedButton3Click(); // Excel
     void SpeedButton4Click(); // Html
+
+    // The remarks typed last.
+    bool finishWork() override { return m_grid->saveRemarks(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -225,16 +225,16 @@ bool TradeGrid::act(const std::function<void()>& work)
     return done;
 }
 
-void TradeGrid::saveRemarks()
+bool TradeGrid::saveRemarks()
 {
     QPlainTextEdit* remarks = m_parts.remarks;
     if (m_remarksTradeNo.isEmpty() || !remarks->document()->isModified() || !m_remarks.write)
-        return;
+        return true;
     // Marked saved before writing: a failure is shown once, not again at every focus change.
     remarks->document()->setModified(false);
     const QString no = m_remarksTradeNo;
     const QString text = remarks->toPlainText();
-    act([&] { m_remarks.write(no, text); });
+    return act([&] { m_remarks.write(no, text); });
 }
 
 bool TradeGrid::eventFilter(QObject* watched, QEvent* event)

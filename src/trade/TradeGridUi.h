@@ -74,7 +74,7 @@ public:
     // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads.
     bool act(const std::function<void()>& work);
     // The remarks of the shown trade, when changed (row change, focus out, close).
-    void saveRemarks();
+    bool saveRemarks();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,13 +5,18 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
+#include "common/DialogWidget.h"
 #include "common/EndRequest.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/NestedLoop.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 
+#include <QDialog>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -98,6 +103,30 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 商店目录"_s).toInt(), 0);
         QCOMPARE(msg.infoTexts().size(), 1);
         QVERIFY(msg.infoTexts()[0].endsWith(u"\n已保存"_s));
+    }
+
+    // The same holds for every other loop a handler waits in (a dialog, the keyring, the network): timers
+    // and queued handlers would run inside the transaction.
+    void noNestedLoopInsideAWriteTransaction()
+    {
+#ifdef NDEBUG
+        QSKIP("the check runs in debug builds only");
+#endif
+        TestAppDir dir;
+        Db& db = dir.db();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        {
+            Transaction tx(db);
+            QVERIFY_THROWS_EXCEPTION(DbError, RunNestedLoop(loop, u"keyring"_s));
+            QVERIFY(!NestedLoopRunning());
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
+            QVERIFY_THROWS_EXCEPTION(DbError, ExecDialog(dialog));
+            tx.commit();
+        }
+        RunNestedLoop(loop, u"keyring"_s); // after the commit
+        QVERIFY(!NestedLoopRunning());
     }
 };
 

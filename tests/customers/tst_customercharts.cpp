@@ -58,11 +58,13 @@ private Q_SLOTS:
         shop.insertRow(u"客户"_s, {{u"网名"_s, u"c"_s}, {u"类别"_s, u"赠品"_s}, {u"城市"_s, u"上海"_s}});
         shop.insertRow(u"客户"_s, {{u"网名"_s, u"d"_s}, {u"类别"_s, u"代理"_s}});
         shop.insertRow(u"客户"_s, {{u"网名"_s, u"e"_s}, {u"类别"_s, u"k19"_s}});
+        shop.insertRow(u"客户"_s, {{u"网名"_s, u"f"_s}, {u"城市"_s, u""_s}});
         trade(shop, u"a"_s, 10, 100);
         trade(shop, u"A"_s, 5, 50, u"交易取消"_s); // any state, the name in any case
         trade(shop, u"c"_s, -3, 30);
         trade(shop, u"d"_s, 2, 20);
         trade(shop, u"e"_s, 1, 10);
+        trade(shop, u"f"_s, 0, 7);
         trade(shop, u"nobody"_s, 1000, 1000); // a trade of no customer counts nowhere
 
         const auto profit = customers::ReadContribution(shop.db(), ContributionBy::Class, ContributionMeasure::Profit);
@@ -70,8 +72,9 @@ private Q_SLOTS:
         QCOMPARE(slices(profit), (QStringList{u"批发=15 #ff0000"_s, u"代理=2 #808080"_s, u"k19=1 #ff0000"_s}));
         const auto turnover = customers::ReadContribution(shop.db(), ContributionBy::City, ContributionMeasure::Turnover);
         QCOMPARE(turnover.title, u"客户贡献分析（地域-交易额）"_s);
-        // Cities in text order: the empty city first, then 上海 after the Latin ones.
-        QCOMPARE(slices(turnover), (QStringList{u"=30 #ff0000"_s, u"Xi'an=150 #ffff"_s, u"上海=30 #ff"_s}));
+        // Cities in text order: the empty city first, then 上海 after the Latin ones. A customer without
+        // a city (d, e) is in no region; one whose city is empty (f) is in the empty one.
+        QCOMPARE(slices(turnover), (QStringList{u"=7 #ff0000"_s, u"Xi'an=150 #ffff"_s, u"上海=30 #ff"_s}));
         // Without level rows: no slice, but the title all the same.
         const auto levels = customers::ReadContribution(shop.db(), ContributionBy::Level, ContributionMeasure::Profit);
         QCOMPARE(levels.title, u"客户贡献分析（会员等级-毛利）"_s);

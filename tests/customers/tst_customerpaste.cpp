@@ -87,6 +87,19 @@ private Q_SLOTS:
         QCOMPARE(customers::TrimControls(u"　张三　"_s), u"　张三　"_s); // a full-width blank stays
     }
 
+    // A tab or another control character copied from a web page inside a value would reach the
+    // customer's row (a tab in 网名 breaks every list that shows it).
+    void controlCharactersInsideValues()
+    {
+        const customers::PastedCustomer c = customers::AnalyzeCustomerText(
+            u"姓　　名： 　张\t三　（会员名：zhang\tsan\x01""88）\n电子邮件： 　zs@\x7F""example.com\n"
+            "城　　市： 　北\u0085京\n"_s);
+        QCOMPARE(c.name, u"张三"_s);
+        QCOMPARE(c.netName, u"zhangsan88"_s);
+        QCOMPARE(c.email, u"zs@example.com"_s);
+        QCOMPARE(c.city, u"北京"_s);
+    }
+
     void missingLabels()
     {
         const customers::PastedCustomer c = customers::AnalyzeCustomerText(u"手　　机： 　13912345678"_s);

@@ -245,6 +245,20 @@ private Q_SLOTS:
         QCOMPARE(shop->diff(before), QStringList{});
     }
 
+    // A read that fails while the pop-up menu is prepared is shown like any handler's error; it never
+    // reaches the event loop, and the menu still opens.
+    void popupReadFailureIsShown()
+    {
+        tenCustomers();
+        TForm_Customer w;
+        w.selectRow(5);
+        db().exec(u"ALTER TABLE 客户 RENAME TO 客户_moved"_s);
+        w.preparePopup();
+        QCOMPARE(msg->infoTexts().size(), 1);
+        QVERIFY(item(w, "N8")->isEnabled()); // from the list as shown
+        db().exec(u"ALTER TABLE 客户_moved RENAME TO 客户"_s);
+    }
+
     void editorFromDirectory()
     {
         tenCustomers();
@@ -405,6 +419,25 @@ private Q_SLOTS:
         QCOMPARE(Child<QLineEdit>(&w, "Edit1")->text(), u"50"_s);
         QCOMPARE(w.history()->rowCount(), 2);
         QCOMPARE(db().scalar(u"SELECT 积分 FROM 客户"_s).toLongLong(), qint64(50));
+    }
+
+    // The list's 积分 may be older than the row: the checks before the question count what is stored.
+    void redemptionChecksTheStoredPoints()
+    {
+        shop->insertRow(u"客户"_s, {{u"网名"_s, u"ann"_s}, {u"积分"_s, 0}});
+        TForm_score w;
+        w.NetName = u"ann"_s;
+        w.Points = 100; // as the list showed it before another station redeemed them
+        w.FormShow();
+        Child<QLineEdit>(&w, "Edit2")->setText(u"30"_s);
+        w.BitBtn1Click();
+        QCOMPARE(msg->texts(), QStringList{u"当前没有积分，操作失败！"_s}); // nothing asked
+        QCOMPARE(Child<QLineEdit>(&w, "Edit1")->text(), u"0"_s);
+
+        db().exec(u"UPDATE 客户 SET 积分 = 20"_s);
+        w.BitBtn1Click();
+        QCOMPARE(msg->texts().last(), u"要兑现的积分不能大于当前积分，请正确输入要兑现的积分！"_s);
+        QCOMPARE(db().scalar(u"SELECT 积分 FROM 客户"_s).toLongLong(), qint64(20));
     }
 
     void commandsOverShownRows()

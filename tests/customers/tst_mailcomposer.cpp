@@ -45,6 +45,17 @@ MailRequest Shipping(const QString& recipient = u"w@example.cn"_s)
     return {u"FHTZ"_s, u"来自“小店”的发货通知"_s, recipient, u"T1"_s};
 }
 
+// Every domain but one has the sink as its exchanger.
+class SinkLookup final : public MailExchangerLookup {
+public:
+    std::optional<QStringList> exchangers(const QString& domain, const QString&) override
+    {
+        if (domain == u"nowhere.cn"_s)
+            return std::nullopt;
+        return QStringList{u"127.0.0.1"_s};
+    }
+};
+
 QStringList HistoryRows(ShopFixture& shop)
 {
     QStringList rows;
@@ -184,6 +195,52 @@ private Q_SLOTS:
                  QByteArray("mailto:w@example.cn?subject=A%26B&body=%E4%B8%80%0D%0A%E4%BA%8C"));
         QVERIFY(msg.infoTexts().isEmpty());
         QCOMPARE(HistoryRows(shop), QStringList());
+    }
+
+    // Straight to each recipient's exchanger: a failure in the middle stops nobody after it, the history
+    // keeps the mail for those who have it, and one message names each address that failed and why.
+    void directToSeveralRecipients()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        SmtpSink sink;
+        sink.refuseRecipient = u"c@example.cn"_s;
+        const quint16 port = sink.start();
+        QVERIFY(port);
+        UseLocalSmtp(shop.dir.path(), port, true);
+        SinkLookup lookup;
+
+        TForm_notify w(Shipping(u"a@example.cn; b@nowhere.cn; c@example.cn, d@example.cn"_s));
+        w.directOptions.port = port;
+        w.directOptions.lookup = &lookup;
+        w.directOptions.connectTimeoutSeconds = 5;
+        QVERIFY(w.FormShow());
+        Child<QComboBox>(&w, "ComboBox_mode")->setCurrentText(ModeDirect);
+        Child<QPushButton>(&w, "Bit_send")->click();
+
+        QStringList delivered;
+        for (const SmtpSink::Mail& m : sink.mails)
+            delivered += m.recipients;
+        QCOMPARE(delivered, (QStringList{u"a@example.cn"_s, u"d@example.cn"_s}));
+        QCOMPARE(msg.infoTexts().size(), 1);
+        const QString told = msg.infoTexts().constFirst();
+        QVERIFY2(told.contains(u"b@nowhere.cn"_s) && told.contains(u"解析失败"_s), qPrintable(told));
+        QVERIFY2(told.contains(u"c@example.cn"_s) && told.contains(u"550"_s), qPrintable(told));
+        QVERIFY2(!told.contains(u"a@example.cn"_s) && !told.contains(u"d@example.cn"_s), qPrintable(told));
+        QCOMPARE(HistoryRows(shop),
+                 QStringList{u"a@example.cn; d@example.cn|王五(小王)|来自“小店”的发货通知|王五您好：\n茶杯已寄出，包裹EA1。|FHTZ"_s});
+
+        // Nobody accepted it: both named, nothing kept.
+        msg.clear();
+        Child<QLineEdit>(&w, "Edit_address")->setText(u"x@nowhere.cn; c@example.cn"_s);
+        Child<QPushButton>(&w, "Bit_send")->click();
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY2(msg.infoTexts().constFirst().contains(u"x@nowhere.cn"_s)
+                     && msg.infoTexts().constFirst().contains(u"c@example.cn"_s),
+                 qPrintable(msg.infoTexts().constFirst()));
+        QCOMPARE(HistoryRows(shop).size(), 1);
     }
 
     void startsOnTheMailProgramWhenSet()

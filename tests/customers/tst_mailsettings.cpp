@@ -1,12 +1,20 @@
 // mail.ini and the two passwords: defaults, what "确定" writes, the passwords kept out of the file, and
 // the file laid out again when it is missing.
 
+#include "ModalDriver.h"
+#include "ScriptedMsg.h"
 #include "ShopFixture.h"
 #include "TestRegistry.h"
 
 #include "common/IniFile.h"
 #include "customers/MailSettings.h"
 #include "customers/SecretStore.h"
+#include "customers/TForm_mailset.h"
+#include "data/DbError.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 
 #include <QFile>
 #include <QTest>
@@ -122,6 +130,44 @@ private Q_SLOTS:
         QCOMPARE(secrets.read(ProxyPasswordKey), std::optional<QString>(u"old-proxy"_s));
     }
 
+    // Without a keyring a password lasts for this run only: one that mail.ini holds stays there (also
+    // when it is typed anew), so that a 确定 never loses it; the settings window says so when it opens.
+    void withoutAKeyringPasswordsStayInTheFile()
+    {
+        ShopFixture shop;
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        struct NoKeyring final : SecretStore {
+            MemorySecretStore run;
+            std::optional<QString> read(const QString& key) override { return run.read(key); }
+            void write(const QString& key, const QString& secret) override { run.write(key, secret); }
+            void remove(const QString& key) override { run.remove(key); }
+            bool keptAfterExit() const override { return false; }
+        } store;
+        InstallSecretStore(&store);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        const QString path = MailIniPath(shop.dir.path());
+        WriteFile(path, "[MailSet]\nSMTPServer=smtp.example.cn\nUserID=shop\nPWD=old-secret\n[Agent]\nPWD=old-proxy\n");
+
+        TForm_mailset w;
+        QVERIFY(w.FormShow());
+        QCOMPARE(msg.infoTexts(), QStringList{SessionOnlySecretsText});
+        QCOMPARE(Child<QLineEdit>(&w, "Edit_PWD")->text(), u"old-secret"_s);
+        Child<QPushButton>(&w, "suitempBitBtn1")->click();
+        NoKeyring nextRun;
+        QCOMPARE(ReadMailSettings(path, nextRun).password, u"old-secret"_s);
+        QCOMPARE(ReadMailSettings(path, nextRun).proxyPassword, u"old-proxy"_s);
+
+        MailSettings s = ReadMailSettings(path, store);
+        s.password = u"new-secret"_s;
+        QVERIFY(WriteMailSettings(shop.session, path, s, store));
+        QCOMPARE(ReadMailSettings(path, nextRun).password, u"new-secret"_s);
+        // With the keyring at hand the file gives the password up.
+        MemorySecretStore keyring;
+        QVERIFY(WriteMailSettings(shop.session, path, s, keyring));
+        QVERIFY(!ReadFile(path).contains("secret") && !ReadFile(path).contains("old-proxy"));
+    }
+
     void onlyASuperUserWrites()
     {
         ShopFixture shop(Session{u"clerk"_s, rights::MailHistory});
@@ -134,6 +180,51 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RightDenied, WriteMailSettings(shop.session, path, s, secrets));
         QCOMPARE(ReadFile(path), before);
         QVERIFY(!secrets.read(MailPasswordKey));
+    }
+
+    // The sender stands in MAIL FROM and in the From: header: one that would change either is refused
+    // where the settings are saved, as the sending path refuses it.
+    void senderAddressCheckedWhenSaved_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("a second mailbox") << u"shop@example.cn>, evil <evil@example.cn"_s;
+        QTest::newRow("angle brackets and a comma") << u"a>, b <c"_s;
+        QTest::newRow("a blank inside") << u"shop @example.cn"_s;
+        QTest::newRow("no domain") << u"shop@"_s;
+    }
+
+    void senderAddressCheckedWhenSaved()
+    {
+        QFETCH(QString, sender);
+        ShopFixture shop;
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        const QString path = MailIniPath(shop.dir.path());
+        const QByteArray before = ReadFile(path);
+
+        TForm_mailset w;
+        QVERIFY(w.FormShow());
+        auto* field = Child<QLineEdit>(&w, "Edit_SenderAddr");
+        field->setText(sender);
+        Child<QPushButton>(&w, "suitempBitBtn1")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"发件人地址无效："_s + sender});
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(w.result() != QDialog::Accepted);
+
+        MailSettings s;
+        s.senderAddr = sender;
+        MemorySecretStore secrets;
+        QVERIFY_THROWS_EXCEPTION(AppError, WriteMailSettings(shop.session, path, s, secrets));
+        QCOMPARE(ReadFile(path), before);
+
+        // Empty (the null sender) or a plain address is saved.
+        for (const QString& fine : {QString(), u"shop@example.cn"_s}) {
+            msg.clear();
+            field->setText(fine);
+            Child<QPushButton>(&w, "suitempBitBtn1")->click();
+            QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
+            QCOMPARE(ReadMailSettings(path, secrets).senderAddr, fine);
+        }
     }
 
     void missingFileIsLaidOut()

@@ -11,7 +11,10 @@
 #include "customers/MailTransport.h"
 #include "customers/SecretStore.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <ctime>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -113,6 +116,52 @@ private Q_SLOTS:
             QCOMPARE(read.parts[i].fileName, u"发货单.txt"_s);
             QCOMPARE(read.parts[i].content, QByteArray("A,B\n"));
         }
+    }
+
+    // The whole Date header, read back by Python's mail library, names the instant the mail was built
+    // at, in zones east and west of UTC and in one half an hour off.
+    void dateHeaderReadBackByAnotherParser_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<int>("offsetSeconds");
+        QTest::newRow("east") << QByteArray("Asia/Shanghai") << 8 * 3600;
+        QTest::newRow("west") << QByteArray("America/New_York") << -5 * 3600;
+        QTest::newRow("half hour") << QByteArray("Asia/Kolkata") << 5 * 3600 + 1800;
+    }
+
+    void dateHeaderReadBackByAnotherParser()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(int, offsetSeconds);
+        const QByteArray oldTz = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (oldTz.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", oldTz);
+            tzset();
+        });
+        qputenv("TZ", tz);
+        tzset();
+        const qint64 instant = QDateTime(QDate(2026, 1, 9), QTime(1, 2, 3), Qt::UTC).toSecsSinceEpoch();
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(instant); // the shop's clock
+        QCOMPARE(local.offsetFromUtc(), offsetSeconds);
+        const QByteArray message = BuildMimeMessage(SampleMail(), local);
+        const qsizetype end = message.indexOf("\r\n");
+        QVERIFY(message.startsWith("Date: ") && end > 0);
+        const QByteArray value = message.mid(6, end - 6);
+
+        QProcess python;
+        python.start(u"python3"_s, {u"-c"_s, u"import sys, email.utils\n"
+                                               "d = email.utils.parsedate_to_datetime(sys.argv[1])\n"
+                                               "print(int(d.timestamp()), int(d.utcoffset().total_seconds()))"_s,
+                                     QString::fromLatin1(value)});
+        if (!python.waitForStarted())
+            QSKIP("python3 is not on this machine");
+        QVERIFY(python.waitForFinished());
+        QVERIFY2(python.exitCode() == 0, value + ": " + python.readAllStandardError());
+        const QStringList read = QString::fromLatin1(python.readAllStandardOutput()).simplified().split(u' ');
+        QCOMPARE(read, (QStringList{QString::number(instant), QString::number(offsetSeconds)}));
     }
 
     void authenticationAndTls_data()

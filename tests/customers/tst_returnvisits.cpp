@@ -154,6 +154,26 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList());
     }
 
+    // A planned visit whose end date cannot be read would never become due: it is listed as due at once,
+    // and the window names it once.
+    void unreadableEndDateIsShownOnce()
+    {
+        VisitShop v;
+        ScriptedMsg msg;
+        const qint64 odd = AddVisit(v.shop, u"小王"_s, u"T7"_s, VisitPlanned, u"五月一日"_s);
+        {
+            TForm_backsee w;
+            QCOMPARE(w.model()->totalCount(), 2);
+            QCOMPARE(msg.infoTexts().size(), 1);
+            QVERIFY2(msg.infoTexts().constFirst().contains(u"T7"_s), qPrintable(msg.infoTexts().constFirst()));
+        }
+        QCOMPARE(Visit(v.shop, odd).section(u'|', 0, 1), VisitDue + u"|"_s);
+        msg.clear();
+        TForm_backsee again;
+        QCOMPARE(again.model()->totalCount(), 2);
+        QVERIFY(msg.infoTexts().isEmpty());
+    }
+
     void closeAndCancel_data()
     {
         QTest::addColumn<QStringList>("steps"); // "close"/"cancel" with the answer: "close+", "cancel-"

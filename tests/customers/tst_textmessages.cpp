@@ -10,6 +10,7 @@
 
 #include "common/IniFile.h"
 #include "customers/SecretStore.h"
+#include "data/DbError.h"
 #include "customers/SmsGateway.h"
 #include "customers/TForm_SM.h"
 #include "customers/TForm_smTemplate.h"
@@ -488,6 +489,64 @@ private Q_SLOTS:
         QCOMPARE(Secrets().read(SmsPasswordKey(SmsCarrier::Mobile)), std::optional<QString>(u"secret2"_s));
         QVERIFY_THROWS_EXCEPTION(RightDenied, SaveSmsAccounts(shop.db(), {u"clerk"_s, rights::ContactCustomer},
                                                               Secrets(), SmsAccounts{}));
+    }
+
+    // A keyring prompt waits on the desktop: the rows are committed before the store is asked, so the
+    // shop's write lock is never held while it waits, and a store that fails leaves the rows saved.
+    void accountPasswordsOutsideTheTransaction()
+    {
+        ShopFixture shop;
+        struct WatchingStore final : SecretStore {
+            MemorySecretStore kept;
+            QStringList insideTransaction;
+            bool fail = false;
+            std::optional<QString> read(const QString& key) override { return kept.read(key); }
+            void write(const QString& key, const QString& secret) override
+            {
+                if (WriteTransactionOpen())
+                    insideTransaction << key;
+                if (fail)
+                    throw AppError(u"keyring gone"_s);
+                kept.write(key, secret);
+            }
+            void remove(const QString& key) override { kept.remove(key); }
+        } store;
+        SmsAccounts accounts;
+        accounts.unicom = {u"13000000001"_s, u"pw1"_s, u"zjlt"_s};
+        accounts.mobile = {u"13900000002"_s, u"pw2"_s, u"zjyd"_s};
+        SaveSmsAccounts(shop.db(), shop.session, store, accounts);
+        QVERIFY2(store.insideTransaction.isEmpty(), qPrintable(store.insideTransaction.join(u", "_s)));
+        QCOMPARE(store.kept.read(SmsPasswordKey(SmsCarrier::Mobile)), std::optional<QString>(u"pw2"_s));
+
+        store.fail = true;
+        accounts.mobile.number = u"13900000003"_s;
+        QVERIFY_THROWS_EXCEPTION(AppError, SaveSmsAccounts(shop.db(), shop.session, store, accounts));
+        QCOMPARE(shop.db().scalar(u"SELECT 移动手机号码 FROM 短信设置"_s).toString(), u"13900000003"_s);
+    }
+
+    // Without a keyring the store keeps passwords for this run only: a row that held a password keeps
+    // holding it (as typed now), so that it is not lost at exit.
+    void accountPasswordsWithoutAKeyring()
+    {
+        ShopFixture shop;
+        struct NoKeyring final : SecretStore {
+            MemorySecretStore run;
+            std::optional<QString> read(const QString& key) override { return run.read(key); }
+            void write(const QString& key, const QString& secret) override { run.write(key, secret); }
+            void remove(const QString& key) override { run.remove(key); }
+            bool keptAfterExit() const override { return false; }
+        } store;
+        shop.insertRow(u"短信设置"_s, {{u"联通手机号码"_s, u"13000000001"_s}, {u"联通密码"_s, u"old"_s}});
+        SmsAccounts accounts = *ReadSmsAccounts(shop.db(), store);
+        QCOMPARE(accounts.unicom.password, u"old"_s);
+        accounts.unicom.password = u"new"_s;
+        accounts.mobile = {u"13900000002"_s, u"pw2"_s, u"zjyd"_s};
+        SaveSmsAccounts(shop.db(), shop.session, store, accounts);
+        NoKeyring nextRun;
+        const SmsAccounts after = *ReadSmsAccounts(shop.db(), nextRun);
+        QCOMPARE(after.unicom.password, u"new"_s);
+        QCOMPARE(after.mobile.password, QString()); // never in the table: this run only
+        QCOMPARE(store.read(SmsPasswordKey(SmsCarrier::Mobile)), std::optional<QString>(u"pw2"_s));
     }
 };
 
