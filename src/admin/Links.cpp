@@ -21,7 +21,7 @@ QList<Link> LinkRows(Db& db)
 qint64 AddLink(Db& db, const QString& name, const QString& address)
 {
     Transaction tx(db);
-    const qint64 id = db.insert(u"INSERT INTO 链接 (名称, 链接) VALUES (?, ?)"_s, {name, address});
+    const qint64 id = db.insert(u"链接"_s, u"INSERT INTO 链接 (名称, 链接) VALUES (?, ?)"_s, {name, address});
     tx.commit();
     return id;
 }

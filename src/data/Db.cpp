@@ -377,17 +377,15 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params)
 
 bool Db::exists(const QString& sql, const QVariantList& params) { return exec(sql, params).next(); }
 
-qint64 Db::insert(const QString& sql, const QVariantList& params)
+qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)
 {
     if (onServer()) {
         // A server names the new row's key only when asked for it in the statement itself.
-        static const QRegularExpression into(u"^\\s*INSERT\\s+INTO\\s+([^\\s(]+)"_s,
-                                             QRegularExpression::CaseInsensitiveOption);
-        const schema::Table* table = schema::FindTable(into.match(sql).captured(1));
-        const QString key = table ? table->keyColumn() : QString();
+        const schema::Table* t = schema::FindTable(table);
+        const QString key = t ? t->keyColumn() : QString();
         if (key.isEmpty())
             throw DbError(u"数据库操作失败。"_s, u"no autonumber to return: %1"_s.arg(sql));
-        QSqlQuery q = exec(m_dialect.insertReturningKey(sql, key), params);
+        QSqlQuery q = exec(m_dialect.insertReturningKey(sql, schema::SqlName(key)), params);
         if (!q.next())
             throw DbError(u"数据库操作失败。"_s, u"the statement added no row: %1"_s.arg(sql));
         return q.value(0).toLongLong();

@@ -30,9 +30,9 @@ public:
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     bool exists(const QString& sql, const QVariantList& params = {});
-    // Runs one INSERT of one row into a table keyed by its autonumber and returns the new row's id;
-    // throws DbError when the statement fails or adds no row.
-    qint64 insert(const QString& sql, const QVariantList& params = {});
+    // Runs one INSERT of one row into the table (keyed by its autonumber or hidden id) and returns the
+    // new row's key; throws DbError when the statement fails or adds no row.
+    qint64 insert(const QString& table, const QString& sql, const QVariantList& params = {});
 
     QSqlDatabase database() const;
     const ConnectionSettings& settings() const { return m_settings; }

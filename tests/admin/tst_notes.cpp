@@ -31,7 +31,7 @@ const QDateTime TestNow(QDate(2005, 3, 17), QTime(10, 0, 0));
 
 qint64 AddNote(Db& db, const QString& day, const QString& content, const QString& author = u"李四"_s)
 {
-    return db.insert(u"INSERT INTO 记事本 (记事时间, 时间, 记事人, 内容) VALUES (?, ?, ?, ?)"_s,
+    return db.insert(u"记事本"_s, u"INSERT INTO 记事本 (记事时间, 时间, 记事人, 内容) VALUES (?, ?, ?, ?)"_s,
                      {day, day + u" 08:00:00"_s, author, content});
 }
 
