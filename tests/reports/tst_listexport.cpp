@@ -63,6 +63,7 @@ private Q_SLOTS:
 
         QCOMPARE(msg.shown().size(), 1); // the save dialog only: the catalogue says nothing after
         QCOMPARE(msg.shown().first().kind, u"save"_s);
+        QVERIFY(!msg.shown().first().dialogAsksOverwrite); // a file of that name is replaced, unasked
         const Sheet sheet = ReadSheet(path);
         QVERIFY(sheet.onlyText);
         QCOMPARE(sheet.rows,
