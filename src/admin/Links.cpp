@@ -26,6 +26,13 @@ qint64 AddLink(Db& db, const QString& name, const QString& address)
     return id;
 }
 
+void UpdateLink(Db& db, qint64 id, const QString& name, const QString& address)
+{
+    Transaction tx(db);
+    db.exec(u"UPDATE 链接 SET 名称=?, 链接=? WHERE 流水号=?"_s, {name, address, id});
+    tx.commit();
+}
+
 void DeleteLink(Db& db, qint64 id)
 {
     Transaction tx(db);
