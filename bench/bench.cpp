@@ -134,9 +134,9 @@ class BenchGateway final : public MessageGateway {
 public:
     QStringList texts;
     void information(const QString&, const QString& text) override { texts << text; }
-    bool question(const QString&, const QString&, Buttons) override { return true; }
+    bool question(const QString&, const QString&, Buttons, Default) override { return true; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, Overwrite) override { return {}; }
     std::optional<QString> inputText(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<unsigned> colour(const QString&, unsigned) override { return {}; }
 };

@@ -3,6 +3,7 @@
 #   test-server.sh start DIR TOOL   makes a cluster in DIR, starts it listening only on a socket in DIR,
 #                                   and makes the template database of a fresh shop with TOOL
 #                                   (quorvel-server)
+#   test-server.sh restart DIR      stops it abruptly (as a crash would) and starts it again
 #   test-server.sh stop DIR         stops it and deletes DIR
 # The server refuses to run as root: as root, the cluster belongs to the unprivileged user nobody.
 set -euo pipefail
@@ -46,11 +47,14 @@ start)
         -c "CREATE ROLE quorvel_reader LOGIN" -c "CREATE DATABASE quorvel_template"
     "$tool" create "postgresql:///quorvel_template?host=$dir&port=$port&user=quorvel" >/dev/null
     ;;
+restart)
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -m immediate restart >/dev/null
+    ;;
 stop)
     stop
     ;;
 *)
-    echo "usage: $0 start DIR TOOL | stop DIR" >&2
+    echo "usage: $0 start DIR TOOL | restart DIR | stop DIR" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,8 @@
 
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "data/Db.h"
+#include "data/DbError.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +22,19 @@ QString WebSetting(const QString& key)
 
 QString ProductLine() { return u"Quorvel（标准版） 版本："_s + QString::fromUtf16(AppVersion); }
 
-QString DatabaseLine() { return u"后台数据库:SQLite"_s; }
+QString DatabaseLine()
+{
+    if (!MainOnServer())
+        return u"后台数据库:SQLite"_s;
+    // The server's own version ("16.4 (Debian 16.4-1)" reads as 16.4); the line stands without it when
+    // the server cannot be asked.
+    QString version;
+    try {
+        version = MainDb().scalar(u"SHOW server_version"_s).toString().section(u' ', 0, 0);
+    } catch (const AppError&) {
+    }
+    return version.isEmpty() ? u"后台数据库:PostgreSQL"_s : u"后台数据库:PostgreSQL "_s + version;
+}
 
 QStringList ParseMailAddresses(const QString& setting)
 {

@@ -21,9 +21,16 @@ QList<Link> LinkRows(Db& db)
 qint64 AddLink(Db& db, const QString& name, const QString& address)
 {
     Transaction tx(db);
-    const qint64 id = db.insert(u"INSERT INTO 链接 (名称, 链接) VALUES (?, ?)"_s, {name, address});
+    const qint64 id = db.insert(u"链接"_s, u"INSERT INTO 链接 (名称, 链接) VALUES (?, ?)"_s, {name, address});
     tx.commit();
     return id;
+}
+
+void UpdateLink(Db& db, qint64 id, const QString& name, const QString& address)
+{
+    Transaction tx(db);
+    db.exec(u"UPDATE 链接 SET 名称=?, 链接=? WHERE 流水号=?"_s, {name, address, id});
+    tx.commit();
 }
 
 void DeleteLink(Db& db, qint64 id)

@@ -17,6 +17,7 @@ struct Link {
 
 QList<Link> LinkRows(Db& db);
 qint64 AddLink(Db& db, const QString& name, const QString& address);
+void UpdateLink(Db& db, qint64 id, const QString& name, const QString& address);
 void DeleteLink(Db& db, qint64 id);
 
 // The address to open: a bare "www.…" is a web address (http); anything else is taken as written, and

@@ -6,6 +6,7 @@
 #include "data/Backup.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/StationLock.h"
 #include "data/ServerDump.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,14 +42,20 @@ bool Rename(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Closes the connections for a file replacement. False when SQLite's log is still beside the file
-// after the close: another program has the file open, and a new file under that log would be damaged.
-bool CloseForReplacement(const QString& dataFile)
+// Closes the connections for a file replacement and takes the stations lock exclusively; the file may
+// be replaced while the returned lock is held. Nothing when another station (or another program) has the
+// books open: it holds the lock shared, in either journal mode, and its later writes would go to the
+// replaced file and be lost. A WAL log still beside the file after the close says the same of a program
+// that takes no lock.
+std::unique_ptr<SideFileLock> CloseForReplacement(const QString& dataFile)
 {
     // The table browser's read-only connection keeps the journal open as much as the program's own.
     admin::CloseFreeQueryConnection();
     CloseDataConnections();
-    return !QFileInfo::exists(dataFile + u"-wal"_s);
+    auto alone = std::make_unique<SideFileLock>(StationsLockPath(dataFile));
+    if (!alone->lock(SideFileLock::Mode::Exclusive) || QFileInfo::exists(dataFile + u"-wal"_s))
+        return nullptr;
+    return alone;
 }
 
 } // namespace
@@ -132,7 +140,8 @@ RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const
     if (MainDb().inTransaction() || CopyFileOnline(dataFile, kept, keep) != CopyResult::Done)
         return fail(u"copy of the current data file"_s);
 
-    if (!CloseForReplacement(dataFile))
+    const std::unique_ptr<SideFileLock> alone = CloseForReplacement(dataFile);
+    if (!alone)
         return fail(u"the data file is open elsewhere"_s);
     if (!Rename(staged, dataFile))
         return fail(u"rename over the data file"_s);
@@ -163,10 +172,12 @@ bool CompactDataFile(const QString& appDir)
     // not been touched yet.
     if (CopyDataFile(MainDb(), temp) != CopyResult::Done)
         return false;
-    if (!CloseForReplacement(dataFile) || CopyFileOnline(dataFile, bak) != CopyResult::Done
-        || !Rename(temp, dataFile)) {
-        QFile::remove(temp);
-        return false;
+    {
+        const std::unique_ptr<SideFileLock> alone = CloseForReplacement(dataFile);
+        if (!alone || CopyFileOnline(dataFile, bak) != CopyResult::Done || !Rename(temp, dataFile)) {
+            QFile::remove(temp);
+            return false;
+        }
     }
     try {
         CleanUpPictureRows(MainDb());

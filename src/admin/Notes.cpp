@@ -79,7 +79,7 @@ qint64 SaveNote(Db& db, const Session& session, qint64 id, const QString& conten
         tx.commit();
         return id;
     }
-    const qint64 added = db.insert(u"INSERT INTO 记事本 (记事时间, 时间, 记事人, 内容) VALUES (?, ?, ?, ?)"_s, stamp);
+    const qint64 added = db.insert(u"记事本"_s, u"INSERT INTO 记事本 (记事时间, 时间, 记事人, 内容) VALUES (?, ?, ?, ?)"_s, stamp);
     tx.commit();
     return added;
 }

@@ -1,6 +1,8 @@
 #include "admin/TForm_AD.h"
 #include "ui_TForm_AD.h"
 
+#include "common/FormUi.h"
+
 #include "admin/AboutNews.h"
 #include "common/ShellWidget.h"
 
@@ -26,6 +28,7 @@ TForm_AD::TForm_AD(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(new Ui::TForm_AD), m_manager(new QNetworkAccessManager(this))
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->CppWebBrowser1, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         OpenInShell(m_page.isValid() ? m_page.resolved(link) : link);
     });

@@ -1,6 +1,8 @@
 #include "admin/TForm_About.h"
 #include "ui_TForm_About.h"
 
+#include "common/FormUi.h"
+
 #include "admin/AboutNews.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
@@ -14,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_About::TForm_About(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_About)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64));
     for (QLabel* link : {ui->suiURLLabel1, ui->suiURLLabel2, ui->suiURLLabel3}) {

@@ -1,6 +1,8 @@
 #include "admin/TForm_Code.h"
 #include "ui_TForm_Code.h"
 
+#include "common/FormUi.h"
+
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "data/Db.h"
@@ -16,6 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_Code::TForm_Code(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_Code), m_model(new QStandardItemModel(this))
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     m_model->setHorizontalHeaderLabels(ZipColumns());
     ui->DBGrid1->setModel(m_model);
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);

@@ -1,6 +1,8 @@
 #include "admin/TForm_MyURL.h"
 #include "ui_TForm_MyURL.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Links.h"
 #include "admin/TForm_addURL.h"
 #include "common/DialogWidget.h"
@@ -10,6 +12,7 @@
 #include "data/Db.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -18,6 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_MyURL::TForm_MyURL(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_MyURL)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     ui->DBGrid1->setColumnCount(2);
     ui->DBGrid1->setHorizontalHeaderLabels({u"名称"_s, u"链接"_s});
     QFont bold = ui->DBGrid1->horizontalHeader()->font();
@@ -30,6 +34,8 @@ TForm_MyURL::TForm_MyURL(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_My
 
     connect(ui->ToolButton2, &QToolButton::clicked, this, &TForm_MyURL::ToolButton2Click);
     connect(ui->ToolButton3, &QToolButton::clicked, this, &TForm_MyURL::ToolButton3Click);
+    connect(ui->ToolButton5, &QToolButton::clicked, this, &TForm_MyURL::ToolButton5Click);
+    ui->DBGrid1->installEventFilter(this);
     connect(ui->ToolButton4, &QToolButton::clicked, this, &TForm_MyURL::ToolButton4Click);
     connect(ui->ToolButton1, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { ToolButton4Click(); });
@@ -88,11 +94,39 @@ void TForm_MyURL::ToolButton3Click()
     const qint64 id = currentId();
     if (id == 0)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentRow();
     if (guarded([&] { links::DeleteLink(MainDb(), id); }))
         reload(0, row);
+}
+
+void TForm_MyURL::ToolButton5Click()
+{
+    const qint64 id = currentId();
+    const int row = ui->DBGrid1->currentRow();
+    if (id == 0)
+        return;
+    TForm_addURL dialog(this);
+    dialog.editLink(ui->DBGrid1->item(row, 0)->text(), ui->DBGrid1->item(row, 1)->text());
+    ExecDialog(dialog);
+    if (dialog.LinkName.isEmpty() && dialog.LinkAddress.isEmpty())
+        return;
+    if (guarded([&] { links::UpdateLink(MainDb(), id, dialog.LinkName, dialog.LinkAddress); }))
+        reload(id);
+}
+
+bool TForm_MyURL::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a row changes it; a double click stays "访问".
+    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ToolButton5Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm_MyURL::ToolButton4Click()

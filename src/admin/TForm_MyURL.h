@@ -1,6 +1,7 @@
 #pragma once
-// "我的链接": the operator's links, added through "添加链接" and opened in the desktop's browser. The
-// list is read-only, so every name and address goes through the entry dialog's checks.
+// "我的链接": the operator's links, added and changed through the entry dialog and opened in the
+// desktop's browser. The list itself is read-only, so every name and address goes through the entry
+// dialog's checks; a double click opens the link, "修改" or Enter on a row changes it.
 
 #include <QDialog>
 
@@ -17,10 +18,12 @@ public:
 
     void ToolButton2Click(); // 增加
     void ToolButton3Click(); // 删除
+    void ToolButton5Click(); // 修改 (and Enter on a row)
     void ToolButton4Click(); // 访问 (and a double click on the list)
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload(qint64 selectId = 0, int fallbackRow = 0);

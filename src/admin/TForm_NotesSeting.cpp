@@ -1,6 +1,8 @@
 #include "admin/TForm_NotesSeting.h"
 #include "ui_TForm_NotesSeting.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Notes.h"
 #include "common/Clock.h"
 #include "common/Guard.h"
@@ -18,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_NotesSeting::TForm_NotesSeting(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_NotesSeting)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->suiButton1, &QPushButton::clicked, this, &TForm_NotesSeting::suiButton1Click);
     connect(ui->suiButton2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,6 +1,8 @@
 #include "admin/TForm_ShowNotes.h"
 #include "ui_TForm_ShowNotes.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Notes.h"
 #include "common/Guard.h"
 #include "data/Db.h"
@@ -12,6 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_ShowNotes::TForm_ShowNotes(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_ShowNotes)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     QPalette palette = ui->Memo1->palette();
     palette.setColor(QPalette::Text, Qt::blue);
     ui->Memo1->setPalette(palette);

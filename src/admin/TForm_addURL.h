@@ -1,5 +1,6 @@
 #pragma once
-// "添加链接": the name and the address of a new link, both required.
+// "添加链接": the name and the address of a new link, both required; "修改链接" the same for a link
+// being changed.
 
 #include <QDialog>
 
@@ -19,6 +20,8 @@ public:
     QString LinkAddress;
 
     void BitBtn2Click(); // 确定
+    // Shows a link's name and address for changing them (caption "修改链接").
+    void editLink(const QString& name, const QString& address);
 
 private:
     Ui::TForm_addURL* ui;

@@ -1,6 +1,8 @@
 #include "admin/TForm_database.h"
 #include "ui_TForm_database.h"
 
+#include "common/FormUi.h"
+
 #include "admin/TableBrowser.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
@@ -22,6 +24,7 @@ TForm_database::TForm_database(QWidget* parent)
     : QWidget(parent), ui(new Ui::TForm_database), m_model(new admin::TableBrowserModel(this))
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
     for (const admin::BrowserEntry& entry : admin::BrowserEntries())
         ui->ListView1->addItem(new QListWidgetItem(icon, entry.caption));
@@ -286,7 +289,7 @@ void TForm_database::BitBtn3Click()
 {
     if (m_freeQuery || m_model->rowCount() == 0 || m_model->readOnly())
         return;
-    if (Msg::askOkCancel(u"确定删除吗？"_s)) {
+    if (Msg::confirmDestructive(u"确定删除吗？"_s)) {
         const QModelIndex current = ui->DBGrid1->currentIndex();
         m_model->deleteRow(current.isValid() ? current.row() : 0);
     }

@@ -1,6 +1,8 @@
 #include "admin/TForm_feedback.h"
 #include "ui_TForm_feedback.h"
 
+#include "common/FormUi.h"
+
 #include "admin/TForm_netset.h"
 #include "common/DialogWidget.h"
 #include "common/Msg.h"
@@ -16,6 +18,7 @@ TForm_feedback::TForm_feedback(QWidget* parent)
 {
     // Edit1 holds the name, Edit3 the region, Edit2 the e-mail address, Memo1 the suggestion.
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->Edit1, &QLineEdit::returnPressed, ui->Edit3, [this] { ui->Edit3->setFocus(); });
     connect(ui->Edit3, &QLineEdit::returnPressed, ui->Edit2, [this] { ui->Edit2->setFocus(); });
     connect(ui->Edit2, &QLineEdit::returnPressed, ui->Memo1, [this] { ui->Memo1->setFocus(); });

@@ -1,6 +1,8 @@
 #include "admin/TForm_firstrun.h"
 #include "ui_TForm_firstrun.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Login.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -11,8 +13,13 @@ TForm_firstrun::TForm_firstrun(QWidget* parent)
     , ui(new Ui::TForm_firstrun)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->BitBtnOK, &QPushButton::clicked, this, &TForm_firstrun::BitBtnOKClick);
     connect(ui->BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter moves on from field to field and then to 确定, where the next Enter creates the account.
+    connect(ui->EditName, &QLineEdit::returnPressed, ui->EditPassword, qOverload<>(&QWidget::setFocus));
+    connect(ui->EditPassword, &QLineEdit::returnPressed, ui->EditPassword2, qOverload<>(&QWidget::setFocus));
+    connect(ui->EditPassword2, &QLineEdit::returnPressed, ui->BitBtnOK, qOverload<>(&QWidget::setFocus));
 }
 
 TForm_firstrun::~TForm_firstrun()

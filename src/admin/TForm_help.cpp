@@ -1,6 +1,8 @@
 #include "admin/TForm_help.h"
 #include "ui_TForm_help.h"
 
+#include "common/FormUi.h"
+
 #include "admin/HelpManual.h"
 #include "common/ShellWidget.h"
 
@@ -20,6 +22,7 @@ QUrl PageUrl(const QString& file) { return QUrl(u"qrc"_s + help::PagePath(file))
 TForm_help::TForm_help(QWidget* parent) : QWidget(parent, Qt::Window), ui(new Ui::TForm_help)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     ui->Splitter1->setStretchFactor(0, 1);
     ui->Splitter1->setStretchFactor(1, 3);
     ui->Splitter1->setSizes({220, 680});

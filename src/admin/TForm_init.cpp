@@ -1,6 +1,8 @@
 #include "admin/TForm_init.h"
 #include "ui_TForm_init.h"
 
+#include "common/FormUi.h"
+
 #include "admin/SystemInit.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
@@ -32,6 +34,7 @@ QList<QCheckBox*> Boxes(Ui::TForm_init* ui)
 TForm_init::TForm_init(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_init)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_init::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     // Enter moves on from each owner field to the next (the last one is left to the dialog).
@@ -85,7 +88,7 @@ void TForm_init::BitBtn1Click()
         question += tr("\n\n清除之前，数据将先备份到：%1").arg(QDir::toNativeSeparators(backup));
     if (groups.contains(admin::TradeGroup))
         question += tr("\n初始化交易数据时，库存的订货量将清零，月度情况也将清空。");
-    if (!Msg::askOkCancel(question)) {
+    if (!Msg::confirmDestructive(question)) {
         Msg::info(tr("初始化被取消！"));
         return;
     }

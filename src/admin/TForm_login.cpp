@@ -25,6 +25,7 @@ TForm_login::TForm_login(QWidget* parent)
     , ui(new Ui::TForm_login)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     // Borderless, without title-bar buttons: it ends through its two buttons, Esc or Ctrl+W.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     AddCloseKeys(this);

@@ -1,6 +1,8 @@
 #include "admin/TForm_mailsend.h"
 #include "ui_TForm_mailsend.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Stamps.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -16,6 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_mailsend::TForm_mailsend(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_mailsend)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     ui->Label2->hide();
     ui->Label3->hide();
     ui->Label4->hide();

@@ -1,6 +1,8 @@
 #include "admin/TForm_memolist.h"
 #include "ui_TForm_memolist.h"
 
+#include "common/FormUi.h"
+
 #include "admin/SystemSettings.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -12,6 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_memolist::TForm_memolist(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_memolist)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     ui->suiDBEdit1->setMaxLength(admin::MaxBackupPathBytes);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_memolist::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -102,7 +105,8 @@ void TForm_memolist::BitBtn1Click()
 
 void TForm_memolist::SpeedButton1Click()
 {
-    const QString chosen = Msg::saveFileName(tr("选择备份路径"), u"MyBAK"_s);
+    // Only the folder of the name counts: nothing is written to that file.
+    const QString chosen = Msg::saveFileName(tr("选择备份路径"), u"MyBAK"_s, {}, MessageGateway::Overwrite::CallerDecides);
     if (chosen.isEmpty())
         return;
     guarded([this, &chosen] {

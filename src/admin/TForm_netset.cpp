@@ -1,6 +1,8 @@
 #include "admin/TForm_netset.h"
 #include "ui_TForm_netset.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Feedback.h"
 #include "common/Msg.h"
 
@@ -13,6 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm_netset::TForm_netset(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_netset)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->Edit1, &QLineEdit::returnPressed, ui->Edit2, [this] { ui->Edit2->setFocus(); });
     connect(ui->Edit2, &QLineEdit::returnPressed, ui->BitBtn1, [this] { ui->BitBtn1->setFocus(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_netset::BitBtn1Click);

@@ -1,6 +1,8 @@
 #include "admin/TForm_notes.h"
 #include "ui_TForm_notes.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Notes.h"
 #include "admin/TForm_NotesSeting.h"
 #include "common/DialogWidget.h"
@@ -36,6 +38,7 @@ constexpr int IdRole = Qt::UserRole;
 TForm_notes::TForm_notes(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_notes)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     ui->ToolButton5->setEnabled(false);
 
     // The popups are not part of the form: built here, named as the designer named them.
@@ -250,7 +253,7 @@ void TForm_notes::ToolButton2Click()
 {
     if (listEmpty())
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const qint64 id = m_currentId;
     if (id > 0 && !guarded([&] { notes::DeleteNote(MainDb(), id); }))
@@ -284,7 +287,9 @@ void TForm_notes::ToolButton11Click()
     std::optional<notes::Note> note;
     if (!guarded([&] { note = notes::NoteById(MainDb(), m_currentId); }) || !note)
         return;
-    const QString path = Msg::saveFileName(u"导出"_s, notes::ExportFileName(*note), u"*.txt"_s);
+    // The export asks its own question about an existing file, once.
+    const QString path = Msg::saveFileName(u"导出"_s, notes::ExportFileName(*note), u"*.txt"_s,
+                                           MessageGateway::Overwrite::CallerDecides);
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && !Msg::askOkCancel(u"该文本已存在,是否覆盖?"_s))
@@ -362,9 +367,15 @@ void TForm_notes::N4Click()
     const QFont font = QFontDialog::getFont(&ok, ui->DBMemo1->font(), this, u"设置字体"_s);
     if (!ok)
         return;
+    // The platform's font dialog has no colour: the text colour is chosen right after it, as part of
+    // the font (cancelling that keeps the colour the text has).
+    QColor colour = ui->DBMemo1->palette().color(QPalette::Text);
+    if (const std::optional<unsigned> chosen = Msg::colour(u"设置文字颜色"_s, colour.rgba()))
+        colour = QColor::fromRgba(*chosen);
     ui->DBMemo1->setFont(font);
-    // The font dialog here has no colour: the text keeps its colour, which is stored with the font.
-    const QColor colour = ui->DBMemo1->palette().color(QPalette::Text);
+    QPalette palette = ui->DBMemo1->palette();
+    palette.setColor(QPalette::Text, colour);
+    ui->DBMemo1->setPalette(palette);
     guarded([&] { notes::SaveFont(MainDb(), font, colour); });
 }
 

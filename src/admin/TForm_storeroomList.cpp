@@ -1,6 +1,8 @@
 #include "admin/TForm_storeroomList.h"
 #include "ui_TForm_storeroomList.h"
 
+#include "common/FormUi.h"
+
 #include "admin/UserAccounts.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -28,6 +30,7 @@ TForm_storeroomList::TForm_storeroomList(QWidget* parent)
     : QDialog(parent), ui(new Ui::TForm_storeroomList), m_model(new QStandardItemModel(this))
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     m_model->setHorizontalHeaderLabels({u"用户名"_s, u"权限"_s, u"姓名"_s});
     ui->DBGrid2->setModel(m_model);
     ui->DBGrid2->setColumnWidth(0, 100);
@@ -207,7 +210,7 @@ void TForm_storeroomList::modeChanged(RecordMode::Mode mode)
 
 void TForm_storeroomList::deleteCurrent()
 {
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     if (m_model->rowCount() == 0) {
         Msg::info(u"不存在可删除的用户记录！"_s);

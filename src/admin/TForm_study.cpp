@@ -1,6 +1,8 @@
 #include "admin/TForm_study.h"
 #include "ui_TForm_study.h"
 
+#include "common/FormUi.h"
+
 #include "admin/Tips.h"
 #include "common/Clock.h"
 #include "common/Guard.h"
@@ -14,6 +16,7 @@
 TForm_study::TForm_study(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_study)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     connect(ui->suiButton1, &QPushButton::clicked, this, &TForm_study::suiButton1Click);
     connect(ui->suiButton2, &QPushButton::clicked, this, &QDialog::reject);

@@ -36,11 +36,8 @@ const QString UsersTable = u"用户管理"_s;
 const QString PasswordColumn = u"密码"_s;
 const QString FreeQueryConnection = u"quorvel_free_query"_s;
 
-// Identifiers come from the schema description only; quoting them keeps any name a plain name.
-QString quoted(const QString& identifier)
-{
-    return u'"' + QString(identifier).replace(u'"', u"\"\""_s) + u'"';
-}
+// Identifiers come from the schema description only, written as the schema writes them.
+QString quoted(const QString& identifier) { return schema::SqlName(identifier); }
 
 } // namespace
 
@@ -117,6 +114,7 @@ void TableBrowserModel::openTable(const QString& table, const QString& order)
         throw AppError(u"没有这个数据表：%1"_s.arg(table));
     reopen([&] {
         m_table = table;
+        m_key = schema::FindTable(table)->keyColumn();
         m_columns = columns;
         m_searchColumn.clear();
         m_searchValue.clear();
@@ -155,13 +153,13 @@ void TableBrowserModel::reopen(const std::function<void()>& change)
 {
     // What is opened is read before the grid lets go of its rows: when the reading fails, the grid
     // keeps what it showed and the query it showed it for.
-    const auto before = std::make_tuple(m_table, m_columns, m_searchColumn, m_searchMode, m_searchValue, m_order,
+    const auto before = std::make_tuple(m_table, m_key, m_columns, m_searchColumn, m_searchMode, m_searchValue, m_order,
                                         m_descending, m_titleSort);
     change();
     try {
         reload();
     } catch (...) {
-        std::tie(m_table, m_columns, m_searchColumn, m_searchMode, m_searchValue, m_order, m_descending,
+        std::tie(m_table, m_key, m_columns, m_searchColumn, m_searchMode, m_searchValue, m_order, m_descending,
                  m_titleSort) = before;
         throw;
     }
@@ -191,7 +189,7 @@ void TableBrowserModel::reload()
     m_fetchEnded = first.size() < PageSize;
     m_shown.clear();
     for (const Row& r : first)
-        m_shown.insert(r.rowid);
+        m_shown.insert(r.key);
     m_deleted.clear();
     m_writtenDeletes = 0;
     m_added = 0;
@@ -206,7 +204,7 @@ QString TableBrowserModel::selectText(const QStringList& fields, QVariantList* p
     if (!m_searchColumn.isEmpty())
         *params << (m_searchMode == SearchMode::Contains ? LikeContains(m_searchValue) : m_searchValue);
     return u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + quoted(m_table) + whereText() + u" ORDER BY "_s
-           + order + u"rowid"_s;
+           + order + quoted(m_key);
 }
 
 QString TableBrowserModel::exportSelect(QVariantList* params) const
@@ -219,7 +217,7 @@ QString TableBrowserModel::exportSelect(QVariantList* params) const
 
 QList<TableBrowserModel::Row> TableBrowserModel::readPage(qsizetype offset) const
 {
-    QStringList fields{u"rowid"_s};
+    QStringList fields{quoted(m_key)};
     for (const schema::Column& c : m_columns)
         fields << quoted(c.name);
     QVariantList params;
@@ -229,7 +227,7 @@ QList<TableBrowserModel::Row> TableBrowserModel::readPage(qsizetype offset) cons
     QList<Row> rows;
     while (q.next()) {
         Row row;
-        row.rowid = q.value(0).toLongLong();
+        row.key = q.value(0).toLongLong();
         for (int i = 0; i < m_columns.size(); ++i)
             row.values.append(q.value(i + 1));
         rows.append(row);
@@ -255,12 +253,12 @@ void TableBrowserModel::fetchPage()
     }
     m_fetched += int(page.size());
     m_fetchEnded = page.size() < PageSize;
-    page.removeIf([this](const Row& r) { return m_shown.contains(r.rowid); });
+    page.removeIf([this](const Row& r) { return m_shown.contains(r.key); });
     if (page.isEmpty())
         return;
     beginInsertRows({}, m_dbRows, m_dbRows + int(page.size()) - 1);
     for (const Row& r : page)
-        m_shown.insert(r.rowid);
+        m_shown.insert(r.key);
     m_rows.insert(m_dbRows, page.size(), Row());
     for (qsizetype i = 0; i < page.size(); ++i)
         m_rows[m_dbRows + i] = page[i];
@@ -293,10 +291,10 @@ void TableBrowserModel::deleteRow(int row)
     const Row r = m_rows.takeAt(row);
     if (row < m_dbRows)
         --m_dbRows;
-    if (r.rowid == 0) {
+    if (r.key == 0) {
         --m_added; // never written: nothing to delete
     } else {
-        m_deleted.append(r.rowid);
+        m_deleted.append(r.key);
         ++m_removed;
     }
     endRemoveRows();
@@ -325,8 +323,9 @@ void TableBrowserModel::writePending()
     QHash<int, Row> written; // row number → the row as the table holds it now
     {
         Transaction tx(db);
-        for (qint64 rowid : m_deleted)
-            db.exec(u"DELETE FROM "_s + table + u" WHERE rowid = ?"_s, {rowid});
+        const QString byKey = u" WHERE "_s + quoted(m_key) + u" = ?"_s;
+        for (qint64 key : m_deleted)
+            db.exec(u"DELETE FROM "_s + table + byKey, {key});
         for (int i = 0; i < m_rows.size(); ++i) {
             const Row& r = m_rows[i];
             if (r.changed.isEmpty())
@@ -337,25 +336,23 @@ void TableBrowserModel::writePending()
                 columns << quoted(m_columns[c].name);
                 values << r.values[c];
             }
-            qint64 rowid = r.rowid;
-            if (rowid == 0) {
+            qint64 key = r.key;
+            if (key == 0) {
                 QStringList marks(columns.size(), u"?"_s);
-                rowid = db.insert(u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
+                key = db.insert(m_table, u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
                                       + marks.join(u", "_s) + u")"_s,
                                   values);
             } else {
-                values << rowid;
-                db.exec(u"UPDATE "_s + table + u" SET "_s + columns.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s,
-                        values);
+                values << key;
+                db.exec(u"UPDATE "_s + table + u" SET "_s + columns.join(u" = ?, "_s) + u" = ?"_s + byKey, values);
             }
             // The row as written, defaults and the new autonumber included.
             QStringList fields;
             for (const schema::Column& c : m_columns)
                 fields << quoted(c.name);
-            QSqlQuery q = db.exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + table + u" WHERE rowid = ?"_s,
-                                  {rowid});
+            QSqlQuery q = db.exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + table + byKey, {key});
             Row now;
-            now.rowid = rowid;
+            now.key = key;
             if (q.next())
                 for (int c = 0; c < m_columns.size(); ++c)
                     now.values.append(q.value(c));
@@ -369,7 +366,7 @@ void TableBrowserModel::writePending()
     m_deleted.clear();
     for (auto it = written.cbegin(); it != written.cend(); ++it) {
         m_rows[it.key()] = it.value();
-        m_shown.insert(it.value().rowid);
+        m_shown.insert(it.value().key);
     }
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));
@@ -380,7 +377,7 @@ void TableBrowserModel::dropUntouchedNewRows()
 {
     // A new row nobody typed into is not written: it goes, as it would in any data grid.
     for (int i = int(m_rows.size()) - 1; i >= m_dbRows; --i) {
-        if (m_rows[i].rowid != 0 || !m_rows[i].changed.isEmpty())
+        if (m_rows[i].key != 0 || !m_rows[i].changed.isEmpty())
             continue;
         beginRemoveRows({}, i, i);
         m_rows.removeAt(i);

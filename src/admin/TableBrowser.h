@@ -97,7 +97,7 @@ Q_SIGNALS:
 
 private:
     struct Row {
-        qint64 rowid = 0; // 0: a new row not written yet
+        qint64 key = 0; // the table's numbering column; 0: a new row not written yet
         QVariantList values;
         QSet<int> changed;
     };
@@ -115,6 +115,7 @@ private:
     std::optional<QVariant> typedValue(const schema::Column& column, const QString& text, QString* refusal) const;
 
     QString m_table;
+    QString m_key; // the column that numbers its rows (its autonumber or hidden id), on both backends
     QList<schema::Column> m_columns;
     QString m_searchColumn;
     SearchMode m_searchMode = SearchMode::Equal;
@@ -131,8 +132,8 @@ private:
     int m_total = 0;          // COUNT of the opened query at opening
     int m_added = 0;          // rows added since the opening (written or not)
     int m_removed = 0;        // rows of the table deleted since the opening (written or not)
-    QList<qint64> m_deleted;  // rowids waiting to be deleted
-    QSet<qint64> m_shown;     // rowids in the grid, so that a page never brings one twice
+    QList<qint64> m_deleted;  // keys waiting to be deleted
+    QSet<qint64> m_shown;     // keys in the grid, so that a page never brings one twice
 };
 
 // What a free query may cost: beyond these it is stopped and the operator told the result is too big.

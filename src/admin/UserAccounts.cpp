@@ -162,7 +162,7 @@ qint64 SaveUserAccount(Db& db, const Session& session, qint64 id, const UserInpu
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << u"?"_s;
-        id = db.insert(u"INSERT INTO 用户管理 ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
+        id = db.insert(u"用户管理"_s, u"INSERT INTO 用户管理 ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
                            + u")"_s,
                        values);
     } else {

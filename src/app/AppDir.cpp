@@ -87,3 +87,11 @@ QStringList LayOutAppDir(const QString& dir)
     }
     return created;
 }
+
+std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir)
+{
+    auto claim = std::make_unique<SideFileLock>(QDir(dir).filePath(QStringLiteral(".quorvel-running")));
+    if (!claim->lock(SideFileLock::Mode::Exclusive))
+        return nullptr;
+    return claim;
+}

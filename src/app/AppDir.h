@@ -1,8 +1,12 @@
 #pragma once
 // Where the app dir is, and laying out a fresh one.
 
+#include "data/StationLock.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 struct AppDirChoice {
     QString dir;
@@ -20,3 +24,8 @@ AppDirChoice ResolveAppDir(const QStringList& arguments, const QString& programD
 // folders, and fresh data files db17.mdb and zip. An existing file is never overwritten. Returns the
 // paths it created; throws AppError when something cannot be created.
 QStringList LayOutAppDir(const QString& dir);
+
+// One program per app dir: two on one app dir would write the same backup side files and take each
+// other's copies for failures. The run holds an exclusive lock on a side file in the app dir for as long
+// as it lasts; nothing when another program holds it.
+std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir);

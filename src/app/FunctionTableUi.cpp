@@ -407,15 +407,6 @@ const MainFunction* FindMainFunction(const QString& item)
     return nullptr;
 }
 
-QStringList Pending()
-{
-    QStringList pending;
-    for (const MainFunction& f : MainFunctions())
-        if (!f.windowClass.isEmpty() && !f.create)
-            pending.append(f.item);
-    return pending;
-}
-
 QWidget* MakePlaceholder(const MainFunction& f, QWidget* owner, bool dialog)
 {
     return MakePlaceholderWindow(f.windowClass, f.caption, owner, dialog);

@@ -1,7 +1,7 @@
 #pragma once
 // Every function of the main window's menu and button row, in one table: where it sits, its key, the
-// right it needs, how it opens and the status title it writes. Windows of functions whose own window
-// is not built yet open a placeholder that says so; Pending() lists them.
+// right it needs, how it opens and the status title it writes. A function whose own window is not built
+// opens a placeholder that says so.
 
 #include <QKeySequence>
 #include <QString>
@@ -40,9 +40,6 @@ struct MainFunction {
 // The menu in the order of the menu bar, then the six buttons.
 const QList<MainFunction>& MainFunctions();
 const MainFunction* FindMainFunction(const QString& item);
-
-// The functions whose windows come later (they open a placeholder).
-QStringList Pending();
 
 // A plain window or dialog standing in for a function that comes later: its caption, and a text
 // saying so. Its objectName is the class of the window it stands for.

@@ -2,6 +2,7 @@
 
 #include "admin/BackupJob.h"
 #include "admin/Maintenance.h"
+#include "admin/ShellService.h"
 #include "app/TForm_main.h"
 #include "app/TForm_welcome.h"
 #include "common/Clock.h"
@@ -10,6 +11,7 @@
 #include "common/TForm_Importprocess.h"
 #include "common/TForm_waiting.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 
 #include <QFileInfo>
 
@@ -20,13 +22,30 @@ namespace {
 const QString WelcomeBack = u" 欢迎使用"_s;
 const QString RestoreFailed = u"更新过程中出现异常！请退出系统再试一次。"_s;
 
+// The program's own backups come first (start copy, exit backups, the copies kept before a restore or
+// an initialisation), then data files saved by the manual backup.
+const QString RestoreFilter = u"备份和数据文件 (*_qvrl.bak *_qvrl_restore.bak *_init.bak *.mdb);;"
+                              "本系统的备份 (*_qvrl.bak *_qvrl_restore.bak *_init.bak);;数据文件 (*.mdb)"_s;
+
+// Where the exit backups are written; the app dir (which holds the start copy) when that is not known.
+QString RestoreStartFolder()
+{
+    try {
+        return BackupFolder(MainDb(), AppDir);
+    } catch (const AppError&) {
+        return AppDir;
+    }
+}
+
 } // namespace
 
 void DataBackup(TForm_main* main)
 {
     if (!main->freeCurrentChild())
         return;
-    const QString file = Msg::saveFileName(u"数据备份"_s, AppDir + u"/db.mdb"_s, u"*.mdb"_s);
+    // A file of that name is replaced without a question.
+    const QString file = Msg::saveFileName(u"数据备份"_s, AppDir + u"/db.mdb"_s, u"*.mdb"_s,
+                                           MessageGateway::Overwrite::CallerDecides);
     if (!file.isEmpty()) {
         CopyResult copied = CopyResult::Failed;
         {
@@ -50,8 +69,8 @@ void DataRestore(TForm_main* main)
     const QString question = u"只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n"
                              "★★特别提醒：该功能不可用于数据升级★★\n\n"
                              "数据更新将会覆盖现有所有数据，确定继续吗？"_s;
-    if (Msg::askOkCancel(question, u"提示"_s)) {
-        const QString file = Msg::openFileName(u"数据恢复"_s, AppDir + u"/db.mdb"_s, u"*.mdb"_s);
+    if (Msg::confirmDestructive(question, u"提示"_s)) {
+        const QString file = Msg::openFileName(u"数据恢复"_s, RestoreStartFolder(), RestoreFilter);
         if (!file.isEmpty() && QFileInfo(file).isFile()) {
             // Nothing may read the data file while it is replaced; the start copy is made next time.
             main->backupJob()->cancelAndWait();

@@ -48,6 +48,10 @@ int RunProgram(QApplication& app)
             LayOutAppDir(choice.dir);
             Msg::info(u"已建立新的程序目录：%1"_s.arg(QDir::toNativeSeparators(choice.dir)));
         }
+        const std::unique_ptr<SideFileLock> claim = ClaimAppDir(choice.dir);
+        if (!claim)
+            throw AppError(u"本程序已经在这个程序目录中运行：%1\n同一个程序目录不能同时运行两个程序。"_s.arg(
+                QDir::toNativeSeparators(choice.dir)));
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
         // An end requested by the configuration leaves everything untouched: no window, no data file.

@@ -1,6 +1,8 @@
 #include "app/TForm_welcome.h"
 #include "ui_TForm_welcome.h"
 
+#include "common/FormUi.h"
+
 #include "admin/ShellService.h"
 #include "common/Clock.h"
 #include "common/ShellWidget.h"
@@ -16,6 +18,7 @@ TForm_welcome* Form_welcome = nullptr;
 TForm_welcome::TForm_welcome(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_welcome)
 {
     ui->setupUi(this);
+    EnterPressesOnlyTheFocusedButton(this);
     connect(ui->Label15, &QLabel::linkActivated, this, [this] {
         m_closed = true;
         ui->Panel1->hide();

@@ -76,7 +76,7 @@ qint64 AddDirectoryName(Db& db, const Session& session, const DirectorySpec& spe
     Transaction tx(db);
     if (findName(db, spec, name, 0))
         throw AppError(spec.duplicateOnAdd);
-    const qint64 id = db.insert(u"INSERT INTO %1 (%2) VALUES (?)"_s.arg(spec.table, spec.column), {name});
+    const qint64 id = db.insert(spec.table, u"INSERT INTO %1 (%2) VALUES (?)"_s.arg(spec.table, spec.column), {name});
     tx.commit();
     return id;
 }

@@ -1,5 +1,6 @@
 #include "common/DirectoryWidget.h"
 
+#include "common/FormUi.h"
 #include "common/Msg.h"
 #include "common/Session.h"
 #include "data/Db.h"
@@ -17,6 +18,8 @@ DirectoryController::DirectoryController(DirectorySpec spec, QListWidget* list, 
     : QObject(window), m_spec(std::move(spec)), m_list(list), m_edit(edit), m_newButton(newButton),
       m_modifyButton(modifyButton), m_mode(new RecordMode(newButton, modifyButton, deleteButton, window))
 {
+    // Enter in the name moves to the button that saves; Enter there presses it.
+    EnterPressesOnlyTheFocusedButton(window);
     m_mode->setRight(m_spec.editRight);
     m_mode->setEditors({m_edit});
     m_mode->setLockedWhileEditing({m_list});
@@ -90,7 +93,7 @@ void DirectoryController::deleteCurrent()
 {
     if (m_list->count() == 0)
         throw AppError(m_spec.nothingToDelete);
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     DeleteDirectoryName(MainDb(), CurrentSession(), m_spec, currentId());
     reload();

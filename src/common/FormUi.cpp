@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -58,4 +61,54 @@ void AddCloseKeys(QWidget* window)
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
     }
+}
+
+namespace {
+
+// Watches the window and its push and tool buttons. An Enter typed on a button presses it; an Enter
+// that reaches the window is one no field below took, and is dropped. A field whose Enter moves the
+// focus to a button does not press it with the same key: that key was never the button's.
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (watched != m_window) {
+            auto* button = static_cast<QAbstractButton*>(watched);
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        }
+        key->accept();
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
+void EnterPressesOnlyTheFocusedButton(QWidget* window)
+{
+    static const char* const Installed = "quorvelEnterRule";
+    if (window->property(Installed).toBool())
+        return;
+    window->setProperty(Installed, true);
+    auto* filter = new EnterFilter(window);
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        b->setDefault(false);
+        b->setAutoDefault(false);
+        b->installEventFilter(filter);
+    }
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        b->installEventFilter(filter);
+    window->installEventFilter(filter);
 }

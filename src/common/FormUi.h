@@ -23,3 +23,9 @@ void CentreOnScreen(QWidget* window);
 // A borderless window has no close button: Esc and Ctrl+W ask it to close instead, so that its own
 // close handling (and its question) decides, as for a close request.
 void AddCloseKeys(QWidget* window);
+
+// Enter in a window, one rule for all: Enter presses the push or tool button that has the focus, and no
+// other. Enter in a field that gives it no meaning of its own, or on a check box, presses nothing, so a
+// dialog has no default button that an Enter typed to move on could press (and save or empty data
+// with). Fields that give Enter a meaning (moving on, searching) act on it before the window sees it.
+void EnterPressesOnlyTheFocusedButton(QWidget* window);

@@ -30,12 +30,13 @@ void info(const QString& text)
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
 }
 
-static bool ask(const QString& text, const QString& caption, MessageGateway::Buttons buttons)
+static bool ask(const QString& text, const QString& caption, MessageGateway::Buttons buttons,
+                MessageGateway::Default answer = MessageGateway::Default::Yes)
 {
     CheckNoWriteTransaction(text);
     if (EndRequested() || !gateway)
         return false;
-    return gateway->question(caption, text, buttons);
+    return gateway->question(caption, text, buttons, answer);
 }
 
 bool askOkCancel(const QString& text, const QString& caption)
@@ -48,16 +49,22 @@ bool askYesNo(const QString& text, const QString& caption)
     return ask(text, caption, MessageGateway::Buttons::YesNo);
 }
 
+bool confirmDestructive(const QString& text, const QString& caption)
+{
+    return ask(text, caption, MessageGateway::Buttons::OkCancel, MessageGateway::Default::No);
+}
+
 QString openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     CheckNoWriteTransaction(caption);
     return EndRequested() || !gateway ? QString() : gateway->openFileName(caption, dir, filter);
 }
 
-QString saveFileName(const QString& caption, const QString& dir, const QString& filter)
+QString saveFileName(const QString& caption, const QString& dir, const QString& filter,
+                     MessageGateway::Overwrite overwrite)
 {
     CheckNoWriteTransaction(caption);
-    return EndRequested() || !gateway ? QString() : gateway->saveFileName(caption, dir, filter);
+    return EndRequested() || !gateway ? QString() : gateway->saveFileName(caption, dir, filter, overwrite);
 }
 
 std::optional<QString> inputText(const QString& caption, const QString& label, const QString& text)

@@ -20,7 +20,7 @@ void WidgetMessageGateway::information(const QString& caption, const QString& te
     box.exec();
 }
 
-bool WidgetMessageGateway::question(const QString& caption, const QString& text, Buttons buttons)
+bool WidgetMessageGateway::question(const QString& caption, const QString& text, Buttons buttons, Default answer)
 {
     const bool okCancel = buttons == Buttons::OkCancel;
     const auto yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
@@ -28,7 +28,7 @@ bool WidgetMessageGateway::question(const QString& caption, const QString& text,
     QMessageBox box(QMessageBox::Question, caption, text, yes | no, owner());
     box.button(yes)->setText(okCancel ? u"确定"_s : u"是"_s);
     box.button(no)->setText(okCancel ? u"取消"_s : u"否"_s);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(answer == Default::Yes ? yes : no);
     box.setEscapeButton(no);
     return box.exec() == yes;
 }
@@ -38,9 +38,12 @@ QString WidgetMessageGateway::openFileName(const QString& caption, const QString
     return QFileDialog::getOpenFileName(owner(), caption, dir, filter);
 }
 
-QString WidgetMessageGateway::saveFileName(const QString& caption, const QString& dir, const QString& filter)
+QString WidgetMessageGateway::saveFileName(const QString& caption, const QString& dir, const QString& filter,
+                                           Overwrite overwrite)
 {
-    return QFileDialog::getSaveFileName(owner(), caption, dir, filter);
+    return QFileDialog::getSaveFileName(owner(), caption, dir, filter, nullptr,
+                                        overwrite == Overwrite::CallerDecides ? QFileDialog::DontConfirmOverwrite
+                                                                              : QFileDialog::Options());
 }
 
 std::optional<QString> WidgetMessageGateway::inputText(const QString& caption, const QString& label,

@@ -7,9 +7,10 @@
 class WidgetMessageGateway final : public MessageGateway {
 public:
     void information(const QString& caption, const QString& text) override;
-    bool question(const QString& caption, const QString& text, Buttons buttons) override;
+    bool question(const QString& caption, const QString& text, Buttons buttons, Default answer) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter,
+                         Overwrite overwrite) override;
     std::optional<QString> inputText(const QString& caption, const QString& label,
                                      const QString& text) override;
     std::optional<unsigned> colour(const QString& caption, unsigned initial) override;

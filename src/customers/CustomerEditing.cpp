@@ -201,7 +201,7 @@ qint64 SaveCustomer(Db& db, const Session& session, const CustomerRecord& record
         columns << u"登记时间"_s;
         values << DateText(session.today());
         const QString marks = QStringList(columns.size(), u"?"_s).join(u", "_s);
-        serial = db.insert(u"INSERT INTO 客户 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks), values);
+        serial = db.insert(u"客户"_s, u"INSERT INTO 客户 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks), values);
     } else {
         QStringList sets;
         for (const QString& c : columns)

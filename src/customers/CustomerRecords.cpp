@@ -66,7 +66,7 @@ void requireNewNetName(Db& db, const QString& netName)
 qint64 insertCustomer(Db& db, const QStringList& columns, const QVariantList& values)
 {
     const QString marks = QStringList(columns.size(), u"?"_s).join(u", "_s);
-    return db.insert(u"INSERT INTO 客户 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks), values);
+    return db.insert(u"客户"_s, u"INSERT INTO 客户 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks), values);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ std::optional<QString> CreateMailTemplate(Db& db, const Session& session, const 
     // 名称 compares without regard to case (COLLATE NOCASE), so "Ab" and "aB" are one name.
     if (db.exists(u"SELECT 1 FROM 模板 WHERE 名称=?"_s, {name}))
         return TemplateNameTakenText;
-    const qint64 newId = db.insert(u"INSERT INTO 模板 (名称, 类别) VALUES (?, ?)"_s, {name, category});
+    const qint64 newId = db.insert(u"模板"_s, u"INSERT INTO 模板 (名称, 类别) VALUES (?, ?)"_s, {name, category});
     tx.commit();
     if (id)
         *id = newId;
@@ -92,7 +92,7 @@ void DeleteMailTemplate(Db& db, const Session& session, qint64 id)
 void AppendMailHistory(Db& db, const Session& session, const MailHistoryEntry& e)
 {
     Transaction tx(db);
-    db.insert(u"INSERT INTO 历史邮件 (目的地址, 收件人, 主题, 内容, 时间, 类别) VALUES (?, ?, ?, ?, ?, ?)"_s,
+    db.insert(u"历史邮件"_s, u"INSERT INTO 历史邮件 (目的地址, 收件人, 主题, 内容, 时间, 类别) VALUES (?, ?, ?, ?, ?, ?)"_s,
               {e.address, e.customer, e.subject, e.body, DateTimeText(session.now()), e.kind});
     tx.commit();
 }
@@ -155,7 +155,7 @@ void AddToMailQueue(Db& db, const QString& address)
 {
     Transaction tx(db);
     const qint64 count = db.scalar(u"SELECT COUNT(*) FROM 群发"_s).toLongLong();
-    db.insert(u"INSERT INTO 群发 (序号, 地址, 状态) VALUES (?, ?, ?)"_s, {count + 1, address.trimmed(), QueueWaitingText});
+    db.insert(u"群发"_s, u"INSERT INTO 群发 (序号, 地址, 状态) VALUES (?, ?, ?)"_s, {count + 1, address.trimmed(), QueueWaitingText});
     tx.commit();
 }
 
@@ -182,7 +182,7 @@ void RefillMailQueue(Db& db, const QStringList& addresses)
         const QString t = a.trimmed();
         if (t.isEmpty())
             continue;
-        db.insert(u"INSERT INTO 群发 (序号, 地址, 状态) VALUES (?, ?, ?)"_s, {++number, t, QueueWaitingText});
+        db.insert(u"群发"_s, u"INSERT INTO 群发 (序号, 地址, 状态) VALUES (?, ?, ?)"_s, {++number, t, QueueWaitingText});
     }
     tx.commit();
 }

@@ -106,7 +106,7 @@ qint64 SaveMemberLevel(Db& db, const Session& session, qint64 id, const QString&
     const Money factor = r == RuleDiscount ? discount : Money::fromUnits(1);
     const QVariantList values{name.trimmed(), r, factor.toDb()};
     if (id == 0) {
-        id = db.insert(u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, values);
+        id = db.insert(u"会员等级目录"_s, u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, values);
     } else if (db.exec(u"UPDATE 会员等级目录 SET 会员等级 = ?, 优惠措施 = ?, 折扣 = ? WHERE id = ?"_s,
                        values + QVariantList{id})
                    .numRowsAffected() == 0) {

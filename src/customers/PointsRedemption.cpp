@@ -76,7 +76,7 @@ qint64 RedeemPoints(Db& db, const Session& session, const QString& netName, qint
         throw AppError(TooMany);
     db.exec(u"UPDATE 客户 SET 积分 = 积分 - ? WHERE 流水号 = ? AND 积分 >= ?"_s, {points, serial, points});
     const QString text = note.trimmed();
-    db.insert(u"INSERT INTO 消费积分 (客户, 日期, 积分, 说明) VALUES (?, ?, ?, ?)"_s,
+    db.insert(u"消费积分"_s, u"INSERT INTO 消费积分 (客户, 日期, 积分, 说明) VALUES (?, ?, ?, ?)"_s,
               {stored, DateText(session.today()), points, text.isNull() ? u""_s : text});
     const qint64 now = db.scalar(u"SELECT 积分 FROM 客户 WHERE 流水号 = ?"_s, {serial}).toLongLong();
     tx.commit();

@@ -54,7 +54,7 @@ qint64 SaveSmsTemplate(Db& db, const Session& session, qint64 id, const QString&
     Transaction tx(db);
     const QString text = content.isNull() ? u""_s : content;
     if (id == 0) {
-        id = db.insert(u"INSERT INTO 短信模板 (类别, 内容) VALUES (?, ?)"_s, {category, text});
+        id = db.insert(u"短信模板"_s, u"INSERT INTO 短信模板 (类别, 内容) VALUES (?, ?)"_s, {category, text});
     } else if (!db.exec(u"UPDATE 短信模板 SET 类别 = ?, 内容 = ? WHERE id = ?"_s, {category, text, id})
                     .numRowsAffected()) {
         throw AppError(u"该模板已被删除，请重新打开窗口。"_s);
@@ -148,7 +148,7 @@ void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const
             db.exec(u"UPDATE 短信设置 SET 联通手机号码 = ?, 联通区域码 = ?, 移动手机号码 = ?, 移动区域码 = ? WHERE id = ?"_s,
                     values + QVariantList{id});
         } else {
-            db.insert(u"INSERT INTO 短信设置 (联通手机号码, 联通密码, 联通区域码, 移动手机号码, 移动密码, 移动区域码) "
+            db.insert(u"短信设置"_s, u"INSERT INTO 短信设置 (联通手机号码, 联通密码, 联通区域码, 移动手机号码, 移动密码, 移动区域码) "
                       "VALUES (?, '', ?, ?, '', ?)"_s,
                       values);
         }

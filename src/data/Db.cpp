@@ -7,6 +7,7 @@
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
 #include "data/SortKeys.h"
+#include "data/StationLock.h"
 
 #include <QCollator>
 #include <QDir>
@@ -222,6 +223,14 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
     // Nothing may be written to a file before it is known to be one of ours: setting the journal
     // rewrites the header, and opening an empty file for writing makes it a database.
     checkOwnFile(settings.path, kind);
+    if (kind == schema::DbFile::Main) {
+        // Held while the books are open, so that no station replaces the file under this connection. A
+        // restore or compaction holds it exclusively for as long as its rename takes.
+        m_stations = std::make_unique<SideFileLock>(StationsLockPath(settings.path));
+        if (!m_stations->lock(SideFileLock::Mode::Shared, 5000))
+            throw DbError(u"数据文件正在被恢复或优化，请稍后再试：%1"_s.arg(shown),
+                          u"cannot lock "_s + QDir::toNativeSeparators(m_stations->path()));
+    }
     QSqlDatabase db = openConnection(m_name, settings.path, "rw");
     try {
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
@@ -342,6 +351,7 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
 
 Db::~Db()
 {
+    // The stations lock is let go with its member, after the connection below is closed.
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) {
@@ -362,11 +372,48 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
     static const QRegularExpression write(u"^\\s*(INSERT|UPDATE|DELETE)\\b"_s, QRegularExpression::CaseInsensitiveOption);
     if (onServer() && m_depth == 0 && write.match(sql).hasMatch()) {
         Transaction tx(*this);
-        QSqlQuery q = execOn(database(), sql, params);
+        QSqlQuery q = onConnection(sql, params);
         tx.commit();
         return q;
     }
-    return execOn(database(), sql, params);
+    if (m_depth == 0)
+        reconnectIfLost();
+    return onConnection(sql, params);
+}
+
+QSqlQuery Db::onConnection(const QString& sql, const QVariantList& params)
+{
+    try {
+        return execOn(database(), sql, params);
+    } catch (const DbError& e) {
+        if (!onServer() || !server::ConnectionLost(database(), e.detail()))
+            throw;
+        m_lost = true;
+        const DbError lost(u"与数据库服务器的连接断开了，这次操作没有完成。下一次操作时将重新连接。"_s, e.detail());
+        // The server rolled back whatever this connection had not committed: an operation in flight
+        // fails whole. Outside a transaction nothing was in flight, and a new connection runs the statement.
+        if (m_depth > 0)
+            throw lost;
+        try {
+            reconnectIfLost();
+        } catch (const DbError&) {
+            throw lost;
+        }
+        return execOn(database(), sql, params);
+    }
+}
+
+void Db::reconnectIfLost()
+{
+    if (!m_lost || m_depth > 0)
+        return;
+    {
+        QSqlDatabase old = database();
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    server::Open(m_name, m_settings.server);
+    m_lost = false;
 }
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params)
@@ -377,17 +424,15 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params)
 
 bool Db::exists(const QString& sql, const QVariantList& params) { return exec(sql, params).next(); }
 
-qint64 Db::insert(const QString& sql, const QVariantList& params)
+qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)
 {
     if (onServer()) {
         // A server names the new row's key only when asked for it in the statement itself.
-        static const QRegularExpression into(u"^\\s*INSERT\\s+INTO\\s+([^\\s(]+)"_s,
-                                             QRegularExpression::CaseInsensitiveOption);
-        const schema::Table* table = schema::FindTable(into.match(sql).captured(1));
-        const QString key = table ? table->keyColumn() : QString();
+        const schema::Table* t = schema::FindTable(table);
+        const QString key = t ? t->keyColumn() : QString();
         if (key.isEmpty())
             throw DbError(u"数据库操作失败。"_s, u"no autonumber to return: %1"_s.arg(sql));
-        QSqlQuery q = exec(m_dialect.insertReturningKey(sql, key), params);
+        QSqlQuery q = exec(m_dialect.insertReturningKey(sql, schema::SqlName(key)), params);
         if (!q.next())
             throw DbError(u"数据库操作失败。"_s, u"the statement added no row: %1"_s.arg(sql));
         return q.value(0).toLongLong();
@@ -408,11 +453,12 @@ void Db::requireTransaction(const char* operation) const
                       u"%1 runs only inside its caller's transaction"_s.arg(QLatin1StringView(operation)));
 }
 
-void Db::run(const QString& statement) { execOn(database(), statement, {}); }
+void Db::run(const QString& statement) { onConnection(statement, {}); }
 
 Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
 {
     if (m_level == 0) {
+        m_db.reconnectIfLost();
         const QStringList begin = m_db.dialect().beginWrite();
         m_db.run(begin.first());
         try {

@@ -12,6 +12,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
+
+class SideFileLock;
+
 class Db {
 public:
     // Opens an existing data file of the kind for reading and writing; throws DbError with a clear
@@ -30,9 +34,9 @@ public:
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     bool exists(const QString& sql, const QVariantList& params = {});
-    // Runs one INSERT of one row into a table keyed by its autonumber and returns the new row's id;
-    // throws DbError when the statement fails or adds no row.
-    qint64 insert(const QString& sql, const QVariantList& params = {});
+    // Runs one INSERT of one row into the table (keyed by its autonumber or hidden id) and returns the
+    // new row's key; throws DbError when the statement fails or adds no row.
+    qint64 insert(const QString& table, const QString& sql, const QVariantList& params = {});
 
     QSqlDatabase database() const;
     const ConnectionSettings& settings() const { return m_settings; }
@@ -46,6 +50,12 @@ public:
 private:
     friend class Transaction;
     void run(const QString& statement);
+    // Every statement goes through here: on a server a broken connection is noted and the statement's
+    // operation fails saying the server was lost.
+    QSqlQuery onConnection(const QString& sql, const QVariantList& params);
+    // On a server whose connection broke, outside a transaction: a new connection (DbError when the server
+    // cannot be reached yet; the next operation tries again).
+    void reconnectIfLost();
     // Checks a file without writing to it: SQLite's header, writable file and folder, sound schema
     // pages, every table of the kind. Throws DbError naming the file.
     static void checkOwnFile(const QString& path, schema::DbFile kind);
@@ -57,6 +67,9 @@ private:
     Dialect m_dialect{Backend::File};
     QString m_name;
     int m_depth = 0;
+    bool m_lost = false; // the server connection broke; reopened by the next operation
+    // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
+    std::unique_ptr<SideFileLock> m_stations;
 };
 
 // One operation's writes: BEGIN IMMEDIATE on a data file, on a server a transaction that first takes

@@ -27,6 +27,14 @@ QList<Column> Table::visibleColumns() const
     return result;
 }
 
+QString SqlName(const QString& name)
+{
+    bool plain = !name.isEmpty() && !name.front().isDigit();
+    for (const QChar c : name)
+        plain = plain && (c.isLetterOrNumber() || c == u'_');
+    return plain ? name : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 const Table* FindTable(QStringView name)
 {
     for (const Table& t : Tables())

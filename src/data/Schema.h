@@ -49,6 +49,11 @@ const QList<Table>& Tables();
 const Table* FindTable(QStringView name);
 QList<const Table*> TablesOf(DbFile file);
 
+// A table or column name as the schema script writes it: bare, or between double quotes when it is not
+// a plain word ("QQ/MSN"). A server folds bare names to lower case, so a name quoted where the script
+// left it bare (ShowTip) would not be found there.
+QString SqlName(const QString& name);
+
 // The name of the tag used for a type in the schema SQL files (`-- currency`).
 QString TypeTag(ColType type);
 

@@ -215,6 +215,27 @@ PGconn* connectionOf(const QSqlDatabase& db)
     return *static_cast<PGconn* const*>(handle.data());
 }
 
+} // namespace
+
+bool ConnectionLost(const QSqlDatabase& db, const QString& errorText)
+{
+    if (!db.isOpen())
+        return true;
+    if (PGconn* conn = connectionOf(db); conn && PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    // The driver may report the loss before libpq has marked the connection: libpq's own words for it,
+    // and the server's for a connection it ended (57P01 and the like: shutdown, crash, restart).
+    static const QStringList lost{u"server closed the connection unexpectedly"_s, u"no connection to the server"_s,
+                                  u"terminating connection due to"_s, u"could not receive data from server"_s,
+                                  u"could not send data to server"_s};
+    for (const QString& words : lost)
+        if (errorText.contains(words))
+            return true;
+    return false;
+}
+
+namespace {
+
 void cancelStatement(PGconn* conn)
 {
     if (PGcancel* cancel = PQgetCancel(conn)) {

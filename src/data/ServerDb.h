@@ -83,6 +83,10 @@ QStringList KeySequenceStatements();
 // The tables that live on the server besides the main data file's.
 const QStringList& SharedReferenceTables();
 
+// True when the connection to the server is broken (the server restarted or went away): a statement that
+// failed on it (with the driver's error text) failed for that reason, and only a new connection can go on.
+bool ConnectionLost(const QSqlDatabase& db, const QString& errorText);
+
 // Runs the statements in order on a connection of its own, closed afterwards (a transaction a failed
 // statement leaves open goes with it). Throws DbError when the server cannot be reached, or whyFailed
 // with the failing statement's first line for %1 and the server's reason as detail.

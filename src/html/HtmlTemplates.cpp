@@ -81,7 +81,7 @@ void ListTitle(Db& ref, const QString& title, const QString& path)
 {
     Transaction tx(ref);
     if (!ref.exists(u"SELECT 1 FROM HTML模板 WHERE "_s + ref.dialect().caseSensitiveEquals(u"标题"_s), {title}))
-        ref.insert(u"INSERT INTO HTML模板 (标题, 文件名) VALUES (?, ?)"_s, {title, QFileInfo(path).fileName()});
+        ref.insert(u"HTML模板"_s, u"INSERT INTO HTML模板 (标题, 文件名) VALUES (?, ?)"_s, {title, QFileInfo(path).fileName()});
     tx.commit();
 }
 

@@ -1,11 +1,12 @@
 -- Postcodes and telephone area codes of the municipalities and the provincial capitals.
 --
 -- A PARTIAL LIST: one row per municipality and per provincial capital of the mainland, with the
--- city's general postcode (ending in 0000) and its long-distance area code. Each row was compared
--- with the values published by the public postcode lookup of China Post (中国邮政 邮政编码查询,
--- www.chinapost.com.cn) and by the national list of long-distance area codes (全国长途区号表) of the
--- Ministry of Industry and Information Technology; look a place up there when in doubt. Other places are left out rather than guessed: the postcode
--- window's "导入" loads a complete list from a CSV file with the columns 省, 地区, 区号, 邮编.
+-- city's general postcode (ending in 0000) and its long-distance area code. The rows were written
+-- from common knowledge of the published lists, on a machine without network access: they were NOT
+-- compared with China Post's postcode lookup (中国邮政 邮政编码查询, www.chinapost.com.cn) or with the
+-- national list of long-distance area codes (全国长途区号表); look a place up there when in doubt.
+-- Other places are left out rather than guessed: the postcode window's "导入" loads a complete list
+-- from a CSV file with the columns 省, 地区, 区号, 邮编.
 
 INSERT INTO zip (省, 地区, 区号, 邮编) VALUES ('北京市', '北京', '010', '100000');
 INSERT INTO zip (省, 地区, 区号, 邮编) VALUES ('天津市', '天津', '022', '300000');

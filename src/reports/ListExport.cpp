@@ -73,20 +73,26 @@ public:
 
     int count() override
     {
-        return m_db.scalar(u"SELECT count(*) FROM ("_s + m_select + u')', m_params).toInt();
+        // A server wants a name for the subquery.
+        return m_db.scalar(u"SELECT count(*) FROM ("_s + m_select + u") AS listed"_s, m_params).toInt();
     }
 
     QStringList fields() override
     {
         // The statement's own columns, also when it has no row; a table's hidden row identity is no
         // field of the operator's.
-        QSqlQuery q = m_db.exec(u"SELECT * FROM ("_s + m_select + u") WHERE 0"_s, m_params);
+        QSqlQuery q = m_db.exec(u"SELECT * FROM ("_s + m_select + u") AS listed WHERE 1 = 0"_s, m_params);
         const QSqlRecord record = q.record();
         QStringList names;
         for (int i = 0; i < record.count(); ++i) {
-            const schema::Column* c = m_table ? m_table->column(record.fieldName(i)) : nullptr;
+            // A server gives Latin names in lower case (QQ reads as qq): the schema's name is shown.
+            const schema::Column* c = nullptr;
+            if (m_table)
+                for (const schema::Column& column : m_table->columns)
+                    if (column.name.compare(record.fieldName(i), Qt::CaseInsensitive) == 0)
+                        c = &column;
             if (!(c && c->hidden()))
-                names << record.fieldName(i);
+                names << (c ? c->name : record.fieldName(i));
         }
         return names;
     }

@@ -37,7 +37,9 @@ bool Run(QWidget* owner, ListWindow window, ExportRows& rows, const ListExportOp
             columns = *chosen;
         }
         const QString proposed = ProposedFileName(window, html, options.namePart);
-        const QString path = Msg::saveFileName(u"另存为"_s, proposed, html ? u"*.html"_s : u"*.xlsx"_s);
+        // A file of that name is replaced without a question.
+        const QString path = Msg::saveFileName(u"另存为"_s, proposed, html ? u"*.html"_s : u"*.xlsx"_s,
+                                               MessageGateway::Overwrite::CallerDecides);
         if (path.isEmpty())
             return false;
         {

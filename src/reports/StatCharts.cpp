@@ -80,7 +80,7 @@ int WriteYear(Db& db, int year, const QStringList& columns, const std::array<QVa
         db.exec(u"DELETE FROM 月度情况 WHERE id = ?"_s, {id});
     for (size_t m = 0; m < 12; ++m) {
         if (ids[m] == 0) {
-            db.insert(u"INSERT INTO 月度情况 (年, 月份, %1) VALUES (?, ?, %2)"_s.arg(columns.join(u", "_s), marks.join(u", "_s)),
+            db.insert(u"月度情况"_s, u"INSERT INTO 月度情况 (年, 月份, %1) VALUES (?, ?, %2)"_s.arg(columns.join(u", "_s), marks.join(u", "_s)),
                       QVariantList{y, MonthName(int(m) + 1)} + values[m]);
             ++added;
         } else if (!same[m]) {

@@ -146,7 +146,7 @@ qint64 AddTemplate(Db& ref, const Session& session, const QString& title, const 
     RequireRight(session, rights::EditTemplates);
     RequireSafe(title, fileName);
     Transaction tx(ref);
-    const qint64 no = ref.insert(u"INSERT INTO 快递单 (标题, 文件名) VALUES (?, ?)"_s, { title, fileName });
+    const qint64 no = ref.insert(u"快递单"_s, u"INSERT INTO 快递单 (标题, 文件名) VALUES (?, ?)"_s, { title, fileName });
     tx.commit();
     return no;
 }

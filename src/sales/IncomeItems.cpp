@@ -47,7 +47,7 @@ qint64 SaveIncomeItem(Db& db, const Session& session, qint64 id, const QString& 
         throw AppError(*refusal);
     Transaction tx(db);
     if (id == 0) {
-        id = db.insert(u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {name.trimmed(), type.trimmed()});
+        id = db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {name.trimmed(), type.trimmed()});
     } else if (db.exec(u"UPDATE 收支项目 SET 项目 = ?, 类型 = ? WHERE id = ?"_s, {name.trimmed(), type.trimmed(), id})
                    .numRowsAffected() == 0) {
         throw AppError(u"该收支项目已被删除！"_s);

@@ -113,7 +113,7 @@ struct BankValues {
 
 qint64 insertBankRow(Db& db, const BankValues& v)
 {
-    const qint64 id = db.insert(u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 往来对象, 备注, 未核实) "
+    const qint64 id = db.insert(u"银行帐"_s, u"INSERT INTO 银行帐 (业务日期, 帐户, 类型, 金额, 往来对象, 备注, 未核实) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                                 {v.date, v.account, DirectionText(v.direction), v.amount.toDb(), v.counterParty,
                                  v.note, v.unverified.value_or(false) ? 1 : 0});
@@ -186,7 +186,7 @@ struct CashValues {
 
 qint64 insertCashRow(Db& db, const CashValues& v)
 {
-    return db.insert(u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 摘要, 项目) VALUES (?, ?, ?, ?, ?)"_s,
+    return db.insert(u"日常收支"_s, u"INSERT INTO 日常收支 (日期, 收支类型, 金额, 摘要, 项目) VALUES (?, ?, ?, ?, ?)"_s,
                      {v.date, DirectionText(v.direction), v.amount.toDb(), v.summary, v.item});
 }
 

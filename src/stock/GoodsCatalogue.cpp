@@ -201,7 +201,7 @@ qint64 SaveGoodsItem(Db& db, const Session& session, const GoodsItem& typed, boo
             marks += u", ?"_s;
             values.append(item.purchasePrice->toDb());
         }
-        id = db.insert(u"INSERT INTO 商品目录 (%1) VALUES (%2)"_s.arg(insertColumns, marks), values);
+        id = db.insert(u"商品目录"_s, u"INSERT INTO 商品目录 (%1) VALUES (%2)"_s.arg(insertColumns, marks), values);
     } else {
         QString assignments = columns.split(u", "_s).join(u" = ?, "_s) + u" = ?"_s;
         if (item.purchasePrice) {

@@ -74,7 +74,7 @@ qint64 insertRow(Db& db, const QString& table, const Values& values)
         marks << u"?"_s;
         params << value;
     }
-    return db.insert(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(t->name, names.join(u", "_s), marks.join(u", "_s)), params);
+    return db.insert(t->name, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(t->name, names.join(u", "_s), marks.join(u", "_s)), params);
 }
 
 QString linePrefix(int row) { return u"第%1行:"_s.arg(row); }

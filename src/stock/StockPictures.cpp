@@ -40,7 +40,7 @@ qint64 AddPictureRow(Db& db, const Session& session, const QString& code, const 
 {
     RequireRight(session, rights::DirectoryEdit);
     Transaction tx(db);
-    const qint64 id = db.insert(u"INSERT INTO 图例 (编号, 路径) VALUES (?, ?)"_s, {code.trimmed(), path});
+    const qint64 id = db.insert(u"图例"_s, u"INSERT INTO 图例 (编号, 路径) VALUES (?, ?)"_s, {code.trimmed(), path});
     tx.commit();
     return id;
 }

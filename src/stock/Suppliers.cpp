@@ -86,7 +86,7 @@ qint64 SaveSupplier(Db& db, const Session& session, const Supplier& s)
     const QVariantList values{s.name.trimmed(), s.contact, s.phone, s.address, s.postcode, s.email, s.fax, s.remark};
     qint64 id = s.id;
     if (id == 0) {
-        id = db.insert(u"INSERT INTO 供应商目录 (供应商名称, 联系人, 电话, 地址, 邮编, 电子邮件地址, 传真, 备注) "
+        id = db.insert(u"供应商目录"_s, u"INSERT INTO 供应商目录 (供应商名称, 联系人, 电话, 地址, 邮编, 电子邮件地址, 传真, 备注) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
                        values);
     } else if (db.exec(u"UPDATE 供应商目录 SET 供应商名称 = ?, 联系人 = ?, 电话 = ?, 地址 = ?, 邮编 = ?, 电子邮件地址 = ?, "

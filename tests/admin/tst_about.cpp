@@ -56,7 +56,14 @@ private Q_SLOTS:
             TForm_About box;
             QCOMPARE(box.windowTitle(), u"关于"_s);
             QCOMPARE(Label(box, "Label5")->text(), u"Quorvel（标准版） 版本：%1"_s.arg(QString::fromUtf16(AppVersion)));
-            QCOMPARE(Label(box, "Label9")->text(), u"后台数据库:SQLite"_s);
+            // The engine the books are really kept in: on a server, PostgreSQL with its version.
+            if (dir.db().onServer()) {
+                const QString version = dir.db().scalar(u"SHOW server_version"_s).toString().section(u' ', 0, 0);
+                QVERIFY(!version.isEmpty());
+                QCOMPARE(Label(box, "Label9")->text(), u"后台数据库:PostgreSQL "_s + version);
+            } else {
+                QCOMPARE(Label(box, "Label9")->text(), u"后台数据库:SQLite"_s);
+            }
             // A fresh installation names no address: the labels say so and hold nothing to open.
             for (const char* name : {"suiURLLabel1", "suiURLLabel2"})
                 QCOMPARE(Label(box, name)->text(), u"（未设置）"_s);

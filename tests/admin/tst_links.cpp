@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,6 +109,56 @@ private Q_SLOTS:
         w.ToolButton3Click();
         QCOMPARE(links::LinkRows(dir.db()).size(), 1);
         QCOMPARE(links::LinkRows(dir.db()).first().name, u"zz"_s);
+    }
+
+    // "修改" and Enter on a row change the link through the entry dialog's checks; a double click
+    // still opens it.
+    void editingGoesThroughTheDialogsChecks()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        QStringList calls;
+        SetShellHook([&](const QString& call) { calls << call; });
+        links::AddLink(dir.db(), u"first"_s, u"www.first.cn"_s);
+        links::AddLink(dir.db(), u"second"_s, u"www.second.cn"_s);
+        TForm_MyURL w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = w.findChild<QTableWidget*>(u"DBGrid1"_s);
+        grid->setCurrentCell(1, 0);
+
+        // The dialog shows the row; an emptied address is refused, cancelling changes nothing.
+        OnNextModal([](QWidget* d) {
+            QCOMPARE(d->windowTitle(), u"修改链接"_s);
+            QCOMPARE(d->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"second"_s);
+            QCOMPARE(d->findChild<QLineEdit*>(u"Edit2"_s)->text(), u"www.second.cn"_s);
+            d->findChild<QLineEdit*>(u"Edit2"_s)->clear();
+            qobject_cast<TForm_addURL*>(d)->BitBtn2Click();
+            QVERIFY(d->isVisible());
+            qobject_cast<TForm_addURL*>(d)->reject();
+        });
+        Child<QToolButton>(&w, "ToolButton5")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"链接不能为空！"_s});
+        QCOMPARE(links::LinkRows(dir.db()).last().address, u"www.second.cn"_s);
+
+        // Enter on the row edits it too; the changed link keeps its place.
+        OnNextModal([](QWidget* d) {
+            d->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"二号"_s);
+            d->findChild<QLineEdit*>(u"Edit2"_s)->setText(u"https://two.cn"_s);
+            qobject_cast<TForm_addURL*>(d)->BitBtn2Click();
+        });
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(AllModalsHandled());
+        const auto rows = links::LinkRows(dir.db());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().name, u"二号"_s);
+        QCOMPARE(rows.last().address, u"https://two.cn"_s);
+        QCOMPARE(grid->item(1, 0)->text(), u"二号"_s);
+        QCOMPARE(grid->currentRow(), 1);
+
+        Q_EMIT grid->cellDoubleClicked(1, 0);
+        QCOMPARE(calls, QStringList{u"open https://two.cn"_s});
     }
 };
 

@@ -12,15 +12,19 @@
 #include "data/Backup.h"
 #include "data/DbError.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -203,6 +207,64 @@ private Q_SLOTS:
         const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
         QVERIFY2(outcome.done, qPrintable(outcome.problem));
         QCOMPARE(Customers(dir.db()), QStringList{u"before"_s});
+    }
+
+    // A second station has the books open in shared-file mode (rollback journal: no file beside the data
+    // file tells). Restore and compaction are refused while it does, and what it writes afterwards is in
+    // the books; once it is gone the restore runs.
+    void anotherStationKeepsItsBooks()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        ConnectionSettings shared = dir.db().settings();
+        shared.shared = true;
+        SetDataConnections(shared, dir.ref().settings());
+        AddCustomer(dir.db(), u"before"_s);
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
+
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_HOLD_BOOKS"_s, shared.path);
+        station.setProcessEnvironment(env);
+        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        station.start(QCoreApplication::applicationFilePath(), {u"maintenance"_s, u"holdBooks"_s});
+        QString said;
+        while (!said.contains(u"open"_s) && station.waitForReadyRead(60000))
+            said += QString::fromUtf8(station.readAll());
+        QVERIFY2(said.contains(u"open"_s), qPrintable(said));
+        QVERIFY(!QFileInfo::exists(shared.path + u"-wal"_s));
+
+        const QByteArray held = Digest(shared.path);
+        QVERIFY(!RestoreDataFile(backup, dir.path(), Now).done);
+        QVERIFY(!CompactDataFile(dir.path()));
+        QCOMPARE(Digest(shared.path), held);
+
+        station.write("go\n");
+        station.closeWriteChannel();
+        QVERIFY(station.waitForFinished(60000));
+        QCOMPARE(station.exitCode(), 0);
+        QCOMPARE(Customers(dir.db()), (QStringList{u"before"_s, u"station after"_s, u"station before"_s}));
+
+        const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
+        QVERIFY2(outcome.done, qPrintable(outcome.problem));
+        QCOMPARE(Customers(dir.db()), QStringList{u"before"_s});
+    }
+
+    // The second station of anotherStationKeepsItsBooks: opens the books, writes, waits for a line on its
+    // input, writes again.
+    void holdBooks()
+    {
+        const QString path = qEnvironmentVariable("QUORVEL_HOLD_BOOKS");
+        if (path.isEmpty())
+            QSKIP("started by anotherStationKeepsItsBooks only");
+        Db db({path, true}, u"station"_s);
+        AddCustomer(db, u"station before"_s);
+        std::printf("open\n");
+        std::fflush(stdout);
+        char line[16];
+        QVERIFY(std::fgets(line, sizeof line, stdin));
+        AddCustomer(db, u"station after"_s);
     }
 
     void compactionKeepsTheOldFileAndCleansPictures()

@@ -16,7 +16,9 @@
 #include "data/Gbk.h"
 
 #include <QDateEdit>
+#include <QAction>
 #include <QFile>
+#include <QFontDialog>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -31,7 +33,7 @@ const QDateTime TestNow(QDate(2005, 3, 17), QTime(10, 0, 0));
 
 qint64 AddNote(Db& db, const QString& day, const QString& content, const QString& author = u"李四"_s)
 {
-    return db.insert(u"INSERT INTO 记事本 (记事时间, 时间, 记事人, 内容) VALUES (?, ?, ?, ?)"_s,
+    return db.insert(u"记事本"_s, u"INSERT INTO 记事本 (记事时间, 时间, 记事人, 内容) VALUES (?, ?, ?, ?)"_s,
                      {day, day + u" 08:00:00"_s, author, content});
 }
 
@@ -221,6 +223,30 @@ private Q_SLOTS:
         QCOMPARE(TakeDueReminder(dir.db(), TestNow.addSecs(5 * 60)), std::optional<qint64>());
     }
 
+    // "设置字体" sets the text colour too: chosen after the font, shown and stored (0x00BBGGRR).
+    void fontSetsTheTextColour()
+    {
+        TestAppDir dir;
+        Operator op;
+        ScriptedMsg msg;
+        TForm_notes pad;
+        pad.show();
+        OnNextModal([](QWidget* d) {
+            QVERIFY(qobject_cast<QFontDialog*>(d));
+            qobject_cast<QFontDialog*>(d)->accept();
+        });
+        msg.answerText(u"0xFF0000FF"_s); // blue
+        pad.findChild<QAction*>(u"N4"_s)->trigger();
+        QVERIFY(AllModalsHandled());
+        QCOMPARE(msg.shown().value(0).kind, u"colour"_s);
+        QCOMPARE(pad.findChild<QPlainTextEdit*>(u"DBMemo1"_s)->palette().color(QPalette::Text), QColor(0, 0, 255));
+        QCOMPARE(dir.db().scalar(u"SELECT 记事本文字颜色 FROM 基本信息"_s).toString(), QString::number(0xFF0000));
+        // Reopened, the notepad shows the stored colour.
+        TForm_notes again;
+        again.show();
+        QCOMPARE(again.findChild<QPlainTextEdit*>(u"DBMemo1"_s)->palette().color(QPalette::Text), QColor(0, 0, 255));
+    }
+
     void exportWritesGbkWithCrLf()
     {
         QCOMPARE(notes::ExportBytes(u"第一行\n二\r\nthree"_s),
@@ -254,6 +280,9 @@ private Q_SLOTS:
                 asked << shown.text;
         QCOMPARE(asked, (QStringList{u"该文本已存在,是否覆盖?"_s,
                                                   u"记事中有文本文件的编码（GBK）写不出的字符，这些字符将写成“?”。是否继续导出?"_s}));
+        // Asked once: the save dialog leaves the existing file to the export's own question.
+        QCOMPARE(msg.shown().first().kind, u"save"_s);
+        QVERIFY(!msg.shown().first().dialogAsksOverwrite);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("a\r\nb"));
     }

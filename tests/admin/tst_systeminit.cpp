@@ -3,6 +3,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "ShopFixture.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -12,6 +13,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Schema.h"
+#include "data/ServerDump.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -104,11 +106,11 @@ private Q_SLOTS:
         TestAppDir dir;
         FillEveryTable(dir.db());
         const QMap<QString, int> before = Counts(dir.db());
-        dir.db().exec(u"CREATE TEMP TRIGGER refuse BEFORE DELETE ON 银行帐 BEGIN SELECT RAISE(ABORT, 'locked'); END"_s);
+        FailWrites(dir.db(), u"refuse"_s, u"BEFORE DELETE ON 银行帐"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, admin::InitialiseData(dir.db(), Boss, Owner(u"新网名"_s), {0, 1, 5, 7}));
         QCOMPARE(Counts(dir.db()), before);
         QCOMPARE(dir.db().scalar(u"SELECT 订货量 FROM 库存"_s).toInt(), 5);
-        QCOMPARE(dir.db().scalar(u"SELECT ifnull(网名, '') FROM 基本信息"_s).toString(), QString());
+        QCOMPARE(dir.db().scalar(u"SELECT coalesce(网名, '') FROM 基本信息"_s).toString(), QString());
         const Session clerk{u"店员"_s, 0x00FFFFFFu, nullptr};
         QVERIFY_THROWS_EXCEPTION(RightDenied, admin::InitialiseData(dir.db(), clerk, admin::OwnerInfo{}, {0}));
     }
@@ -146,7 +148,10 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList{u"初始化完毕！"_s});
         QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt(), 0);
         QCOMPARE(dir.db().scalar(u"SELECT 网名 FROM 基本信息"_s).toString(), u"茶叶小铺"_s);
-        {
+        if (dir.db().onServer()) {
+            // On a server the copy is a dump of the books.
+            QCOMPARE(server::CheckDump(backup), QString());
+        } else {
             QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"initcopy"_s);
             copy.setDatabaseName(backup);
             copy.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
@@ -184,7 +189,7 @@ private Q_SLOTS:
         Child<QAbstractButton>(&w, "BitBtn1")->click();
         QCOMPARE(msg.infoTexts(), QStringList{u"备份失败！"_s});
         QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt(), 1);
-        QCOMPARE(dir.db().scalar(u"SELECT ifnull(姓名, '') FROM 基本信息"_s).toString(), QString());
+        QCOMPARE(dir.db().scalar(u"SELECT coalesce(姓名, '') FROM 基本信息"_s).toString(), QString());
         QVERIFY(QDir(dir.file(u"no/such/folder"_s)).entryList(QDir::Files).isEmpty());
     }
 

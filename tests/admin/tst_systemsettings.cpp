@@ -189,6 +189,19 @@ private Q_SLOTS:
         }
     }
 
+    // The column keeps four decimals: a stored rate of 0.0050 yuan is shown and saved as it is.
+    void pointsAmountKeepsFourDecimals()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        dir.db().exec(u"UPDATE 基本信息 SET 购物金额 = 50"_s);
+        TForm_memolist w;
+        QCOMPARE(Child<QDoubleSpinBox>(&w, "suiDBEdit14")->text(), u"0.0050"_s);
+        Child<QAbstractButton>(&w, "BitBtn1")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"设置成功!"_s});
+        QCOMPARE(SettingsRow(dir.db(), u"购物金额"_s), u"50"_s);
+    }
+
     // The pages and captions, every edit named for screen readers; screenshots of the pages on request.
     void layout()
     {

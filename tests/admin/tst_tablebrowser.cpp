@@ -135,6 +135,8 @@ private Q_SLOTS:
     void freeQueryShowsItsRows()
     {
         ShopFixture shop;
+        if (shop.db().onServer())
+            QSKIP("the data file's read-only connection; the server's reader role is tested in data/server");
         shop.insertRow(u"用户管理"_s, {{u"用户名"_s, u"boss"_s}, {u"密码"_s, u"$argon2id$v=19$secret"_s},
                                    {u"权限"_s, u"超级用户"_s}});
         shop.insertRow(u"交易"_s, {{u"交易编号"_s, u"JY-2"_s}});
@@ -212,6 +214,8 @@ private Q_SLOTS:
         QFETCH(int, timeLimitMs);
         QFETCH(QString, why);
         ShopFixture shop;
+        if (shop.db().onServer())
+            QSKIP("the data file's read-only connection; the server's reader role is tested in data/server");
         const QString file = shop.db().settings().path;
         const admin::FreeQueryLimits limits{maxRows, maxBytes << 20, timeLimitMs};
         try {
@@ -285,7 +289,7 @@ private Q_SLOTS:
         const QString tablePath = dir.filePath(u"customers.xlsx"_s);
         msg.answerText(tablePath);
         Child<QPushButton>(&w, "SpeedButton2")->click();
-        QCOMPARE(msg.infoTexts(), QStringList());
+        QCOMPARE(msg.infoTexts().join(u'|'), QString());
         const Sheet sheet = ReadSheet(tablePath);
         QCOMPARE(sheet.rows.size(), 4);
         QCOMPARE(sheet.rows[0], titles(grid->model()));
@@ -452,8 +456,8 @@ private Q_SLOTS:
     {
         ShopFixture shop;
         addCustomers(shop, {u"b"_s, u"a"_s});
-        shop.dir.ref().exec(u"DELETE FROM HTML模板"_s); // the fresh file's own templates
-        shop.dir.ref().exec(u"INSERT INTO HTML模板 (标题, 文件名) VALUES ('T', 't.htm')"_s);
+        TemplatesDb().exec(u"DELETE FROM HTML模板"_s); // the fresh file's own templates
+        TemplatesDb().exec(u"INSERT INTO HTML模板 (标题, 文件名) VALUES ('T', 't.htm')"_s);
         ScriptedMsg msg;
         TForm_database w;
         admin::TableBrowserModel* m = w.tableModel();
@@ -493,7 +497,7 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(m, u"标题"_s), QStringList{u"T"_s});
         QVERIFY(m->setData(m->index(0, columnOf(m, u"标题"_s)), u"新"_s));
         clickEntry(w, u"快递单模板"_s);
-        QCOMPARE(shop.dir.ref().scalar(u"SELECT 标题 FROM HTML模板"_s).toString(), u"新"_s);
+        QCOMPARE(TemplatesDb().scalar(u"SELECT 标题 FROM HTML模板"_s).toString(), u"新"_s);
         QCOMPARE(msg.infoTexts(), QStringList());
     }
 

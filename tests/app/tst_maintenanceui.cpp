@@ -13,6 +13,7 @@
 #include "common/TForm_Importprocess.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -70,6 +71,7 @@ private Q_SLOTS:
         trigger(u"数据备份"_s);
         QVERIFY(!Form_main->currentChild()); // freed first
         QCOMPARE(msg->shown().at(0).kind, u"save"_s);
+        QVERIFY(!msg->shown().at(0).dialogAsksOverwrite); // a file of that name is replaced, unasked
         QCOMPARE(msg->infoTexts(), QStringList{u"备份成功！"_s});
         QVERIFY(QFileInfo(file).isFile());
         QCOMPARE(Form_main->statusText(2), u" 欢迎使用"_s);
@@ -97,6 +99,7 @@ private Q_SLOTS:
         QCOMPARE(msg->shown().at(0).text,
                  u"只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
                  "数据更新将会覆盖现有所有数据，确定继续吗？"_s);
+        QVERIFY(msg->shown().at(0).noByDefault);
         QCOMPARE(Form_main->statusText(2), u" 欢迎使用"_s);
 
         QTemporaryDir out;
@@ -109,6 +112,36 @@ private Q_SLOTS:
         msg->answer(true).answerText(text);
         trigger(u"数据恢复"_s);
         QCOMPARE(msg->infoTexts(), QStringList{RestoreFailed});
+    }
+
+    // The open dialog starts in the backup folder and offers the program's own backups first.
+    void restoreOffersTheProgramsBackups_data()
+    {
+        QTest::addColumn<QString>("folder"); // 基本信息.备份路径, under the app dir; empty: none set
+        QTest::newRow("no backup folder set: the app dir") << QString();
+        QTest::newRow("the exit backups' folder") << u"backups"_s;
+    }
+
+    void restoreOffersTheProgramsBackups()
+    {
+        QFETCH(QString, folder);
+        const QString expected = folder.isEmpty() ? dir->path() : dir->file(folder);
+        dir->db().exec(u"UPDATE 基本信息 SET 备份路径 = ?"_s, {expected == dir->path() ? QString() : expected});
+        msg->answer(true).answerText(QString());
+        trigger(u"数据恢复"_s);
+        const ScriptedMsg::Shown open = msg->shown().value(1);
+        QCOMPARE(open.kind, u"open"_s);
+        QCOMPARE(QFileInfo(open.dir).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
+        const QStringList filters = open.filter.split(u";;"_s);
+        for (const QString& name : {u"_qvrl.bak"_s, u"20260101_qvrl.bak"_s, u"20260101_120000_init.bak"_s,
+                                    u"20260101_120000_qvrl_restore.bak"_s, u"db.mdb"_s}) {
+            const QString patterns = filters.first().section(u'(', 1).chopped(1);
+            bool matched = false;
+            for (const QString& p : patterns.split(u' '))
+                matched = matched || QDir::match(p, name);
+            QVERIFY2(matched, qPrintable(name));
+        }
+        QVERIFY(filters.first().indexOf(u"_qvrl.bak"_s) < filters.first().indexOf(u"*.mdb"_s));
     }
 
     void compactionAndMnemonicsSayNothing()

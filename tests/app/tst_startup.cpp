@@ -17,10 +17,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -279,6 +282,60 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
         QCOMPARE(bytesOf(path), before);
         QCOMPARE(QFile::permissions(path), permissions);
+    }
+
+    // A second program started on an app dir that another program runs on says so and stops before it
+    // opens anything; once the first is gone the app dir is free again.
+    void secondProgramOnOneAppDir()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QByteArray mainBefore = bytesOf(app.filePath(u"db17.mdb"_s));
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_HOLD_APPDIR"_s, app.path());
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(QCoreApplication::applicationFilePath(), {u"startup"_s, u"holdAppDir"_s});
+        QString said;
+        while (!said.contains(u"held"_s) && first.waitForReadyRead(60000))
+            said += QString::fromUtf8(first.readAll());
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
+
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        bool loginShown = false;
+        OnNextModal([&loginShown](QWidget* w) {
+            loginShown = true;
+            w->close();
+        });
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        QVERIFY(!loginShown);
+        QCOMPARE(msg.infoTexts(), QStringList{u"本程序已经在这个程序目录中运行："_s + QDir::toNativeSeparators(app.path())
+                                              + u"\n同一个程序目录不能同时运行两个程序。"_s});
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QCOMPARE(bytesOf(app.filePath(u"db17.mdb"_s)), mainBefore);
+
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(ClaimAppDir(app.path()) != nullptr);
+    }
+
+    // The first program of secondProgramOnOneAppDir: claims the app dir and keeps it until its input ends.
+    void holdAppDir()
+    {
+        const QString path = qEnvironmentVariable("QUORVEL_HOLD_APPDIR");
+        if (path.isEmpty())
+            QSKIP("started by secondProgramOnOneAppDir only");
+        const std::unique_ptr<SideFileLock> claim = ClaimAppDir(path);
+        QVERIFY(claim);
+        std::printf("held\n");
+        std::fflush(stdout);
+        char line[16];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
     }
 
     // A newcomer's first start on a folder of their own: it is laid out, the program says so once, and

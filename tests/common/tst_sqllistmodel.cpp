@@ -200,7 +200,7 @@ private Q_SLOTS:
         // after it (with the edge's own value).
         const QVariant edgeSize = model.value(199, u"规格"_s);
         dir.db().exec(u"INSERT INTO 商品目录 (商品编号, 规格) VALUES ('NEW1', NULL)"_s);
-        const qint64 after = dir.db().insert(u"INSERT INTO 商品目录 (商品编号, 规格) VALUES ('NEW2', ?)"_s, {edgeSize});
+        const qint64 after = dir.db().insert(u"商品目录"_s, u"INSERT INTO 商品目录 (商品编号, 规格) VALUES ('NEW2', ?)"_s, {edgeSize});
         const QList<qint64> now = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id"_s));
         const qsizetype edgeAt = now.indexOf(firstPage.last());
         QList<int> secondRows(SqlListModel::PageSize);

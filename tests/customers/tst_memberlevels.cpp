@@ -32,7 +32,7 @@ Money money(const char* text) { return *Money::parse(QString::fromLatin1(text));
 
 qint64 addLevel(Db& db, const QString& name, const QString& rule, Money discount)
 {
-    return db.insert(u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, {name, rule, discount.toDb()});
+    return db.insert(u"会员等级目录"_s, u"INSERT INTO 会员等级目录 (会员等级, 优惠措施, 折扣) VALUES (?, ?, ?)"_s, {name, rule, discount.toDb()});
 }
 
 // The table as "name/rule/factor" rows, in its own order.

@@ -284,16 +284,16 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         Db& db = dir.db();
-        const qint64 first = db.insert(u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"a"_s});
-        const qint64 second = db.insert(u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"b"_s});
+        const qint64 first = db.insert(u"发货方式"_s, u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"a"_s});
+        const qint64 second = db.insert(u"发货方式"_s, u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"b"_s});
         db.exec(u"DELETE FROM 发货方式 WHERE id = ?"_s, {second});
-        const qint64 third = db.insert(u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"c"_s});
+        const qint64 third = db.insert(u"发货方式"_s, u"INSERT INTO 发货方式 (发货方式) VALUES (?)"_s, {u"c"_s});
         QCOMPARE(db.scalar(u"SELECT 发货方式 FROM 发货方式 WHERE id = ?"_s, {first}).toString(), u"a"_s);
         QCOMPARE(db.scalar(u"SELECT 发货方式 FROM 发货方式 WHERE id = ?"_s, {third}).toString(), u"c"_s);
         QVERIFY(third > second);
         QVERIFY_THROWS_EXCEPTION(
-            DbError, db.insert(u"INSERT INTO 发货方式 (发货方式) SELECT 发货方式 FROM 发货方式 WHERE 0"_s));
-        QVERIFY_THROWS_EXCEPTION(DbError, db.insert(u"INSERT INTO 没有这个表 VALUES (1)"_s));
+            DbError, db.insert(u"发货方式"_s, u"INSERT INTO 发货方式 (发货方式) SELECT 发货方式 FROM 发货方式 WHERE 0"_s));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.insert(u"没有这个表"_s, u"INSERT INTO 没有这个表 VALUES (1)"_s));
     }
 
     void requireTransaction()

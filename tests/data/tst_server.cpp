@@ -133,10 +133,10 @@ private Q_SLOTS:
         ShopFixture shop;
         Db& db = shop.db();
         // New rows get the next number also after rows written with their own numbers (the first rows).
-        const qint64 first = db.insert(u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"运费"_s, u"支"_s});
+        const qint64 first = db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"运费"_s, u"支"_s});
         QCOMPARE(db.scalar(u"SELECT max(id) FROM 收支项目"_s).toLongLong(), first);
-        QCOMPARE(db.insert(u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"杂费"_s, u"支"_s}), first + 1);
-        const qint64 w = db.insert(u"INSERT INTO 快递单 (标题, 文件名) VALUES (?, ?)"_s, {u"第三种"_s, u"c.frf"_s});
+        QCOMPARE(db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"杂费"_s, u"支"_s}), first + 1);
+        const qint64 w = db.insert(u"快递单"_s, u"INSERT INTO 快递单 (标题, 文件名) VALUES (?, ?)"_s, {u"第三种"_s, u"c.frf"_s});
         QVERIFY(w > 2);
         // Yes/No values are 0 and 1, also when bound as booleans.
         db.exec(u"UPDATE 基本信息 SET ShowTip = ?"_s, {true});
@@ -210,7 +210,7 @@ private Q_SLOTS:
         // An existing file is never overwritten.
         QVERIFY_THROWS_EXCEPTION(DbError, server::CopyDown(shop.dir.serverAddress(), back));
         // New rows on the server continue after the copied numbers.
-        QCOMPARE(shop.db().insert(u"INSERT INTO 交易 (交易编号) VALUES ('T9')"_s), 4);
+        QCOMPARE(shop.db().insert(u"交易"_s, u"INSERT INTO 交易 (交易编号) VALUES ('T9')"_s), 4);
     }
 
     // Backups on a server are dumps: written, checked, and restored into the same database in one

@@ -78,7 +78,7 @@ private Q_SLOTS:
         for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns()) {
             const QString where = k.table + u'.' + k.column;
             const QString key = sortkeys::KeyColumnOf(k.column);
-            const qint64 id = db.insert(u"INSERT INTO \"%1\" (\"%2\") VALUES (?)"_s.arg(k.table, k.column), {u"张三"_s});
+            const qint64 id = db.insert(k.table, u"INSERT INTO \"%1\" (\"%2\") VALUES (?)"_s.arg(k.table, k.column), {u"张三"_s});
             const auto stored = [&] {
                 return db.scalar(u"SELECT \"%1\" FROM \"%2\" WHERE rowid = ?"_s.arg(key, k.table), {id});
             };
@@ -89,7 +89,7 @@ private Q_SLOTS:
             QVERIFY2(stored().isNull(), qPrintable(where));
         }
         // A row inserted with several names gets all their keys.
-        const qint64 id = db.insert(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 所在店铺) VALUES ('T1', 'ab', '李', '店')"_s);
+        const qint64 id = db.insert(u"交易"_s, u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 所在店铺) VALUES ('T1', 'ab', '李', '店')"_s);
         QVERIFY(db.scalar(u"SELECT 客户编码_zhkey = zh_key('ab') AND 客户姓名_zhkey = zh_key('李') "
                           "AND 所在店铺_zhkey = zh_key('店') FROM 交易 WHERE 流水号 = ?"_s, {id}).toBool());
     }

@@ -66,6 +66,7 @@ private Q_SLOTS:
 
         QCOMPARE(msg.shown().size(), 1); // the save dialog only: the catalogue says nothing after
         QCOMPARE(msg.shown().first().kind, u"save"_s);
+        QVERIFY(!msg.shown().first().dialogAsksOverwrite); // a file of that name is replaced, unasked
         const Sheet sheet = ReadSheet(path);
         QVERIFY(!sheet.anyFormula);
         QCOMPARE(sheet.types.at(3), (QStringList{u"General"_s, u"text"_s, u"text"_s, u"text"_s, u""_s, u"text"_s,

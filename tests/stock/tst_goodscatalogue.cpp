@@ -35,7 +35,7 @@ namespace {
 qint64 AddGoods(Db& db, const QString& code, const QString& name, const QString& goodsClass = {},
                 const QString& unit = {}, const QString& size = {}, const QString& description = {})
 {
-    return db.insert(u"INSERT INTO 商品目录 (商品编号, 商品名称, 助记码, 类别, 单位, 规格, 说明) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+    return db.insert(u"商品目录"_s, u"INSERT INTO 商品目录 (商品编号, 商品名称, 助记码, 类别, 单位, 规格, 说明) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                      {code, name, PinyinInitials(name), goodsClass, unit, size, description});
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 qint64 AddGoods(Db& db, const QString& code, const QString& name, const QString& goodsClass, const QString& barcode)
 {
-    return db.insert(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 规格, 会员价, 零售价, 条码) "
+    return db.insert(u"商品目录"_s, u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 规格, 会员价, 零售价, 条码) "
                      "VALUES (?, ?, ?, '大号', ?, ?, ?)"_s,
                      {code, name, goodsClass, Money::parse(u"55")->toDb(), Money::parse(u"66.6")->toDb(), barcode});
 }

@@ -37,13 +37,13 @@ QStringList ScriptedMsg::infoTexts() const
 
 void ScriptedMsg::information(const QString& caption, const QString& text)
 {
-    m_shown.append({QStringLiteral("info"), caption, text});
+    m_shown.append({QStringLiteral("info"), caption, text, false, {}, {}, false});
 }
 
-bool ScriptedMsg::question(const QString& caption, const QString& text, Buttons buttons)
+bool ScriptedMsg::question(const QString& caption, const QString& text, Buttons buttons, Default answer)
 {
     m_shown.append({buttons == Buttons::OkCancel ? QStringLiteral("okcancel") : QStringLiteral("yesno"),
-                    caption, text});
+                    caption, text, answer == Default::No, {}, {}, false});
     if (m_answers.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("question without a scripted answer: ") + text),
                      __FILE__, __LINE__);
@@ -52,9 +52,9 @@ bool ScriptedMsg::question(const QString& caption, const QString& text, Buttons 
     return m_answers.takeFirst();
 }
 
-QString ScriptedMsg::nextText(const QString& kind, const QString& caption)
+QString ScriptedMsg::nextText(const QString& kind, const QString& caption, const QString& dir, const QString& filter)
 {
-    m_shown.append({kind, caption, QString()});
+    m_shown.append({kind, caption, QString(), false, dir, filter, false});
     if (m_texts.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("dialog without a scripted answer: ") + caption),
                      __FILE__, __LINE__);
@@ -63,14 +63,16 @@ QString ScriptedMsg::nextText(const QString& kind, const QString& caption)
     return m_texts.takeFirst();
 }
 
-QString ScriptedMsg::openFileName(const QString& caption, const QString&, const QString&)
+QString ScriptedMsg::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return nextText(QStringLiteral("open"), caption);
+    return nextText(QStringLiteral("open"), caption, dir, filter);
 }
 
-QString ScriptedMsg::saveFileName(const QString& caption, const QString&, const QString&)
+QString ScriptedMsg::saveFileName(const QString& caption, const QString& dir, const QString& filter, Overwrite overwrite)
 {
-    return nextText(QStringLiteral("save"), caption);
+    const QString text = nextText(QStringLiteral("save"), caption, dir, filter);
+    m_shown.last().dialogAsksOverwrite = overwrite == Overwrite::DialogAsks;
+    return text;
 }
 
 std::optional<QString> ScriptedMsg::inputText(const QString& caption, const QString&, const QString&)

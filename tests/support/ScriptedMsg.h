@@ -14,6 +14,10 @@ public:
         QString kind; // "info", "okcancel", "yesno", "open", "save", "input", "colour"
         QString caption;
         QString text;
+        bool noByDefault = false; // a question whose default answer is Cancel or No
+        QString dir;              // the folder a file dialog starts in
+        QString filter;           // the file dialog's filter
+        bool dialogAsksOverwrite = false; // a save dialog that asks itself before replacing a file
     };
 
     // Installs itself as the gateway for its lifetime.
@@ -31,14 +35,14 @@ public:
     void clear() { m_shown.clear(); }
 
     void information(const QString& caption, const QString& text) override;
-    bool question(const QString& caption, const QString& text, Buttons buttons) override;
+    bool question(const QString& caption, const QString& text, Buttons buttons, Default answer) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter, Overwrite overwrite) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& text) override;
     std::optional<unsigned> colour(const QString& caption, unsigned initial) override;
 
 private:
-    QString nextText(const QString& kind, const QString& caption);
+    QString nextText(const QString& kind, const QString& caption, const QString& dir = {}, const QString& filter = {});
 
     QList<Shown> m_shown;
     QList<bool> m_answers;

@@ -1,0 +1,74 @@
+// A station across an abrupt restart of its server: the operation in flight fails whole and says the
+// server was lost, and the next operation works on a new connection; a statement outside a transaction
+// simply runs on the new one. Runs only in the "@server" run,
+// which names the tests' own cluster and the script that restarts it (and runs nothing else meanwhile).
+
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "data/DbError.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void restartServer()
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(qEnvironmentVariable("QUORVEL_TEST_SERVER_SCRIPT"),
+            {u"restart"_s, qEnvironmentVariable("QUORVEL_TEST_SERVER_DIR")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+int count(Db& db)
+{
+    return db.scalar(u"SELECT count(*) FROM 收支项目 WHERE 项目 IN ('运费', '杂费', '房租', '邮费')"_s).toInt();
+}
+
+} // namespace
+
+class TestServerRestart : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stationComesBack()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER") || qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER_DIR"))
+            QSKIP("runs against the tests' own server only");
+        TestAppDir dir;
+        Db& db = dir.db();
+        QVERIFY(db.onServer());
+        db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"运费"_s, u"支"_s});
+
+        // In flight: one row written in the operation's transaction, then the server goes.
+        {
+            Transaction tx(db);
+            db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"杂费"_s, u"支"_s});
+            restartServer();
+            try {
+                db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"房租"_s, u"支"_s});
+                tx.commit();
+                QFAIL("the write after the restart succeeded");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().contains(u"连接断开"_s), qPrintable(e.message()));
+            }
+        }
+
+        // The next operation works, and nothing of the one in flight was kept.
+        QCOMPARE(count(db), 1);
+        db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"邮费"_s, u"支"_s});
+        QCOMPARE(count(db), 2);
+
+        // Outside a transaction nothing is in flight: the statement runs on a new connection.
+        restartServer();
+        QCOMPARE(count(db), 2);
+    }
+};
+
+QUORVEL_TEST(serverrestart, TestServerRestart)
+#include "tst_serverrestart.moc"
