@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/Rights.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "import/ColumnValues.h"
 
 #include <QDir>
@@ -84,8 +85,6 @@ QList<MigrationColumn> BuildMap()
     Add(m, u"盘点单"_s, u"单据编号,日期,经办人,盈亏金额,盈亏数量,备注"_s);
     return m;
 }
-
-QString Quoted(const QString& identifier) { return u'"' + QString(identifier).replace(u'"', u"\"\""_s) + u'"'; }
 
 // Step number -> the table it copies ("" for the steps that copy none).
 const QStringList& StepTables()
@@ -179,13 +178,13 @@ AppError WriteRefused(const QString& place, const DbError& e)
 void InsertRow(Db& db, const QString& table, const Row& row)
 {
     if (row.columns.isEmpty()) {
-        db.exec(u"INSERT INTO %1 DEFAULT VALUES"_s.arg(Quoted(table)));
+        db.exec(u"INSERT INTO %1 DEFAULT VALUES"_s.arg(schema::SqlName(table)));
         return;
     }
     QStringList names;
     for (const QString& c : row.columns)
-        names << Quoted(c);
-    db.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(Quoted(table), names.join(u", "_s),
+        names << schema::SqlName(c);
+    db.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(schema::SqlName(table), names.join(u", "_s),
                                                      QStringList(names.size(), u"?"_s).join(u", "_s)),
             row.values);
 }

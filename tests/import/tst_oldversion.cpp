@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(c.value(2), c.value(1));
         QCOMPARE(c.value(3).toInt(), 3);
 
-        QCOMPARE(db.scalar(u"SELECT group_concat(名称) FROM 模板"_s).toString(), u"旧模板"_s);
+        QCOMPARE(Joined(db, u"SELECT 名称 FROM 模板"_s), u"旧模板"_s);
         // One settings row: the second old row over the first, its empty texts not written.
         QSqlQuery s = db.exec(u"SELECT 网名, 姓名, 主页, 警告天, 允许负库存, upgrade, COUNT(*) OVER () FROM 基本信息"_s);
         QVERIFY(s.next());
