@@ -25,6 +25,14 @@ void restartServer()
     QCOMPARE(p.exitCode(), 0);
 }
 
+// The tests' cluster commits without waiting for its log (synchronous_commit=off, for speed), so an
+// abrupt stop could lose a transaction committed a moment before; a shop's server waits, as this
+// session then does.
+void commitDurably(Db& db)
+{
+    db.exec(u"SET synchronous_commit = on"_s);
+}
+
 int count(Db& db)
 {
     return db.scalar(u"SELECT count(*) FROM 收支项目 WHERE 项目 IN ('运费', '杂费', '房租', '邮费')"_s).toInt();
@@ -43,6 +51,7 @@ private Q_SLOTS:
         TestAppDir dir;
         Db& db = dir.db();
         QVERIFY(db.onServer());
+        commitDurably(db);
         db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"运费"_s, u"支"_s});
 
         // In flight: one row written in the operation's transaction, then the server goes.
@@ -60,6 +69,7 @@ private Q_SLOTS:
         }
 
         // The next operation works, and nothing of the one in flight was kept.
+        commitDurably(db);
         QCOMPARE(count(db), 1);
         db.insert(u"收支项目"_s, u"INSERT INTO 收支项目 (项目, 类型) VALUES (?, ?)"_s, {u"邮费"_s, u"支"_s});
         QCOMPARE(count(db), 2);
