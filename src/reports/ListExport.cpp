@@ -39,6 +39,15 @@ report::CellKind KindOf(schema::ColType type)
     }
 }
 
+QList<report::CellKind> KindsOf(const QStringList& fields,
+                                const std::function<schema::ColType(const QString&)>& typeOf)
+{
+    QList<report::CellKind> kinds;
+    for (const QString& f : fields)
+        kinds << KindOf(typeOf(f));
+    return kinds;
+}
+
 // Reads a statement front to back, the texts of the fields asked; fields the statement does not hold
 // give empty texts.
 void ReadQuery(QSqlQuery& q, const QStringList& fields, const std::function<schema::ColType(const QString&)>& typeOf,
@@ -105,10 +114,7 @@ public:
 
     QList<report::CellKind> kinds(const QStringList& fields) override
     {
-        QList<report::CellKind> k;
-        for (const QString& f : fields)
-            k << KindOf(typeOf(f));
-        return k;
+        return KindsOf(fields, [this](const QString& f) { return typeOf(f); });
     }
 
 private:
@@ -156,10 +162,7 @@ public:
 
     QList<report::CellKind> kinds(const QStringList& fields) override
     {
-        QList<report::CellKind> k;
-        for (const QString& f : fields)
-            k << KindOf(typeOf(f));
-        return k;
+        return KindsOf(fields, [this](const QString& f) { return typeOf(f); });
     }
 
 private:
