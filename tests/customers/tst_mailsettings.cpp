@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "TestDoubles.h"
 #include "TestRegistry.h"
 
 #include "common/IniFile.h"
@@ -137,13 +138,7 @@ private Q_SLOTS:
         ShopFixture shop;
         ScriptedMsg msg;
         SetCurrentSession(shop.session);
-        struct NoKeyring final : SecretStore {
-            MemorySecretStore run;
-            std::optional<QString> read(const QString& key) override { return run.read(key); }
-            void write(const QString& key, const QString& secret) override { run.write(key, secret); }
-            void remove(const QString& key) override { run.remove(key); }
-            bool keptAfterExit() const override { return false; }
-        } store;
+        NoKeyringSecretStore store;
         InstallSecretStore(&store);
         const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
         const QString path = MailIniPath(shop.dir.path());
@@ -154,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList{SessionOnlySecretsText});
         QCOMPARE(Child<QLineEdit>(&w, "Edit_PWD")->text(), u"old-secret"_s);
         Child<QPushButton>(&w, "suitempBitBtn1")->click();
-        NoKeyring nextRun;
+        NoKeyringSecretStore nextRun;
         QCOMPARE(ReadMailSettings(path, nextRun).password, u"old-secret"_s);
         QCOMPARE(ReadMailSettings(path, nextRun).proxyPassword, u"old-proxy"_s);
 

@@ -529,20 +529,14 @@ private Q_SLOTS:
     void accountPasswordsWithoutAKeyring()
     {
         ShopFixture shop;
-        struct NoKeyring final : SecretStore {
-            MemorySecretStore run;
-            std::optional<QString> read(const QString& key) override { return run.read(key); }
-            void write(const QString& key, const QString& secret) override { run.write(key, secret); }
-            void remove(const QString& key) override { run.remove(key); }
-            bool keptAfterExit() const override { return false; }
-        } store;
+        NoKeyringSecretStore store;
         shop.insertRow(u"短信设置"_s, {{u"联通手机号码"_s, u"13000000001"_s}, {u"联通密码"_s, u"old"_s}});
         SmsAccounts accounts = *ReadSmsAccounts(shop.db(), store);
         QCOMPARE(accounts.unicom.password, u"old"_s);
         accounts.unicom.password = u"new"_s;
         accounts.mobile = {u"13900000002"_s, u"pw2"_s, u"zjyd"_s};
         SaveSmsAccounts(shop.db(), shop.session, store, accounts);
-        NoKeyring nextRun;
+        NoKeyringSecretStore nextRun;
         const SmsAccounts after = *ReadSmsAccounts(shop.db(), nextRun);
         QCOMPARE(after.unicom.password, u"new"_s);
         QCOMPARE(after.mobile.password, QString()); // never in the table: this run only

@@ -1,8 +1,10 @@
 #pragma once
-// A fixed clock and an in-memory registry; each installs itself for its lifetime.
+// A fixed clock and an in-memory registry, each installed for its lifetime; a secret store without a
+// keyring behind it.
 
 #include "common/Clock.h"
 #include "common/Registry.h"
+#include "customers/SecretStore.h"
 
 #include <QHash>
 #include <QPair>
@@ -47,4 +49,17 @@ public:
 
 private:
     QHash<QPair<QString, QString>, QString> m_values;
+};
+
+// A desktop without a keyring: secrets last for this run only (keptAfterExit is false). A second
+// instance stands for the next run.
+class NoKeyringSecretStore final : public SecretStore {
+public:
+    std::optional<QString> read(const QString& key) override { return m_run.read(key); }
+    void write(const QString& key, const QString& secret) override { m_run.write(key, secret); }
+    void remove(const QString& key) override { m_run.remove(key); }
+    bool keptAfterExit() const override { return false; }
+
+private:
+    MemorySecretStore m_run;
 };
