@@ -4,6 +4,7 @@
 
 #include "IndexCheck.h"
 #include "TestAppDir.h"
+#include "SecondProcess.h"
 #include "TestRegistry.h"
 
 #include "admin/BackupJob.h"
@@ -224,14 +225,8 @@ private Q_SLOTS:
         QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
 
         QProcess station;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QUORVEL_HOLD_BOOKS"_s, shared.path);
-        station.setProcessEnvironment(env);
-        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        station.start(QCoreApplication::applicationFilePath(), {u"maintenance"_s, u"holdBooks"_s});
-        QString said;
-        while (!said.contains(u"open"_s) && station.waitForReadyRead(60000))
-            said += QString::fromUtf8(station.readAll());
+        const QString said = StartSecondProcess(station, u"QUORVEL_HOLD_BOOKS"_s, shared.path,
+                                                {u"maintenance"_s, u"holdBooks"_s}, u"open"_s);
         QVERIFY2(said.contains(u"open"_s), qPrintable(said));
         QVERIFY(!QFileInfo::exists(shared.path + u"-wal"_s));
 

@@ -3,6 +3,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestDoubles.h"
+#include "SecondProcess.h"
 #include "TestRegistry.h"
 
 #include "admin/TForm_firstrun.h"
@@ -292,14 +293,8 @@ private Q_SLOTS:
         LayOutAppDir(app.path());
         const QByteArray mainBefore = bytesOf(app.filePath(u"db17.mdb"_s));
         QProcess first;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QUORVEL_HOLD_APPDIR"_s, app.path());
-        first.setProcessEnvironment(env);
-        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(QCoreApplication::applicationFilePath(), {u"startup"_s, u"holdAppDir"_s});
-        QString said;
-        while (!said.contains(u"held"_s) && first.waitForReadyRead(60000))
-            said += QString::fromUtf8(first.readAll());
+        const QString said = StartSecondProcess(first, u"QUORVEL_HOLD_APPDIR"_s, app.path(),
+                                                {u"startup"_s, u"holdAppDir"_s}, u"held"_s);
         QVERIFY2(said.contains(u"held"_s), qPrintable(said));
 
         ScriptedMsg msg;
