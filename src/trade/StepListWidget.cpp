@@ -203,7 +203,7 @@ void StepListWidget::flagClicked(const CheckBox& c, QCheckBox* box, bool checked
         const QSignalBlocker block(box);
         box->setChecked(hasCurrentTrade() && currentValue(c.column).toInt() != 0);
     };
-    if (!hasCurrentTrade() || c.readOnly) {
+    if (c.readOnly || !tradeForAction()) {
         restore();
         return;
     }
@@ -223,7 +223,7 @@ void StepListWidget::closeEvent(QCloseEvent* event)
 
 void StepListWidget::showTradeDetail()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     guarded([this] { OpenTradeDetail(this, currentTradeNo()); });
     // The detail view may have changed the trade's flags and figures.
@@ -232,19 +232,19 @@ void StepListWidget::showTradeDetail()
 
 void StepListWidget::markTrade(bool marked)
 {
-    if (hasCurrentTrade() && act([&] { MarkTrade(MainDb(), CurrentSession(), currentTradeNo(), state(), marked); }))
+    if (tradeForAction() && act([&] { MarkTrade(MainDb(), CurrentSession(), currentTradeNo(), state(), marked); }))
         reloadKeepingTrade();
 }
 
 void StepListWidget::dismissWarning()
 {
-    if (hasCurrentTrade() && act([&] { DismissWarning(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
+    if (tradeForAction() && act([&] { DismissWarning(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
         reloadKeepingTrade();
 }
 
 void StepListWidget::sendTradeReminder()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     TradeMail mail;
     if (act([&] {
@@ -255,7 +255,7 @@ void StepListWidget::sendTradeReminder()
 
 void StepListWidget::sendTradeSms()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     TradeTextMessage message;
     if (act([&] { message = StartTradeTextMessage(MainDb(), CurrentSession(), currentTradeNo(), state()); }))
@@ -264,7 +264,7 @@ void StepListWidget::sendTradeSms()
 
 void StepListWidget::openQqChat()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     act([this] {
         const QString number = TradeChatNumber(MainDb(), currentTradeNo());
@@ -281,7 +281,7 @@ void StepListWidget::cancelOpenTrade()
 {
     act([this] {
         RequireRight(CurrentSession(), rights::SuperUser); // first, also on an empty list
-        if (!hasCurrentTrade())
+        if (!tradeForAction())
             return;
         if (!Msg::askYesNo(u"确定要取消"_s + currentValue(u"客户姓名"_s).toString() + u"的交易吗？"_s))
             return;
@@ -293,6 +293,8 @@ void StepListWidget::cancelOpenTrade()
 void StepListWidget::printAddressLabels()
 {
     // Opens on an empty list too: the scopes other than the current trade still print.
+    if (hasCurrentTrade() && !tradeForAction())
+        return;
     TForm_selmailtag d(this);
     d.Step = step();
     d.PrintKind = reports::PrintKind::AddressLabels;
@@ -302,6 +304,8 @@ void StepListWidget::printAddressLabels()
 
 void StepListWidget::printTradeList()
 {
+    if (hasCurrentTrade() && !tradeForAction())
+        return;
     TForm_selmailtag d(this);
     d.Step = step();
     d.PrintKind = reports::PrintKind::TradeList;

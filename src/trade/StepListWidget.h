@@ -84,6 +84,8 @@ public:
     bool hasCurrentTrade() const { return m_grid->hasCurrentTrade(); }
     QString currentTradeNo() const { return m_grid->currentTradeNo(); }
     QVariant currentValue(const QString& field) const { return m_grid->currentValue(field); }
+    // The current trade for an action, as the operator saw it (see TradeGrid::tradeForAction).
+    bool tradeForAction() { return m_grid->tradeForAction(); }
 
     // The list.
     void openAll(); // opening and "显示全部"

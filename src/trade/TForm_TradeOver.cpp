@@ -80,7 +80,7 @@ TForm_TradeOver::TForm_TradeOver(QWidget* parent)
 
 void TForm_TradeOver::completeTrade()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     const QString no = currentTradeNo();
     if (!Msg::askYesNo(trade::CompleteQuestion(currentValue(u"客户姓名"_s).toString()))) {
@@ -99,7 +99,7 @@ void TForm_TradeOver::completeTrade()
 
 void TForm_TradeOver::moveBackToPaymentStep()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     const QString no = currentTradeNo();
     if (!Msg::askYesNo(trade::BackToPaymentQuestion)) {
@@ -117,7 +117,7 @@ void TForm_TradeOver::cancelWaitingTrade()
 {
     act([this] {
         RequireRight(CurrentSession(), rights::SuperUser); // first, also on an empty list
-        if (!hasCurrentTrade())
+        if (!tradeForAction())
             return;
         const QString no = currentTradeNo();
         if (!Msg::askYesNo(trade::CancelWaitingQuestion))
@@ -129,7 +129,7 @@ void TForm_TradeOver::cancelWaitingTrade()
 
 void TForm_TradeOver::exchangeGoods()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     guarded([this] { OpenExchangeDialog(this, currentTradeNo()); });
     // The exchange may have changed the trade and its goods lines.
@@ -138,6 +138,6 @@ void TForm_TradeOver::exchangeGoods()
 
 void TForm_TradeOver::printTradeDetail()
 {
-    if (hasCurrentTrade())
+    if (tradeForAction())
         PrintTradeDetailReport(this, currentTradeNo());
 }

@@ -238,7 +238,7 @@ void TForm_TradeSearch::N1Click()
 
 void TForm_TradeSearch::N4Click()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     guarded([this] { OpenTradeDetail(this, currentTradeNo()); });
     // The detail view may have changed the trade: its row shows what it holds now.
@@ -247,7 +247,7 @@ void TForm_TradeSearch::N4Click()
 
 void TForm_TradeSearch::markTrade(bool marked)
 {
-    if (hasCurrentTrade() && act([&] { MarkSearchedTrade(MainDb(), CurrentSession(), currentTradeNo(), marked); }))
+    if (tradeForAction() && act([&] { MarkSearchedTrade(MainDb(), CurrentSession(), currentTradeNo(), marked); }))
         act([this] { showChangedRow(); });
 }
 
@@ -255,7 +255,7 @@ void TForm_TradeSearch::changeTradeState(const QString& target)
 {
     act([&] {
         RequireRight(CurrentSession(), rights::ChangeTradeState); // first, also on an empty list
-        if (!hasCurrentTrade())
+        if (!tradeForAction())
             return;
         const QString state = currentValue(u"交易状态"_s).toString();
         const QStringList known{StateContact, StatePaymentShipping, StateWaiting, StateCompleted, StateCancelled};
@@ -279,7 +279,7 @@ void TForm_TradeSearch::N11Click()
 {
     act([&] {
         RequireRight(CurrentSession(), rights::ChangeTradeState);
-        if (!hasCurrentTrade())
+        if (!tradeForAction())
             return;
         const QString state = currentValue(u"交易状态"_s).toString();
         if (state == StateCompleted)
@@ -304,7 +304,7 @@ void TForm_TradeSearch::N13Click()
 {
     act([&] {
         RequireRight(CurrentSession(), rights::ChangeTradeState);
-        if (!hasCurrentTrade())
+        if (!tradeForAction())
             return;
         const QString state = currentValue(u"交易状态"_s).toString();
         if (state == StateCancelled)
@@ -322,7 +322,7 @@ void TForm_TradeSearch::N13Click()
 
 void TForm_TradeSearch::N15Click()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     act([&] {
         const GrossProfit profit = RefreshGrossProfit(MainDb(), CurrentSession(), currentTradeNo());
@@ -360,12 +360,14 @@ void TForm_TradeSearch::SpeedButton1Click()
 
 void TForm_TradeSearch::SpeedButton2Click()
 {
-    if (hasCurrentTrade())
+    if (tradeForAction())
         PrintTradeDetailReport(this, currentTradeNo());
 }
 
 void TForm_TradeSearch::SpeedButton5Click()
 {
+    if (hasCurrentTrade() && !tradeForAction())
+        return;
     TForm_selmailtag d(this);
     d.Step = reports::OpeningList::TradeSearch;
     d.PrintKind = reports::PrintKind::SendGoodsSheets;
@@ -375,7 +377,7 @@ void TForm_TradeSearch::SpeedButton5Click()
 
 void TForm_TradeSearch::SpeedButton6Click()
 {
-    if (hasCurrentTrade())
+    if (tradeForAction())
         PrintStockOutBill(this, currentTradeNo());
 }
 

@@ -37,6 +37,8 @@ public:
     bool hasCurrentTrade() const { return m_grid->hasCurrentTrade(); }
     QString currentTradeNo() const { return m_grid->currentTradeNo(); }
     QVariant currentValue(const QString& field) const { return m_grid->currentValue(field); }
+    // The current trade for an action, as the operator saw it (see TradeGrid::tradeForAction).
+    bool tradeForAction() { return m_grid->tradeForAction(); }
     void selectRow(int row) { m_grid->selectRow(row); }
 
     void BitBtn1Click();      // 查询, Enter in the search box

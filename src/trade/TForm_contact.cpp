@@ -74,7 +74,7 @@ TForm_contact::TForm_contact(QWidget* parent)
 
 void TForm_contact::sendDealNotice()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     trade::TradeMail mail;
     if (!act([&] {
@@ -88,7 +88,7 @@ void TForm_contact::sendDealNotice()
 
 void TForm_contact::changeTradeDetails()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     guarded([this] { OpenTradeEditor(this, currentTradeNo()); });
     reloadKeepingTrade();
@@ -96,7 +96,7 @@ void TForm_contact::changeTradeDetails()
 
 void TForm_contact::moveToPaymentStep()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     act([this] {
         const QString no = currentTradeNo();

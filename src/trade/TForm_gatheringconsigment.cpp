@@ -118,20 +118,20 @@ void RecordInDialog(trade::StepListWidget* list)
 
 void TForm_gatheringconsigment::receivePayment()
 {
-    if (hasCurrentTrade())
+    if (tradeForAction())
         RecordInDialog<TForm_RcvGathering>(this);
 }
 
 void TForm_gatheringconsigment::shipGoods()
 {
     // The dialog says "货品已经出库！" itself when its confirmation took the goods out of stock.
-    if (hasCurrentTrade())
+    if (tradeForAction())
         RecordInDialog<TForm_SndGoods>(this);
 }
 
 void TForm_gatheringconsigment::moveToWaitingStep()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     const QString no = currentTradeNo();
     if (act([&] {
@@ -144,7 +144,7 @@ void TForm_gatheringconsigment::moveToWaitingStep()
 
 void TForm_gatheringconsigment::moveBackToContactStep()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     const QString no = currentTradeNo();
     if (!Msg::askYesNo(trade::MoveBackQuestion(currentValue(u"客户姓名"_s).toString())))
@@ -159,6 +159,8 @@ void TForm_gatheringconsigment::moveBackToContactStep()
 void TForm_gatheringconsigment::printSendGoodsSheet()
 {
     // Opens on an empty list too (TradeSerial 0): the other scopes still print.
+    if (hasCurrentTrade() && !tradeForAction())
+        return;
     TForm_selmailtag d(this);
     d.Step = step();
     d.PrintKind = reports::PrintKind::SendGoodsSheets;
@@ -168,7 +170,7 @@ void TForm_gatheringconsigment::printSendGoodsSheet()
 
 void TForm_gatheringconsigment::printCourierBill()
 {
-    if (!hasCurrentTrade())
+    if (!tradeForAction())
         return;
     TForm_PrintPackageBill d(this);
     d.CustomerNetName = currentValue(u"客户编码"_s).toString();
@@ -178,6 +180,6 @@ void TForm_gatheringconsigment::printCourierBill()
 
 void TForm_gatheringconsigment::printStockOutBill()
 {
-    if (hasCurrentTrade())
+    if (tradeForAction())
         PrintStockOutBill(this, currentTradeNo());
 }

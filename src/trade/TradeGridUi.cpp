@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
@@ -66,8 +67,10 @@ TradeGrid::TradeGrid(QWidget* owner, const Parts& parts, const QList<ListColumn>
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TradeGrid::sortByTitle);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!m_selecting)
-            showCurrentRow();
+        if (m_selecting)
+            return;
+        setSeen(); // the operator moved to this row
+        showCurrentRow();
     });
 
     m_goods->setColumns(goodsColumns);
@@ -165,15 +168,53 @@ void TradeGrid::reloadKeepingTrade()
         const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
         m_parts.trades->setUpdatesEnabled(false);
         const auto repaint = qScopeGuard([this] { m_parts.trades->setUpdatesEnabled(true); });
-        m_model->reload();
+        {
+            // The view loses its current row while the model resets: that is no choice of the operator.
+            const QScopedValueRollback selecting(m_selecting, true);
+            m_model->reload();
+        }
         int target = m_model->rowOfKey(key);
         if (target < 0) // the trade left the list: stay at its place
             target = std::min(std::max(row, 0), m_model->rowCount() - 1);
-        selectRow(target);
+        placeAt(target);
+        // An action of this list moved the trade on, so the operator expects the next row in its
+        // place; otherwise the row changed under the operator's eyes and an action must not take it.
+        if (!key.isValid() || key == m_actedKey)
+            setSeen();
+        m_actedKey = {};
     });
 }
 
+void TradeGrid::setSeen()
+{
+    const int row = currentRow();
+    m_seenKey = row >= 0 ? m_model->key(row) : QVariant();
+    m_actedKey = {};
+}
+
+bool TradeGrid::tradeForAction()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return false;
+    const QVariant key = m_model->key(row);
+    if (key != m_seenKey) {
+        const QString no = currentTradeNo();
+        setSeen();
+        Msg::info(u"列表已经刷新，您选中的交易已不在本列表中，当前交易已换成%1。请确认后重新操作！"_s.arg(no));
+        return false;
+    }
+    m_actedKey = key;
+    return true;
+}
+
 void TradeGrid::selectRow(int row)
+{
+    placeAt(row);
+    setSeen();
+}
+
+void TradeGrid::placeAt(int row)
 {
     m_selecting = true;
     if (row >= 0 && row < m_model->rowCount()) {

@@ -69,6 +69,12 @@ public:
     void sortByTitle(int column);
     // The same query again; the same trade, or the row that took its place when it left.
     void reloadKeepingTrade();
+    // The trade an action of the list is about: the current trade, as the operator last saw it there.
+    // When a reload put another trade in the current row since (the one shown left the list, and not
+    // by an action of this list), the operator is told which trade is current now and nothing is done;
+    // false too on an empty list.
+    bool tradeForAction();
+    // Makes the row current as the operator's choice.
     void selectRow(int row);
     void showCurrentRow();
     // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads.
@@ -86,6 +92,10 @@ private:
     Remarks m_remarks;
     QString m_remarksTradeNo; // the trade the remarks show
     bool m_selecting = false;
+    QVariant m_seenKey; // the trade the operator chose or was shown last
+    QVariant m_actedKey; // the trade the last action was about, until the operator chooses another
+    void setSeen(); // the current trade is the one the operator looks at
+    void placeAt(int row); // makes the row current and shows it
 };
 
 // Sets a list grid's column widths from its model and fits them to the titles.

@@ -773,6 +773,69 @@ private Q_SLOTS:
         QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：3条"_s);
     }
 
+    // The operator clicks a trade; before the action, a reload lands in which that trade has left the
+    // list (another station moved it on), so the row now holds the next trade. The action refuses and
+    // says which trade is current now; only the next press acts, on the trade then seen.
+    void reloadBetweenClickAndAction_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("dialog"); // what the action opens, empty when it moves the trade
+        QTest::newRow("收到货款") << u"TForm_gatheringconsigment"_s << u"BitBtn1"_s << u"TForm_RcvGathering"_s;
+        QTest::newRow("已经发货") << u"TForm_gatheringconsigment"_s << u"BitBtn2"_s << u"TForm_SndGoods"_s;
+        QTest::newRow("返回上阶段") << u"TForm_gatheringconsigment"_s << u"SpeedButton1"_s << QString();
+        QTest::newRow("交易完成") << u"TForm_TradeOver"_s << u"BitBtn1"_s << QString();
+    }
+
+    void reloadBetweenClickAndAction()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(QString, dialog);
+        addTrades();
+        const QString prefix = windowClass == u"TForm_TradeOver"_s ? u"JY-4"_s : u"JY-3"_s;
+        auto w = openList(windowClass);
+        auto* grid = w->findChild<QTableView*>(u"DBGrid1"_s);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(w->listModel()->index(1, 1)).center());
+        QCOMPARE(w->currentTradeNo(), prefix + u'2');
+
+        db().exec(u"UPDATE 交易 SET 交易状态 = '交易取消' WHERE 交易编号 = ?"_s, { prefix + u'2' });
+        w->refreshList();
+        QCOMPARE(w->currentTradeNo(), prefix + u'3');
+        const QString stateBefore = stateOf(db(), prefix + u'3');
+
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), QString());
+        QCOMPARE(msg->infoTexts().size(), 1);
+        QVERIFY2(msg->infoTexts().first().contains(prefix + u'3'), qPrintable(msg->infoTexts().first()));
+        QCOMPARE(stateOf(db(), prefix + u'3'), stateBefore);
+
+        // Told, the operator now sees it: the same press acts on it.
+        msg->clear();
+        msg->answer(true);
+        if (dialog.isEmpty()) {
+            trigger(*w, control);
+            QVERIFY(stateOf(db(), prefix + u'3') != stateBefore);
+        } else {
+            QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), dialog);
+        }
+    }
+
+    // A reload that keeps the clicked trade changes nothing for the action.
+    void reloadKeepingTheTradeLetsTheActionThrough()
+    {
+        addTrades();
+        auto w = openList(u"TForm_gatheringconsigment"_s);
+        auto* grid = w->findChild<QTableView*>(u"DBGrid1"_s);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(w->listModel()->index(1, 1)).center());
+        addTrade(db(), u"JY-30"_s, trade::StatePaymentShipping, 0); // listed before it
+        w->refreshList();
+        QCOMPARE(w->currentTradeNo(), u"JY-32"_s);
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, u"BitBtn1"_s); }), u"TForm_RcvGathering"_s);
+        QCOMPARE(msg->texts(), QStringList {});
+    }
+
     void colours()
     {
         addTrades();

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -163,6 +164,29 @@ private Q_SLOTS:
         QCOMPARE(sheet.types.value(1), (QStringList{u"General"_s, u"text"_s, u"text"_s, u"yyyy-mm-dd"_s, u"0.00"_s,
                                                   u"0.00"_s, u"0.00"_s, u"text"_s, u"0.00"_s}));
         QVERIFY(!sheet.anyFormula);
+    }
+
+    // A correction takes the trade the operator clicked: when a reload lands in between and that trade
+    // is gone (deleted at another station), the row holds another trade and the correction refuses once.
+    void reloadBetweenClickAndCorrection()
+    {
+        Shop shop;
+        TForm_TradeSearch w;
+        w.resize(1100, 680);
+        w.show();
+        auto* grid = w.findChild<QTableView*>(u"DBGrid1"_s);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(w.listModel()->index(1, 1)).center());
+        QCOMPARE(w.currentTradeNo(), u"JY-2"_s);
+        shop.db().exec(u"DELETE FROM 交易 WHERE 交易编号 = 'JY-2'"_s);
+        w.N1Click(); // 刷新
+        QCOMPARE(w.currentTradeNo(), u"JY-3"_s);
+
+        w.markTrade(true);
+        QCOMPARE(shop.msg.infoTexts().size(), 1);
+        QVERIFY(shop.msg.infoTexts().first().contains(u"JY-3"_s));
+        QCOMPARE(shop.db().scalar(u"SELECT flag FROM 交易 WHERE 交易编号 = 'JY-3'"_s).toInt(), 0);
+        w.markTrade(true);
+        QCOMPARE(shop.db().scalar(u"SELECT flag FROM 交易 WHERE 交易编号 = 'JY-3'"_s).toInt(), 1);
     }
 
     void window()
