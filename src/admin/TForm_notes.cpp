@@ -363,10 +363,11 @@ void TForm_notes::cellClicked(int row)
 
 void TForm_notes::N4Click()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, ui->DBMemo1->font(), this, u"设置字体"_s);
-    if (!ok)
+    QFontDialog dialog(ui->DBMemo1->font(), this);
+    dialog.setWindowTitle(u"设置字体"_s);
+    if (ExecDialog(dialog) != QDialog::Accepted)
         return;
+    const QFont font = dialog.selectedFont();
     // The platform's font dialog has no colour: the text colour is chosen right after it, as part of
     // the font (cancelling that keeps the colour the text has).
     QColor colour = ui->DBMemo1->palette().color(QPalette::Text);

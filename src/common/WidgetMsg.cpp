@@ -1,5 +1,7 @@
 #include "common/WidgetMsg.h"
 
+#include "common/NestedLoop.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -17,6 +19,7 @@ void WidgetMessageGateway::information(const QString& caption, const QString& te
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner());
     box.button(QMessageBox::Ok)->setText(u"确定"_s);
+    const NestedLoopScope loop(text);
     box.exec();
 }
 
@@ -30,17 +33,20 @@ bool WidgetMessageGateway::question(const QString& caption, const QString& text,
     box.button(no)->setText(okCancel ? u"取消"_s : u"否"_s);
     box.setDefaultButton(answer == Default::Yes ? yes : no);
     box.setEscapeButton(no);
+    const NestedLoopScope loop(text);
     return box.exec() == yes;
 }
 
 QString WidgetMessageGateway::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    const NestedLoopScope loop(caption);
     return QFileDialog::getOpenFileName(owner(), caption, dir, filter);
 }
 
 QString WidgetMessageGateway::saveFileName(const QString& caption, const QString& dir, const QString& filter,
                                            Overwrite overwrite)
 {
+    const NestedLoopScope loop(caption);
     return QFileDialog::getSaveFileName(owner(), caption, dir, filter, nullptr,
                                         overwrite == Overwrite::CallerDecides ? QFileDialog::DontConfirmOverwrite
                                                                               : QFileDialog::Options());
@@ -50,6 +56,7 @@ std::optional<QString> WidgetMessageGateway::inputText(const QString& caption, c
                                                        const QString& text)
 {
     bool ok = false;
+    const NestedLoopScope loop(label);
     const QString result = QInputDialog::getText(owner(), caption, label, QLineEdit::Normal, text, &ok);
     if (!ok)
         return std::nullopt;
@@ -58,6 +65,7 @@ std::optional<QString> WidgetMessageGateway::inputText(const QString& caption, c
 
 std::optional<unsigned> WidgetMessageGateway::colour(const QString& caption, unsigned initial)
 {
+    const NestedLoopScope loop(caption);
     const QColor c = QColorDialog::getColor(QColor::fromRgba(initial), owner(), caption);
     if (!c.isValid())
         return std::nullopt;

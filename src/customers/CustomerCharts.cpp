@@ -20,6 +20,11 @@ bool ContributionChoiceOf(const QString& text, ContributionBy* by)
     return true;
 }
 
+QString RegionGrouping(const QString& city)
+{
+    return u"WHERE %1 IS NOT NULL GROUP BY %1"_s.arg(city);
+}
+
 ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasure measure)
 {
     const bool profit = measure == ContributionMeasure::Profit;
@@ -39,9 +44,8 @@ ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasur
         break;
     case ContributionBy::City:
         chart.title = profit ? u"客户贡献分析（地域-毛利）"_s : u"客户贡献分析（地域-交易额）"_s;
-        // An empty city is a region of its own; a customer without a city is in none.
-        sql = u"SELECT c.城市, %1 FROM 客户 c LEFT JOIN 交易 t ON t.客户编码 = c.网名 "
-              "WHERE c.城市 IS NOT NULL GROUP BY c.城市 ORDER BY c.城市"_s.arg(sum);
+        sql = u"SELECT c.城市, %1 FROM 客户 c LEFT JOIN 交易 t ON t.客户编码 = c.网名 "_s.arg(sum)
+            + RegionGrouping(u"c.城市"_s) + u" ORDER BY c.城市"_s;
         break;
     }
     QSqlQuery q = db.exec(sql);

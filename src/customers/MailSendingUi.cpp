@@ -1,6 +1,7 @@
 #include "customers/MailSendingUi.h"
 
 #include "common/Globals.h"
+#include "common/MenuWidget.h"
 #include "common/Msg.h"
 #include "common/Session.h"
 #include "common/ShellWidget.h"
@@ -36,7 +37,7 @@ void AddContextMenu(QWidget* w, const QList<std::pair<QString, std::function<voi
         QMenu menu(w);
         for (const auto& [text, action] : items)
             QObject::connect(menu.addAction(text), &QAction::triggered, w, action);
-        menu.exec(w->mapToGlobal(at));
+        ExecMenu(menu, w->mapToGlobal(at));
     });
 }
 

@@ -23,6 +23,22 @@ bool OwnerOnly(const QString& path)
 {
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
+
+// A password an older file held in clear leaves it once the keyring has taken it. Without a keyring
+// the store keeps it for this run only: the file then keeps holding it, or it would be lost at exit.
+void StorePasswords(IniFile& ini, SecretStore& secrets, const QString& password, const QString& proxyPassword)
+{
+    const auto store = [&](const QString& section, const QString& key, const QString& typed) {
+        if (typed.isEmpty())
+            secrets.remove(key);
+        else
+            secrets.write(key, typed);
+        if (ini.contains(section, u"PWD"_s))
+            ini.setValue(section, u"PWD"_s, secrets.keptAfterExit() ? QString() : typed);
+    };
+    store(MailSet, MailPasswordKey, password);
+    store(Agent, ProxyPasswordKey, proxyPassword);
+}
 } // namespace
 
 QString MailIniPath(const QString& appDir)
@@ -93,18 +109,23 @@ bool WriteMailSettings(const Session& session, const QString& path, const MailSe
     ini.setValue(Agent, u"IP"_s, text(s.proxyHost));
     ini.setValue(Agent, u"User"_s, text(s.proxyUser));
     ini.setIntValue(Agent, u"NeedAuthentication"_s, s.proxyNeedsAuth ? 1 : 0);
-    // A password an older file held in clear leaves it once the keyring has taken it. Without a keyring
-    // the store keeps it for this run only: the file then keeps holding it, or it would be lost at exit.
-    const auto store = [&](const QString& section, const QString& key, const QString& password) {
-        if (password.isEmpty())
-            secrets.remove(key);
-        else
-            secrets.write(key, password);
-        if (ini.contains(section, u"PWD"_s))
-            ini.setValue(section, u"PWD"_s, secrets.keptAfterExit() ? QString() : password);
-    };
-    store(MailSet, MailPasswordKey, s.password);
-    store(Agent, ProxyPasswordKey, s.proxyPassword);
+    StorePasswords(ini, secrets, s.password, s.proxyPassword);
+    const bool saved = ini.save();
+    OwnerOnly(path);
+    return saved;
+}
+
+bool WriteMailPasswords(const Session& session, const QString& path, const QString& password,
+                        const QString& proxyPassword, SecretStore& secrets)
+{
+    if (!MayReenterPasswords(session, secrets))
+        throw RightDenied();
+    IniFile ini(path);
+    ini.load();
+    const bool fileHolds = ini.contains(MailSet, u"PWD"_s) || ini.contains(Agent, u"PWD"_s);
+    StorePasswords(ini, secrets, password, proxyPassword);
+    if (!fileHolds)
+        return true; // the file is not touched
     const bool saved = ini.save();
     OwnerOnly(path);
     return saved;

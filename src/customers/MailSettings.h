@@ -55,6 +55,12 @@ MailSettings ReadMailSettings(const QString& path, SecretStore& secrets);
 bool WriteMailSettings(const Session& session, const QString& path, const MailSettings& settings,
                        SecretStore& secrets);
 
+// Writes only the two passwords, as WriteMailSettings does; every other key stays as it is, and a file
+// that holds no password is not written. For whoever MayReenterPasswords: throws RightDenied otherwise.
+// False when the file cannot be written.
+bool WriteMailPasswords(const Session& session, const QString& path, const QString& password,
+                        const QString& proxyPassword, SecretStore& secrets);
+
 // Writes only [MailSet] DNS (the mass mail keeps its DNS field there).
 bool WriteMailDns(const QString& path, const QString& dns);
 

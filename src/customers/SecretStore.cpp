@@ -1,11 +1,17 @@
 #include "customers/SecretStore.h"
 
 #include "common/NestedLoop.h"
+#include "common/Rights.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+bool MayReenterPasswords(const Session& session, const SecretStore& secrets)
+{
+    return HasAllRights(session) || (!secrets.keptAfterExit() && !session.operatorName.isEmpty());
+}
 
 std::optional<QString> MemorySecretStore::read(const QString& key)
 {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+struct Session;
+
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
@@ -59,3 +61,8 @@ SecretStore& Secrets();
 void InstallSecretStore(SecretStore* store);
 // The message once after the keyring failed, then the empty text.
 QString TakeSessionOnlyNotice();
+
+// Who may type the passwords again. A super user always, with the rest of the settings. Without a
+// keyring a password lasts for this run only and must be typed after every restart, by whoever works
+// then: any logged-in operator may, though only the passwords, never the settings around them.
+bool MayReenterPasswords(const Session& session, const SecretStore& secrets);

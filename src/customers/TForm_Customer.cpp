@@ -5,6 +5,7 @@
 #include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Helpers.h"
+#include "common/MenuWidget.h"
 #include "common/Msg.h"
 #include "common/Rights.h"
 #include "common/Session.h"
@@ -135,7 +136,7 @@ TForm_Customer::TForm_Customer(QWidget* parent)
     connect(refresh, &QAction::triggered, this, &TForm_Customer::refreshList);
     connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         preparePopup();
-        m_popup->exec(ui->DBGrid1->viewport()->mapToGlobal(pos));
+        ExecMenu(*m_popup, ui->DBGrid1->viewport()->mapToGlobal(pos));
     });
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &TForm_Customer::TreeView1Click);

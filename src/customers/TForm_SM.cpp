@@ -21,7 +21,8 @@ TForm_SM::TForm_SM(QWidget* parent, TextMessageRequest request)
     ui->setupUi(this);
     ui->LabelTooLong->hide();
     ui->suiComboBox1->setCurrentText(QString());
-    // The accounts are everyone's sender identity: only a super user sees and changes them.
+    // The accounts are everyone's sender identity: only a super user sees and changes them (but see
+    // showAccounts for the passwords without a keyring).
     ui->suiPageControl1->setTabEnabled(1, HasAllRights(CurrentSession()));
 
     const QUrl home = SmsServiceBase(SmsServiceKey);
@@ -67,9 +68,18 @@ void TForm_SM::FormShow()
 
 void TForm_SM::showAccounts()
 {
-    if (!HasAllRights(CurrentSession()))
-        return; // the page is not usable: it shows nothing of the accounts
+    const bool superUser = HasAllRights(CurrentSession());
+    // Reading the passwords is what finds out whether a keyring answers. Without a row there is no
+    // account to type a password for.
     const std::optional<SmsAccounts> accounts = ReadSmsAccounts(MainDb(), Secrets());
+    m_passwordsOnly = !superUser && accounts && MayReenterPasswords(CurrentSession(), Secrets());
+    if (!superUser && !m_passwordsOnly)
+        return; // the page is not usable: it shows nothing of the accounts
+    if (m_passwordsOnly) {
+        ui->suiPageControl1->setTabEnabled(1, true);
+        for (QLineEdit* e : {ui->suiEdit2, ui->suiEdit4, ui->suiEdit5, ui->suiEdit7})
+            e->setReadOnly(true);
+    }
     if (!accounts)
         return;
     ui->suiEdit2->setText(accounts->unicom.number);
@@ -145,15 +155,19 @@ void TForm_SM::suiButton1Click()
 
 void TForm_SM::suiButton2Click()
 {
-    SmsAccounts accounts;
-    accounts.unicom = {ui->suiEdit2->text(), ui->suiEdit3->text(), ui->suiEdit4->text()};
-    accounts.mobile = {ui->suiEdit5->text(), ui->suiEdit6->text(), ui->suiEdit7->text()};
-    if (const auto refusal = CheckSmsAccounts(accounts)) {
-        Msg::info(refusal->message);
-        (refusal->field == SmsAccountField::UnicomNumber ? ui->suiEdit2 : ui->suiEdit5)->setFocus();
-        return;
+    if (m_passwordsOnly) {
+        SaveSmsPasswords(MainDb(), CurrentSession(), Secrets(), ui->suiEdit3->text(), ui->suiEdit6->text());
+    } else {
+        SmsAccounts accounts;
+        accounts.unicom = {ui->suiEdit2->text(), ui->suiEdit3->text(), ui->suiEdit4->text()};
+        accounts.mobile = {ui->suiEdit5->text(), ui->suiEdit6->text(), ui->suiEdit7->text()};
+        if (const auto refusal = CheckSmsAccounts(accounts)) {
+            Msg::info(refusal->message);
+            (refusal->field == SmsAccountField::UnicomNumber ? ui->suiEdit2 : ui->suiEdit5)->setFocus();
+            return;
+        }
+        SaveSmsAccounts(MainDb(), CurrentSession(), Secrets(), accounts);
     }
-    SaveSmsAccounts(MainDb(), CurrentSession(), Secrets(), accounts);
     Msg::info(tr("设置成功！"));
     // The rows are saved; a keyring that did not take the passwords is said so.
     if (const QString notice = TakeSessionOnlyNotice(); !notice.isEmpty())

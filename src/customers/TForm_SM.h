@@ -41,4 +41,7 @@ private:
     TextMessageRequest m_request;
     customers::SmsGateway* m_gateway;
     customers::SmsCarrier m_carrier = customers::SmsCarrier::None;
+    // An operator without the right to the accounts, when no keyring keeps the passwords: the settings
+    // page takes the two passwords only.
+    bool m_passwordsOnly = false;
 };

@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
 #include "common/Session.h"
 #include "customers/MailSendingUi.h"
 #include "customers/MailSettings.h"
@@ -86,11 +87,32 @@ bool TForm_mailset::FormShow()
     ui->CheckBox_BackUp->setChecked(s.backUp);
     ui->PageControl1->setCurrentIndex(0);
     ui->suitempBitBtn1->setFocus();
+    // Known only now: reading the passwords is what finds out whether a keyring answers.
+    m_passwordsOnly = !HasAllRights(CurrentSession()) && MayReenterPasswords(CurrentSession(), Secrets());
+    if (m_passwordsOnly) {
+        for (QLineEdit* e : findChildren<QLineEdit*>())
+            e->setReadOnly(e != ui->Edit_PWD && e != ui->Edit_AgentPWD);
+        for (QCheckBox* c : findChildren<QCheckBox*>())
+            c->setEnabled(false);
+        ui->Edit_PWD->setFocus();
+    }
     return true;
 }
 
 void TForm_mailset::suitempBitBtn1Click()
 {
+    if (m_passwordsOnly) {
+        // The other fields are not written, so their checks do not stand in the way.
+        if (!PrepareMailIni(AppDir)) {
+            Msg::info(MailIniMissingText);
+            return;
+        }
+        if (!WriteMailPasswords(CurrentSession(), MailIniPath(AppDir), ui->Edit_PWD->text().trimmed(),
+                                ui->Edit_AgentPWD->text().trimmed(), Secrets()))
+            Msg::info(tr("无法写入邮件设置文件：%1").arg(MailIniPath(AppDir)));
+        accept();
+        return;
+    }
     const auto port = PortOf(ui->Edit_Port->text());
     const auto proxyPort = PortOf(ui->Edit_AgentPort->text());
     if (!port || !proxyPort) {

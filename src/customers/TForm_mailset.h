@@ -29,6 +29,9 @@ protected:
 private:
     std::unique_ptr<Ui::TForm_mailset> ui;
     bool m_shown = false;
+    // An operator without the right to the settings, when no keyring keeps the passwords: only the
+    // passwords can be typed, and 确定 stores only them.
+    bool m_passwordsOnly = false;
     // Enter moves on: the field → the next one.
     QHash<QObject*, QWidget*> m_next;
 };

@@ -127,6 +127,43 @@ std::optional<SmsAccountRefusal> CheckSmsAccounts(const SmsAccounts& accounts)
     return std::nullopt;
 }
 
+namespace {
+
+// The first 短信设置 row and which passwords it still holds (a row written before the keyring).
+struct HeldPasswords {
+    QVariant id; // null: no row
+    bool unicom = false;
+    bool mobile = false;
+};
+
+HeldPasswords HeldSmsPasswords(Db& db)
+{
+    HeldPasswords held;
+    QSqlQuery row = db.exec(u"SELECT id, COALESCE(联通密码, ''), COALESCE(移动密码, '') FROM 短信设置 ORDER BY id LIMIT 1"_s);
+    if (row.next())
+        held = {row.value(0), !row.value(1).toString().isEmpty(), !row.value(2).toString().isEmpty()};
+    return held;
+}
+
+// Outside any transaction. An older row's passwords leave the table once the keyring holds them.
+// Without a keyring the store keeps them for this run only: the row then keeps holding them, as typed.
+void StoreSmsPasswords(Db& db, SecretStore& secrets, const HeldPasswords& held, const QString& unicom,
+                       const QString& mobile)
+{
+    secrets.write(SmsPasswordKey(SmsCarrier::Unicom), unicom);
+    secrets.write(SmsPasswordKey(SmsCarrier::Mobile), mobile);
+    if (!held.unicom && !held.mobile)
+        return;
+    const bool kept = secrets.keptAfterExit();
+    const auto text = [](const QString& s) { return s.isNull() ? u""_s : s; };
+    Transaction tx(db);
+    db.exec(u"UPDATE 短信设置 SET 联通密码 = ?, 移动密码 = ? WHERE id = ?"_s,
+            {kept || !held.unicom ? u""_s : text(unicom), kept || !held.mobile ? u""_s : text(mobile), held.id});
+    tx.commit();
+}
+
+} // namespace
+
 void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const SmsAccounts& accounts)
 {
     RequireRight(session, rights::SuperUser);
@@ -135,18 +172,13 @@ void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const
     auto text = [](const QString& s) { return s.isNull() ? u""_s : s; };
     const QVariantList values{text(accounts.unicom.number), text(accounts.unicom.areaCode),
                               text(accounts.mobile.number), text(accounts.mobile.areaCode)};
-    QVariant id;
-    bool heldUnicom = false;
-    bool heldMobile = false;
+    HeldPasswords held;
     {
         Transaction tx(db);
-        QSqlQuery row = db.exec(u"SELECT id, COALESCE(联通密码, ''), COALESCE(移动密码, '') FROM 短信设置 ORDER BY id LIMIT 1"_s);
-        if (row.next()) {
-            id = row.value(0);
-            heldUnicom = !row.value(1).toString().isEmpty();
-            heldMobile = !row.value(2).toString().isEmpty();
+        held = HeldSmsPasswords(db);
+        if (!held.id.isNull()) {
             db.exec(u"UPDATE 短信设置 SET 联通手机号码 = ?, 联通区域码 = ?, 移动手机号码 = ?, 移动区域码 = ? WHERE id = ?"_s,
-                    values + QVariantList{id});
+                    values + QVariantList{held.id});
         } else {
             db.insert(u"短信设置"_s, u"INSERT INTO 短信设置 (联通手机号码, 联通密码, 联通区域码, 移动手机号码, 移动密码, 移动区域码) "
                       "VALUES (?, '', ?, ?, '', ?)"_s,
@@ -157,18 +189,15 @@ void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const
     // The passwords go to the store after the commit: a keyring may ask the desktop's user and wait,
     // and nothing may hold the shop's write lock meanwhile. A store that fails leaves the rows saved
     // and the passwords where they were.
-    secrets.write(SmsPasswordKey(SmsCarrier::Unicom), accounts.unicom.password);
-    secrets.write(SmsPasswordKey(SmsCarrier::Mobile), accounts.mobile.password);
-    if (!heldUnicom && !heldMobile)
-        return;
-    // An older row's passwords leave the table once the keyring holds them. Without a keyring the store
-    // keeps them for this run only: the row then keeps holding them, as typed now.
-    const bool kept = secrets.keptAfterExit();
-    Transaction tx(db);
-    db.exec(u"UPDATE 短信设置 SET 联通密码 = ?, 移动密码 = ? WHERE id = ?"_s,
-            {kept || !heldUnicom ? u""_s : text(accounts.unicom.password),
-             kept || !heldMobile ? u""_s : text(accounts.mobile.password), id});
-    tx.commit();
+    StoreSmsPasswords(db, secrets, held, accounts.unicom.password, accounts.mobile.password);
+}
+
+void SaveSmsPasswords(Db& db, const Session& session, SecretStore& secrets, const QString& unicom,
+                      const QString& mobile)
+{
+    if (!MayReenterPasswords(session, secrets))
+        throw RightDenied();
+    StoreSmsPasswords(db, secrets, HeldSmsPasswords(db), unicom, mobile);
 }
 
 TemplateValues SmsTradeValues(Db& db, const Session& session, const QString& tradeNo)

@@ -86,6 +86,10 @@ std::optional<SmsAccountRefusal> CheckSmsAccounts(const SmsAccounts& accounts);
 // this run, and keep the passwords as typed when it does not. Needs all rights: the row holds the
 // accounts.
 void SaveSmsAccounts(Db& db, const Session& session, SecretStore& secrets, const SmsAccounts& accounts);
+// Writes only the two passwords, as SaveSmsAccounts does after its commit; the numbers and area codes
+// stay. For whoever MayReenterPasswords (customers/SecretStore.h): throws RightDenied otherwise.
+void SaveSmsPasswords(Db& db, const Session& session, SecretStore& secrets, const QString& unicom,
+                      const QString& mobile);
 
 // The twelve placeholder values of one trade, taken as the mail values are (sources that are missing
 // give empty values, without messages); all empty without a trade number.

@@ -1,5 +1,6 @@
 #include "reports/StatCharts.h"
 
+#include "customers/CustomerCharts.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/TradeStates.h"
@@ -408,17 +409,12 @@ CustomerPieResult CustomerPie(Db& db, CustomerGrouping grouping)
         break;
     case CustomerGrouping::City:
         title = u"客户分布情况（按地域）统计"_s;
-        // Every city the customers name, in the order it first appears; no city and an empty one are
-        // one group, shown as "(空)".
+        // Every region the customers have, in the order it first appears; the empty city is shown as "(空)".
         for (const DirectoryValue& r : ReadDirectoryValues(
-                 db, u"SELECT 城市, count(*) FROM 客户 GROUP BY 城市 ORDER BY min(流水号)"_s, {}, false)) {
-            const QString name = r.name.isEmpty() ? u"(空)"_s : r.name;
-            auto same = std::find_if(rows.begin(), rows.end(), [&](const DirectoryValue& e) { return e.name == name; });
-            if (same == rows.end())
-                rows.append({name, r.value});
-            else
-                same->value = QVariant::fromValue<qint64>(same->value.toLongLong() + r.value.toLongLong());
-        }
+                 db,
+                 u"SELECT 城市, count(*) FROM 客户 "_s + customers::RegionGrouping(u"城市"_s) + u" ORDER BY min(流水号)"_s,
+                 {}, false))
+            rows.append({r.name.isEmpty() ? u"(空)"_s : r.name, r.value});
         break;
     }
     const qint64 total = CountRows(db, u"SELECT count(*) FROM 客户"_s);

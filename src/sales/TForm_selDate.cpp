@@ -2,6 +2,7 @@
 #include "ui_TForm_selDate.h"
 
 #include "common/Clock.h"
+#include "common/DialogWidget.h"
 #include "data/DateText.h"
 
 #include <QPushButton>
@@ -24,6 +25,6 @@ void TForm_selDate::BitBtn1Click()
 QString PickLedgerDate(QWidget* owner)
 {
     TForm_selDate picker(owner);
-    picker.exec();
+    ExecDialog(picker);
     return picker.DateText;
 }

@@ -1,5 +1,6 @@
 #include "stock/PictureUi.h"
 
+#include "common/DialogWidget.h"
 #include "common/Msg.h"
 #include "stock/StockPictures.h"
 #include "stock/TForm_stock_detail.h"
@@ -17,7 +18,7 @@ void EnlargePicture(QWidget* owner, const QString& path)
     TForm_Picture viewer(owner);
     viewer.PicturePath = path;
     if (viewer.FormShow())
-        viewer.exec();
+        ExecDialog(viewer);
 }
 
 void SavePictureCopy(const QString& path)

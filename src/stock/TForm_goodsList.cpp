@@ -4,6 +4,7 @@
 #include "common/DialogWidget.h"
 #include "common/FormUi.h"
 #include "common/Guard.h"
+#include "common/MenuWidget.h"
 #include "common/Msg.h"
 #include "common/Rights.h"
 #include "common/Session.h"
@@ -97,7 +98,7 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
         QMenu menu(this);
         menu.addAction(m_addClass);
         menu.addAction(m_deleteClass);
-        menu.exec(ui->TreeView1->viewport()->mapToGlobal(pos));
+        ExecMenu(menu, ui->TreeView1->viewport()->mapToGlobal(pos));
     });
     connect(ui->SpeedButton9, &QAbstractButton::clicked, this, &TForm_goodsList::SpeedButton9Click);
 

@@ -5,6 +5,7 @@
 #include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
+#include "common/MenuWidget.h"
 #include "common/Msg.h"
 #include "common/Session.h"
 #include "data/Db.h"
@@ -163,7 +164,7 @@ TForm_order::TForm_order(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_or
     connect(N2, &QAction::triggered, this, &TForm_order::N2Click);
     connect(N3, &QAction::triggered, this, &TForm_order::N3Click);
     connect(ui->DBGrid2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_popup->exec(ui->DBGrid2->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { ExecMenu(*m_popup, ui->DBGrid2->viewport()->mapToGlobal(pos)); });
     // Deleting from the keyboard asks first; the menu's 删除 does not.
     auto* deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), ui->DBGrid2);
     connect(deleteKey, &QShortcut::activated, this, [this] {

@@ -2,6 +2,7 @@
 #include "ui_TForm_Picture.h"
 #include "ui_TForm_stock_detail.h"
 
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -153,7 +154,7 @@ void TForm_stock_detail::enlargePicture()
     TForm_Picture viewer(this);
     viewer.PicturePath = CurrentPicturePath;
     if (viewer.FormShow())
-        viewer.exec();
+        ExecDialog(viewer);
 }
 
 void TForm_stock_detail::suitempBitBtn7Click()

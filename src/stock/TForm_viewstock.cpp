@@ -1,8 +1,10 @@
 #include "stock/TForm_viewstock.h"
 #include "ui_TForm_viewstock.h"
 
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
+#include "common/MenuWidget.h"
 #include "common/Msg.h"
 #include "common/Rights.h"
 #include "common/Session.h"
@@ -57,7 +59,7 @@ TForm_viewstock::TForm_viewstock(QWidget* parent)
     connect(N10, &QAction::triggered, this, [this] { markCurrent(false); });
     connect(N7, &QAction::triggered, this, &TForm_viewstock::refresh);
     connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->exec(ui->DBGrid1->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { ExecMenu(*PopupMenu1, ui->DBGrid1->viewport()->mapToGlobal(pos)); });
 
     // The list.
     m_model->setExtraFields({u"flag"_s, u"库存"_s, u"订货量"_s, u"警戒库存"_s, u"进货单价"_s, u"商品编号"_s});
@@ -234,7 +236,7 @@ void TForm_viewstock::BitBtn2Click()
         TForm_stock_detail detail(this);
         detail.GoodsCode = m_model->value(index.row(), u"商品编号"_s).toString();
         detail.FormShow();
-        detail.exec();
+        ExecDialog(detail);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -231,6 +233,67 @@ private Q_SLOTS:
         // Once the dialog is done, the step opens.
         open(u"三.收款发货"_s);
         QVERIFY(!contact);
+        QCOMPARE(Form_main->statusText(2), u" 收款发货"_s);
+    }
+
+    // The same with a loop that is no dialog of the contact kind: a pop-up menu (no modal widget at all)
+    // or a picker opened with its own loop. The window that waits in it is kept until it is done.
+    void windowWithALoopOpenIsNotReplaced_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("opener"); // right-clicked (a grid) or clicked (a button)
+        QTest::addColumn<QString>("status");
+        QTest::newRow("客户管理, pop-up menu") << u"客户管理"_s << u"DBGrid1"_s << u" 客户查询"_s;
+        QTest::newRow("当前库存, pop-up menu") << u"当前库存"_s << u"DBGrid1"_s << u" 当前库存"_s;
+        QTest::newRow("现款销售, goods picker") << u"现款销售"_s << u"BitBtn4"_s << u" 直接销售"_s;
+    }
+
+    void windowWithALoopOpenIsNotReplaced()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, opener);
+        QFETCH(QString, status);
+        startShop();
+        open(function);
+        QPointer<QWidget> child = Form_main->currentChild();
+        QVERIFY(child);
+        QWidget* target = child->findChild<QWidget*>(opener);
+        QVERIFY(target);
+
+        bool ranInLoop = false;
+        bool keptUnderLoop = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QPointer<QWidget> loop = QApplication::activePopupWidget();
+            if (!loop)
+                loop = QApplication::activeModalWidget();
+            if (!loop)
+                return;
+            poll.stop();
+            ranInLoop = true;
+            QAccessibleInterface* button =
+                QAccessible::queryAccessibleInterface(Form_main->findChild<QToolButton*>(u"SpeedButton4"_s));
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            keptUnderLoop = !child.isNull();
+            if (loop)
+                loop->close();
+        });
+        poll.start();
+        if (auto* grid = qobject_cast<QAbstractItemView*>(target)) {
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            Q_EMIT grid->customContextMenuRequested(grid->visualRect(grid->currentIndex()).center());
+        } else {
+            qobject_cast<QAbstractButton*>(target)->click();
+        }
+        QVERIFY(ranInLoop);
+        QVERIFY(keptUnderLoop);
+        QCOMPARE(Form_main->currentChild(), child.data());
+        QCOMPARE(Form_main->statusText(2), status);
+        // Once the loop is done, the step opens.
+        open(u"三.收款发货"_s);
+        QVERIFY(!child);
         QCOMPARE(Form_main->statusText(2), u" 收款发货"_s);
     }
 };

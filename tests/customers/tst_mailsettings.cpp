@@ -8,11 +8,14 @@
 #include "TestRegistry.h"
 
 #include "common/IniFile.h"
+#include "common/Rights.h"
+#include "common/Session.h"
 #include "customers/MailSettings.h"
 #include "customers/SecretStore.h"
 #include "customers/TForm_mailset.h"
 #include "data/DbError.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -175,6 +178,114 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RightDenied, WriteMailSettings(shop.session, path, s, secrets));
         QCOMPARE(ReadFile(path), before);
         QVERIFY(!secrets.read(MailPasswordKey));
+    }
+
+    // Without a keyring the passwords are gone after a restart and must be typed again by whoever works
+    // then; with a keyring, or with nobody logged in, only a super user writes them.
+    void passwordReentryRights_data()
+    {
+        QTest::addColumn<QString>("operatorName");
+        QTest::addColumn<quint32>("rights");
+        QTest::addColumn<bool>("keyring");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("clerk, no keyring") << u"clerk"_s << rights::MailHistory << false << true;
+        QTest::newRow("clerk, keyring") << u"clerk"_s << rights::MailHistory << true << false;
+        QTest::newRow("nobody, no keyring") << QString() << rights::None << false << false;
+        QTest::newRow("super user, keyring") << u"admin"_s << AllRights << true << true;
+    }
+
+    void passwordReentryRights()
+    {
+        QFETCH(QString, operatorName);
+        QFETCH(quint32, rights);
+        QFETCH(bool, keyring);
+        QFETCH(bool, allowed);
+        ShopFixture shop;
+        const QString path = MailIniPath(shop.dir.path());
+        WriteFile(path, "[MailSet]\nSMTPServer=smtp.example.cn\nUserID=shop\n[Agent]\nIP=10.0.0.1\n");
+        const QByteArray before = ReadFile(path);
+        MemorySecretStore withKeyring;
+        NoKeyringSecretStore withoutKeyring;
+        SecretStore& store = keyring ? static_cast<SecretStore&>(withKeyring) : withoutKeyring;
+        const Session session{operatorName, rights};
+        if (allowed) {
+            QVERIFY(WriteMailPasswords(session, path, u"typed"_s, u"proxy-typed"_s, store));
+            QCOMPARE(ReadMailSettings(path, store).password, u"typed"_s);
+            QCOMPARE(ReadMailSettings(path, store).proxyPassword, u"proxy-typed"_s);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(RightDenied, WriteMailPasswords(session, path, u"typed"_s, u"x"_s, store));
+            QVERIFY(!store.read(MailPasswordKey) && !store.read(ProxyPasswordKey));
+        }
+        QCOMPARE(ReadFile(path), before); // it held no password: the file is not written
+    }
+
+    // The settings window of an operator without the right, after a restart without a keyring: only the
+    // two passwords take typing, and 确定 stores them and nothing else, the file's old one included.
+    void operatorReentersPasswordsWithoutAKeyring()
+    {
+        ShopFixture shop(Session{u"clerk"_s, rights::MailHistory});
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        NoKeyringSecretStore store;
+        InstallSecretStore(&store);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        const QString path = MailIniPath(shop.dir.path());
+        const QByteArray before =
+            "[MailSet]\nSMTPServer=smtp.example.cn\nPort=465\nUserID=shop\nPWD=old-secret\nSenderAddr=shop@example.cn\n"
+            "[Agent]\nUseAgent=1\nIP=10.0.0.1\nUser=proxy\n";
+        WriteFile(path, before);
+
+        TForm_mailset w;
+        QVERIFY(w.FormShow());
+        QCOMPARE(msg.infoTexts(), QStringList{SessionOnlySecretsText});
+        for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+            const bool password = e->objectName() == u"Edit_PWD"_s || e->objectName() == u"Edit_AgentPWD"_s;
+            QVERIFY2(e->isReadOnly() != password, qPrintable(e->objectName()));
+        }
+        for (QCheckBox* c : w.findChildren<QCheckBox*>())
+            QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+        QCOMPARE(Child<QLineEdit>(&w, "Edit_PWD")->text(), u"old-secret"_s);
+        Child<QLineEdit>(&w, "Edit_PWD")->setText(u"new-secret"_s);
+        Child<QLineEdit>(&w, "Edit_AgentPWD")->setText(u"proxy-secret"_s);
+        // What reaches a read-only field some other way is not written either; nor is a port that
+        // would be refused.
+        Child<QLineEdit>(&w, "Edit_SMTPServer")->setText(u"evil.example"_s);
+        Child<QLineEdit>(&w, "Edit_Port")->setText(u"x"_s);
+        msg.clear();
+        Child<QPushButton>(&w, "suitempBitBtn1")->click();
+        QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+
+        // Used for this run; the file keeps holding the one it held, as typed now, and nothing else changed.
+        const MailSettings now = ReadMailSettings(path, store);
+        QCOMPARE(now.password, u"new-secret"_s);
+        QCOMPARE(now.proxyPassword, u"proxy-secret"_s);
+        QCOMPARE(ReadFile(path), QByteArray(before).replace("old-secret", "new-secret"));
+        NoKeyringSecretStore nextRun;
+        QCOMPARE(ReadMailSettings(path, nextRun).proxyPassword, QString());
+    }
+
+    // With a keyring the same operator still changes nothing: the window is as it was, and 确定 is refused.
+    void operatorWithAKeyringChangesNothing()
+    {
+        ShopFixture shop(Session{u"clerk"_s, rights::MailHistory});
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        MemorySecretStore keyring;
+        InstallSecretStore(&keyring);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        const QString path = MailIniPath(shop.dir.path());
+        WriteFile(path, "[MailSet]\nSMTPServer=smtp.example.cn\nUserID=shop\n");
+        const QByteArray before = ReadFile(path);
+
+        TForm_mailset w;
+        QVERIFY(w.FormShow());
+        QVERIFY(!Child<QLineEdit>(&w, "Edit_SMTPServer")->isReadOnly());
+        Child<QLineEdit>(&w, "Edit_PWD")->setText(u"typed"_s);
+        Child<QPushButton>(&w, "suitempBitBtn1")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{RightDenied().message()});
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(!keyring.read(MailPasswordKey));
     }
 
     // The sender stands in MAIL FROM and in the From: header: one that would change either is refused

@@ -9,6 +9,7 @@
 #include "TestRegistry.h"
 
 #include "common/IniFile.h"
+#include "common/Rights.h"
 #include "customers/SecretStore.h"
 #include "data/DbError.h"
 #include "customers/SmsGateway.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -541,6 +543,63 @@ private Q_SLOTS:
         QCOMPARE(after.unicom.password, u"new"_s);
         QCOMPARE(after.mobile.password, QString()); // never in the table: this run only
         QCOMPARE(store.read(SmsPasswordKey(SmsCarrier::Mobile)), std::optional<QString>(u"pw2"_s));
+    }
+
+    // After a restart without a keyring the passwords are gone: an operator without the right to the
+    // accounts types them again on the settings page, which takes nothing else. With a keyring the page
+    // stays closed to that operator.
+    void operatorReentersPasswordsWithoutAKeyring()
+    {
+        ShopFixture shop;
+        ScriptedMsg msg;
+        const Session clerk{u"clerk"_s, rights::ContactCustomer};
+        SetCurrentSession(clerk);
+        NoKeyringSecretStore store;
+        MemorySecretStore keyring;
+        InstallSecretStore(&store);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        // The unicom row still holds its password from before the keyring; the mobile one lived in the
+        // store and is gone with the last run.
+        shop.insertRow(u"短信设置"_s, {{u"联通手机号码"_s, u"13000000001"_s}, {u"联通密码"_s, u"old"_s},
+                                      {u"联通区域码"_s, u"zjlt"_s}, {u"移动手机号码"_s, u"13900000002"_s},
+                                      {u"移动区域码"_s, u"zjyd"_s}});
+        const auto row = [&] {
+            QSqlQuery q = shop.db().exec(u"SELECT 联通手机号码, 联通区域码, 移动手机号码, 移动区域码, 移动密码 FROM 短信设置"_s);
+            QStringList values;
+            while (q.next())
+                for (int i = 0; i < 5; ++i)
+                    values << q.value(i).toString();
+            return values;
+        };
+        const QStringList before = row();
+
+        TForm_SM w;
+        QVERIFY(Child<QTabWidget>(&w, "suiPageControl1")->isTabEnabled(1));
+        for (const char* name : {"suiEdit2", "suiEdit4", "suiEdit5", "suiEdit7"})
+            QVERIFY2(Child<QLineEdit>(&w, name)->isReadOnly(), name);
+        QCOMPARE(Child<QLineEdit>(&w, "suiEdit2")->text(), u"13000000001"_s);
+        QCOMPARE(Child<QLineEdit>(&w, "suiEdit3")->text(), u"old"_s);
+        QVERIFY(!Child<QLineEdit>(&w, "suiEdit3")->isReadOnly() && !Child<QLineEdit>(&w, "suiEdit6")->isReadOnly());
+        Child<QLineEdit>(&w, "suiEdit3")->setText(u"u-new"_s);
+        Child<QLineEdit>(&w, "suiEdit6")->setText(u"m-new"_s);
+        Child<QLineEdit>(&w, "suiEdit5")->setText(u"139"_s); // reached some other way: neither written nor checked
+        Child<QPushButton>(&w, "suiButton2")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"设置成功！"_s});
+
+        // Used for this run; the row keeps the one it held, as typed now, and nothing else changed.
+        const SmsAccounts now = *ReadSmsAccounts(shop.db(), store);
+        QCOMPARE(now.unicom.password, u"u-new"_s);
+        QCOMPARE(now.mobile.password, u"m-new"_s);
+        QCOMPARE(now.mobile.number, u"13900000002"_s);
+        QCOMPARE(shop.db().scalar(u"SELECT 联通密码 FROM 短信设置"_s).toString(), u"u-new"_s);
+        QCOMPARE(row(), before);
+
+        InstallSecretStore(&keyring);
+        TForm_SM withKeyring;
+        QVERIFY(!Child<QTabWidget>(&withKeyring, "suiPageControl1")->isTabEnabled(1));
+        QVERIFY(Child<QLineEdit>(&withKeyring, "suiEdit3")->text().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(RightDenied, SaveSmsPasswords(shop.db(), clerk, keyring, u"x"_s, u"y"_s));
+        QVERIFY(!keyring.read(SmsPasswordKey(SmsCarrier::Unicom)));
     }
 };
 

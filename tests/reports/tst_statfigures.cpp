@@ -288,8 +288,10 @@ private Q_SLOTS:
         QCOMPARE(byClass.chart.series[0].points[1].colour, PiePalette(2));
         QCOMPARE(byClass.label, u"共3类，5个客户"_s);
 
+        // The regions as the contribution chart has them: an empty city is one, a customer without a
+        // city is in none (and still among all customers).
         const CustomerPieResult byCity = CustomerPie(db, CustomerGrouping::City);
-        QCOMPARE(Labels(byCity.chart.series[0]), (QStringList{u"北京=2"_s, u"(空)=2"_s, u"上海=1"_s}));
+        QCOMPARE(Labels(byCity.chart.series[0]), (QStringList{u"北京=2"_s, u"(空)=1"_s, u"上海=1"_s}));
         QCOMPARE(byCity.label, u"共3类，5个客户"_s);
     }
 
