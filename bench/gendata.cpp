@@ -20,7 +20,7 @@
 #include "data/DbError.h"
 #include "data/Money.h"
 #include "data/TradeStates.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "trade/Completion.h"
 
 #include <QCoreApplication>

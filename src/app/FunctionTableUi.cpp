@@ -56,8 +56,6 @@
 #include "reports/TForm_staGoods.h"
 #include "reports/TForm_staMonth.h"
 #include "reports/TForm_staStock.h"
-#include "reports/TForm_stastockin.h"
-#include "reports/TForm_tradeorder.h"
 #include "stock/TForm_GoodsClass.h"
 #include "stock/TForm_UnitList.h"
 #include "stock/TForm_goodsList.h"
@@ -65,6 +63,7 @@
 #include "stock/TForm_StockIN.h"
 #include "stock/TForm_StockOUT.h"
 #include "stock/TForm_provide.h"
+#include "stock/TForm_stastockin.h"
 #include "stock/TForm_viewstock.h"
 #include "stock/TForm_order.h"
 #include "stock/TForm_PD.h"
@@ -75,6 +74,7 @@
 #include "trade/TForm_contact.h"
 #include "trade/TForm_gatheringconsigment.h"
 #include "trade/TForm_sndgoods_style.h"
+#include "trade/TForm_tradeorder.h"
 
 #include <QDialog>
 

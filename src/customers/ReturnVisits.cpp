@@ -3,12 +3,12 @@
 #include "common/Helpers.h"
 #include "common/Rights.h"
 #include "common/SettingsRow.h"
+#include "customers/ContactLog.h"
 #include "customers/CustomerRecords.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
-#include "trade/TradeLifecycle.h"
 
 #include <QSqlQuery>
 

@@ -11,8 +11,8 @@
 #include "customers/MailSendingUi.h"
 #include "customers/MailSettings.h"
 #include "customers/SecretStore.h"
+#include "customers/TForm_selCustomer.h"
 #include "data/Db.h"
-#include "trade/TForm_selCustomer.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

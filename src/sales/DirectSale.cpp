@@ -9,7 +9,7 @@
 #include "data/DbError.h"
 #include "data/Gbk.h"
 #include "data/TradeStates.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "stock/StockLedger.h"
 #include "trade/PaymentShipping.h"
 

@@ -3,7 +3,7 @@
 #include "common/Rights.h"
 #include "data/Db.h"
 #include "data/DbError.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -3,7 +3,7 @@
 // typed into an entry, the status texts, and the cash book's chart points.
 
 #include "data/Money.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 
 #include <QDate>
 #include <QList>

@@ -11,10 +11,10 @@
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "money/MoneyBook.h"
 #include "reports/ListExportUi.h"
 #include "sales/LedgerForms.h"
 #include "sales/LedgerGridUi.h"
-#include "sales/MoneyBook.h"
 #include "sales/TForm_report_bank.h"
 
 #include <QApplication>

@@ -10,15 +10,15 @@
 #include "common/Session.h"
 #include "common/SettingsRow.h"
 #include "customers/MemberLevels.h"
+#include "customers/TForm_selCustomer.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
+#include "money/MoneyBook.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
-#include "sales/MoneyBook.h"
-#include "trade/TForm_selCustomer.h"
-#include "trade/TForm_selgoods.h"
+#include "stock/TForm_selgoods.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
-#include "trade/TForm_selgoods.h"
+#include "stock/TForm_selgoods.h"
 
 #include <QComboBox>
 #include <QHeaderView>

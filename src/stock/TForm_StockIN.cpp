@@ -6,7 +6,7 @@
 #include "common/Msg.h"
 #include "common/Session.h"
 #include "data/Db.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "stock/PurchaseOrdersUi.h"
 #include "stock/StockLedger.h"
 #include "stock/Suppliers.h"

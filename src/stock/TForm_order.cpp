@@ -9,14 +9,14 @@
 #include "common/Msg.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "money/MoneyBook.h"
 #include "reports/ListExportUi.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
-#include "sales/MoneyBook.h"
 #include "stock/GoodsCatalogue.h"
 #include "stock/StockLedger.h"
 #include "stock/Suppliers.h"
-#include "trade/TForm_selgoods.h"
+#include "stock/TForm_selgoods.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "common/Session.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
-#include "trade/TForm_selgoods.h"
+#include "stock/TForm_selgoods.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

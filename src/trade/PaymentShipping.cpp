@@ -4,10 +4,11 @@
 
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "customers/ContactLog.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "trade/TradeLifecycle.h"
 
 #include <QSqlQuery>

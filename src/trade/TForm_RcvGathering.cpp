@@ -8,7 +8,7 @@
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
 #include "trade/TradeDialogUi.h"

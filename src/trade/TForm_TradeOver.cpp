@@ -5,8 +5,8 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
-#include "sales/ExchangeUi.h"
 #include "trade/Completion.h"
+#include "trade/ExchangeUi.h"
 #include "trade/TForm_tradedetail.h"
 #include "trade/TradeLifecycle.h"
 

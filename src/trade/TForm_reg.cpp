@@ -10,13 +10,13 @@
 #include "common/Session.h"
 #include "customers/CustomerRecords.h"
 #include "customers/MemberLevels.h"
+#include "customers/TForm_selCustomer.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "stock/GoodsCatalogue.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/OrderTextAnalysis.h"
 #include "trade/Registration.h"
-#include "trade/TForm_selCustomer.h"
 #include "trade/TradeDialogUi.h"
 
 #include <QClipboard>

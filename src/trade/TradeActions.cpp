@@ -4,6 +4,7 @@
 #include "common/SearchModes.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "customers/ContactLog.h"
 #include "customers/CustomerRecords.h"
 #include "data/Db.h"
 #include "data/Money.h"

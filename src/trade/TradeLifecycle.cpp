@@ -2,7 +2,6 @@
 
 #include "common/Rights.h"
 #include "common/Session.h"
-#include "data/DateText.h"
 #include "data/Db.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,11 +63,6 @@ void RequireTransition(const Session& session, const QString& from, const QStrin
     RequireRight(session, t->right);
 }
 
-StateMoved::StateMoved(const QString& tradeNo)
-    : AppError(u"交易%1的状态已经改变，请刷新后再操作。"_s.arg(tradeNo))
-{
-}
-
 void ChangeTradeState(Db& db, const Session& session, const QString& tradeNo, const QString& from, const QString& to,
                       StateRoute route)
 {
@@ -76,23 +70,6 @@ void ChangeTradeState(Db& db, const Session& session, const QString& tradeNo, co
     Transaction tx(db);
     const int changed = db.exec(u"UPDATE 交易 SET 交易状态 = ? WHERE 交易编号 = ? AND 交易状态 = ?"_s,
                                 {to, tradeNo, from})
-                            .numRowsAffected();
-    if (changed == 0)
-        throw StateMoved(tradeNo);
-    tx.commit();
-}
-
-QString ContactLogEntry(const QDateTime& when, const QString& action, bool blankAfter)
-{
-    return u"\n["_s + DateTimeText(when) + u']' + action + u'\n' + (blankAfter ? u" "_s : QString());
-}
-
-void AppendContactLog(Db& db, const Session& session, const QString& tradeNo, const QString& action,
-                      bool blankAfter)
-{
-    Transaction tx(db);
-    const int changed = db.exec(u"UPDATE 交易 SET 联系情况 = coalesce(联系情况, '') || ? WHERE 交易编号 = ?"_s,
-                                {ContactLogEntry(session.now(), action, blankAfter), tradeNo})
                             .numRowsAffected();
     if (changed == 0)
         throw StateMoved(tradeNo);

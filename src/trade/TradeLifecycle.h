@@ -1,7 +1,8 @@
 #pragma once
-// The states of a trade, the changes between them, and the contact log that mail and text-message
-// actions append to. Each state change is one conditional update: when the trade has moved on meanwhile
-// (another station, another window), nothing changes and StateMoved tells the operator to reload.
+// The states of a trade and the changes between them; the contact log that mail and text-message
+// actions append to is customers/ContactLog.h. Each state change is one conditional update: when the
+// trade has moved on meanwhile (another station, another window), nothing changes and StateMoved
+// (data/TradeStates.h) tells the operator to reload.
 // Every change goes through ChangeTradeState, which allows only the changes of the table below, each
 // with its right.
 
@@ -45,23 +46,10 @@ const Transition* FindTransition(const QString& from, const QString& to, StateRo
 void RequireTransition(const Session& session, const QString& from, const QString& to,
                        StateRoute route = StateRoute::StepList);
 
-class StateMoved : public AppError {
-public:
-    explicit StateMoved(const QString& tradeNo);
-};
-
 // 交易状态 := to, provided the table allows the change to the session (RequireTransition) and the trade
 // is still in `from`; throws StateMoved when it is not (or is gone). Runs inside the caller's
 // transaction when there is one.
 void ChangeTradeState(Db& db, const Session& session, const QString& tradeNo, const QString& from, const QString& to,
                       StateRoute route = StateRoute::StepList);
-
-// The contact log: before a mail or text message about a trade is composed, an entry is appended to
-// 联系情况 — a line break, "[" + date and time + "]", the action, a line break, and for some writers one
-// blank. Line breaks are "\n"; the text widgets show CR, LF and CRLF alike, so old logs read right.
-QString ContactLogEntry(const QDateTime& when, const QString& action, bool blankAfter = false);
-// Appends the entry for the session's now; throws StateMoved when the trade does not exist.
-void AppendContactLog(Db& db, const Session& session, const QString& tradeNo, const QString& action,
-                      bool blankAfter = false);
 
 } // namespace trade

@@ -12,7 +12,7 @@
 #include "data/SubstringIndex.h"
 #include "data/TradeStates.h"
 #include "stock/GoodsCatalogue.h"
-#include "trade/PickerLists.h"
+#include "stock/PickerLists.h"
 #include "trade/TradeActions.h"
 
 #include <QRegularExpression>

@@ -12,8 +12,8 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
-#include "reports/TForm_stastockin.h"
 #include "stock/PurchasePriceHistory.h"
+#include "stock/TForm_stastockin.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include "reports/TForm_staChart.h"
 #include "reports/TForm_staMonth.h"
 #include "reports/TForm_staStock.h"
-#include "reports/TForm_tradeorder.h"
+#include "trade/TForm_tradeorder.h"
 
 #include <QAction>
 #include <QDir>

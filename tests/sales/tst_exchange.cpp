@@ -11,10 +11,10 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Money.h"
-#include "sales/Exchange.h"
-#include "sales/TForm_ChangeGoods.h"
+#include "trade/Exchange.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/PaymentShipping.h"
+#include "trade/TForm_ChangeGoods.h"
 #include "trade/TradeLifecycle.h"
 
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/DbError.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 
 #include <QSqlQuery>
 #include <QTest>

@@ -11,7 +11,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "stock/StockLedger.h"
 
 #include <QSqlQuery>

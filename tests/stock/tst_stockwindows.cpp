@@ -13,7 +13,7 @@
 #include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "stock/BillBrowserWidget.h"
 #include "stock/StockLedger.h"
 #include "stock/TForm_StockIN.h"

@@ -6,6 +6,7 @@
 
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "customers/ContactLog.h"
 #include "trade/TradeLifecycle.h"
 
 #include <QTest>

@@ -9,9 +9,9 @@
 
 #include "common/DialogWidget.h"
 #include "common/SqlListModel.h"
+#include "customers/TForm_selCustomer.h"
 #include "data/Money.h"
-#include "trade/TForm_selCustomer.h"
-#include "trade/TForm_selgoods.h"
+#include "stock/TForm_selgoods.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -9,6 +9,7 @@
 #include "common/Globals.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "customers/ContactLog.h"
 #include "data/Db.h"
 #include "stock/StockLedger.h"
 #include "trade/Registration.h"

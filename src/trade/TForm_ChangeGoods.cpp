@@ -1,4 +1,4 @@
-#include "sales/TForm_ChangeGoods.h"
+#include "trade/TForm_ChangeGoods.h"
 #include "ui_TForm_ChangeGoods.h"
 
 #include "common/FormUi.h"
@@ -6,7 +6,7 @@
 #include "common/Msg.h"
 #include "common/Session.h"
 #include "data/Db.h"
-#include "sales/Exchange.h"
+#include "trade/Exchange.h"
 #include "trade/GoodsLineEditorWidget.h"
 #include "trade/PaymentShipping.h"
 #include "trade/TradeDialogUi.h"

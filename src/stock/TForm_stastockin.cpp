@@ -1,4 +1,4 @@
-#include "reports/TForm_stastockin.h"
+#include "stock/TForm_stastockin.h"
 #include "ui_TForm_stastockin.h"
 
 #include "common/DirectoryService.h"

@@ -1,4 +1,4 @@
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 
 #include "common/Clock.h"
 #include "common/Rights.h"

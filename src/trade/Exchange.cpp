@@ -1,9 +1,9 @@
-#include "sales/Exchange.h"
+#include "trade/Exchange.h"
 
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
-#include "sales/MoneyBook.h"
+#include "money/MoneyBook.h"
 #include "stock/StockLedger.h"
 #include "trade/TradeLifecycle.h"
 

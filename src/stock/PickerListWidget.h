@@ -6,7 +6,7 @@
 // them from list() at chosenRow().
 
 #include "common/SqlListModel.h"
-#include "trade/PickerLists.h"
+#include "stock/PickerLists.h"
 
 #include <QObject>
 

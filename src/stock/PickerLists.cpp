@@ -1,4 +1,4 @@
-#include "trade/PickerLists.h"
+#include "stock/PickerLists.h"
 
 #include "admin/AdminDirectories.h"
 #include "common/SearchModes.h"

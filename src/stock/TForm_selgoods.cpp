@@ -1,12 +1,12 @@
-#include "trade/TForm_selgoods.h"
+#include "stock/TForm_selgoods.h"
 #include "ui_TForm_selgoods.h"
 
 #include "common/Guard.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/Money.h"
+#include "stock/PickerListWidget.h"
 #include "stock/StockLedger.h"
-#include "trade/PickerListWidget.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 // "换货、退换": the goods of a trade that waits for completion taken back, replaced or added to, with
 // what the customer pays on top and what the exchange costs. The working lines live in the dialog's
-// own goods-line editor; "确定[&O]" saves them in one go (sales/Exchange.h), "取消[&C]" leaves the
+// own goods-line editor; "确定[&O]" saves them in one go (trade/Exchange.h), "取消[&C]" leaves the
 // trade as it was.
 
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "sales/ExchangeUi.h"
+#include "trade/ExchangeUi.h"
 
 #include "common/DialogWidget.h"
-#include "sales/TForm_ChangeGoods.h"
+#include "trade/TForm_ChangeGoods.h"
 
 void OpenExchangeDialog(QWidget* owner, const QString& tradeNo)
 {

@@ -1,4 +1,4 @@
-#include "reports/TForm_tradeorder.h"
+#include "trade/TForm_tradeorder.h"
 
 #include "common/Guard.h"
 #include "data/Db.h"

@@ -1,4 +1,4 @@
-#include "trade/PickerListWidget.h"
+#include "stock/PickerListWidget.h"
 
 #include "common/Guard.h"
 #include "data/Db.h"

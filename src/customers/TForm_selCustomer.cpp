@@ -1,9 +1,9 @@
-#include "trade/TForm_selCustomer.h"
+#include "customers/TForm_selCustomer.h"
 #include "ui_TForm_selCustomer.h"
 
 #include "common/SqlListModel.h"
 #include "data/Db.h"
-#include "trade/PickerListWidget.h"
+#include "stock/PickerListWidget.h"
 
 #include <QGuiApplication>
 #include <QScreen>
