@@ -2,6 +2,7 @@
 
 #include "common/ChartPalette.h"
 #include "data/Db.h"
+#include "reports/StatCharts.h"
 
 #include <algorithm>
 
@@ -18,11 +19,6 @@ bool ContributionChoiceOf(const QString& text, ContributionBy* by)
         return false;
     *by = static_cast<ContributionBy>(i);
     return true;
-}
-
-QString RegionGrouping(const QString& city)
-{
-    return u"WHERE %1 IS NOT NULL GROUP BY %1"_s.arg(city);
 }
 
 ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasure measure)
@@ -45,7 +41,7 @@ ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasur
     case ContributionBy::City:
         chart.title = profit ? u"客户贡献分析（地域-毛利）"_s : u"客户贡献分析（地域-交易额）"_s;
         sql = u"SELECT c.城市, %1 FROM 客户 c LEFT JOIN 交易 t ON t.客户编码 = c.网名 "_s.arg(sum)
-            + RegionGrouping(u"c.城市"_s) + u" ORDER BY c.城市"_s;
+            + stats::RegionGrouping(u"c.城市"_s) + u" ORDER BY c.城市"_s;
         break;
     }
     QSqlQuery q = db.exec(sql);

@@ -34,11 +34,6 @@ struct ContributionChart {
     QList<ChartSlice> slices;
 };
 
-// The regions of the customers, as every customer chart groups them: one per distinct 城市, an empty city
-// being a region of its own; a customer without a city (NULL) is in none. The WHERE and GROUP BY clauses
-// of a query over 客户, `city` naming the column as that query does.
-QString RegionGrouping(const QString& city);
-
 // One slice per key row whose sum is above 0: the class directory's rows or the member levels in
 // their own order, or the distinct cities of the customers (in text order). Every key row takes the
 // next palette colour, with or without a slice, so that a key's colour stays when another one gains

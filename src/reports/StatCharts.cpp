@@ -1,6 +1,5 @@
 #include "reports/StatCharts.h"
 
-#include "customers/CustomerCharts.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/TradeStates.h"
@@ -168,6 +167,11 @@ QString CountLabel(const QString& prefix, qint64 count)
 QString MonthName(int month)
 {
     return QString::number(month) + u"月份"_s;
+}
+
+QString RegionGrouping(const QString& city)
+{
+    return u"WHERE %1 IS NOT NULL GROUP BY %1"_s.arg(city);
 }
 
 std::array<MonthRow, 12> ReadMonthRows(Db& db, int year)
@@ -412,7 +416,7 @@ CustomerPieResult CustomerPie(Db& db, CustomerGrouping grouping)
         // Every region the customers have, in the order it first appears; the empty city is shown as "(空)".
         for (const DirectoryValue& r : ReadDirectoryValues(
                  db,
-                 u"SELECT 城市, count(*) FROM 客户 "_s + customers::RegionGrouping(u"城市"_s) + u" ORDER BY min(流水号)"_s,
+                 u"SELECT 城市, count(*) FROM 客户 "_s + RegionGrouping(u"城市"_s) + u" ORDER BY min(流水号)"_s,
                  {}, false))
             rows.append({r.name.isEmpty() ? u"(空)"_s : r.name, r.value});
         break;

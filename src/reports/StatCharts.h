@@ -30,6 +30,11 @@ QString DateLine(const QDate& today);
 QString MoneyLabel(const QString& prefix, Money value);
 QString CountLabel(const QString& prefix, qint64 count);
 
+// The regions of the customers, as every customer chart groups them: one per distinct 城市, an empty city
+// being a region of its own; a customer without a city (NULL) is in none. The WHERE and GROUP BY clauses
+// of a query over 客户, `city` naming the column as that query does.
+QString RegionGrouping(const QString& city);
+
 // ---- Month history (月度情况) ------------------------------------------------------------------
 
 // "1月份" … "12月份"
