@@ -2,6 +2,7 @@
 #include "ui_TForm_staMonth.h"
 
 #include "common/Clock.h"
+#include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
@@ -57,6 +58,6 @@ void TForm_staMonth::suitempBitBtn2Click()
     TForm_monthfee dialog(this);
     dialog.YearText = YearText;
     dialog.FormShow();
-    dialog.exec();
+    ExecDialog(dialog);
     Draw();
 }

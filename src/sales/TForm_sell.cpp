@@ -2,6 +2,7 @@
 #include "ui_TForm_sell.h"
 
 #include "common/Clock.h"
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Helpers.h"
@@ -308,7 +309,7 @@ void TForm_sell::moveDown()
 void TForm_sell::BitBtn4Click()
 {
     TForm_selgoods picker(this);
-    picker.exec();
+    ExecDialog(picker);
     if (picker.GoodsCode.isEmpty())
         return; // nothing chosen: the line stays as it was
     guarded([&] {
@@ -398,7 +399,7 @@ void TForm_sell::Edit3KeyPress()
 void TForm_sell::Button1Click()
 {
     TForm_selCustomer picker(this);
-    picker.exec();
+    ExecDialog(picker);
     if (picker.NetName.isEmpty())
         return;
     guarded([&] {

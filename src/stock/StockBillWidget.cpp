@@ -1,5 +1,6 @@
 #include "stock/StockBillWidget.h"
 
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -273,7 +274,7 @@ void StockBillWidget::clearFilled(int line)
 void StockBillWidget::pickGoods()
 {
     TForm_selgoods picker(this);
-    picker.exec();
+    ExecDialog(picker);
     if (picker.GoodsCode.isEmpty())
         return;
     GoodsItem goods;

@@ -1,6 +1,7 @@
 #include "stock/TForm_viewstock.h"
 #include "ui_TForm_viewstock.h"
 
+#include "common/DialogWidget.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -234,7 +235,7 @@ void TForm_viewstock::BitBtn2Click()
         TForm_stock_detail detail(this);
         detail.GoodsCode = m_model->value(index.row(), u"商品编号"_s).toString();
         detail.FormShow();
-        detail.exec();
+        ExecDialog(detail);
     });
 }
 
@@ -245,7 +246,7 @@ void TForm_viewstock::SpeedButton5Click()
         return;
     guarded([&] {
         RequireRight(CurrentSession(), rights::StockInOut);
-        if (!Msg::askOkCancel(u"确定删除吗？"_s))
+        if (!Msg::confirmDestructive(u"确定删除吗？"_s))
             return;
         const int row = ui->DBGrid1->currentIndex().row();
         DeleteStockRow(MainDb(), CurrentSession(), id);
