@@ -12,6 +12,7 @@
 #include "common/Clock.h"
 #include "common/DialogWidget.h"
 #include "common/EndRequest.h"
+#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -204,6 +205,8 @@ void TForm_main::openFunction(const MainFunction& f)
         setStatusText(2, f.status);
         guarded([&] {
             QWidget* w = f.create ? f.create(this) : MakePlaceholder(f, this, false);
+            // Every function window follows the one Enter rule, as every dialog does.
+            EnterPressesOnlyTheFocusedButton(w);
             if (f.as == OpenAs::TopLevel) {
                 w->setParent(this, Qt::Window);
                 w->installEventFilter(this);

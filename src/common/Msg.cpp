@@ -54,6 +54,11 @@ bool confirmDestructive(const QString& text, const QString& caption)
     return ask(text, caption, MessageGateway::Buttons::OkCancel, MessageGateway::Default::No);
 }
 
+bool confirmDestructiveYesNo(const QString& text, const QString& caption)
+{
+    return ask(text, caption, MessageGateway::Buttons::YesNo, MessageGateway::Default::No);
+}
+
 QString openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     CheckNoWriteTransaction(caption);

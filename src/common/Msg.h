@@ -52,6 +52,9 @@ bool askYesNo(const QString& text, const QString& caption = ConfirmCaption);
 // OK and Cancel for a question whose OK destroys data (emptying tables, replacing the data file,
 // deleting a row): Cancel is the default answer, so an Enter typed on does not confirm it.
 bool confirmDestructive(const QString& text, const QString& caption = ConfirmCaption);
+// The same with 是 and 否, for the questions the system asks that way (cancelling a trade): 否 is the
+// default answer.
+bool confirmDestructiveYesNo(const QString& text, const QString& caption = ConfirmCaption);
 QString openFileName(const QString& caption, const QString& dir = {}, const QString& filter = {});
 QString saveFileName(const QString& caption, const QString& dir = {}, const QString& filter = {},
                      MessageGateway::Overwrite overwrite = MessageGateway::Overwrite::DialogAsks);

@@ -173,7 +173,7 @@ void TForm_DefineModel::suitempBit_delClick()
 {
     if (m_rows.isEmpty())
         return;
-    if (!Msg::askOkCancel(tr("确定删除吗？")))
+    if (!Msg::confirmDestructive(tr("确定删除吗？")))
         return;
     DeleteMailTemplate(MainDb(), CurrentSession(), currentId());
     reload();

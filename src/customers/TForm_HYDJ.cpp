@@ -164,7 +164,7 @@ void TForm_HYDJ::deleteCurrent()
 {
     if (m_model->rowCount() == 0)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
     customers::DeleteMemberLevel(MainDb(), CurrentSession(), currentId());

@@ -286,7 +286,7 @@ void TForm_backsee::suiButton5Click()
 {
     if (currentRow() < 0)
         return;
-    if (!Msg::askYesNo(tr("回访取消后将不能恢复，是否继续?"), Msg::Title())) {
+    if (!Msg::confirmDestructiveYesNo(tr("回访取消后将不能恢复，是否继续?"), Msg::Title())) {
         Msg::info(tr("操作被取消！"));
         return;
     }

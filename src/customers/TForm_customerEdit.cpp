@@ -114,7 +114,7 @@ void TForm_customerEdit::deleteRecord()
 {
     if (!m_serial)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     customers::DeleteCustomer(MainDb(), CurrentSession(), m_serial);
     m_serial = 0;

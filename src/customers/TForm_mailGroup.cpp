@@ -147,7 +147,7 @@ void TForm_mailGroup::SpeedButton5Click()
 
 void TForm_mailGroup::SpeedButton6Click()
 {
-    if (!Msg::askOkCancel(tr("确定清空全部邮件吗？")))
+    if (!Msg::confirmDestructive(tr("确定清空全部邮件吗？")))
         return;
     ClearMailQueue(MainDb());
     reloadQueue();

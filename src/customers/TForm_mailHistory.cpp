@@ -146,7 +146,7 @@ void TForm_mailHistory::deleteCurrent()
     const int row = ui->DBGrid1->currentIndex().row();
     if (m_model->totalCount() == 0 || row < 0)
         return;
-    if (!Msg::askOkCancel(tr("确定删除吗？")))
+    if (!Msg::confirmDestructive(tr("确定删除吗？")))
         return;
     DeleteMailHistory(MainDb(), CurrentSession(), m_model->key(row).toLongLong());
     m_model->reload();
@@ -157,7 +157,7 @@ void TForm_mailHistory::deleteCurrent()
 
 void TForm_mailHistory::clearAll()
 {
-    if (!Msg::askOkCancel(tr("确定清空全部历史邮件吗？"))) {
+    if (!Msg::confirmDestructive(tr("确定清空全部历史邮件吗？"))) {
         Msg::info(tr("操作被取消！"));
         return;
     }

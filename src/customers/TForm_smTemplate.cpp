@@ -121,7 +121,7 @@ void TForm_smTemplate::deleteCurrent()
 {
     if (m_model->rowCount() == 0)
         return;
-    if (!Msg::askOkCancel(tr("确定删除吗？")))
+    if (!Msg::confirmDestructive(tr("确定删除吗？")))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
     DeleteSmsTemplate(MainDb(), CurrentSession(), currentId());

@@ -207,7 +207,7 @@ bool TForm_HTML_template::NewTemplate()
     const auto title = askTitle();
     if (!title)
         return false;
-    if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::askOkCancel(OverwriteText, u"提示"_s))
+    if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::confirmDestructive(OverwriteText, u"提示"_s))
         return false;
     html::CreateTemplate(TemplatesDb(), CurrentSession(), *title, ui->surface->source()->toPlainText());
     // The design view keeps its document, which is now saved under the new title.
@@ -229,7 +229,7 @@ bool TForm_HTML_template::ImportTemplate()
     const QString file = Msg::openFileName(u"导入模板"_s, {}, u"htm files (*.HTM *.htm)"_s);
     if (file.isEmpty())
         return false;
-    if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::askOkCancel(OverwriteText, u"提示"_s))
+    if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::confirmDestructive(OverwriteText, u"提示"_s))
         return false;
     if (!QFileInfo(file).isFile())
         return false;
@@ -260,7 +260,7 @@ void TForm_HTML_template::SpeedButton25Click()
 {
     if (CurrentTemplate.isEmpty())
         return;
-    if (!Msg::askOkCancel(u"确定删除当前模板吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除当前模板吗？"_s))
         return;
     html::DeleteTemplate(TemplatesDb(), CurrentSession(), CurrentTemplate);
     // A deleted template binds nothing any more: showing the source page must not write its file again.

@@ -152,7 +152,7 @@ void TForm_PrintTemplate::suiButton1Click()
     const QString source = Msg::openFileName(u"导入模板"_s, {}, u"frf files (*.frf)"_s);
     if (source.isEmpty())
         return;
-    if (waybill::ImportOverwrites(source) && !Msg::askOkCancel(OverwriteQuestion, u"提示"_s))
+    if (waybill::ImportOverwrites(source) && !Msg::confirmDestructive(OverwriteQuestion, u"提示"_s))
         return;
     if (!QFileInfo::exists(source))
         return;
@@ -169,7 +169,7 @@ void TForm_PrintTemplate::ButtonNewClick()
         return;
     const QString file = title + u".frf"_s;
     const QString path = ReportFilePath(file);
-    if (QFileInfo::exists(path) && !Msg::askOkCancel(OverwriteQuestion, u"提示"_s))
+    if (QFileInfo::exists(path) && !Msg::confirmDestructive(OverwriteQuestion, u"提示"_s))
         return;
     const qint64 no = waybill::CreateTemplate(TemplatesDb(), CurrentSession(), title, file);
     appendRow(no, title, file);
@@ -196,7 +196,7 @@ void TForm_PrintTemplate::suiButton3Click()
     const int row = currentRow();
     if (row < 0)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s, u"请确认"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s, u"请确认"_s))
         return;
     waybill::DeleteTemplate(TemplatesDb(), CurrentSession(), m_model->item(row, 0)->data(Qt::UserRole).toLongLong());
     m_shownRow = -1;

@@ -602,7 +602,7 @@ void TForm_reportDesigner::removeBandCommand()
         return;
     const report::Band& b = m_doc.templ().bands[band];
     if (!b.objects.isEmpty()
-        && !Msg::askOkCancel(u"删除“%1”区域和其中的 %2 个对象吗？"_s.arg(design::BandCaption(b.kind)).arg(b.objects.size())))
+        && !Msg::confirmDestructive(u"删除“%1”区域和其中的 %2 个对象吗？"_s.arg(design::BandCaption(b.kind)).arg(b.objects.size())))
         return;
     m_doc.removeBand(band);
     m_selection.clear();

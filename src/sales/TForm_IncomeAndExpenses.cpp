@@ -295,7 +295,7 @@ void TForm_IncomeAndExpenses::deleteCurrent()
         Msg::info(u"当前没有记录资料!"_s);
         return;
     }
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
     money::DeleteCashEntry(MainDb(), CurrentSession(), currentId());

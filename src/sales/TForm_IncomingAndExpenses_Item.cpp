@@ -95,7 +95,7 @@ void TForm_IncomingAndExpenses_Item::deleteCurrent()
 {
     if (m_table.rowCount() == 0)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid2->currentIndex().row();
     money::DeleteIncomeItem(MainDb(), CurrentSession(), m_table.currentId());

@@ -305,7 +305,7 @@ void TForm_bank::deleteCurrent()
 {
     if (m_model->totalCount() == 0 || currentId() == 0)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
     const QString panel1 = ui->StatusPanel1->text();

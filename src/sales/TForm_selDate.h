@@ -19,6 +19,9 @@ public:
 
     void BitBtn1Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Ui::TForm_selDate* ui;
 };

@@ -151,7 +151,7 @@ void BillBrowserWidget::SpeedButton1Click()
         const QString number = currentNumber();
         if (number.isEmpty())
             return;
-        if (!Msg::askOkCancel(u"库存将引起变动，确定删除吗？"_s))
+        if (!Msg::confirmDestructive(u"库存将引起变动，确定删除吗？"_s))
             return;
         const int row = ui->DBGrid1->currentIndex().row();
         if (m_side == BillSide::Out)

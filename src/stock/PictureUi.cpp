@@ -28,7 +28,7 @@ void SavePictureCopy(const QString& path)
     const QString target = Msg::saveFileName(u"另存为"_s, path, QString::fromUtf16(PictureFileFilter));
     if (target.isEmpty())
         return;
-    if (QFileInfo::exists(target) && !Msg::askOkCancel(u"目标目录存在同名文件，确定覆盖吗？"_s)) {
+    if (QFileInfo::exists(target) && !Msg::confirmDestructive(u"目标目录存在同名文件，确定覆盖吗？"_s)) {
         Msg::info(u"保存操作被取消！"_s);
         return;
     }

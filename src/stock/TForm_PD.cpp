@@ -197,7 +197,7 @@ void TForm_PD::BitBtn1Click()
 void TForm_PD::BitBtn2Click()
 {
     commitPendingEdit();
-    if (!Msg::askOkCancel(u"初始化将清空目前所有盘点数据，是否继续？"_s, u"是否初始化"_s))
+    if (!Msg::confirmDestructive(u"初始化将清空目前所有盘点数据，是否继续？"_s, u"是否初始化"_s))
         return;
     guarded([this] {
         ResetStocktaking(MainDb(), CurrentSession());

@@ -372,7 +372,7 @@ void TForm_goodsList::deleteClassFromTree()
         const QTreeWidgetItem* node = ui->TreeView1->currentItem();
         if (!node || !node->parent())
             return; // "全部" is no class
-        if (!Msg::askOkCancel(u"确定删除吗？"_s))
+        if (!Msg::confirmDestructive(u"确定删除吗？"_s))
             return;
         DeleteDirectoryName(MainDb(), CurrentSession(), GoodsClassDirectory(),
                             node->data(0, Qt::UserRole).toLongLong());
@@ -384,7 +384,7 @@ void TForm_goodsList::SpeedButton9Click()
 {
     guarded([this] {
         RequireRight(CurrentSession(), rights::DirectoryEdit);
-        if (!Msg::askOkCancel(u"“同步库存”将用货品目录信息纠正（更新）库存产品信息；确定？"_s))
+        if (!Msg::confirmDestructive(u"“同步库存”将用货品目录信息纠正（更新）库存产品信息；确定？"_s))
             return;
         ProgressRun progress(this, m_model->totalCount());
         stock::SyncStockFromCatalogue(MainDb(), CurrentSession(), m_filter, [&] { progress.step(); });
@@ -499,7 +499,7 @@ void TForm_goodsList::deleteRecord()
     const qint64 id = currentId();
     if (!id)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid1->currentIndex().row();
     stock::DeleteGoodsItem(MainDb(), CurrentSession(), id);
@@ -699,7 +699,7 @@ void TForm_goodsList::deletePicture()
             return;
         }
         RequireRight(CurrentSession(), rights::DirectoryEdit);
-        if (!Msg::askOkCancel(u"确定删除当前图片吗？"_s))
+        if (!Msg::confirmDestructive(u"确定删除当前图片吗？"_s))
             return;
         stock::DeletePictureRow(MainDb(), CurrentSession(), m_pictures[m_picture].id);
         showFirstPicture();

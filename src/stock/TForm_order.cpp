@@ -168,7 +168,7 @@ TForm_order::TForm_order(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_or
     // Deleting from the keyboard asks first; the menu's 删除 does not.
     auto* deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), ui->DBGrid2);
     connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (currentRow() >= 0 && Msg::askOkCancel(u"删除当前记录吗？"_s))
+        if (currentRow() >= 0 && Msg::confirmDestructive(u"删除当前记录吗？"_s))
             N3Click();
     });
 
@@ -438,7 +438,7 @@ void TForm_order::SpeedButton1Click()
     if (m_model->rowCount() == 0)
         return;
     commitPendingEdit();
-    if (!Msg::askOkCancel(u"确定删除整个单据吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除整个单据吗？"_s))
         return;
     guarded([this] {
         DeletePurchaseOrder(MainDb(), CurrentSession(), orderNumber());

@@ -218,7 +218,7 @@ void TForm_provide::deleteRecord()
     const qint64 id = currentId();
     if (!id)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid2->currentIndex().row();
     stock::DeleteSupplier(MainDb(), CurrentSession(), id);

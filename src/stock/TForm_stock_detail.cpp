@@ -164,7 +164,7 @@ void TForm_stock_detail::suitempBitBtn7Click()
     const QString target = Msg::saveFileName(u"另存为"_s, CurrentPicturePath, u"图片 (*.jpg *.jpeg *.bmp *.png *.ico)"_s);
     if (target.isEmpty())
         return;
-    if (QFileInfo::exists(target) && !Msg::askOkCancel(u"目标目录存在同名文件，确定覆盖吗？"_s)) {
+    if (QFileInfo::exists(target) && !Msg::confirmDestructive(u"目标目录存在同名文件，确定覆盖吗？"_s)) {
         Msg::info(u"保存操作被取消！"_s);
         return;
     }

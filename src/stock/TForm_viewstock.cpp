@@ -247,7 +247,7 @@ void TForm_viewstock::SpeedButton5Click()
         return;
     guarded([&] {
         RequireRight(CurrentSession(), rights::StockInOut);
-        if (!Msg::askOkCancel(u"确定删除吗？"_s))
+        if (!Msg::confirmDestructive(u"确定删除吗？"_s))
             return;
         const int row = ui->DBGrid1->currentIndex().row();
         DeleteStockRow(MainDb(), CurrentSession(), id);

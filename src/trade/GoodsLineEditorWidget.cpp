@@ -269,7 +269,7 @@ void GoodsLineEditorWidget::SpeedButton10Click()
     const int row = ui->DBGrid1->currentIndex().row();
     if (m_model->isEmpty() || row < 0)
         return;
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     // The line being modified is the current one: with it gone there is nothing left to save. A line
     // being added is not in the grid yet and stays as typed.

@@ -283,7 +283,7 @@ void StepListWidget::cancelOpenTrade()
         RequireRight(CurrentSession(), rights::SuperUser); // first, also on an empty list
         if (!tradeForAction())
             return;
-        if (!Msg::askYesNo(u"确定要取消"_s + currentValue(u"客户姓名"_s).toString() + u"的交易吗？"_s))
+        if (!Msg::confirmDestructiveYesNo(u"确定要取消"_s + currentValue(u"客户姓名"_s).toString() + u"的交易吗？"_s))
             return;
         CancelOpenTrade(MainDb(), CurrentSession(), currentTradeNo(), state());
         reloadKeepingTrade();

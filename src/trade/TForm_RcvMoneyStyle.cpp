@@ -97,7 +97,7 @@ void TForm_RcvMoneyStyle::deleteCurrent()
 {
     if (m_table.rowCount() == 0)
         throw AppError(trade::PaymentMethodDirectory().nothingToDelete);
-    if (!Msg::askOkCancel(u"确定删除吗？"_s))
+    if (!Msg::confirmDestructive(u"确定删除吗？"_s))
         return;
     const int row = ui->DBGrid2->currentIndex().row();
     trade::DeletePaymentMethod(MainDb(), CurrentSession(), m_table.currentId());

@@ -120,7 +120,7 @@ void TForm_TradeOver::cancelWaitingTrade()
         if (!tradeForAction())
             return;
         const QString no = currentTradeNo();
-        if (!Msg::askYesNo(trade::CancelWaitingQuestion))
+        if (!Msg::confirmDestructiveYesNo(trade::CancelWaitingQuestion))
             return;
         trade::CancelWaitingTrade(MainDb(), CurrentSession(), no);
         reloadKeepingTrade(); // no closing box

@@ -313,7 +313,7 @@ void TForm_TradeSearch::N13Click()
             Msg::info(CompletedCannotCancelText);
             return;
         }
-        if (!Msg::askYesNo(ForcedCancelQuestion))
+        if (!Msg::confirmDestructiveYesNo(ForcedCancelQuestion))
             return;
         ForceCancelTrade(MainDb(), CurrentSession(), currentTradeNo(), state);
         showChangedRow();

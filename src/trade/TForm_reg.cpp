@@ -67,6 +67,8 @@ TForm_reg::TForm_reg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
                                       ui->Edit14, ui->Edit15, ui->ComboBox4, ui->Edit18, ui->ComboBox3, ui->ComboBox1,
                                       ui->Edit13, ui->RichEdit1})
         w->installEventFilter(this);
+    // Created once at start, not through the main window's function table: the Enter rule is set here.
+    EnterPressesOnlyTheFocusedButton(this);
 }
 
 TForm_reg::~TForm_reg()

@@ -2,6 +2,7 @@
 // it: another function by step button, shortcut key or menu, the window's own close, the exit. And a
 // function window with a dialog of its own open is never freed under it.
 
+#include "MainWindowDriver.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
@@ -36,35 +37,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QDateTime FixedNow(QDate(2026, 3, 17), QTime(10, 0, 0));
-
-void logIn(QWidget* dialog)
-{
-    Child<QComboBox>(dialog, "Edit1")->setCurrentText(u"admin"_s);
-    Child<QLineEdit>(dialog, "MaskEdit1")->setText(u"pw"_s);
-    Child<QPushButton>(dialog, "BitBtn1")->click();
-}
-
-QAction* menuItem(const QString& item)
-{
-    for (QAction* a : Form_main->findChildren<QAction*>(item))
-        if (a->text() == item)
-            return a;
-    return nullptr;
-}
-
-// Opens a function as the operator does: its button or its menu item.
-void open(const QString& item)
-{
-    const MainFunction* f = FindMainFunction(item);
-    QVERIFY2(f, qPrintable(item));
-    if (!f->objectName.isEmpty()) {
-        Form_main->findChild<QToolButton*>(f->objectName)->click();
-        return;
-    }
-    QAction* a = menuItem(item);
-    QVERIFY2(a, qPrintable(item));
-    a->trigger();
-}
 
 // The window that shows something typed, where it is typed, and where it is kept.
 struct TypedField {
@@ -120,7 +92,7 @@ class TestChildWindows : public QObject {
                                                    {u"业务发生时间"_s, u"2026-03-10"_s},
                                                    {u"业务结束时间"_s, u"2026-03-10"_s},
                                                    {u"当前状态"_s, state}, {u"回访时间"_s, u"2026-03-12"_s}});
-        OnNextModal([](QWidget* w) { logIn(w); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QTRY_VERIFY(!Form_main->backupJob()->running());
         Form_main->show();
@@ -163,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, way);
         const TypedField f = Fields().at(window);
         startShop();
-        open(f.function);
+        OpenFunction(f.function);
         QPointer<QWidget> child = Form_main->currentChild();
         QVERIFY(child);
         auto* field = child->findChild<QWidget*>(f.field);
@@ -180,7 +152,7 @@ private Q_SLOTS:
         } else if (way == u"shortcut"_s) {
             QTest::keyClick(field, Qt::Key_F9); // 当前库存
         } else if (way == u"menu"_s) {
-            menuItem(u"店铺目录"_s)->trigger();
+            MenuItem(u"店铺目录"_s)->trigger();
         } else if (way == u"own close"_s) {
             QWidget* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
             (frame ? frame : child.data())->close();
@@ -197,7 +169,7 @@ private Q_SLOTS:
         if (way == u"exit"_s || way == u"own close"_s)
             return;
 
-        open(f.function); // back again: the text is there
+        OpenFunction(f.function); // back again: the text is there
         QVERIFY(Form_main->currentChild());
         QCOMPARE(FieldText(Form_main->currentChild()->findChild<QWidget*>(f.field)), typed);
     }
@@ -207,7 +179,7 @@ private Q_SLOTS:
     void windowWithADialogOpenIsNotReplaced()
     {
         startShop();
-        open(u"二.联系客户"_s);
+        OpenFunction(u"二.联系客户"_s);
         QPointer<QWidget> contact = Form_main->currentChild();
         QVERIFY(contact);
         auto* grid = contact->findChild<QTableView*>(u"DBGrid1"_s);
@@ -231,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(Form_main->currentChild(), contact.data());
         QCOMPARE(Form_main->statusText(2), u" 联系客户"_s);
         // Once the dialog is done, the step opens.
-        open(u"三.收款发货"_s);
+        OpenFunction(u"三.收款发货"_s);
         QVERIFY(!contact);
         QCOMPARE(Form_main->statusText(2), u" 收款发货"_s);
     }

@@ -1,6 +1,7 @@
 // The main window: every menu item and button through the right test, the opening protocol, the start
 // and the close, and the timer.
 
+#include "MainWindowDriver.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -73,13 +74,6 @@ const MainFunction& target(const MainFunction& f)
     if (const auto it = steps.find(f.item); it != steps.end())
         return *FindMainFunction(*it);
     return f;
-}
-
-void logIn(QWidget* dialog, const QString& name, const QString& password)
-{
-    Child<QComboBox>(dialog, "Edit1")->setCurrentText(name);
-    Child<QLineEdit>(dialog, "MaskEdit1")->setText(password);
-    Child<QPushButton>(dialog, "BitBtn1")->click();
 }
 
 } // namespace
@@ -331,7 +325,7 @@ private Q_SLOTS:
         bool figuresAtLogin = true;
         OnNextModal([&figuresAtLogin, figures](QWidget* w) {
             figuresAtLogin = figures->isVisibleTo(Form_main);
-            logIn(w, u"ADMIN"_s, u"pw"_s);
+            LogIn(w, u"ADMIN"_s, u"pw"_s);
         });
         QVERIFY(!Form_main->startupDone());
         auto* todayLine = Form_welcome->findChild<QLabel*>(u"str1"_s);
@@ -364,7 +358,7 @@ private Q_SLOTS:
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         QSemaphore goOn;
         SetCopyStepHook([&goOn] { goOn.tryAcquire(1, 20000); });
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QVERIFY(Form_main->startupDone());
         QVERIFY(Form_main->backupJob()->running());
@@ -389,7 +383,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadWrite));
             f.resize(f.size() / 2); // cut short on its disk
         }
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QTRY_VERIFY(!Form_main->backupJob()->running());
         QTRY_COMPARE(msg->infoTexts().size(), 1);
@@ -406,7 +400,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(u"备份文件 x 检查时发现错误\n"_s.toUtf8());
         }
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QCOMPARE(msg->infoTexts(), QStringList{u"备份文件 x 检查时发现错误"_s});
         QTRY_VERIFY(!Form_main->backupJob()->running());
@@ -416,7 +410,7 @@ private Q_SLOTS:
     {
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         dir->db().exec(u"DELETE FROM 基本信息"_s);
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QCOMPARE(msg->infoTexts(), QStringList{u"基本信息获取失败"_s});
         QCOMPARE(dir->db().scalar(u"SELECT count(*) FROM 基本信息 WHERE 标志='OK'"_s).toInt(), 1);
@@ -462,7 +456,7 @@ private Q_SLOTS:
     void closeAsksFirstThenBacksUp()
     {
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"交易查询"_s));
@@ -500,7 +494,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, changed);
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QTRY_VERIFY(!Form_main->backupJob()->running());
         QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
@@ -525,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(dir->db().scalar(u"SELECT 已经提醒 FROM 记事本"_s).toInt(), 0);
 
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
-        OnNextModal([](QWidget* w) { logIn(w, u"admin"_s, u"pw"_s); });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QStringList opened;
         qsizetype openedDuringTips = -1;

@@ -1,0 +1,41 @@
+#include "MainWindowDriver.h"
+
+#include "ModalDriver.h"
+
+#include "app/FunctionTableUi.h"
+#include "app/TForm_main.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+void LogIn(QWidget* loginDialog, const QString& name, const QString& password)
+{
+    Child<QComboBox>(loginDialog, "Edit1")->setCurrentText(name);
+    Child<QLineEdit>(loginDialog, "MaskEdit1")->setText(password);
+    Child<QPushButton>(loginDialog, "BitBtn1")->click();
+}
+
+QAction* MenuItem(const QString& item)
+{
+    for (QAction* a : Form_main->findChildren<QAction*>(item))
+        if (a->text() == item)
+            return a;
+    return nullptr;
+}
+
+void OpenFunction(const QString& item)
+{
+    const MainFunction* f = FindMainFunction(item);
+    QVERIFY2(f, qPrintable(item));
+    if (!f->objectName.isEmpty()) {
+        Form_main->findChild<QToolButton*>(f->objectName)->click();
+        return;
+    }
+    QAction* a = MenuItem(item);
+    QVERIFY2(a, qPrintable(item));
+    a->trigger();
+}
