@@ -226,7 +226,7 @@ private Q_SLOTS:
         QFETCH(QString, opener);
         QFETCH(QString, status);
         startShop();
-        open(function);
+        OpenFunction(function);
         QPointer<QWidget> child = Form_main->currentChild();
         QVERIFY(child);
         QWidget* target = child->findChild<QWidget*>(opener);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(Form_main->currentChild(), child.data());
         QCOMPARE(Form_main->statusText(2), status);
         // Once the loop is done, the step opens.
-        open(u"三.收款发货"_s);
+        OpenFunction(u"三.收款发货"_s);
         QVERIFY(!child);
         QCOMPARE(Form_main->statusText(2), u" 收款发货"_s);
     }
