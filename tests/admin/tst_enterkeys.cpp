@@ -3,6 +3,7 @@
 // nothing is saved or emptied by an Enter typed to move on; no window has a default button; and a
 // question that destroys data has Cancel as its default answer.
 
+#include "EnterKeys.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
@@ -40,34 +41,11 @@ QString focused()
     return w ? w->objectName() : QString();
 }
 
-// Enter on the named child (after giving it the focus), or on whatever has the focus.
-void enter(QWidget* window, const char* child = nullptr)
-{
-    if (child) {
-        QWidget* target = Child<QWidget>(window, child);
-        if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
-            target = combo->lineEdit();
-        target->setFocus();
-    }
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus && (focus == window || window->isAncestorOf(focus)), "the window has no focus");
-    QTest::keyClick(focus, Qt::Key_Return);
-}
-
 void showActive(QWidget* w)
 {
     w->show();
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
-}
-
-QStringList defaultButtons(QWidget* w)
-{
-    QStringList names;
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->isDefault())
-            names << b->objectName();
-    return names;
 }
 
 int count(ShopFixture& shop, const QString& table)
@@ -89,15 +67,15 @@ const QList<Case>& Cases()
          [] { return std::make_unique<TForm_init>(); },
          [](QWidget* w, ShopFixture& shop, ScriptedMsg& msg) {
              Child<QCheckBox>(w, "CheckBox1")->setChecked(true);
-             enter(w, "Edit9");
-             enter(w);
-             enter(w, "CheckBox1");
-             enter(w);
+             PressEnter(w, "Edit9");
+             PressEnter(w);
+             PressEnter(w, "CheckBox1");
+             PressEnter(w);
              QCOMPARE(msg.texts(), QStringList());
              QCOMPARE(count(shop, u"交易"_s), 2);
              QVERIFY(w->isVisible());
              // The owner fields still move on.
-             enter(w, "Edit1");
+             PressEnter(w, "Edit1");
              QCOMPARE(focused(), u"Edit2"_s);
          }},
         {"数据初始化: the question of 确定 has 取消 as its default",
@@ -115,9 +93,9 @@ const QList<Case>& Cases()
          [] { return std::make_unique<TForm_memolist>(); },
          [](QWidget* w, ShopFixture& shop, ScriptedMsg& msg) {
              Child<QLineEdit>(w, "suiDBEdit2")->setText(u"改了"_s);
-             enter(w, "suiDBEdit2");
+             PressEnter(w, "suiDBEdit2");
              Child<QSpinBox>(w, "suiDBEdit11")->setValue(9);
-             enter(w, "suiDBEdit11");
+             PressEnter(w, "suiDBEdit11");
              QCOMPARE(msg.texts(), QStringList());
              QVERIFY(shop.db().scalar(u"SELECT 姓名 FROM 基本信息"_s).toString() != u"改了"_s);
              QVERIFY(w->isVisible());
@@ -128,21 +106,21 @@ const QList<Case>& Cases()
              const int before = count(shop, u"商店目录"_s);
              Child<QPushButton>(w, "BitBtn1")->click();
              Child<QLineEdit>(w, "suiDBEdit1")->setText(u"新店"_s);
-             enter(w, "suiDBEdit1");
+             PressEnter(w, "suiDBEdit1");
              QCOMPARE(focused(), u"BitBtn1"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.infoTexts(), QStringList());
              QCOMPARE(count(shop, u"商店目录"_s), before + 1);
          }},
         {"网络设置: Enter moves from the server to the port to 确定, the next Enter confirms",
          [] { return std::make_unique<TForm_netset>(); },
          [](QWidget* w, ShopFixture&, ScriptedMsg& msg) {
-             enter(w, "Edit1");
+             PressEnter(w, "Edit1");
              QCOMPARE(focused(), u"Edit2"_s);
              Child<QLineEdit>(w, "Edit2")->setText(u"8080"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(focused(), u"BitBtn1"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.texts(), QStringList());
              QCOMPARE(static_cast<QDialog*>(w)->result(), int(QDialog::Accepted));
          }},
@@ -156,9 +134,9 @@ const QList<Case>& Cases()
              Child<QLineEdit>(w, "DBEdit2")->setText(u"pw"_s);
              Child<QLineEdit>(w, "DBEdit4")->setText(u"pw"_s);
              Child<QComboBox>(w, "DBComboBox1")->setEditText(u"超级用户"_s);
-             enter(w, "DBComboBox1");
+             PressEnter(w, "DBComboBox1");
              QCOMPARE(focused(), u"BitBtn1"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.infoTexts(), QStringList());
              QCOMPARE(count(shop, u"用户管理"_s), before + 1);
          }},
@@ -167,9 +145,9 @@ const QList<Case>& Cases()
          [](QWidget* w, ShopFixture&, ScriptedMsg& msg) {
              Child<QComboBox>(w, "suiComboBox1")->setCurrentText(u"交易编号"_s);
              Child<QLineEdit>(w, "suiEdit1")->setText(u"JY-1"_s);
-             enter(w, "suiEdit1");
+             PressEnter(w, "suiEdit1");
              QCOMPARE(focused(), u"suiButton2"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.texts(), QStringList());
              QCOMPARE(Child<QTableView>(w, "DBGrid1")->model()->rowCount(), 1);
          }},
@@ -177,7 +155,7 @@ const QList<Case>& Cases()
          [] { return std::make_unique<TForm_Code>(); },
          [](QWidget* w, ShopFixture&, ScriptedMsg& msg) {
              Child<QLineEdit>(w, "Edit1")->setText(u"北京"_s);
-             enter(w, "Edit1");
+             PressEnter(w, "Edit1");
              QCOMPARE(msg.texts(), QStringList());
              QCOMPARE(focused(), u"Edit1"_s);
          }},
@@ -186,16 +164,16 @@ const QList<Case>& Cases()
          [](QWidget* w, ShopFixture& shop, ScriptedMsg& msg) {
              const int before = count(shop, u"用户管理"_s);
              Child<QLineEdit>(w, "EditName")->setText(u"boss"_s);
-             enter(w, "EditName");
+             PressEnter(w, "EditName");
              QCOMPARE(focused(), u"EditPassword"_s);
              QTest::keyClicks(QApplication::focusWidget(), u"Sesam9"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(count(shop, u"用户管理"_s), before);
              QTest::keyClicks(QApplication::focusWidget(), u"Sesam9"_s);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(focused(), u"BitBtnOK"_s);
              QCOMPARE(count(shop, u"用户管理"_s), before);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.texts(), QStringList());
              QCOMPARE(count(shop, u"用户管理"_s), before + 1);
          }},
@@ -234,7 +212,7 @@ private Q_SLOTS:
         ScriptedMsg msg;
         const std::unique_ptr<QWidget> w = c.open();
         showActive(w.get());
-        QCOMPARE(defaultButtons(w.get()), QStringList());
+        QCOMPARE(DefaultButtons(w.get()), QStringList());
         c.walk(w.get(), shop, msg);
     }
 };

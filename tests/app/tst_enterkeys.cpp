@@ -5,6 +5,7 @@
 // default answer, so that an Enter typed on does not confirm it.
 
 #include "MainWindowDriver.h"
+#include "EnterKeys.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
@@ -47,29 +48,6 @@ bool focusIn(QWidget* window, const char* name)
     return focus && target && (focus == target || target->isAncestorOf(focus));
 }
 
-// Enter on the named child (after giving it the focus), or on whatever has the focus.
-void enter(QWidget* window, const char* child = nullptr)
-{
-    if (child) {
-        QWidget* target = Child<QWidget>(window, child);
-        if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
-            target = combo->lineEdit();
-        target->setFocus();
-    }
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus && (focus == window || window->isAncestorOf(focus)), "the window has no focus");
-    QTest::keyClick(focus, Qt::Key_Return);
-}
-
-QStringList defaultButtons(QWidget* w)
-{
-    QStringList names;
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->isDefault())
-            names << b->objectName();
-    return names;
-}
-
 int count(const QString& table, Db& db = MainDb())
 {
     return db.scalar(u"SELECT count(*) FROM %1"_s.arg(table)).toInt();
@@ -94,7 +72,7 @@ void onModal(std::function<void(QWidget*)> walk)
     OnNextModal([walk](QWidget* w) {
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(defaultButtons(w), QStringList());
+        QCOMPARE(DefaultButtons(w), QStringList());
         walk(w);
     });
 }
@@ -118,17 +96,17 @@ const QList<EnterCase>& EnterCases()
          [](ScriptedMsg& msg) {
              QWidget* w = openWindow(u"收支项目目录"_s);
              QVERIFY(w);
-             QCOMPARE(defaultButtons(w), QStringList());
+             QCOMPARE(DefaultButtons(w), QStringList());
              const int before = count(u"收支项目"_s);
              Child<QPushButton>(w, "BitBtn1")->click();
              Child<QLineEdit>(w, "DBEdit1")->setText(u"运费"_s);
-             enter(w, "DBEdit1");
+             PressEnter(w, "DBEdit1");
              QVERIFY(focusIn(w, "suiDBComboBox1"));
              Child<QComboBox>(w, "suiDBComboBox1")->setCurrentText(u"支"_s);
-             enter(w);
+             PressEnter(w);
              QVERIFY(focusIn(w, "BitBtn1"));
              QCOMPARE(count(u"收支项目"_s), before);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.texts().join(u'|'), QString());
              QCOMPARE(count(u"收支项目"_s), before + 1);
          }},
@@ -136,14 +114,14 @@ const QList<EnterCase>& EnterCases()
          [](ScriptedMsg& msg) {
              QWidget* w = openWindow(u"收款方式目录"_s);
              QVERIFY(w);
-             QCOMPARE(defaultButtons(w), QStringList());
+             QCOMPARE(DefaultButtons(w), QStringList());
              const int before = count(u"汇款方式"_s);
              Child<QPushButton>(w, "BitBtn2")->click();
              Child<QLineEdit>(w, "DBEdit1")->setText(u"邮局汇款"_s);
-             enter(w, "DBEdit1");
+             PressEnter(w, "DBEdit1");
              QVERIFY(focusIn(w, "BitBtn2"));
              QCOMPARE(count(u"汇款方式"_s), before);
-             enter(w);
+             PressEnter(w);
              QCOMPARE(msg.texts(), QStringList());
              QCOMPARE(count(u"汇款方式"_s), before + 1);
          }},
@@ -154,15 +132,15 @@ const QList<EnterCase>& EnterCases()
              score.Points = 100;
              runModal(score, [&msg](QWidget* w) {
                  Child<QLineEdit>(w, "Edit2")->setText(u"30"_s);
-                 enter(w, "Edit2");
+                 PressEnter(w, "Edit2");
                  QVERIFY(focusIn(w, "Edit3"));
                  Child<QLineEdit>(w, "Edit3")->setText(u"礼品"_s);
-                 enter(w);
+                 PressEnter(w);
                  QVERIFY(focusIn(w, "BitBtn1"));
                  QCOMPARE(msg.texts(), QStringList());
                  QCOMPARE(MainDb().scalar(u"SELECT 积分 FROM 客户 WHERE 网名 = '小王'"_s).toInt(), 100);
                  msg.answer(true); // 兑现积分将会将该客户的当前积分中扣除，确定吗？
-                 enter(w);
+                 PressEnter(w);
                  QCOMPARE(msg.shown().size(), 1);
                  QCOMPARE(MainDb().scalar(u"SELECT 积分 FROM 客户 WHERE 网名 = '小王'"_s).toInt(), 70);
              });
@@ -171,13 +149,13 @@ const QList<EnterCase>& EnterCases()
          [](ScriptedMsg&) {
              TForm_PDInfo info(Form_main);
              runModal(info, [&info](QWidget* w) {
-                 enter(w, "Edit1");
+                 PressEnter(w, "Edit1");
                  QVERIFY(w->isVisible());
-                 enter(w, "Edit2");
+                 PressEnter(w, "Edit2");
                  QVERIFY(focusIn(w, "suiButton1"));
                  QVERIFY(w->isVisible());
                  QVERIFY(!info.Confirmed);
-                 enter(w);
+                 PressEnter(w);
                  QVERIFY(info.Confirmed);
              });
          }},
@@ -188,14 +166,14 @@ const QList<EnterCase>& EnterCases()
                  auto* box = w->findChild<QCheckBox*>();
                  QVERIFY(box);
                  box->setChecked(true);
-                 enter(w, qPrintable(box->objectName()));
+                 PressEnter(w, qPrintable(box->objectName()));
                  QVERIFY(w->isVisible());
              });
              QCOMPARE(fields.FieldMask1 | fields.FieldMask2, 0);
          }},
         {"日期选择: Enter in the picker takes the day, as 确定 does",
          [](ScriptedMsg&) {
-             onModal([](QWidget* w) { enter(w, "DateTimePicker1"); });
+             onModal([](QWidget* w) { PressEnter(w, "DateTimePicker1"); });
              QCOMPARE(PickLedgerDate(Form_main), u"2026-03-17"_s);
          }},
     };
