@@ -1,6 +1,7 @@
 // The main window: every menu item and button through the right test, the opening protocol, the start
 // and the close, and the timer.
 
+#include "EnterKeys.h"
 #include "MainWindowDriver.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
@@ -172,9 +173,11 @@ private Q_SLOTS:
         const bool dialog = t.as == OpenAs::Dialog || t.as == OpenAs::DialogNoStatus
             || t.as == OpenAs::DialogFreesCurrent || (t.as == OpenAs::Special && !t.windowClass.isEmpty());
         QStringList dateTexts; // what the window's date edits show
-        const auto readDates = [&dateTexts](QWidget* w) {
+        QStringList defaults; // push buttons an Enter typed in a field would press
+        const auto readDates = [&dateTexts, &defaults](QWidget* w) {
             for (const QDateTimeEdit* e : w->findChildren<QDateTimeEdit*>())
                 dateTexts << e->text();
+            defaults << DefaultButtons(w);
         };
         if (dialog)
             OnNextModal([&](QWidget* w) {
@@ -187,6 +190,8 @@ private Q_SLOTS:
         // Dates, weekdays included, read in the program's language.
         for (const QString& text : std::as_const(dateTexts))
             QVERIFY2(!text.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(text));
+        // Enter presses only the button that has the focus, in every window and dialog of the menu.
+        QCOMPARE(defaults, QStringList());
         QVERIFY(msg->infoTexts().isEmpty() || t.as == OpenAs::Special);
 
         switch (t.as) {
