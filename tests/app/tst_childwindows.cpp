@@ -10,7 +10,6 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/BackupJob.h"
 #include "admin/Login.h"
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
@@ -92,12 +91,7 @@ class TestChildWindows : public QObject {
                                                    {u"业务发生时间"_s, u"2026-03-10"_s},
                                                    {u"业务结束时间"_s, u"2026-03-10"_s},
                                                    {u"当前状态"_s, state}, {u"回访时间"_s, u"2026-03-12"_s}});
-        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
-        Form_main->FormShow();
-        QTRY_VERIFY(!Form_main->backupJob()->running());
-        Form_main->show();
-        Form_main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form_main));
+        StartLoggedIn(u"admin"_s, u"pw"_s);
     }
 
 private Q_SLOTS:

@@ -13,7 +13,6 @@
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
-#include "admin/BackupJob.h"
 #include "admin/Login.h"
 #include "app/ProgramUi.h"
 #include "app/TForm_main.h"
@@ -229,12 +228,7 @@ class TestEnterKeys : public QObject {
         ShopFixture::InsertRow(db, u"汇款方式"_s, {{u"汇款方式"_s, u"现金"_s}});
         ShopFixture::InsertRow(db, u"历史邮件"_s, {{u"目的地址"_s, u"wang@example.cn"_s}, {u"主题"_s, u"发货"_s}});
         ShopFixture::InsertRow(db, u"库存"_s, {{u"商品编号"_s, u"G1"_s}, {u"库存"_s, 3}, {u"盘点库存"_s, u"2"_s}});
-        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
-        Form_main->FormShow();
-        QTRY_VERIFY(!Form_main->backupJob()->running());
-        Form_main->show();
-        Form_main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form_main));
+        StartLoggedIn(u"admin"_s, u"pw"_s);
         msg->clear();
     }
 

@@ -2,6 +2,7 @@
 
 #include "ModalDriver.h"
 
+#include "admin/BackupJob.h"
 #include "app/FunctionTableUi.h"
 #include "app/TForm_main.h"
 
@@ -17,6 +18,16 @@ void LogIn(QWidget* loginDialog, const QString& name, const QString& password)
     Child<QComboBox>(loginDialog, "Edit1")->setCurrentText(name);
     Child<QLineEdit>(loginDialog, "MaskEdit1")->setText(password);
     Child<QPushButton>(loginDialog, "BitBtn1")->click();
+}
+
+void StartLoggedIn(const QString& name, const QString& password)
+{
+    OnNextModal([name, password](QWidget* w) { LogIn(w, name, password); });
+    Form_main->FormShow();
+    QTRY_VERIFY(!Form_main->backupJob()->running());
+    Form_main->show();
+    Form_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form_main));
 }
 
 QAction* MenuItem(const QString& item)
