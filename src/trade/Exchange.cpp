@@ -139,24 +139,7 @@ void followMoney(Db& db, const Session& session, const QString& no, const TradeR
 
 QList<trade::GoodsLine> ExchangeLinesOf(Db& db, const QString& tradeNo)
 {
-    QSqlQuery q = db.exec(u"SELECT 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计 FROM 货品列表 "
-                          "WHERE 交易编号 = ? ORDER BY id"_s,
-                          {tradeNo});
-    QList<trade::GoodsLine> lines;
-    while (q.next()) {
-        trade::GoodsLine l;
-        l.serial = int(lines.size()) + 1;
-        l.code = q.value(0).toString();
-        l.name = q.value(1).toString();
-        l.spec = q.value(2).toString();
-        l.unit = q.value(3).toString();
-        l.price = Money::fromDb(q.value(4));
-        l.quantity = q.value(5).toInt();
-        l.discount = Money::fromDb(q.value(6));
-        l.total = Money::fromDb(q.value(7));
-        lines << l;
-    }
-    return lines;
+    return trade::StoredGoodsLines(db, tradeNo);
 }
 
 ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exchange)

@@ -5,6 +5,7 @@
 #include "stock/GoodsCatalogue.h"
 
 #include <QLocale>
+#include <QSqlQuery>
 
 #include <cstdlib>
 
@@ -93,6 +94,28 @@ std::optional<QString> DiscountFromTotal(const QString& total, const QString& qu
     if (!t || !q || !p || *q * *p == 0)
         return std::nullopt;
     return FormatGeneral(*t / (*q * *p));
+}
+
+QList<GoodsLine> StoredGoodsLines(Db& db, const QString& tradeNo)
+{
+    QList<GoodsLine> lines;
+    QSqlQuery q = db.exec(u"SELECT 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计 FROM 货品列表 "
+                          "WHERE 交易编号 = ? ORDER BY id"_s,
+                          {tradeNo});
+    while (q.next()) {
+        GoodsLine l;
+        l.serial = int(lines.size()) + 1;
+        l.code = q.value(0).toString();
+        l.name = q.value(1).toString();
+        l.spec = q.value(2).toString();
+        l.unit = q.value(3).toString();
+        l.price = Money::fromDb(q.value(4));
+        l.quantity = q.value(5).toInt();
+        l.discount = Money::fromDb(q.value(6));
+        l.total = Money::fromDb(q.value(7));
+        lines.append(l);
+    }
+    return lines;
 }
 
 std::optional<CatalogueGoods> LookUpGoods(Db& db, const Session& session, const QString& code)

@@ -64,6 +64,9 @@ struct CatalogueGoods {
 // operator who may not see it.
 std::optional<CatalogueGoods> LookUpGoods(Db& db, const Session& session, const QString& code);
 
+// The trade's stored goods lines (货品列表), in their order, numbered from 1.
+QList<GoodsLine> StoredGoodsLines(Db& db, const QString& tradeNo);
+
 class GoodsLineModel : public QAbstractTableModel {
     Q_OBJECT
 

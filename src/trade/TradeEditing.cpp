@@ -150,28 +150,6 @@ void checkTradeChanges(const QList<Change>& changed, const QDate& today)
     }
 }
 
-QList<GoodsLine> readLines(Db& db, const QString& number)
-{
-    QList<GoodsLine> lines;
-    QSqlQuery q = db.exec(u"SELECT 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计 FROM 货品列表 "
-                          "WHERE 交易编号 = ? ORDER BY id"_s,
-                          {number});
-    while (q.next()) {
-        GoodsLine l;
-        l.serial = int(lines.size()) + 1;
-        l.code = q.value(0).toString();
-        l.name = q.value(1).toString();
-        l.spec = q.value(2).toString();
-        l.unit = q.value(3).toString();
-        l.price = Money::fromDb(q.value(4));
-        l.quantity = q.value(5).toInt();
-        l.discount = Money::fromDb(q.value(6));
-        l.total = Money::fromDb(q.value(7));
-        lines.append(l);
-    }
-    return lines;
-}
-
 bool sameLines(const QList<GoodsLine>& a, const QList<GoodsLine>& b)
 {
     if (a.size() != b.size())
@@ -300,7 +278,7 @@ std::optional<TradeData> LoadTrade(Db& db, const QString& number)
     }
     c.finish();
 
-    data.lines = readLines(db, number);
+    data.lines = StoredGoodsLines(db, number);
     data.issued = stock::TradeIssued(db, number);
     return data;
 }
@@ -357,7 +335,7 @@ void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, cons
     // The write lock is held from here on: what is read now stays true until the commit.
     if (!db.exists(u"SELECT 1 FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s, {number, StateContact}))
         throw StateMoved(number);
-    const QList<GoodsLine> stored = readLines(db, number);
+    const QList<GoodsLine> stored = StoredGoodsLines(db, number);
     const bool linesChanged = !sameLines(stored, after.lines);
     // Shipped goods have left the stock; their lines are the record of what left.
     if (linesChanged && stock::TradeIssued(db, number))
