@@ -37,6 +37,12 @@ void ProgressRun::step()
         m_window->setValue(m_window->value() + 1);
 }
 
+void ProgressRun::finish()
+{
+    if (m_window)
+        m_window->setValue(m_window->maximum());
+}
+
 void ProgressRun::restart(int steps)
 {
     if (!m_window)

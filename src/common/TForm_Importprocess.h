@@ -33,6 +33,8 @@ public:
     ProgressRun& operator=(const ProgressRun&) = delete;
 
     void step();
+    // Work done in one go (a single query) fills the bar at its end.
+    void finish();
     // A second loop: back to 0 with its own number of steps.
     void restart(int steps);
     TForm_Importprocess* window() const { return m_window; }

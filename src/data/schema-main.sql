@@ -350,11 +350,12 @@ CREATE TABLE 月度情况 (
     月份 TEXT COLLATE NOCASE, -- text
     销售额 INTEGER NOT NULL DEFAULT 0, -- currency
     毛利 INTEGER NOT NULL DEFAULT 0, -- currency
-    其它费用 INTEGER NOT NULL DEFAULT 0, -- currency
+    其它费用 INTEGER, -- currency
     备注 TEXT COLLATE NOCASE, -- text
     新增客户 INTEGER NOT NULL DEFAULT 0 -- currency
 ) STRICT;
--- One row per month of a year: refreshing updates it in place and keeps the typed costs.
+-- One row per month of a year: refreshing updates it in place and keeps the typed costs, which stay
+-- empty (NULL) until the operator first saves them.
 CREATE UNIQUE INDEX ux_月度情况_年_月份 ON 月度情况 (年, 月份);
 
 -- The settings row, marked by 标志 = 'OK'.

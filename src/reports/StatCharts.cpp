@@ -186,7 +186,7 @@ std::array<MonthRow, 12> ReadMonthRows(Db& db, int year)
             continue;
         seen[size_t(m)] = true;
         rows[size_t(m)] = MonthRow{Money::fromDb(q.value(1)), Money::fromDb(q.value(2)), Money::fromDb(q.value(3)),
-                                   q.value(4).toString(), q.value(5).toLongLong()};
+                                   !q.value(3).isNull(), q.value(4).toString(), q.value(5).toLongLong()};
     }
     return rows;
 }

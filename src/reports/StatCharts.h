@@ -42,6 +42,7 @@ QString MonthName(int month);
 
 struct MonthRow {
     Money sales, profit, otherCosts;
+    bool otherCostsSaved = false; // false: never saved (empty); otherCosts then counts as 0
     QString remark;
     qint64 newCustomers = 0;
 };

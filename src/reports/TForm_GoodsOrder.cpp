@@ -1,6 +1,9 @@
 #include "reports/TForm_GoodsOrder.h"
 
+#include "common/TForm_Importprocess.h"
 #include "data/Db.h"
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,6 +17,10 @@ TForm_GoodsOrder::TForm_GoodsOrder(QWidget* parent)
 
 stats::RankingList TForm_GoodsOrder::run(int month, int order)
 {
+    // The computing pass runs under the progress window, when there are goods to compute.
+    std::optional<ProgressRun> progress;
+    if (MainDb().exists(u"SELECT 1 FROM 商品目录 LIMIT 1"_s))
+        progress.emplace(this, 1);
     return stats::RankGoods(MainDb(), year(), month, order == 0 ? stats::GoodsOrder::Turnover : stats::GoodsOrder::Quantity);
 }
 

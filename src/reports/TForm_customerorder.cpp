@@ -1,5 +1,6 @@
 #include "reports/TForm_customerorder.h"
 
+#include "common/TForm_Importprocess.h"
 #include "data/Db.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +20,7 @@ stats::RankingList TForm_customerorder::run(int month, int order)
 {
     static constexpr stats::CustomerOrder Orders[] = {stats::CustomerOrder::Count, stats::CustomerOrder::Turnover,
                                                       stats::CustomerOrder::Profit, stats::CustomerOrder::Points};
+    ProgressRun progress(this, 1);
     return stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)]);
 }
 

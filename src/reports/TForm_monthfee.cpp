@@ -43,7 +43,8 @@ void TForm_monthfee::FormShow()
     guarded([&] {
         const auto rows = stats::ReadMonthRows(MainDb(), YearText.toInt());
         for (int m = 0; m < 12; ++m) {
-            StringGrid1->setItem(m, 0, new QTableWidgetItem(stats::FigureText(rows[size_t(m)].otherCosts)));
+            const stats::MonthRow& row = rows[size_t(m)];
+            StringGrid1->setItem(m, 0, new QTableWidgetItem(row.otherCostsSaved ? stats::FigureText(row.otherCosts) : QString()));
             StringGrid1->setItem(m, 1, new QTableWidgetItem(rows[size_t(m)].remark));
         }
     });

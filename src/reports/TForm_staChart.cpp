@@ -1,6 +1,7 @@
 #include "reports/TForm_staChart.h"
 #include "ui_TForm_staChart.h"
 
+#include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 
@@ -29,5 +30,6 @@ void TForm_staChart::draw(int month)
                                    : RadioButton3->isChecked() ? stats::ValueKind::Profit
                                                                : stats::ValueKind::Count;
     setWindowTitle(stats::BreakdownCaption(kind));
+    const PleaseWait wait;
     Chart1->setModel(stats::BreakdownChart(MainDb(), kind, value, year(), month));
 }

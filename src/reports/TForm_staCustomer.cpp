@@ -2,6 +2,7 @@
 #include "ui_TForm_staCustomer.h"
 
 #include "common/Guard.h"
+#include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
@@ -39,6 +40,7 @@ void TForm_staCustomer::suiComboBox1Change()
         Chart1->setModel({});
         return;
     }
+    const PleaseWait wait;
     guarded([&] {
         const stats::CustomerPieResult r = stats::CustomerPie(MainDb(), *grouping);
         Chart1->setModel(r.chart);

@@ -3,6 +3,7 @@
 
 #include "common/Clock.h"
 #include "common/Guard.h"
+#include "common/TForm_Importprocess.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
@@ -16,7 +17,9 @@ TForm_staCustomerIncrease::TForm_staCustomerIncrease(QWidget* parent)
     Chart1 = ui->Chart1;
     guarded([&] {
         const int year = YearText.toInt();
+        ProgressRun progress(this, 12);
         stats::RefreshNewCustomers(MainDb(), year);
+        progress.finish();
         Chart1->setModel(stats::CustomerGrowthChart(stats::ReadMonthRows(MainDb(), year)));
     });
 }

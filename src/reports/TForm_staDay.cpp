@@ -3,6 +3,7 @@
 
 #include "common/Clock.h"
 #include "common/Guard.h"
+#include "common/TForm_Importprocess.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
@@ -13,7 +14,11 @@ TForm_staDay::TForm_staDay(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_
 {
     ui->setupUi(this);
     Chart1 = ui->Chart1;
-    guarded([&] { Chart1->setModel(stats::DayHistoryChart(MainDb(), Today())); });
+    guarded([&] {
+        ProgressRun progress(this, Today().daysInMonth());
+        Chart1->setModel(stats::DayHistoryChart(MainDb(), Today()));
+        progress.finish();
+    });
 }
 
 TForm_staDay::~TForm_staDay() { delete ui; }

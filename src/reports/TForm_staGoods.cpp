@@ -1,6 +1,7 @@
 #include "reports/TForm_staGoods.h"
 #include "ui_TForm_staGoods.h"
 
+#include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
@@ -24,5 +25,6 @@ TForm_staGoods::~TForm_staGoods() { delete ui; }
 
 void TForm_staGoods::draw(int month)
 {
+    const PleaseWait wait;
     Chart1->setModel(stats::IssuedGoodsPie(MainDb(), RadioButton2->isChecked(), year(), month));
 }

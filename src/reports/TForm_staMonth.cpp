@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
+#include "common/TForm_Importprocess.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
@@ -42,7 +43,10 @@ void TForm_staMonth::Draw()
 {
     guarded([&] {
         const int year = YearText.toInt();
+        // The sums of a year are one query; the window is on screen while it runs.
+        ProgressRun progress(this, 12);
         stats::RefreshMonthFigures(MainDb(), year);
+        progress.finish();
         Chart1->setModel(stats::MonthHistoryChart(stats::ReadMonthRows(MainDb(), year)));
     });
 }

@@ -2,6 +2,7 @@
 #include "ui_TForm_staStock.h"
 
 #include "common/Guard.h"
+#include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
@@ -29,5 +30,6 @@ TForm_staStock::~TForm_staStock() { delete ui; }
 
 void TForm_staStock::DrawStockPie()
 {
+    const PleaseWait wait;
     guarded([&] { Chart1->setModel(stats::StockPie(MainDb(), RadioButton2->isChecked())); });
 }

@@ -30,6 +30,7 @@
 #include "trade/TForm_reg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +232,51 @@ private Q_SLOTS:
                 QVERIFY(Form_AD->isVisible());
             break;
         }
+    }
+
+    void statisticsShowTheirWaitWindow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("shown");
+        const QString progress = u"TForm_Importprocess"_s, wait = u"TForm_waiting"_s;
+        QTest::newRow("日经营历程") << u"日经营历程"_s << progress;
+        QTest::newRow("月经营历程") << u"月经营历程"_s << progress;
+        QTest::newRow("客户增长情况") << u"客户增长情况"_s << progress;
+        QTest::newRow("商品销售排行") << u"商品销售排行"_s << progress;
+        QTest::newRow("客户排行") << u"客户排行"_s << progress;
+        QTest::newRow("业务排行: no computing pass") << u"业务排行"_s << QString();
+        QTest::newRow("售出商品分布统计") << u"售出商品分布统计"_s << wait;
+        QTest::newRow("在库货品分布统计") << u"在库货品分布统计"_s << wait;
+        QTest::newRow("客户分布统计") << u"客户分布统计"_s << wait;
+        QTest::newRow("店铺情况统计") << u"店铺情况统计"_s << wait;
+    }
+
+    // While a statistics window works out its figures, the progress window or the please-wait box is
+    // on screen, and gone again when the window shows them.
+    void statisticsShowTheirWaitWindow()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, shown);
+        SetCurrentSession({.rights = AllRights});
+        MainDb().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称) VALUES ('G1', '茶')"_s);
+        struct ShowSpy : QObject {
+            QStringList shown;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                const QString name = o->metaObject()->className();
+                if (e->type() == QEvent::Show && (name == u"TForm_Importprocess"_s || name == u"TForm_waiting"_s))
+                    shown << name;
+                return false;
+            }
+        } spy;
+        qApp->installEventFilter(&spy);
+        trigger(*FindMainFunction(item));
+        qApp->removeEventFilter(&spy);
+        QVERIFY(Form_main->currentChild());
+        QCOMPARE(spy.shown.value(0), shown);
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || !spy.shown.contains(QString::fromLatin1(w->metaObject()->className())),
+                     w->metaObject()->className());
     }
 
     void shellFunctions()

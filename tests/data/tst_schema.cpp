@@ -86,7 +86,9 @@ private Q_SLOTS:
                     QVERIFY2(info.value(2).toString() == (numeric ? u"INTEGER"_s : u"TEXT"_s), qPrintable(at));
                     const bool key = c.type == ColType::AutoNumber || c.type == ColType::RowId;
                     QVERIFY2(info.value(5).toInt() == (key ? 1 : 0), qPrintable(at));
-                    if (numeric && !key) {
+                    // Numbers the rules add to are never empty; the month's other costs are typed by
+                    // the operator and stay empty until first saved.
+                    if (numeric && !key && at != u"月度情况.其它费用"_s) {
                         QVERIFY2(info.value(3).toInt() == 1, qPrintable(at + u" may be NULL"_s));
                         QVERIFY2(info.value(4).toString() == u"0"_s, qPrintable(at + u" has no default 0"_s));
                     }

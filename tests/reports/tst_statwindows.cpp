@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -115,28 +117,48 @@ private Q_SLOTS:
         QCOMPARE(w.Y_ml->text(), u"毛利：100元"_s);
     }
 
-    // 月经营历程 and the pie by shop over a quarter of trades, for QUORVEL_SCREENSHOTS.
-    void screenshotsWithTrades()
+    // 月经营历程 and the pie by shop over a quarter of trades: each month's bar is the sum of its trades,
+    // and each shop's slice its count this month (QUORVEL_SCREENSHOTS keeps pictures of both).
+    void chartsOfAQuarterOfTrades()
     {
-        if (qEnvironmentVariable("QUORVEL_SCREENSHOTS").isEmpty())
-            QSKIP("QUORVEL_SCREENSHOTS is not set");
         Db& db = shop->db();
         statfixture::Directory(db, u"商店目录"_s, u"商店名称"_s, {u"东门店"_s, u"网店A"_s, u"网店B"_s});
         const QStringList shops{u"东门店"_s, u"网店A"_s, u"网店A"_s, u"网店B"_s, u"网店A"_s};
-        for (int n = 0; n < 60; ++n) {
-            const QString date = QDate(2005, 1, 1).addDays(n).toString(u"yyyy-MM-dd"_s);
-            const QByteArray charged = QByteArray::number(100 + n * 7 % 90);
-            const QByteArray profit = QByteArray::number(30 + n * 5 % 40);
-            Trade(db, u"S%1"_s.arg(n), u"交易完成"_s, date, charged.constData(), profit.constData(),
-                  {{u"所在店铺"_s, shops[n % shops.size()]}, {u"登记时间"_s, date + u" 09:00:00"_s}});
-        }
+        std::array<double, 3> sales{}, profits{};
+        QMap<QString, int> march; // trades completed this month, per shop
+        const auto trade = [&](const QString& no, const QDate& day, int charged, int profit, const QString& shopName) {
+            const QString date = day.toString(u"yyyy-MM-dd"_s);
+            Trade(db, no, u"交易完成"_s, date, QByteArray::number(charged).constData(),
+                  QByteArray::number(profit).constData(),
+                  {{u"所在店铺"_s, shopName}, {u"登记时间"_s, date + u" 09:00:00"_s}});
+            sales[size_t(day.month() - 1)] += charged;
+            profits[size_t(day.month() - 1)] += profit;
+            if (day.month() == 3)
+                ++march[shopName];
+        };
+        for (int n = 0; n < 60; ++n)
+            trade(u"S%1"_s.arg(n), QDate(2005, 1, 1).addDays(n), 100 + n * 7 % 90, 30 + n * 5 % 40,
+                  shops[n % shops.size()]);
         for (int n = 0; n < 12; ++n) // this month's, for the pie
-            Trade(db, u"M%1"_s.arg(n), u"交易完成"_s, u"2005-03-0%1"_s.arg(n % 3 + 1), "80", "20",
-                  {{u"所在店铺"_s, shops[n % shops.size()]}});
+            trade(u"M%1"_s.arg(n), QDate(2005, 3, n % 3 + 1), 80, 20, shops[n % shops.size()]);
         TForm_staMonth month;
         grabIfAsked(&month, u"stamonth-trades.png"_s);
+        const stats::ChartModel& bars = month.Chart1->model();
+        QCOMPARE(bars.series.size(), 2);
+        for (int m = 0; m < 3; ++m) {
+            QCOMPARE(bars.series[0].points[m].value, sales[size_t(m)]);
+            QCOMPARE(bars.series[1].points[m].value, profits[size_t(m)]);
+        }
+        QCOMPARE(bars.series[0].points[3].value, 0.0);
+
         TForm_staChart pie(u"SHOP"_s);
         grabIfAsked(&pie, u"stashop.png"_s);
+        QStringList slices, expected;
+        for (const stats::ChartPoint& p : pie.Chart1->model().series.value(0).points)
+            slices << p.label + u'=' + QString::number(p.value);
+        for (const QString& name : {u"东门店"_s, u"网店A"_s, u"网店B"_s})
+            expected << name + u'=' + QString::number(march.value(name));
+        QCOMPARE(slices, expected);
     }
 
     // A goods chart counts the classes of the class directory only: goods of no class draw nothing,
@@ -171,7 +193,9 @@ private Q_SLOTS:
         TForm_monthfee dialog;
         dialog.YearText = u"2005"_s;
         dialog.FormShow();
-        QCOMPARE(dialog.StringGrid1->item(2, 0)->text(), u"0"_s);
+        // Months whose costs were never saved show empty, not 0.
+        QCOMPARE(dialog.StringGrid1->item(2, 0)->text(), QString());
+        QVERIFY(dialog.Memo1->toPlainText().startsWith(u"“月度其它费用”指得是每月的其它未登记费用（成本）"_s));
         dialog.show();
         dialog.StringGrid1->item(2, 0)->setText(u"三百"_s);
         dialog.StringGrid1->item(2, 1)->setText(u"房租"_s);
@@ -190,6 +214,13 @@ private Q_SLOTS:
 
         month.Draw();
         QCOMPARE(month.Chart1->model().series[1].points[2].value, -300.0);
+        // Once saved, an empty cell was saved as 0, and reads so.
+        TForm_monthfee again;
+        again.YearText = u"2005"_s;
+        again.FormShow();
+        QCOMPARE(again.StringGrid1->item(0, 0)->text(), u"0"_s);
+        QCOMPARE(again.StringGrid1->item(2, 0)->text(), u"300"_s);
+        QCOMPARE(again.StringGrid1->item(2, 1)->text(), u"房租"_s);
     }
 
     // The rankings run once on opening; the chosen order's measure column is lime; a double click on a
