@@ -1,5 +1,8 @@
 #include "common/FormUi.h"
 
+#include "common/SqlListModel.h"
+#include <QLabel>
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -111,4 +114,19 @@ void EnterPressesOnlyTheFocusedButton(QWidget* window)
     for (QToolButton* b : window->findChildren<QToolButton*>())
         b->installEventFilter(filter);
     window->installEventFilter(filter);
+}
+
+void ShowRecordCount(QLabel* panel, const SqlListModel* model)
+{
+    panel->setText(RecordCountText(*model));
+    // Connected once per panel: the panel follows every later count of the model.
+    static const char* const Following = "quorvelFollowsCount";
+    const auto* followed = static_cast<const QObject*>(model);
+    if (panel->property(Following).value<const QObject*>() == followed)
+        return;
+    panel->setProperty(Following, QVariant::fromValue(followed));
+    QObject::connect(model, &SqlListModel::totalCounted, panel, [panel, model, followed] {
+        if (panel->property(Following).value<const QObject*>() == followed)
+            panel->setText(RecordCountText(*model));
+    });
 }

@@ -2,7 +2,9 @@
 // Small pieces many forms share: number-only edits, grid columns wide enough for their titles, a
 // window placed in the middle of its screen, and closing a borderless window from the keyboard.
 
+class QLabel;
 class QLineEdit;
+class SqlListModel;
 class QTableView;
 class QWidget;
 
@@ -29,3 +31,7 @@ void AddCloseKeys(QWidget* window);
 // dialog has no default button that an Enter typed to move on could press (and save or empty data
 // with). Fields that give Enter a meaning (moving on, searching) act on it before the window sees it.
 void EnterPressesOnlyTheFocusedButton(QWidget* window);
+
+// Shows the list's record count in the panel ("总记录：n条"), and its true total once a long list is
+// counted.
+void ShowRecordCount(QLabel* panel, const SqlListModel* model);

@@ -7,7 +7,9 @@
 #include "data/Money.h"
 #include "data/SortKeys.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -104,6 +106,8 @@ void SqlListModel::reload()
     m_failedPages.clear();
     m_total = 0;
     m_fetchFailed = false;
+    m_counting = false;
+    ++m_count.generation; // a slice still queued for the earlier rows does nothing
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
     // read the failing query again.
     const auto finish = qScopeGuard([this] { endResetModel(); });
@@ -116,8 +120,22 @@ void SqlListModel::reload()
             total = m_counted.total;
         } else {
             m_counted = {};
-            total = m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toInt();
-            m_counted = {stamp, m_fromWhere, m_params, total};
+            // Counting every row of a long list costs as much as walking it (a common word tests
+            // every trade); the list shows with its first FirstCount rows and is counted on.
+            const QVariantList limit{qint64(FirstCount) + 1};
+            total = m_db.scalar(u"SELECT count(*) FROM (SELECT 1 "_s + m_fromWhere + u" LIMIT ?) AS first_rows"_s,
+                                m_params + limit)
+                        .toInt();
+            if (total <= FirstCount) {
+                m_counted = {stamp, m_fromWhere, m_params, total};
+            } else {
+                total = FirstCount;
+                m_counting = true;
+                m_count.edge = {};
+                m_count.counted = 0;
+                m_count.slice = FirstCount;
+                m_count.stamp = stamp;
+            }
         }
     }
     if (total > 0) {
@@ -126,9 +144,76 @@ void SqlListModel::reload()
             m_pages.insert(0, readPage(0));
         } catch (...) {
             m_total = 0;
+            m_counting = false;
             throw;
         }
     }
+    if (m_counting) {
+        const int generation = m_count.generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_count.generation && m_counting)
+                countSlice(false);
+        });
+    }
+}
+
+void SqlListModel::finishCount()
+{
+    if (m_counting)
+        countSlice(true);
+}
+
+// A slice finds the row `slice` rows on from where the counting stands (the database walks them
+// without reading them out); when there is none, the rows left are counted and the list has its total.
+void SqlListModel::countSlice(bool all)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 total = -1;
+    try {
+        while (total < 0) {
+            const bool started = m_count.counted > 0;
+            const Rows found = readRows(started ? &m_count.edge : nullptr, true, false, m_count.slice - 1, 1);
+            if (found.isEmpty()) {
+                total = m_count.counted
+                    + (started ? countBefore(m_count.edge, true)
+                               : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong());
+                break;
+            }
+            m_count.counted += m_count.slice;
+            m_count.edge = edgeOf(found.first());
+            if (!all)
+                break;
+        }
+    } catch (const std::exception&) {
+        // The list stays as far as it was counted; the next reload counts again.
+        m_counting = false;
+        return;
+    }
+    if (total < 0) {
+        // Slices of about 30 ms keep the window answering between them.
+        const qint64 ms = clock.elapsed();
+        if (ms < 15)
+            m_count.slice = std::min<qint64>(m_count.slice * 2, 1 << 22);
+        else if (ms > 60)
+            m_count.slice = std::max<qint64>(m_count.slice / 2, PageSize);
+        const int generation = m_count.generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_count.generation && m_counting)
+                countSlice(false);
+        });
+        return;
+    }
+    m_counting = false;
+    const int final = int(std::max<qint64>(total, m_total));
+    if (m_count.stamp == DataChangeStamp(m_db))
+        m_counted = {m_count.stamp, m_fromWhere, m_params, final};
+    if (final > m_total) {
+        beginInsertRows({}, m_total, final - 1);
+        m_total = final;
+        endInsertRows();
+    }
+    Q_EMIT totalCounted();
 }
 
 QString SqlListModel::where(const QStringList& conditions) const
@@ -223,10 +308,10 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
     return rows;
 }
 
-qint64 SqlListModel::countBefore(const Edge& edge) const
+qint64 SqlListModel::countBefore(const Edge& edge, bool after) const
 {
     // Before in list order is after in the other direction: the same runs, counted.
-    const bool up = m_descending; // reading backward
+    const bool up = m_descending != after; // reading backward (forward, for after)
     const QString cmp = up ? u">"_s : u"<"_s;
     const QString key = keyExpr();
     const auto count = [this](const QStringList& conditions, const QVariantList& values) {
@@ -253,7 +338,8 @@ SqlListModel::Rows SqlListModel::readPage(int page) const
     const qint64 end = first + pageRows(page);
     qint64 best = first;
     int anchor = -1; // -1: the start; -2: the end; else a read page
-    if (m_total - end < best) {
+    // While the list is still counted its end is not known.
+    if (!m_counting && m_total - end < best) {
         best = m_total - end;
         anchor = -2;
     }
@@ -372,6 +458,8 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         const Edge edge{q.value(0), wanted};
         q.finish();
         const qint64 row = countBefore(edge);
+        if (row >= m_total)
+            finishCount(); // a row beyond what is counted so far
         if (row >= m_total) // added since the list was counted: the next reload shows it
             return -1;
         const int pageNo = int(row / PageSize);
@@ -453,5 +541,10 @@ void SqlListModel::reportFetchFailure(const QString& message) const
 }
 
 QString RecordCountText(int count) { return u"总记录：%1条"_s.arg(count); }
+
+QString RecordCountText(const SqlListModel& model)
+{
+    return model.totalFinal() ? RecordCountText(model.totalCount()) : u"总记录：≥%1条"_s.arg(model.totalCount());
+}
 
 QString CurrentRowText(int rowNumber) { return u"当前第：%1条"_s.arg(rowNumber); }

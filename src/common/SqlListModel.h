@@ -1,6 +1,8 @@
 #pragma once
 // The model of a list window: rows of a bound query, read a page at a time by key (a list opens with
-// its first rows and the true total from COUNT; any other page, the last included, is one query away),
+// its first rows and the true total from COUNT; any other page, the last included, is one query away;
+// a list longer than FirstCount rows opens with that many and is counted on in slices while the
+// operator already works in it, so a search for a common word does not wait for every match),
 // sorted in SQL by a title click, with per-row colours from the window. Identifiers (fields, tables)
 // come from the code, values are always bound.
 
@@ -30,6 +32,8 @@ class SqlListModel : public QAbstractTableModel {
 
 public:
     static constexpr int PageSize = 200;
+    // The most rows counted before a list shows: beyond it the total is counted on in slices.
+    static constexpr int FirstCount = 5000;
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);
@@ -52,7 +56,12 @@ public:
     // fails the list is left empty (no rows, total 0) and the error passes on to the caller's guard.
     void reload();
 
+    // The rows known so far: the true total once counted (totalFinal), else a lower bound that grows
+    // to it (totalCounted is emitted then).
     int totalCount() const { return m_total; }
+    bool totalFinal() const { return !m_counting; }
+    // Counts the rest of the list at once, when it is still being counted.
+    void finishCount();
     // A title click: descending when the list is already sorted ascending on that column, else ascending.
     void sortByColumn(int column);
     QString sortText() const { return m_sort; }
@@ -86,6 +95,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+Q_SIGNALS:
+    // The counting of a long list has reached its true total (rows were added at its end).
+    void totalCounted();
+
 private:
     // A row's place in the order: its sort value and its key.
     struct Edge {
@@ -104,8 +117,10 @@ private:
     // skipping offset rows, in list order; from the list's start or end without an edge. Inclusive
     // takes the edge's own row too.
     Rows readRows(const Edge* edge, bool forward, bool inclusive, qint64 offset, qint64 limit) const;
-    // How many rows precede the edge in list order.
-    qint64 countBefore(const Edge& edge) const;
+    // How many rows precede the edge in list order (follow it, with after).
+    qint64 countBefore(const Edge& edge, bool after = false) const;
+    // One slice of the counting of a long list; with all, the rest of it.
+    void countSlice(bool all);
     Edge edgeOf(const QVariantList& row) const;
     QString where(const QStringList& conditions) const;
     void reportFetchFailure(const QString& message) const;
@@ -131,6 +146,16 @@ private:
         QVariantList params;
         int total = 0;
     } m_counted;
+    // The counting of a list longer than FirstCount: where it stands in list order and how far a slice
+    // reaches, grown or shrunk so that a slice keeps the window answering.
+    bool m_counting = false;
+    struct Counting {
+        Edge edge;
+        qint64 counted = 0;
+        qint64 slice = FirstCount;
+        QString stamp;
+        int generation = 0;
+    } m_count;
     mutable QHash<int, Rows> m_pages;
     mutable QSet<int> m_failedPages;
     mutable bool m_fetchFailed = false; // a failed page read waits for its message
@@ -138,4 +163,6 @@ private:
 
 // The two status panels of list windows.
 QString RecordCountText(int count);   // "总记录：n条"
+QString RecordCountText(const SqlListModel& model); // "总记录：≥n条" while the list is still counted
+
 QString CurrentRowText(int rowNumber); // "当前第：k条" (1-based; 0 when there is no row)

@@ -1,6 +1,7 @@
 #include "customers/TForm_BackSeeSh.h"
 #include "ui_TForm_BackSeeSh.h"
 
+#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Rights.h"
@@ -83,7 +84,7 @@ void TForm_BackSeeSh::ADOQuery1AfterScroll()
     m_shownRemarks = row >= 0 ? m_model->value(row, u"备注"_s).toString() : QString();
     ui->DBMemo1->setPlainText(m_shownOpinion);
     ui->DBMemo2->setPlainText(m_shownRemarks);
-    ui->StatusBar1Total->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(ui->StatusBar1Total, m_model);
     ui->StatusBar1Current->setText(CurrentRowText(row >= 0 ? row + 1 : 0));
 }
 

@@ -226,7 +226,7 @@ void TForm_Customer::rowChanged()
 
 void TForm_Customer::updateStatus()
 {
-    ui->StatusPanel0->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(ui->StatusPanel0, m_model);
     ui->StatusPanel1->setText(CurrentRowText(hasRow() ? ui->DBGrid1->currentIndex().row() + 1 : 0));
 }
 

@@ -1,6 +1,7 @@
 #include "customers/TForm_backsee.h"
 #include "ui_TForm_backsee.h"
 
+#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
@@ -117,7 +118,7 @@ QString TForm_backsee::currentValue(const QString& field) const
 
 void TForm_backsee::updateStatus()
 {
-    ui->StatusBar1Total->setText(RecordCountText(m_visits->totalCount()));
+    ShowRecordCount(ui->StatusBar1Total, m_visits);
     const int row = currentRow();
     ui->StatusBar1Current->setText(CurrentRowText(row >= 0 ? row + 1 : 0));
 }

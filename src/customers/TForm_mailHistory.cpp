@@ -1,6 +1,7 @@
 #include "customers/TForm_mailHistory.h"
 #include "ui_TForm_mailHistory.h"
 
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/Session.h"
@@ -171,6 +172,6 @@ void TForm_mailHistory::currentChanged()
     const int row = ui->DBGrid1->currentIndex().row();
     const bool has = row >= 0 && row < m_model->rowCount();
     ui->DBMemo1->setPlainText(has ? m_model->value(row, u"内容"_s).toString() : QString());
-    ui->StatusTotal->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(ui->StatusTotal, m_model);
     ui->StatusCurrent->setText(CurrentRowText(has ? row + 1 : 0));
 }

@@ -42,7 +42,7 @@ void SortOnTitleClick(QTableView* view, SqlListModel* model, std::function<void(
 void ShowListStatus(QLabel* countPanel, QLabel* rowPanel, const QTableView* view, const SqlListModel* model)
 {
     const QModelIndex index = view->currentIndex();
-    countPanel->setText(RecordCountText(model->totalCount()));
+    ShowRecordCount(countPanel, model);
     rowPanel->setText(CurrentRowText(index.isValid() ? index.row() + 1 : 0));
 }
 

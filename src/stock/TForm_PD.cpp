@@ -141,7 +141,7 @@ void TForm_PD::openList(const CountFilter& filter)
     m_filter = filter;
     m_model->setQuery(filter.fromWhere, filter.params, QString::fromUtf16(CountKey), QString::fromUtf16(CountOrder));
     m_model->reload();
-    ui->StatusPanel0->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(ui->StatusPanel0, m_model);
     if (m_model->totalCount() > 0)
         ui->DBGrid1->setCurrentIndex(m_counts->index(0, CountColumn));
     updateStatus();

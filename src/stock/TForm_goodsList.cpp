@@ -251,7 +251,7 @@ void TForm_goodsList::sortByTitle(int column)
 void TForm_goodsList::updateStatus()
 {
     const QModelIndex index = ui->DBGrid1->currentIndex();
-    ui->StatusPanel0->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(ui->StatusPanel0, m_model);
     ui->StatusPanel1->setText(CurrentRowText(index.isValid() ? index.row() + 1 : 0));
 }
 

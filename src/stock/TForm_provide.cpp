@@ -116,7 +116,7 @@ void TForm_provide::selectRow(int row)
 void TForm_provide::updateStatus()
 {
     const QModelIndex index = ui->DBGrid2->currentIndex();
-    ui->StatusPanel0->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(ui->StatusPanel0, m_model);
     ui->StatusPanel1->setText(CurrentRowText(index.isValid() ? index.row() + 1 : 0));
 }
 

@@ -244,7 +244,7 @@ void TradeGrid::showCurrentRow()
         remarks->document()->setModified(false);
         remarks->setReadOnly(!has);
     });
-    m_parts.countPanel->setText(RecordCountText(m_model->totalCount()));
+    ShowRecordCount(m_parts.countPanel, m_model);
     m_parts.rowPanel->setText(CurrentRowText(currentRow() + 1));
     if (rowShown)
         rowShown();

@@ -264,6 +264,55 @@ private Q_SLOTS:
         QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     }
 
+    // A list longer than FirstCount opens with that many rows, "≥" in its count, and is counted on in
+    // slices while the operator works; the rows found on are added at its end. A row asked for beyond
+    // what is counted so far finishes the count at once.
+    void longListIsCountedOnInSlices_data()
+    {
+        QTest::addColumn<bool>("askFarRow");
+        QTest::newRow("counted in slices") << false;
+        QTest::newRow("a far row finishes the count") << true;
+    }
+
+    void longListIsCountedOnInSlices()
+    {
+        QFETCH(bool, askFarRow);
+        TestAppDir dir;
+        const int rows = 2 * SqlListModel::FirstCount + 1234;
+        addGoods(dir.db(), rows);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        QSignalSpy counted(&model, &SqlListModel::totalCounted);
+        QSignalSpy inserted(&model, &SqlListModel::rowsInserted);
+        // Every other row matches, in the list's order: the count walks twice as many rows as it finds.
+        model.setQuery(u"FROM 商品目录 WHERE CAST(substr(商品编号, 2) AS INTEGER) % 2 = ?"_s, {1}, u"商品编号"_s,
+                       u"零售价 DESC"_s);
+        const int matching = (rows + 1) / 2;
+        if (matching <= SqlListModel::FirstCount)
+            QSKIP("the fixture is too short to be counted on");
+        QCOMPARE(model.totalCount(), SqlListModel::FirstCount);
+        QVERIFY(!model.totalFinal());
+        QCOMPARE(RecordCountText(model), u"总记录：≥%1条"_s.arg(SqlListModel::FirstCount));
+        if (askFarRow) {
+            QCOMPARE(model.rowOfKey(u"G001"_s), matching - 1);
+            QVERIFY(model.totalFinal());
+        } else {
+            QTRY_VERIFY(model.totalFinal());
+        }
+        QCOMPARE(model.totalCount(), matching);
+        QCOMPARE(model.rowCount(), matching);
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(RecordCountText(model), u"总记录：%1条"_s.arg(matching));
+        // Pages near the end, read after the count, are the list's own last rows.
+        QCOMPARE(model.value(matching - 1, u"商品编号"_s).toString(), u"G001"_s);
+        QCOMPARE(model.value(matching - 2, u"商品编号"_s).toString(), u"G003"_s);
+        // A reload of the unchanged list knows its total at once.
+        model.reload();
+        QVERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), matching);
+    }
+
     // A page that cannot be read while the operator scrolls: no exception reaches Qt, the rows stay,
     // the message is shown once, and the list fetches on when the cause has gone.
     void failingPageReadWhileScrolling_data()

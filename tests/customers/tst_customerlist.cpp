@@ -130,7 +130,9 @@ private Q_SLOTS:
         model.setColumns(customers::CustomerListColumns());
         model.setQuery(q.fromWhere, q.params, QString::fromUtf16(customers::CustomerListKey),
                        customers::CustomerListOrder());
-        QCOMPARE(RecordCountText(model.totalCount()), u"总记录：5001条"_s);
+        // A list this long is counted on after it shows.
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(RecordCountText(model), u"总记录：5001条"_s);
         QCOMPARE(model.value(5000, u"网名"_s).toString(), u"c05000"_s);
     }
 };
