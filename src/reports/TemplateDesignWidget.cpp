@@ -59,7 +59,21 @@ void DesignScene::finishMove(ObjectRef grabbed, QPointF deltaMm)
     const report::ReportObject& o = m_doc.object(grabbed);
     const double dx = m_doc.snapped(o.x + deltaMm.x()) - o.x;
     const double dy = m_doc.snapped(o.y + deltaMm.y()) - o.y;
-    m_doc.moveObjects(selectedRefs(), dx, dy);
+    const QList<ObjectRef> refs = selectedRefs();
+    // One object dragged across a band's edge goes into the band it was dropped on.
+    const QRectF paper = m_doc.paperRect(grabbed);
+    const int target = refs.size() == 1 ? m_doc.bandAt(paper.top() + dy) : grabbed.band;
+    if (target >= 0 && target != grabbed.band) {
+        const double top = m_doc.bandTops().at(target);
+        const ObjectRef moved = m_doc.moveToBand(
+            grabbed, target, QPointF(o.x + dx, m_doc.snapped(paper.top() + dy - top)));
+        QTimer::singleShot(0, this, [this, moved] {
+            rebuild({ moved });
+            Q_EMIT documentChanged();
+        });
+        return;
+    }
+    m_doc.moveObjects(refs, dx, dy);
     QTimer::singleShot(0, this, &DesignScene::documentChanged);
 }
 
