@@ -24,6 +24,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QDropEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -225,6 +226,11 @@ void TForm_reportDesigner::buildInspectorExtras()
     m_fields->setObjectName(u"FieldTree"_s);
     m_fields->setHeaderLabels({ u"数据源 / 字段（双击放到当前区域）"_s });
     m_fields->header()->setStretchLastSection(true);
+    // A field can also be dragged onto the page; the drop takes the item being dragged.
+    m_fields->setDragEnabled(true);
+    m_fields->setDragDropMode(QAbstractItemView::DragOnly);
+    ui->DesignView->setAcceptDrops(true);
+    ui->DesignView->viewport()->setAcceptDrops(true);
     ui->Inspector->insertTab(0, m_fields, u"字段"_s);
     ui->Inspector->setCurrentIndex(0);
     connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -778,22 +784,35 @@ bool TForm_reportDesigner::placeObjectAt(ObjectType type, QPointF paperMm)
     return true;
 }
 
-void TForm_reportDesigner::addFieldCommand(const QString& source, const QString& field)
+std::pair<int, QPointF> TForm_reportDesigner::placeFor(std::optional<QPointF> paperMm)
 {
+    if (paperMm) {
+        if (const int band = m_doc.bandAt(paperMm->y()); band >= 0)
+            return { band,
+                QPointF(std::max(0.0, m_doc.snapped(paperMm->x() - m_doc.templ().page.body().left())),
+                    std::max(0.0, m_doc.snapped(paperMm->y() - m_doc.bandTops().at(band)))) };
+    }
     if (currentBand() < 0)
         m_band = m_doc.addBand(BandKind::MasterData);
-    const report::Band& b = m_doc.templ().bands[currentBand()];
+    return { currentBand(), QPointF(m_doc.snapped(5), m_doc.snapped(2)) };
+}
+
+void TForm_reportDesigner::addFieldCommand(const QString& source, const QString& field, std::optional<QPointF> at)
+{
+    const auto [band, place] = placeFor(at);
+    const report::Band& b = m_doc.templ().bands[band];
     report::ReportObject o = *NewObject(ObjectType::Text);
     // The band's own source needs no name; another source is named, so the engine reads it as named.
     o.text = b.dataSource.compare(source, Qt::CaseInsensitive) == 0 ? u"[%1]"_s.arg(field)
                                                                      : u"[%1.\"%2\"]"_s.arg(source, field);
     o.w = 30;
-    o.x = m_doc.snapped(5);
-    o.y = m_doc.snapped(2);
-    select({ m_doc.addObject(currentBand(), o) });
+    o.x = place.x();
+    o.y = place.y();
+    m_band = band;
+    select({ m_doc.addObject(band, o) });
 }
 
-void TForm_reportDesigner::addMemoCommand(const QString& memo)
+void TForm_reportDesigner::addMemoCommand(const QString& memo, std::optional<QPointF> at)
 {
     // The printer fills one object of that name: an existing one is chosen, not doubled.
     const report::ReportTemplate& t = m_doc.templ();
@@ -803,14 +822,14 @@ void TForm_reportDesigner::addMemoCommand(const QString& memo)
                 select({ { b, i } });
                 return;
             }
-    if (currentBand() < 0)
-        m_band = m_doc.addBand(BandKind::MasterData);
+    const auto [band, place] = placeFor(at);
     report::ReportObject o = *NewObject(ObjectType::Text);
     o.name = memo;
     o.text = memo;
-    o.x = m_doc.snapped(5);
-    o.y = m_doc.snapped(2);
-    select({ m_doc.addObject(currentBand(), o) });
+    o.x = place.x();
+    o.y = place.y();
+    m_band = band;
+    select({ m_doc.addObject(band, o) });
 }
 
 void TForm_reportDesigner::moveToBandCommand(int band)
@@ -931,6 +950,26 @@ void TForm_reportDesigner::nudge(int dx, int dy)
 
 bool TForm_reportDesigner::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->DesignView->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QTreeWidgetItem* item = drop->source() == m_fields ? m_fields->currentItem() : nullptr;
+        const bool placeable = item
+            && (!item->data(0, MemoRole).toString().isEmpty() || !item->data(0, FieldRole).toString().isEmpty());
+        if (!placeable)
+            return false;
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+            const QPointF at = ui->DesignView->mapToScene(drop->position().toPoint());
+            guarded([&] {
+                if (!item->data(0, MemoRole).toString().isEmpty())
+                    addMemoCommand(item->data(0, MemoRole).toString(), at);
+                else
+                    addFieldCommand(item->data(0, SourceRole).toString(), item->data(0, FieldRole).toString(), at);
+            });
+        }
+        return true;
+    }
     if (watched == ui->DesignView->viewport() && event->type() == QEvent::MouseButtonPress && m_tool) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {

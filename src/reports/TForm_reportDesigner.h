@@ -54,9 +54,9 @@ public:
     // it; false when no band is there.
     bool placeObjectAt(report::ObjectType type, QPointF paperMm);
     // From the field list: a text reading the field (or a Memo_ object of the printer) in the
-    // current band.
-    void addFieldCommand(const QString& source, const QString& field);
-    void addMemoCommand(const QString& memo);
+    // current band, or dropped at a point of the paper (mm) into the band there.
+    void addFieldCommand(const QString& source, const QString& field, std::optional<QPointF> at = std::nullopt);
+    void addMemoCommand(const QString& memo, std::optional<QPointF> at = std::nullopt);
     // Moves the chosen object into another band, where it lies on the paper.
     void moveToBandCommand(int band);
     // Zoom of the design view, per cent; fitPage fits the whole paper into the view.
@@ -102,6 +102,8 @@ private:
     void buildInspectorExtras();
     void fillFieldTree();
     void markPlacedMemos();
+    // Where a new object from the field list goes: its band (added when there is none) and place.
+    std::pair<int, QPointF> placeFor(std::optional<QPointF> paperMm);
     // Asks before a template that reads names the printer does not give is written to `path`.
     bool confirmUnknownNames(const QString& path);
 

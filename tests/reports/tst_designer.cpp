@@ -620,6 +620,25 @@ private Q_SLOTS:
         QCOMPARE(saved.bands[master].objects.size(), doc.templ().bands[master].objects.size());
     }
 
+    // The designer's preview fills only what the printer gives: a field it does not give prints as
+    // written, as it would on paper, not with made-up sample text.
+    void previewSamplesOnlyWhatThePrinterGives()
+    {
+        DesignDocument doc;
+        doc.load(AppPath(u"report/billout1.frf"_s));
+        const int master = MasterBand(doc);
+        auto probe = Object(ObjectType::Text, u"Probe"_s, { 0, 0, 40, 5 });
+        probe.text = u"[名称]/[名字]"_s;
+        doc.addObject(master, probe);
+        report::Report r;
+        r.setTemplate(doc.templ());
+        design::BindSampleData(r, &doc.kind());
+        r.prepare();
+        const auto printed = r.pages().first().itemsNamed(u"Probe"_s);
+        QVERIFY(!printed.isEmpty());
+        QCOMPARE(printed.first()->text, u"名称1/[名字]"_s);
+    }
+
     void windowDrivesTheDocument()
     {
         TForm_reportDesigner w;
