@@ -61,12 +61,13 @@ void DesignScene::finishMove(ObjectRef grabbed, QPointF deltaMm)
     const double dy = m_doc.snapped(o.y + deltaMm.y()) - o.y;
     const QList<ObjectRef> refs = selectedRefs();
     // One object dragged across a band's edge goes into the band it was dropped on.
-    const QRectF paper = m_doc.paperRect(grabbed);
-    const int target = refs.size() == 1 ? m_doc.bandAt(paper.top() + dy) : grabbed.band;
+    // (By the object's own origin: a line drawn upwards starts at its lower end.)
+    const QList<double> tops = m_doc.bandTops();
+    const double originY = tops.at(grabbed.band) + o.y + dy;
+    const int target = refs.size() == 1 ? m_doc.bandAt(originY) : grabbed.band;
     if (target >= 0 && target != grabbed.band) {
-        const double top = m_doc.bandTops().at(target);
-        const ObjectRef moved = m_doc.moveToBand(
-            grabbed, target, QPointF(o.x + dx, m_doc.snapped(paper.top() + dy - top)));
+        const ObjectRef moved
+            = m_doc.moveToBand(grabbed, target, QPointF(o.x + dx, m_doc.snapped(originY - tops.at(target))));
         QTimer::singleShot(0, this, [this, moved] {
             rebuild({ moved });
             Q_EMIT documentChanged();
