@@ -4,8 +4,10 @@
 #include "common/FormUi.h"
 
 #include "admin/HelpManual.h"
+#include "common/HelpUi.h"
 #include "common/ShellWidget.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -17,6 +19,20 @@ QPointer<TForm_help> manual;
 constexpr int FileRole = Qt::UserRole;
 
 QUrl PageUrl(const QString& file) { return QUrl(u"qrc"_s + help::PagePath(file)); }
+
+// Windows below this folder (the print preview) open the manual through the common opener. Asked
+// from inside a modal window, the manual becomes that window's own, or the modal window would block it.
+[[maybe_unused]] const bool registered = [] {
+    SetHelpOpener([](QWidget* owner, const QString& file) {
+        QWidget* modal = QApplication::activeModalWidget();
+        TForm_help* shown = TForm_help::Open(modal ? modal : owner, file);
+        if (modal && shown->parentWidget() != modal) {
+            shown->setParent(modal, Qt::Window);
+            shown->show();
+        }
+    });
+    return true;
+}();
 } // namespace
 
 TForm_help::TForm_help(QWidget* parent) : QWidget(parent, Qt::Window), ui(new Ui::TForm_help)

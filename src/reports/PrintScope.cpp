@@ -80,16 +80,24 @@ PrintSelection Trades(const QString& state, PrintScope scope, qint32 tradeSerial
     return s;
 }
 
+} // namespace
+
+const QStringList& SendGoodsColumns()
+{
+    static const QStringList columns { u"交易.交易编号"_s, u"交易.交易状态"_s, u"交易.货款合计"_s, u"交易.应收邮资"_s,
+        u"交易.实际收费"_s, u"交易.客户要求"_s, u"交易.客户编码"_s, u"交易.所在店铺"_s, u"客户.地址"_s, u"客户.电话号码"_s,
+        u"客户.邮编"_s, u"客户.姓名"_s };
+    return columns;
+}
+
+namespace {
+
 // The send-goods sheets are for trades waiting for shipment, whichever list asks;
 // only the current trade and, from the trade search, the marked trades of every state are not.
 PrintSelection SendGoods(OpeningList step, PrintScope scope, qint32 tradeSerial)
 {
-    PrintSelection s {
-        u"SELECT 交易.交易编号, 交易.交易状态, 交易.货款合计, 交易.应收邮资, 交易.实际收费, 交易.客户要求, "
-        "交易.客户编码, 交易.所在店铺, 客户.地址, 客户.电话号码, 客户.邮编, 客户.姓名 "
-        "FROM 交易 JOIN 客户 ON 客户.网名 = 交易.客户编码"_s,
-        {}, {}, u"交易.流水号"_s, { u"交易"_s, u"客户"_s }
-    };
+    PrintSelection s { u"SELECT %1 FROM 交易 JOIN 客户 ON 客户.网名 = 交易.客户编码"_s.arg(SendGoodsColumns().join(u", "_s)),
+        {}, {}, u"交易.流水号"_s, { u"交易"_s, u"客户"_s } };
     switch (scope) {
     case PrintScope::Current:
         s.conditions << u"交易.流水号 = ?"_s;

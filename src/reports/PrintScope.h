@@ -36,6 +36,10 @@ struct PrintSelection {
     QString sql() const;
 };
 
+// The columns of the send-goods sheet's rows (table.column): each trade joined with its customer. The
+// sheet's template reads them under the column names.
+const QStringList& SendGoodsColumns();
+
 // The rows to print: customers (`客户`) for the labels, trades (`交易`) for the trade list, and for the
 // send-goods sheet twelve columns of each trade joined with its customer. Nothing for a value outside
 // PrintKind. The current trade is `customerNetName` (labels) or `tradeSerial` (trade list, send-goods

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "data/DbError.h"
 #include "reports/TForm_Preview.h"
+#include "reports/TemplateSources.h"
 
 #include <QDir>
 #include <QWidget>
@@ -49,14 +50,7 @@ report::Report& TForm_PackageBill::Report(int number)
 
 QStringList TForm_PackageBill::DataSetNames(int number)
 {
-    switch (number) {
-    case 6:
-        return { u"frDBDataSet6"_s, u"frDBDataSet7"_s };
-    case 7:
-        return { u"frDBDataSet8"_s };
-    default:
-        return { u"frDBDataSet%1"_s.arg(number) };
-    }
+    return templates::DataSetNames(number);
 }
 
 report::Report& TForm_PackageBill::PrepareDocument(int number, const TemplateDocument& document)

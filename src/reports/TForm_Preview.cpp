@@ -5,7 +5,9 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
+#include "common/HelpUi.h"
 #include "common/Msg.h"
+#include "reports/engine/PreparedFile.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportRender.h"
 
@@ -58,6 +60,11 @@ protected:
         p.setClipRect(QRect(QPoint(0, 0), size));
         const double pixelsPerMm = size.width() / m_report.pages()[index].size.width();
         report::RenderPage(m_report.pages()[index], p, pixelsPerMm);
+        if (const QRectF found = m_area->highlight(); !found.isEmpty()) {
+            p.setPen(QPen(QColor(0, 120, 215), 2));
+            p.setBrush(QColor(0, 120, 215, 40));
+            p.drawRect(QRectF(found.topLeft() * pixelsPerMm, found.size() * pixelsPerMm).adjusted(-2, -2, 2, 2));
+        }
     }
 
 private:
@@ -111,8 +118,16 @@ void QRPreviewArea::setPageNumber(int page)
 {
     if (page < 1 || page > m_report.pageCount())
         return;
+    if (page != m_page)
+        m_highlight = {};
     m_page = page;
     refresh();
+}
+
+void QRPreviewArea::setHighlight(const QRectF& mm)
+{
+    m_highlight = mm;
+    widget()->update();
 }
 
 void QRPreviewArea::setZoom(int percent)
@@ -183,6 +198,23 @@ TForm_Preview::TForm_Preview(report::Report& report, QWidget* parent)
     bind(ui->SpeedButton5, &TForm_Preview::SpeedButton5Click);
     bind(ui->SpeedButton6, &TForm_Preview::SpeedButton6Click);
     bind(ui->SpeedButton7, &TForm_Preview::SpeedButton7Click);
+
+    // Open, save, find and help sit before 退出.
+    const int exitAt = ui->ToolBar1->indexOf(ui->SpeedButton7);
+    int at = exitAt;
+    for (const auto& [text, name, handler] :
+        { std::tuple { u"打开"_s, u"SpeedButtonOpen"_s, &TForm_Preview::openCommand },
+            std::tuple { u"保存"_s, u"SpeedButtonSave"_s, &TForm_Preview::saveCommand },
+            std::tuple { u"查找"_s, u"SpeedButtonFind"_s, &TForm_Preview::findCommand },
+            std::tuple { u"帮助"_s, u"SpeedButtonHelp"_s, &TForm_Preview::helpCommand } }) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setToolTip(text);
+        button->setAutoRaise(true);
+        ui->ToolBar1->insertWidget(at++, button);
+        bind(button, handler);
+    }
 
     auto* menu = new QMenu(ui->ExportButton);
     for (const report::ExportFormatInfo& info : report::ExportFormats()) {
@@ -377,6 +409,89 @@ void TForm_Preview::exportAs(report::ExportFormat format)
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + info.suffix;
     report::ExportPages(m_report.pages(), format, path, m_report.reportTemplate().title);
+}
+
+void TForm_Preview::openCommand()
+{
+    if (preparing()) {
+        Msg::info(u"请稍后打开，预览进行中..."_s);
+        return;
+    }
+    const QString path = Msg::openFileName(
+        u"打开报表"_s, AppDir, u"报表文件 (*.%1)"_s.arg(QString::fromUtf16(report::PreparedSuffix)));
+    if (path.isEmpty())
+        return;
+    report::PreparedReport saved = report::LoadPrepared(path); // throws before anything changes
+    m_report.setPreparedPages(std::move(saved.pages), saved.title);
+    m_foundPage = m_foundItem = -1;
+    m_preview->setHighlight({});
+    m_preview->setPageNumber(1);
+    m_preview->refresh();
+    showNotes();
+    refreshPageText();
+}
+
+void TForm_Preview::saveCommand()
+{
+    if (preparing()) {
+        Msg::info(u"请稍后保存，预览进行中..."_s);
+        return;
+    }
+    const QString suffix = QString::fromUtf16(report::PreparedSuffix);
+    QString path = Msg::saveFileName(u"保存报表"_s, AppDir, u"报表文件 (*.%1)"_s.arg(suffix));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u'.' + suffix;
+    report::SavePrepared({ m_report.reportTemplate().title, m_report.pages() }, path);
+}
+
+void TForm_Preview::findCommand()
+{
+    const std::optional<QString> text = Msg::inputText(u"查找"_s, u"查找内容："_s, m_findText);
+    if (!text || text->trimmed().isEmpty())
+        return;
+    if (!find(text->trimmed()))
+        Msg::info(u"没有找到“%1”。"_s.arg(text->trimmed()));
+}
+
+bool TForm_Preview::find(const QString& text)
+{
+    if (text.compare(m_findText, Qt::CaseInsensitive) != 0) {
+        m_findText = text;
+        m_foundPage = m_foundItem = -1;
+    }
+    const QList<report::PreparedPage>& pages = m_report.pages();
+    if (pages.isEmpty())
+        return false;
+    // From just after the last text found, or from the top of the page shown.
+    int page = m_foundPage >= 0 ? m_foundPage : m_preview->pageNumber() - 1;
+    int item = m_foundPage >= 0 ? m_foundItem + 1 : 0;
+    page = std::clamp(page, 0, int(pages.size()) - 1);
+    for (qsizetype steps = 0; steps <= pages.size(); ++steps) {
+        const QList<report::PageItem>& items = pages[page].items;
+        for (; item < items.size(); ++item) {
+            const report::PageItem& it = items[item];
+            if ((it.kind == report::PageItem::Kind::Text || it.kind == report::PageItem::Kind::Bars)
+                && it.text.contains(text, Qt::CaseInsensitive)) {
+                m_foundPage = page;
+                m_foundItem = item;
+                m_preview->setPageNumber(page + 1);
+                m_preview->setHighlight(it.rect);
+                refreshPageText();
+                return true;
+            }
+        }
+        page = (page + 1) % int(pages.size());
+        item = 0;
+    }
+    m_preview->setHighlight({});
+    return false;
+}
+
+void TForm_Preview::helpCommand()
+{
+    OpenHelp(this, u"index.html"_s);
 }
 
 void TForm_Preview::closeEvent(QCloseEvent* event)

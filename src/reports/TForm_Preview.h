@@ -41,6 +41,9 @@ public:
     // The size of the current page on screen, in pixels.
     QSize pageSizeOnScreen() const;
     void refresh();
+    // A box on the current page (mm) drawn around a text found; an empty box draws none.
+    void setHighlight(const QRectF& mm);
+    QRectF highlight() const { return m_highlight; }
 
 private:
     double pixelsPerMmAt100() const;
@@ -50,6 +53,7 @@ private:
     report::Report& m_report;
     int m_page = 1;
     int m_zoom = 100;
+    QRectF m_highlight;
 };
 
 class TForm_Preview : public QDialog {
@@ -76,6 +80,13 @@ public:
     void SpeedButton6Click(); // 开始打印
     void SpeedButton7Click(); // 退出
     void exportAs(report::ExportFormat format);
+    void openCommand(); // 打开: a report saved earlier takes the place of the one shown
+    void saveCommand(); // 保存: the pages as a report file that 打开 reads again
+    void findCommand(); // 查找
+    void helpCommand(); // 帮助
+    // Goes to the next text holding `text` (letter case ignored) after the last one found, from the
+    // current page on and round again from the first; false when no text holds it.
+    bool find(const QString& text);
 
     // Paints every page onto the device, page by page; false when the device cannot be painted on.
     bool printTo(QPagedPaintDevice& device);
@@ -98,6 +109,9 @@ private:
     QLabel* m_missing = nullptr;
     QTimer* m_timer = nullptr;
     std::unique_ptr<QPrinter> m_printer;
+    QString m_findText;
+    int m_foundPage = -1; // where the last text was found: page index and item index
+    int m_foundItem = -1;
 };
 
 // Prepares the report and shows it in the preview window, modally and maximised; returns when the

@@ -20,6 +20,11 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QDropEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +39,17 @@ constexpr BandKind AddableBands[] = { BandKind::Title, BandKind::PageHeader, Ban
     BandKind::PageFooter };
 
 const QStringList PaperNames { u"A4"_s, u"A5"_s, u"B5"_s, u"Letter"_s, u"Custom"_s };
+
+// Scene units are millimetres: about 3.78 pixels each shows the paper at its real size.
+constexpr double PixelsPerMm = 3.78;
+
+// Number formats offered for a text; the box takes any other the engine reads ("0.000").
+const QStringList NumberFormats { QString(), u"0"_s, u"0.0"_s, u"0.00"_s };
+
+// The roles of the field list's items.
+constexpr int SourceRole = Qt::UserRole;
+constexpr int FieldRole = Qt::UserRole + 1;
+constexpr int MemoRole = Qt::UserRole + 2;
 
 // A file the designer writes must stay in the report folder, under a name the folder can take.
 QString ConfinedReportPath(const QString& chosen)
@@ -65,12 +81,13 @@ TForm_reportDesigner::TForm_reportDesigner(QWidget* parent)
     ui->DesignView->setDragMode(QGraphicsView::RubberBandDrag);
     ui->DesignView->setRenderHint(QPainter::Antialiasing);
     ui->DesignView->setBackgroundBrush(Qt::NoBrush);
-    // Scene units are millimetres: about 3.8 pixels each shows the paper at its real size.
-    ui->DesignView->scale(3.78, 3.78);
+    ui->DesignView->scale(PixelsPerMm, PixelsPerMm);
     ui->DesignView->installEventFilter(this);
+    ui->DesignView->viewport()->installEventFilter(this);
     ui->Splitter->setStretchFactor(0, 4);
     ui->Splitter->setStretchFactor(1, 1);
     buildToolBar();
+    buildInspectorExtras();
 
     connect(m_scene, &DesignScene::documentChanged, this, [this] {
         m_selection = m_scene->selectedRefs();
@@ -106,8 +123,11 @@ TForm_reportDesigner::TForm_reportDesigner(QWidget* parent)
         m_band = i;
         fillInspector();
     });
-    for (QLineEdit* e : { ui->EditDataSource, ui->EditKeyField })
+    for (QLineEdit* e : { ui->ComboDataSource->lineEdit(), ui->EditKeyField, m_masterField })
         connect(e, &QLineEdit::editingFinished, this, [this] { guarded([this] { applyBand(); }); });
+    connect(ui->ComboDataSource, &QComboBox::activated, this, [this] { guarded([this] { applyBand(); }); });
+    for (QCheckBox* c : { m_printWhenEmpty, m_keepTogether })
+        connect(c, &QCheckBox::toggled, this, [this] { guarded([this] { applyBand(); }); });
     for (QDoubleSpinBox* s : { ui->SpinBandHeight, ui->SpinLabelWidth, ui->SpinColumnGap, ui->SpinRowGap })
         connect(s, &QDoubleSpinBox::valueChanged, this, [this] { guarded([this] { applyBand(); }); });
     for (QSpinBox* s : { ui->SpinLabelColumns, ui->SpinLabelRows })
@@ -160,11 +180,18 @@ void TForm_reportDesigner::buildToolBar()
     m_undo = add(u"撤销"_s, u"ActionUndo"_s, QKeySequence::Undo, [this] { undoCommand(); });
     m_redo = add(u"重做"_s, u"ActionRedo"_s, QKeySequence::Redo, [this] { redoCommand(); });
     m_toolBar->addSeparator();
-    add(u"文本"_s, u"ActionText"_s, {}, [this] { addObjectCommand(ObjectType::Text); });
-    add(u"线条"_s, u"ActionLine"_s, {}, [this] { addObjectCommand(ObjectType::Line); });
-    add(u"矩形"_s, u"ActionRect"_s, {}, [this] { addObjectCommand(ObjectType::Rect); });
-    add(u"图片"_s, u"ActionPicture"_s, {}, [this] { addObjectCommand(ObjectType::Picture); });
-    add(u"条码"_s, u"ActionBarcode"_s, {}, [this] { addObjectCommand(ObjectType::Barcode); });
+    // A tool stays chosen until the operator clicks where its object goes.
+    for (const auto& [text, name, type] : { std::tuple { u"文本"_s, u"ActionText"_s, ObjectType::Text },
+             std::tuple { u"线条"_s, u"ActionLine"_s, ObjectType::Line },
+             std::tuple { u"矩形"_s, u"ActionRect"_s, ObjectType::Rect },
+             std::tuple { u"图片"_s, u"ActionPicture"_s, ObjectType::Picture },
+             std::tuple { u"条码"_s, u"ActionBarcode"_s, ObjectType::Barcode } }) {
+        const ObjectType t = type;
+        QAction* a = add(text, name, {}, [this, t] { chooseTool(t); });
+        a->setCheckable(true);
+        a->setToolTip(u"选择后在区域中单击放置%1"_s.arg(text));
+        m_toolActions.append(a);
+    }
     m_toolBar->addSeparator();
     add(u"复制"_s, u"ActionCopy"_s, QKeySequence::Copy, [this] { copyCommand(); });
     add(u"粘贴"_s, u"ActionPaste"_s, QKeySequence::Paste, [this] { pasteCommand(); });
@@ -186,6 +213,121 @@ void TForm_reportDesigner::buildToolBar()
     add(u"底图"_s, u"ActionBackground"_s, {}, [this] { backgroundCommand(); });
     add(u"清除底图"_s, u"ActionClearBackground"_s, {}, [this] { clearBackgroundCommand(); });
     add(u"预览"_s, u"ActionPreview"_s, {}, [this] { previewCommand(); });
+    m_toolBar->addSeparator();
+    add(u"适合页面"_s, u"ActionZoomFit"_s, {}, [this] { zoomToFitPage(); });
+    add(u"100%"_s, u"ActionZoom100"_s, {}, [this] { setZoom(100); });
+    add(u"200%"_s, u"ActionZoom200"_s, {}, [this] { setZoom(200); });
+}
+
+void TForm_reportDesigner::buildInspectorExtras()
+{
+    // What the printer gives this kind of template, to pick from.
+    m_fields = new QTreeWidget(ui->Inspector);
+    m_fields->setObjectName(u"FieldTree"_s);
+    m_fields->setHeaderLabels({ u"数据源 / 字段（双击放到当前区域）"_s });
+    m_fields->header()->setStretchLastSection(true);
+    // A field can also be dragged onto the page; the drop takes the item being dragged.
+    m_fields->setDragEnabled(true);
+    m_fields->setDragDropMode(QAbstractItemView::DragOnly);
+    ui->DesignView->setAcceptDrops(true);
+    ui->DesignView->viewport()->setAcceptDrops(true);
+    ui->Inspector->insertTab(0, m_fields, u"字段"_s);
+    ui->Inspector->setCurrentIndex(0);
+    connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        guarded([&] {
+            if (!item->data(0, MemoRole).toString().isEmpty())
+                addMemoCommand(item->data(0, MemoRole).toString());
+            else if (!item->data(0, FieldRole).toString().isEmpty())
+                addFieldCommand(item->data(0, SourceRole).toString(), item->data(0, FieldRole).toString());
+        });
+    });
+
+    m_format = new QComboBox(ui->TabObject);
+    m_format->setObjectName(u"ComboFormat"_s);
+    m_format->setEditable(true);
+    m_format->setInsertPolicy(QComboBox::NoInsert);
+    m_format->addItems(NumberFormats);
+    m_format->setToolTip(u"数字的格式：0.00 打印两位小数（12.50），空白按原样打印"_s);
+    ui->ObjectForm->addRow(u"数字格式："_s, m_format);
+    auto* textRow = new QHBoxLayout;
+    m_underline = new QCheckBox(u"下划线"_s, ui->TabObject);
+    m_underline->setObjectName(u"CheckUnderline"_s);
+    m_wrap = new QCheckBox(u"自动换行"_s, ui->TabObject);
+    m_wrap->setObjectName(u"CheckWrap"_s);
+    m_stretch = new QCheckBox(u"随内容伸展"_s, ui->TabObject);
+    m_stretch->setObjectName(u"CheckStretch"_s);
+    for (QCheckBox* c : { m_underline, m_wrap, m_stretch })
+        textRow->addWidget(c);
+    ui->ObjectForm->addRow(u"文字："_s, textRow);
+    m_lineStyle = new QComboBox(ui->TabObject);
+    m_lineStyle->setObjectName(u"ComboLineStyle"_s);
+    m_lineStyle->addItems({ u"实线"_s, u"虚线"_s, u"点线"_s });
+    ui->ObjectForm->addRow(u"线型："_s, m_lineStyle);
+    m_objectBand = new QComboBox(ui->TabObject);
+    m_objectBand->setObjectName(u"ComboObjectBand"_s);
+    ui->ObjectForm->addRow(u"所在区域："_s, m_objectBand);
+
+    connect(m_format, &QComboBox::activated, this, [this] { guarded([this] { applyObject(); }); });
+    connect(m_format->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { applyObject(); }); });
+    for (QCheckBox* c : { m_underline, m_wrap, m_stretch })
+        connect(c, &QCheckBox::toggled, this, [this] { guarded([this] { applyObject(); }); });
+    connect(m_lineStyle, &QComboBox::activated, this, [this] { guarded([this] { applyObject(); }); });
+    connect(m_objectBand, &QComboBox::activated, this, [this](int band) { guarded([&] { moveToBandCommand(band); }); });
+
+    m_masterField = new QLineEdit(ui->TabBand);
+    m_masterField->setObjectName(u"EditMasterField"_s);
+    m_masterField->setPlaceholderText(u"空白：与关联字段同名"_s);
+    m_printWhenEmpty = new QCheckBox(u"没有数据时也打印一次"_s, ui->TabBand);
+    m_printWhenEmpty->setObjectName(u"CheckPrintWhenEmpty"_s);
+    m_keepTogether = new QCheckBox(u"一组数据不跨页"_s, ui->TabBand);
+    m_keepTogether->setObjectName(u"CheckKeepTogether"_s);
+    ui->BandForm->insertRow(4, u"主表字段："_s, m_masterField);
+    ui->BandForm->insertRow(5, QString(), m_printWhenEmpty);
+    ui->BandForm->insertRow(6, QString(), m_keepTogether);
+}
+
+void TForm_reportDesigner::markPlacedMemos()
+{
+    // A memo the template already carries shows grey: a double click only chooses it.
+    for (int t = 0; t < m_fields->topLevelItemCount(); ++t)
+        for (int i = 0; i < m_fields->topLevelItem(t)->childCount(); ++i) {
+            QTreeWidgetItem* item = m_fields->topLevelItem(t)->child(i);
+            const QString memo = item->data(0, MemoRole).toString();
+            if (memo.isEmpty())
+                continue;
+            const bool placed = m_doc.templ().findObject(memo) != nullptr;
+            item->setForeground(0, placed ? m_fields->palette().brush(QPalette::Disabled, QPalette::Text)
+                                          : m_fields->palette().brush(QPalette::Text));
+            item->setToolTip(0, placed ? u"模板中已有此对象"_s : u"双击放到当前区域"_s);
+        }
+}
+
+void TForm_reportDesigner::fillFieldTree()
+{
+    const templates::TemplateKind& kind = m_doc.kind();
+    if (m_fieldKind == kind.caption && m_fields->topLevelItemCount() > 0)
+        return;
+    m_fieldKind = kind.caption;
+    m_fields->clear();
+    for (const templates::SourceFields& source : kind.sources) {
+        auto* top = new QTreeWidgetItem(m_fields, { source.name });
+        top->setData(0, SourceRole, source.name);
+        for (const QString& field : source.fields) {
+            auto* item = new QTreeWidgetItem(top, { field });
+            item->setData(0, SourceRole, source.name);
+            item->setData(0, FieldRole, field);
+        }
+    }
+    if (!kind.memos.isEmpty()) {
+        auto* top = new QTreeWidgetItem(m_fields, { u"打印时填写的对象"_s });
+        for (const QString& memo : kind.memos) {
+            auto* item = new QTreeWidgetItem(top, { memo });
+            item->setData(0, MemoRole, memo);
+        }
+    }
+    m_fields->expandAll();
+    if (m_fields->topLevelItemCount() == 0)
+        new QTreeWidgetItem(m_fields, { u"（%1没有数据源）"_s.arg(kind.caption) });
 }
 
 bool TForm_reportDesigner::openFile(const QString& path)
@@ -224,6 +366,8 @@ void TForm_reportDesigner::refresh()
     m_filling = true;
     m_scene->rebuild(m_selection);
     m_filling = false;
+    fillFieldTree();
+    markPlacedMemos();
     m_undo->setEnabled(m_doc.canUndo());
     m_redo->setEnabled(m_doc.canRedo());
     updateTitle();
@@ -270,6 +414,18 @@ void TForm_reportDesigner::fillInspector()
         ui->SpinLineWidth->setValue(o.lineWidth);
         ui->ComboSymbology->setCurrentIndex(o.symbology == report::Symbology::Ean13 ? 1 : 0);
         ui->CheckShowText->setChecked(o.showText);
+        m_format->setCurrentText(o.format);
+        m_underline->setChecked(o.font.underline);
+        m_wrap->setChecked(o.wrap);
+        m_stretch->setChecked(o.stretch);
+        m_lineStyle->setCurrentIndex(int(o.lineStyle));
+        m_objectBand->clear();
+        for (const report::Band& b : t.bands)
+            m_objectBand->addItem(design::BandCaption(b.kind));
+        m_objectBand->setCurrentIndex(m_selection.first().band);
+        for (QWidget* w : std::initializer_list<QWidget*> { m_format, m_underline, m_wrap, m_stretch })
+            w->setEnabled(o.type == ObjectType::Text);
+        m_lineStyle->setEnabled(o.type != ObjectType::Picture && o.type != ObjectType::Barcode);
         const bool text = o.type == ObjectType::Text || o.type == ObjectType::Barcode;
         for (QWidget* w : std::initializer_list<QWidget*> { ui->EditText, ui->ComboFont, ui->SpinFontSize,
                  ui->CheckBold, ui->CheckItalic, ui->ComboAlign, ui->ComboVAlign })
@@ -290,11 +446,24 @@ void TForm_reportDesigner::fillInspector()
         const report::Band& b = t.bands[band];
         ui->ComboBand->setCurrentIndex(band);
         ui->SpinBandHeight->setValue(b.height);
-        ui->EditDataSource->setText(b.dataSource);
+        ui->ComboDataSource->clear();
+        for (const templates::SourceFields& source : m_doc.kind().sources)
+            ui->ComboDataSource->addItem(source.name);
+        ui->ComboDataSource->setCurrentText(b.dataSource);
+        // A source the printer does not bind shows red: the band would print nothing.
+        ui->ComboDataSource->setStyleSheet(b.dataSource.isEmpty() || m_doc.kind().source(b.dataSource)
+                ? QString()
+                : u"QComboBox { color: red; }"_s);
         ui->EditKeyField->setText(b.keyField);
         ui->EditKeyField->setEnabled(b.kind == BandKind::DetailData);
+        m_masterField->setText(b.masterField);
+        m_masterField->setEnabled(b.kind == BandKind::DetailData);
+        m_printWhenEmpty->setChecked(b.printWhenEmpty);
+        m_printWhenEmpty->setEnabled(b.kind == BandKind::MasterData || b.kind == BandKind::DetailData);
+        m_keepTogether->setChecked(b.keepTogether);
+        m_keepTogether->setEnabled(b.kind == BandKind::MasterData);
         const bool rows = b.kind == BandKind::MasterData || b.kind == BandKind::DetailData;
-        ui->EditDataSource->setEnabled(rows);
+        ui->ComboDataSource->setEnabled(rows);
         for (QWidget* w : std::initializer_list<QWidget*> { ui->SpinLabelColumns, ui->SpinLabelRows,
                  ui->SpinLabelWidth, ui->SpinColumnGap, ui->SpinRowGap })
             w->setEnabled(b.kind == BandKind::MasterData);
@@ -325,6 +494,8 @@ void TForm_reportDesigner::fillInspector()
                                                              : u"选中 %1 个"_s.arg(m_selection.size()));
     if (!t.background.isNull())
         status += u"    底图只在设计时显示，不会打印。"_s;
+    if (const QStringList unknown = m_doc.unknownNames(); !unknown.isEmpty())
+        status += u"    打印时没有数据（红色）：%1"_s.arg(unknown.join(u"、"_s));
     ui->StatusLine->setText(status);
     m_filling = false;
 }
@@ -350,6 +521,14 @@ void TForm_reportDesigner::applyObject()
         o.align = report::HAlign(ui->ComboAlign->currentIndex());
         o.valign = report::VAlign(ui->ComboVAlign->currentIndex());
     }
+    if (o.type == ObjectType::Text) {
+        o.format = m_format->currentText().trimmed();
+        o.font.underline = m_underline->isChecked();
+        o.wrap = m_wrap->isChecked();
+        o.stretch = m_stretch->isChecked();
+    }
+    if (o.type != ObjectType::Picture && o.type != ObjectType::Barcode)
+        o.lineStyle = report::LineStyle(m_lineStyle->currentIndex());
     if (o.type == ObjectType::Text)
         o.frame = (ui->CheckFrameLeft->isChecked() ? report::FrameLeft : 0u)
             | (ui->CheckFrameTop->isChecked() ? report::FrameTop : 0u)
@@ -394,8 +573,11 @@ void TForm_reportDesigner::applyBand()
         return;
     report::Band b = m_doc.templ().bands[band];
     b.height = ui->SpinBandHeight->value();
-    b.dataSource = ui->EditDataSource->text().trimmed();
+    b.dataSource = ui->ComboDataSource->currentText().trimmed();
     b.keyField = ui->EditKeyField->text().trimmed();
+    b.masterField = m_masterField->text().trimmed();
+    b.printWhenEmpty = m_printWhenEmpty->isChecked();
+    b.keepTogether = m_keepTogether->isChecked();
     b.labels.columns = ui->SpinLabelColumns->value();
     b.labels.rows = ui->SpinLabelRows->value();
     b.labels.width = ui->SpinLabelWidth->value();
@@ -403,7 +585,8 @@ void TForm_reportDesigner::applyBand()
     b.labels.rowGap = ui->SpinRowGap->value();
     const report::Band& old = m_doc.templ().bands[band];
     if (b.height == old.height && b.dataSource == old.dataSource && b.keyField == old.keyField
-        && b.labels.columns == old.labels.columns && b.labels.rows == old.labels.rows
+        && b.masterField == old.masterField && b.printWhenEmpty == old.printWhenEmpty
+        && b.keepTogether == old.keepTogether && b.labels.columns == old.labels.columns && b.labels.rows == old.labels.rows
         && b.labels.width == old.labels.width && b.labels.columnGap == old.labels.columnGap
         && b.labels.rowGap == old.labels.rowGap)
         return;
@@ -474,6 +657,8 @@ bool TForm_reportDesigner::saveCommand()
 {
     if (m_doc.path().isEmpty())
         return saveAsCommand();
+    if (!confirmUnknownNames(m_doc.path()))
+        return false;
     m_doc.save(CurrentSession());
     updateTitle();
     return true;
@@ -483,11 +668,23 @@ bool TForm_reportDesigner::saveAsCommand()
 {
     const QString chosen = Msg::saveFileName(u"模板另存为"_s, AppPath(u"report"_s), u"报表模板 (*.frf)"_s);
     const QString path = ConfinedReportPath(chosen);
-    if (path.isEmpty())
+    if (path.isEmpty() || !confirmUnknownNames(path))
         return false;
     m_doc.saveAs(CurrentSession(), path);
     updateTitle();
     return true;
+}
+
+bool TForm_reportDesigner::confirmUnknownNames(const QString& path)
+{
+    const QStringList unknown
+        = templates::UnknownNames(m_doc.templ(), templates::KindOfTemplateFile(QFileInfo(path).fileName()));
+    if (unknown.isEmpty())
+        return true;
+    // 否 by default: the printer would print these places blank.
+    return Msg::confirmDestructiveYesNo(
+        u"模板中的以下名称在打印%1时没有数据，打印出来会是空白：\n%2\n\n仍然保存吗？"_s.arg(
+            templates::KindOfTemplateFile(QFileInfo(path).fileName()).caption, unknown.join(u"\n"_s)));
 }
 
 void TForm_reportDesigner::undoCommand()
@@ -502,14 +699,14 @@ void TForm_reportDesigner::redoCommand()
     refresh();
 }
 
-void TForm_reportDesigner::addObjectCommand(ObjectType type)
+namespace {
+
+// A new object of a kind, at the band's origin; a picture asks for its file (nothing when none is
+// chosen).
+std::optional<report::ReportObject> NewObject(ObjectType type)
 {
-    if (currentBand() < 0)
-        m_band = m_doc.addBand(BandKind::MasterData);
     report::ReportObject o;
     o.type = type;
-    o.x = m_doc.snapped(5);
-    o.y = m_doc.snapped(2);
     switch (type) {
     case ObjectType::Text:
         o.name = u"Memo"_s;
@@ -530,7 +727,7 @@ void TForm_reportDesigner::addObjectCommand(ObjectType type)
     case ObjectType::Picture: {
         const QString file = Msg::openFileName(u"选择图片"_s, AppPath(u"report"_s), u"图片 (*.png *.jpg *.jpeg *.bmp)"_s);
         if (file.isEmpty())
-            return;
+            return std::nullopt;
         QImageReader reader(file);
         o.image = reader.read();
         if (o.image.isNull())
@@ -547,7 +744,114 @@ void TForm_reportDesigner::addObjectCommand(ObjectType type)
         o.text = u"[条码]"_s;
         break;
     }
-    select({ m_doc.addObject(currentBand(), o) });
+    return o;
+}
+
+} // namespace
+
+void TForm_reportDesigner::addObjectCommand(ObjectType type)
+{
+    if (currentBand() < 0)
+        m_band = m_doc.addBand(BandKind::MasterData);
+    std::optional<report::ReportObject> o = NewObject(type);
+    if (!o)
+        return;
+    o->x = m_doc.snapped(5);
+    o->y = m_doc.snapped(2);
+    select({ m_doc.addObject(currentBand(), *o) });
+}
+
+void TForm_reportDesigner::chooseTool(ObjectType type)
+{
+    m_tool = type;
+    for (QAction* a : std::as_const(m_toolActions))
+        a->setChecked(a == m_toolActions.value(int(type)));
+    ui->StatusLine->setText(u"在区域中单击要放置对象的位置（Esc 取消）"_s);
+}
+
+bool TForm_reportDesigner::placeObjectAt(ObjectType type, QPointF paperMm)
+{
+    const int band = m_doc.bandAt(paperMm.y());
+    if (band < 0)
+        return false;
+    std::optional<report::ReportObject> o = NewObject(type);
+    if (!o)
+        return true;
+    o->x = std::max(0.0, m_doc.snapped(paperMm.x() - m_doc.templ().page.body().left()));
+    o->y = std::max(0.0, m_doc.snapped(paperMm.y() - m_doc.bandTops().at(band)));
+    m_band = band;
+    select({ m_doc.addObject(band, *o) });
+    return true;
+}
+
+std::pair<int, QPointF> TForm_reportDesigner::placeFor(std::optional<QPointF> paperMm)
+{
+    if (paperMm) {
+        if (const int band = m_doc.bandAt(paperMm->y()); band >= 0)
+            return { band,
+                QPointF(std::max(0.0, m_doc.snapped(paperMm->x() - m_doc.templ().page.body().left())),
+                    std::max(0.0, m_doc.snapped(paperMm->y() - m_doc.bandTops().at(band)))) };
+    }
+    if (currentBand() < 0)
+        m_band = m_doc.addBand(BandKind::MasterData);
+    return { currentBand(), QPointF(m_doc.snapped(5), m_doc.snapped(2)) };
+}
+
+void TForm_reportDesigner::addFieldCommand(const QString& source, const QString& field, std::optional<QPointF> at)
+{
+    const auto [band, place] = placeFor(at);
+    const report::Band& b = m_doc.templ().bands[band];
+    report::ReportObject o = *NewObject(ObjectType::Text);
+    // The band's own source needs no name; another source is named, so the engine reads it as named.
+    o.text = b.dataSource.compare(source, Qt::CaseInsensitive) == 0 ? u"[%1]"_s.arg(field)
+                                                                     : u"[%1.\"%2\"]"_s.arg(source, field);
+    o.w = 30;
+    o.x = place.x();
+    o.y = place.y();
+    m_band = band;
+    select({ m_doc.addObject(band, o) });
+}
+
+void TForm_reportDesigner::addMemoCommand(const QString& memo, std::optional<QPointF> at)
+{
+    // The printer fills one object of that name: an existing one is chosen, not doubled.
+    const report::ReportTemplate& t = m_doc.templ();
+    for (int b = 0; b < t.bands.size(); ++b)
+        for (int i = 0; i < t.bands[b].objects.size(); ++i)
+            if (t.bands[b].objects[i].name.compare(memo, Qt::CaseInsensitive) == 0) {
+                select({ { b, i } });
+                return;
+            }
+    const auto [band, place] = placeFor(at);
+    report::ReportObject o = *NewObject(ObjectType::Text);
+    o.name = memo;
+    o.text = memo;
+    o.x = place.x();
+    o.y = place.y();
+    m_band = band;
+    select({ m_doc.addObject(band, o) });
+}
+
+void TForm_reportDesigner::moveToBandCommand(int band)
+{
+    if (m_selection.size() != 1 || band < 0 || band >= m_doc.templ().bands.size())
+        return;
+    m_band = band;
+    select({ m_doc.moveToBand(m_selection.first(), band) });
+}
+
+void TForm_reportDesigner::setZoom(double percent)
+{
+    m_zoom = std::clamp(percent, 10.0, 800.0);
+    ui->DesignView->setTransform(QTransform::fromScale(PixelsPerMm * m_zoom / 100, PixelsPerMm * m_zoom / 100));
+}
+
+void TForm_reportDesigner::zoomToFitPage()
+{
+    // A few millimetres of grey round the paper, so that no scroll bar is needed for its edge.
+    ui->DesignView->fitInView(
+        QRectF(QPointF(0, 0), m_doc.templ().page.paperSize()).adjusted(-4, -4, 4, 4), Qt::KeepAspectRatio);
+    m_zoom = ui->DesignView->transform().m11() / PixelsPerMm * 100;
 }
 
 void TForm_reportDesigner::deleteCommand()
@@ -633,7 +937,7 @@ void TForm_reportDesigner::previewCommand()
 {
     report::Report r;
     r.setTemplate(m_doc.templ());
-    design::BindSampleData(r);
+    design::BindSampleData(r, &m_doc.kind());
     ShowPreview(r, this);
 }
 
@@ -646,6 +950,49 @@ void TForm_reportDesigner::nudge(int dx, int dy)
 
 bool TForm_reportDesigner::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->DesignView->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QTreeWidgetItem* item = drop->source() == m_fields ? m_fields->currentItem() : nullptr;
+        const bool placeable = item
+            && (!item->data(0, MemoRole).toString().isEmpty() || !item->data(0, FieldRole).toString().isEmpty());
+        if (!placeable)
+            return false;
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+            const QPointF at = ui->DesignView->mapToScene(drop->position().toPoint());
+            guarded([&] {
+                if (!item->data(0, MemoRole).toString().isEmpty())
+                    addMemoCommand(item->data(0, MemoRole).toString(), at);
+                else
+                    addFieldCommand(item->data(0, SourceRole).toString(), item->data(0, FieldRole).toString(), at);
+            });
+        }
+        return true;
+    }
+    if (watched == ui->DesignView->viewport() && event->type() == QEvent::MouseButtonPress && m_tool) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const ObjectType type = *m_tool;
+            const QPointF at = ui->DesignView->mapToScene(mouse->position().toPoint());
+            bool placed = false;
+            guarded([&] { placed = placeObjectAt(type, at); });
+            if (placed) {
+                m_tool.reset();
+                for (QAction* a : std::as_const(m_toolActions))
+                    a->setChecked(false);
+            }
+            return true;
+        }
+    }
+    if (watched == ui->DesignView && event->type() == QEvent::KeyPress && m_tool
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_tool.reset();
+        for (QAction* a : std::as_const(m_toolActions))
+            a->setChecked(false);
+        fillInspector();
+        return true;
+    }
     if (watched == ui->EditText && event->type() == QEvent::FocusOut)
         guarded([this] { applyObject(); });
     if (watched == ui->DesignView && event->type() == QEvent::KeyPress) {

@@ -7,10 +7,17 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointF>
+#include <optional>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QGraphicsScene;
+class QLineEdit;
 class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace Ui {
 class TForm_reportDesigner;
@@ -40,6 +47,23 @@ public:
     void undoCommand();
     void redoCommand();
     void addObjectCommand(report::ObjectType type);
+    // Chooses the tool for a new object: the next click on a band places it there (Esc drops it).
+    void chooseTool(report::ObjectType type);
+    std::optional<report::ObjectType> tool() const { return m_tool; }
+    // Places a new object with its top-left corner at a point of the paper (mm), in the band under
+    // it; false when no band is there.
+    bool placeObjectAt(report::ObjectType type, QPointF paperMm);
+    // From the field list: a text reading the field (or a Memo_ object of the printer) in the
+    // current band, or dropped at a point of the paper (mm) into the band there.
+    void addFieldCommand(const QString& source, const QString& field, std::optional<QPointF> at = std::nullopt);
+    void addMemoCommand(const QString& memo, std::optional<QPointF> at = std::nullopt);
+    // Moves the chosen object into another band, where it lies on the paper.
+    void moveToBandCommand(int band);
+    // Zoom of the design view, per cent; fitPage fits the whole paper into the view.
+    void setZoom(double percent);
+    void zoomToFitPage();
+    double zoom() const { return m_zoom; }
+    QTreeWidget* fieldTree() const { return m_fields; }
     void deleteCommand();
     void copyCommand();
     void pasteCommand();
@@ -75,6 +99,13 @@ private:
     int currentBand() const;
     bool confirmLeave();
     void updateTitle();
+    void buildInspectorExtras();
+    void fillFieldTree();
+    void markPlacedMemos();
+    // Where a new object from the field list goes: its band (added when there is none) and place.
+    std::pair<int, QPointF> placeFor(std::optional<QPointF> paperMm);
+    // Asks before a template that reads names the printer does not give is written to `path`.
+    bool confirmUnknownNames(const QString& path);
 
     Ui::TForm_reportDesigner* ui;
     design::DesignDocument m_doc;
@@ -86,6 +117,20 @@ private:
     QList<report::ReportObject> m_clipboard;
     int m_band = 0;
     bool m_filling = false;
+    std::optional<report::ObjectType> m_tool;
+    double m_zoom = 100;
+    QTreeWidget* m_fields = nullptr;
+    QString m_fieldKind; // the kind the field list shows
+    QComboBox* m_format = nullptr;
+    QCheckBox* m_underline = nullptr;
+    QCheckBox* m_wrap = nullptr;
+    QCheckBox* m_stretch = nullptr;
+    QComboBox* m_lineStyle = nullptr;
+    QComboBox* m_objectBand = nullptr;
+    QLineEdit* m_masterField = nullptr;
+    QCheckBox* m_printWhenEmpty = nullptr;
+    QCheckBox* m_keepTogether = nullptr;
+    QList<QAction*> m_toolActions;
 };
 
 // Opens the designer on a template file, modally; returns when the operator has left it. A file that

@@ -97,6 +97,16 @@ void DesignDocument::load(const QString& path)
     reset(LoadTemplate(path), path);
 }
 
+const templates::TemplateKind& DesignDocument::kind() const
+{
+    return templates::KindOfTemplateFile(QFileInfo(m_path).fileName());
+}
+
+QStringList DesignDocument::unknownNames() const
+{
+    return templates::UnknownNames(m_t, kind());
+}
+
 void DesignDocument::save(const Session& session)
 {
     RequireRight(session, rights::EditTemplates);
@@ -290,6 +300,25 @@ void DesignDocument::moveObjects(const QList<ObjectRef>& refs, double dxMm, doub
     }
 }
 
+ObjectRef DesignDocument::moveToBand(ObjectRef ref, int band, std::optional<QPointF> at)
+{
+    const ReportObject& old = object(ref);
+    bandRef(band);
+    if (band == ref.band)
+        return ref;
+    const QList<double> tops = bandTops();
+    ReportObject o = old;
+    o.y = std::max(0.0, o.y + tops[ref.band] - tops[band]);
+    if (at) {
+        o.x = std::max(0.0, at->x());
+        o.y = std::max(0.0, at->y());
+    }
+    change();
+    m_t.bands[ref.band].objects.removeAt(ref.index);
+    m_t.bands[band].objects.append(o);
+    return { band, int(m_t.bands[band].objects.size() - 1) };
+}
+
 void DesignDocument::setGeometry(ObjectRef ref, const QRectF& mm)
 {
     const ReportObject& old = object(ref);
@@ -426,12 +455,13 @@ PreparedPage DesignDocument::designPage() const
     page.size = m_t.page.paperSize();
     const QList<double> tops = bandTops();
     const double left = m_t.page.body().left();
+    const templates::TemplateKind& known = kind();
     for (int b = 0; b < m_t.bands.size(); ++b) {
         for (const ReportObject& o : m_t.bands[b].objects) {
             PageItem item;
             item.name = o.name;
             item.rect = o.rect().translated(left, tops[b]);
-            item.color = o.color;
+            item.color = templates::ReadsUnknownField(m_t, o, known) ? QColor(Qt::red) : o.color;
             item.fill = o.fill;
             item.lineWidth = o.lineWidth;
             item.lineStyle = o.lineStyle;
@@ -486,7 +516,7 @@ PreparedPage DesignDocument::designPage() const
     return page;
 }
 
-QHash<QString, DataSource> SampleSources(const ReportTemplate& t)
+QHash<QString, DataSource> SampleSources(const ReportTemplate& t, const templates::TemplateKind* kind)
 {
     // [字段] and [frDBDataSet1."字段"]; functions, page numbers and the like stay out.
     static const QRegularExpression field(uR"re(\[(?:(\w+)\.)?"?([^\[\]"()#.]+)"?\])re"_s);
@@ -507,6 +537,14 @@ QHash<QString, DataSource> SampleSources(const ReportTemplate& t)
         }
         if (QStringList& list = fields[b.dataSource]; !b.keyField.isEmpty() && !list.contains(b.keyField))
             list.append(b.keyField);
+    }
+    if (kind) {
+        // Only what the printer binds: its sources with all their fields.
+        QHash<QString, QStringList> given;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            if (const templates::SourceFields* s = kind->source(it.key()))
+                given.insert(it.key(), s->fields);
+        fields = given;
     }
     QHash<QString, DataSource> sources;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -555,9 +593,9 @@ QHash<QString, DataSource> SampleSources(const ReportTemplate& t)
     return sources;
 }
 
-void BindSampleData(Report& report)
+void BindSampleData(Report& report, const templates::TemplateKind* kind)
 {
-    const QHash<QString, DataSource> sources = SampleSources(report.reportTemplate());
+    const QHash<QString, DataSource> sources = SampleSources(report.reportTemplate(), kind);
     for (auto it = sources.cbegin(); it != sources.cend(); ++it)
         report.bind(it.key(), it.value());
 }

@@ -6,11 +6,14 @@
 #include "reports/engine/DataSource.h"
 #include "reports/engine/PageModel.h"
 #include "reports/engine/ReportTemplate.h"
+#include "reports/TemplateSources.h"
 
 #include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QPointF>
+#include <optional>
 
 struct Session;
 
@@ -44,6 +47,10 @@ public:
     const report::ReportObject& object(ObjectRef ref) const;
     QString path() const { return m_path; }
     bool isModified() const { return m_modified; }
+    // What the program gives the template, by its file name (a waybill for any other name).
+    const templates::TemplateKind& kind() const;
+    // The names the template reads that its kind does not give (see templates::UnknownNames).
+    QStringList unknownNames() const;
 
     // Starts over on a template (no history).
     void reset(const report::ReportTemplate& t, const QString& path = {});
@@ -75,6 +82,10 @@ public:
     void changeObject(ObjectRef ref, const report::ReportObject& object);
     void moveObjects(const QList<ObjectRef>& refs, double dxMm, double dyMm);
     void setGeometry(ObjectRef ref, const QRectF& mm);
+    // Puts an object into another band where it lies on the paper (kept inside the new band's top
+    // edge); its new place, at the front of that band.
+    // With `at`, the object's new place inside that band instead (one undo step all the same).
+    ObjectRef moveToBand(ObjectRef ref, int band, std::optional<QPointF> at = std::nullopt);
     void removeObjects(QList<ObjectRef> refs);
     // Paint order: the front is the end of the band's list. Returns the object's new place.
     ObjectRef bringToFront(ObjectRef ref);
@@ -104,7 +115,7 @@ public:
     // An object's box on the paper.
     QRectF paperRect(ObjectRef ref) const;
     // Every object once, in its band's place, its text as written (nothing evaluated); the background
-    // is not part of it.
+    // is not part of it. A text reading a field the kind does not give is drawn in red.
     report::PreparedPage designPage() const;
     // A name no object has yet: prefix followed by the smallest free number.
     QString freeName(const QString& prefix) const;
@@ -125,8 +136,10 @@ private:
 };
 
 // Sample rows for a preview: every data source the bands name, with three rows whose fields read
-// as their own names, so that a layout can be judged before real data fills it.
-QHash<QString, report::DataSource> SampleSources(const report::ReportTemplate& t);
-void BindSampleData(report::Report& report);
+// as their own names, so that a layout can be judged before real data fills it. Given a kind, only
+// the sources and fields the program gives: a name it does not give prints as it will on paper.
+QHash<QString, report::DataSource> SampleSources(
+    const report::ReportTemplate& t, const templates::TemplateKind* kind = nullptr);
+void BindSampleData(report::Report& report, const templates::TemplateKind* kind = nullptr);
 
 } // namespace design

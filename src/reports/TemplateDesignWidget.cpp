@@ -59,7 +59,22 @@ void DesignScene::finishMove(ObjectRef grabbed, QPointF deltaMm)
     const report::ReportObject& o = m_doc.object(grabbed);
     const double dx = m_doc.snapped(o.x + deltaMm.x()) - o.x;
     const double dy = m_doc.snapped(o.y + deltaMm.y()) - o.y;
-    m_doc.moveObjects(selectedRefs(), dx, dy);
+    const QList<ObjectRef> refs = selectedRefs();
+    // One object dragged across a band's edge goes into the band it was dropped on.
+    // (By the object's own origin: a line drawn upwards starts at its lower end.)
+    const QList<double> tops = m_doc.bandTops();
+    const double originY = tops.at(grabbed.band) + o.y + dy;
+    const int target = refs.size() == 1 ? m_doc.bandAt(originY) : grabbed.band;
+    if (target >= 0 && target != grabbed.band) {
+        const ObjectRef moved
+            = m_doc.moveToBand(grabbed, target, QPointF(o.x + dx, m_doc.snapped(originY - tops.at(target))));
+        QTimer::singleShot(0, this, [this, moved] {
+            rebuild({ moved });
+            Q_EMIT documentChanged();
+        });
+        return;
+    }
+    m_doc.moveObjects(refs, dx, dy);
     QTimer::singleShot(0, this, &DesignScene::documentChanged);
 }
 

@@ -10,6 +10,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/DbError.h"
+#include "data/Money.h"
 #include "reports/TForm_reportDesigner.h"
 #include "reports/TemplateDesign.h"
 #include "reports/TemplateDesignWidget.h"
@@ -17,6 +18,10 @@
 #include "reports/engine/Report.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
@@ -108,6 +113,14 @@ report::ReportTemplate EveryKind()
     t.bands[3].objects = { text, line, rect, picture, barcode };
     t.bands[1].objects = { Object(ObjectType::Text, u"Memo_Date"_s, { 0, 0, 50, 6 }) };
     return t;
+}
+
+int MasterBand(const DesignDocument& doc)
+{
+    for (int b = 0; b < doc.templ().bands.size(); ++b)
+        if (doc.templ().bands[b].kind == BandKind::MasterData)
+            return b;
+    return -1;
 }
 
 QString Json(const report::ReportTemplate& t)
@@ -379,6 +392,253 @@ private Q_SLOTS:
             sources.value(u"frDBDataSet6"_s).value(1, u"编号"_s));
     }
 
+    // A template reading a field or source its printer does not give asks before it is written, with
+    // 否 as the default; 否 leaves the file as it was, 是 writes it.
+    void unknownNamesAskBeforeSaving()
+    {
+        const QString path = AppPath(u"report/billout1.frf"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        TForm_reportDesigner w;
+        QVERIFY(w.openFile(path));
+        design::DesignDocument& doc = w.document();
+        const int master = MasterBand(doc);
+        auto typo = Object(ObjectType::Text, u"Typo"_s, { 0, 0, 20, 5 });
+        typo.text = u"[名字]，[SUM([frDBDataSet3.\"金额\"])]"_s;
+        doc.addObject(master, typo);
+        report::Band band = doc.templ().bands[master];
+        band.dataSource = u"frDBDataSet2"_s; // the stock-out bill's source, not the trade's
+        doc.changeBand(master, band);
+        w.refresh();
+
+        msg->answer(false);
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        QCOMPARE(msg->shown().size(), 1);
+        const ScriptedMsg::Shown asked = msg->shown().first();
+        QCOMPARE(asked.kind, u"yesno"_s);
+        QVERIFY(asked.noByDefault);
+        for (const QString& name : { u"数据源 frDBDataSet2"_s, u"字段 名字"_s, u"字段 frDBDataSet3.金额"_s })
+            QVERIFY2(asked.text.contains(name), qPrintable(asked.text));
+        QVERIFY(!asked.text.contains(u"字段 名称"_s)); // the fields of the sheet are still read
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QVERIFY(doc.isModified());
+
+        msg->answer(true);
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        QVERIFY(!doc.isModified());
+        QCOMPARE(Json(report::LoadTemplate(path)), Json(doc.templ()));
+    }
+
+    // What each kind of template reads is checked against what its printer gives: the shipped
+    // templates read nothing else; the names a template gets wrong are each named once.
+    void unknownNamesOfATemplate_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("dataSource");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("unknown");
+        const QStringList shipped { u"billin1.frf"_s, u"billout.frf"_s, u"billout1.frf"_s, u"sellbill.frf"_s,
+            u"order.frf"_s, u"SndGood1.frf"_s, u"notes.frf"_s, u"barcode.frf"_s, u"_barcode.frf"_s,
+            u"waybill_general.frf"_s, u"waybill_blank.frf"_s };
+        for (const QString& f : shipped)
+            QTest::newRow(qPrintable(f)) << f << QString() << QString() << QStringList {};
+        QTest::newRow("field of the source") << u"billout1.frf"_s << QString() << u"[合计] [LINE#] [PAGE#]"_s
+                                             << QStringList {};
+        QTest::newRow("named source") << u"SndGood1.frf"_s << QString() << u"[frDBDataSet7.\"单价\"]"_s
+                                      << QStringList {};
+        QTest::newRow("typo twice") << u"billout1.frf"_s << QString() << u"[合记][合记]"_s
+                                    << QStringList { u"字段 合记"_s };
+        QTest::newRow("sum of a typo") << u"order.frf"_s << QString() << u"[SUM([总金])]"_s
+                                       << QStringList { u"字段 总金"_s };
+        QTest::newRow("source of another bill") << u"order.frf"_s << u"frDBDataSet1"_s << QString()
+                                                << QStringList { u"数据源 frDBDataSet1"_s };
+        QTest::newRow("field on a waybill") << u"waybill_general.frf"_s << QString() << u"[收货人]"_s
+                                            << QStringList { u"字段 收货人"_s };
+    }
+
+    void unknownNamesOfATemplate()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, dataSource);
+        QFETCH(QString, text);
+        QFETCH(QStringList, unknown);
+        DesignDocument doc;
+        doc.load(AppPath(u"report/"_s + file));
+        const int band = MasterBand(doc) >= 0 ? MasterBand(doc) : 0;
+        if (!text.isEmpty()) {
+            auto o = Object(ObjectType::Text, u"Probe"_s, { 0, 0, 20, 5 });
+            o.text = text;
+            doc.addObject(band, o);
+        }
+        if (!dataSource.isEmpty()) {
+            report::Band b = doc.templ().bands[band];
+            b.dataSource = dataSource;
+            doc.changeBand(band, b);
+        }
+        QCOMPARE(doc.unknownNames(), unknown);
+    }
+
+    // The field list offers the sources and fields the printer gives; a double click puts a text
+    // reading the field into the chosen band, named by its source when the band reads another one.
+    // The band's source is chosen from the same names.
+    void fieldListPlacesFields()
+    {
+        TForm_reportDesigner w;
+        QVERIFY(w.openFile(AppPath(u"report/SndGood1.frf"_s)));
+        design::DesignDocument& doc = w.document();
+        auto* tree = Child<QTreeWidget>(&w, "FieldTree");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), u"frDBDataSet6"_s);
+        QCOMPARE(tree->topLevelItem(1)->text(0), u"frDBDataSet7"_s);
+        const auto fieldItem = [&](int source, const QString& name) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItem(source)->childCount(); ++i)
+                if (tree->topLevelItem(source)->child(i)->text(0) == name)
+                    return tree->topLevelItem(source)->child(i);
+            return nullptr;
+        };
+        QVERIFY(fieldItem(0, u"收货人"_s) == nullptr); // the sheet's rows do not carry it
+        QVERIFY(fieldItem(0, u"电话号码"_s));
+        QVERIFY(fieldItem(1, u"单价"_s));
+
+        const int master = MasterBand(doc);
+        w.select({ { master, 0 } });
+        const qsizetype count = doc.templ().bands[master].objects.size();
+        for (auto [source, field] : { std::pair { 0, u"电话号码"_s }, std::pair { 1, u"单价"_s } }) {
+            QTreeWidgetItem* item = fieldItem(source, field);
+            Q_EMIT tree->itemDoubleClicked(item, 0);
+        }
+        const QList<report::ReportObject>& objects = doc.templ().bands[master].objects;
+        QCOMPARE(objects.size(), count + 2);
+        QCOMPARE(objects[count].text, u"[电话号码]"_s);
+        QCOMPARE(objects[count + 1].text, u"[frDBDataSet7.\"单价\"]"_s);
+        QVERIFY(doc.unknownNames().isEmpty());
+
+        auto* sources = Child<QComboBox>(&w, "ComboDataSource");
+        QCOMPARE(sources->count(), 2);
+        QCOMPARE(sources->currentText(), u"frDBDataSet6"_s);
+        QVERIFY(sources->isEditable());
+    }
+
+    // The inspector's number format reaches the printout: a money field set to 0.00 prints 12.50;
+    // underline, stretch and the band's switches are kept in the file.
+    void inspectorSettingsReachThePrintout()
+    {
+        TForm_reportDesigner w;
+        const QString path = AppPath(u"report/billout1.frf"_s);
+        QVERIFY(w.openFile(path));
+        design::DesignDocument& doc = w.document();
+        const int master = MasterBand(doc);
+        auto money = Object(ObjectType::Text, u"Money"_s, { 0, 0, 30, 5 });
+        money.text = u"[合计]"_s;
+        const ObjectRef ref = doc.addObject(master, money);
+        w.select({ ref });
+        auto* format = Child<QComboBox>(&w, "ComboFormat");
+        format->setCurrentText(u"0.00"_s);
+        Q_EMIT format->lineEdit()->editingFinished();
+        Child<QCheckBox>(&w, "CheckUnderline")->setChecked(true);
+        Child<QCheckBox>(&w, "CheckStretch")->setChecked(true);
+        Child<QCheckBox>(&w, "CheckPrintWhenEmpty")->setChecked(true);
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        QVERIFY(msg->shown().isEmpty());
+
+        const report::ReportTemplate saved = report::LoadTemplate(path);
+        const report::ReportObject* o = saved.findObject(u"Money"_s);
+        QVERIFY(o);
+        QCOMPARE(o->format, u"0.00"_s);
+        QVERIFY(o->font.underline);
+        QVERIFY(o->stretch);
+        QVERIFY(saved.bands[master].printWhenEmpty);
+
+        report::Report r;
+        r.load(path);
+        report::DataSource lines({ u"合计"_s });
+        lines.addRow({ QVariant::fromValue(*Money::parse(u"12.5"_s)) });
+        r.bind(u"frDBDataSet3"_s, lines);
+        r.prepare();
+        const auto printed = r.pages().first().itemsNamed(u"Money"_s);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first()->text, u"12.50"_s);
+    }
+
+    // A chosen tool places its object where the operator clicks, in the band under the click; the
+    // band chooser and a drag across a band's edge move an object into another band. The saved
+    // template holds each change.
+    void placeByClickAndMoveBetweenBands()
+    {
+        TForm_reportDesigner w;
+        const QString path = AppPath(u"report/billout1.frf"_s);
+        QVERIFY(w.openFile(path));
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        design::DesignDocument& doc = w.document();
+        doc.setGridMm(1);
+        const int master = MasterBand(doc);
+        const int title = 0;
+        auto* view = Child<QGraphicsView>(&w, "DesignView");
+        const double left = doc.templ().page.body().left();
+        const double top = doc.bandTops().at(title);
+
+        const qsizetype titleCount = doc.templ().bands[title].objects.size();
+        w.findChild<QAction*>(u"ActionRect"_s)->trigger();
+        QCOMPARE(doc.templ().bands[title].objects.size(), titleCount); // nothing yet: the click places it
+        const QPoint click = view->mapFromScene(QPointF(left + 60, top + 20));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, click);
+        QCOMPARE(doc.templ().bands[title].objects.size(), titleCount + 1);
+        const report::ReportObject placed = doc.templ().bands[title].objects.last();
+        QCOMPARE(placed.type, ObjectType::Rect);
+        QVERIFY2(std::abs(placed.x - 60) <= 1 && std::abs(placed.y - 20) <= 1,
+            qPrintable(u"%1, %2"_s.arg(placed.x).arg(placed.y)));
+
+        // The band chooser: into the data band, where it lies on the paper (clamped to its top).
+        const ObjectRef chosen = w.selection().first();
+        QCOMPARE(chosen.band, title);
+        auto* bands = Child<QComboBox>(&w, "ComboObjectBand");
+        bands->setCurrentIndex(master);
+        Q_EMIT bands->activated(master);
+        QCOMPARE(doc.templ().bands[title].objects.size(), titleCount);
+        QCOMPARE(doc.templ().bands[master].objects.last().name, placed.name);
+        const ObjectRef expected { master, int(doc.templ().bands[master].objects.size() - 1) };
+        QCOMPARE(w.selection(), QList<ObjectRef> { expected });
+
+        // A drag across the edge back into the title band.
+        const ObjectRef inMaster = w.selection().first();
+        const double up = doc.paperRect(inMaster).top() - (top + 5);
+        w.scene()->finishMove(inMaster, QPointF(0, -up));
+        QTRY_COMPARE(doc.templ().bands[title].objects.size(), titleCount + 1);
+        QCOMPARE(doc.templ().bands[title].objects.last().name, placed.name);
+        QVERIFY(std::abs(doc.templ().bands[title].objects.last().y - 5) <= 1);
+
+        w.findChild<QAction*>(u"ActionSave"_s)->trigger();
+        const report::ReportTemplate saved = report::LoadTemplate(path);
+        QCOMPARE(saved.bands[title].objects.last().name, placed.name);
+        QCOMPARE(saved.bands[title].objects.last().type, ObjectType::Rect);
+        QCOMPARE(saved.bands[master].objects.size(), doc.templ().bands[master].objects.size());
+    }
+
+    // The designer's preview fills only what the printer gives: a field it does not give prints as
+    // written, as it would on paper, not with made-up sample text.
+    void previewSamplesOnlyWhatThePrinterGives()
+    {
+        DesignDocument doc;
+        doc.load(AppPath(u"report/billout1.frf"_s));
+        const int master = MasterBand(doc);
+        auto probe = Object(ObjectType::Text, u"Probe"_s, { 0, 0, 40, 5 });
+        probe.text = u"[名称]/[名字]"_s;
+        doc.addObject(master, probe);
+        report::Report r;
+        r.setTemplate(doc.templ());
+        design::BindSampleData(r, &doc.kind());
+        r.prepare();
+        const auto printed = r.pages().first().itemsNamed(u"Probe"_s);
+        QVERIFY(!printed.isEmpty());
+        QCOMPARE(printed.first()->text, u"名称1/[名字]"_s);
+    }
+
     void windowDrivesTheDocument()
     {
         TForm_reportDesigner w;
@@ -412,9 +672,11 @@ private Q_SLOTS:
         w.findChild<QAction*>(u"ActionUndo"_s)->trigger();
         QCOMPARE(doc.object(zip).rect(), before);
 
-        // A new text goes into the current band and is chosen; Delete removes it.
+        // A new text goes where the band is clicked and is chosen; Delete removes it.
         const qsizetype count = doc.templ().bands[0].objects.size();
         w.findChild<QAction*>(u"ActionText"_s)->trigger();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+            view->mapFromScene(QPointF(doc.templ().page.body().left() + 5, doc.bandTops().at(0) + 2)));
         QCOMPARE(doc.templ().bands[0].objects.size(), count + 1);
         QCOMPARE(w.selection().size(), 1);
         view->setFocus();
@@ -446,9 +708,16 @@ private Q_SLOTS:
                 p.drawText(496, 84, u"收件人"_s);
             }
             t.background = form;
+            // Two boxes not laid out yet: the field list offers them, the placed ones show grey.
+            for (report::Band& b : t.bands)
+                b.objects.removeIf([](const report::ReportObject& o) {
+                    return o.name == u"Memo_nzw"_s || o.name == u"Memo_price"_s;
+                });
             w.startNew(t, AppPath(u"report/shot.frf"_s));
             w.select({ { 0, 3 } });
-            QVERIFY(w.grab().save(folder + u"/designer.png"_s));
+            w.zoomToFitPage();
+            Child<QTabWidget>(&w, "Inspector")->setCurrentIndex(0); // the field list
+            QVERIFY(w.grab().save(folder + u"/designer-fields.png"_s));
         }
     }
 };

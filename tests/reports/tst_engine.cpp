@@ -5,6 +5,7 @@
 
 #include "data/DbError.h"
 #include "data/Money.h"
+#include "reports/engine/PreparedFile.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportBuilder.h"
 #include "reports/engine/ReportExport.h"
@@ -414,6 +415,42 @@ private Q_SLOTS:
                 }
             }
         QCOMPARE(joined, words.repeated(8));
+    }
+
+    // A saved report file that is foreign, damaged or beyond what a report may hold is refused with
+    // its name, before anything of it is used.
+    void savedReportsOutsideTheLimitsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray page = R"({"width": 210, "height": 297, "items": []})";
+        QTest::newRow("a template") << QByteArray(R"({"format": "quorvel-report", "pages": []})");
+        QTest::newRow("not JSON") << QByteArray("%PDF-1.4");
+        QTest::newRow("10 001 pages") << QByteArray(R"({"format": "quorvel-prepared", "pages": [)")
+                + QByteArrayList(10001, page).join(',') + "]}";
+        QTest::newRow("a page 5 000 mm high")
+            << QByteArray(R"({"format": "quorvel-prepared", "pages": [{"width": 210, "height": 5000, "items": []}]})");
+        QTest::newRow("an item of no kind") << QByteArray(
+            R"({"format": "quorvel-prepared", "pages": [{"width": 210, "height": 297, "items": [{"kind": 9}]}]})");
+        QTest::newRow("a picture that is no picture")
+            << QByteArray(R"({"format": "quorvel-prepared", "pages": [{"width": 210, "height": 297, )"
+                          R"("items": [{"kind": 4, "rect": [0, 0, 10, 10], "image": "bm90IGEgcG5n"}]}]})");
+    }
+
+    void savedReportsOutsideTheLimitsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"saved.qrp"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        try {
+            report::LoadPrepared(path);
+            QFAIL("refused nothing");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().contains(u"saved.qrp"_s), qPrintable(e.message()));
+        }
     }
 
     // A file that is missing, foreign or damaged is refused with its name; the report keeps the

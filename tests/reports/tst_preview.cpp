@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 
 #include "common/Globals.h"
+#include "common/HelpUi.h"
 #include "data/DbError.h"
 #include "reports/TForm_PackageBill.h"
 #include "reports/TForm_Preview.h"
@@ -15,6 +16,7 @@
 #include "reports/engine/ReportBuilder.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -233,6 +235,98 @@ private Q_SLOTS:
 
     // Every print loads its template anew: a memo taken out of the file is missing from the next
     // print (and named in the status), and a second holder knows nothing of the first one's texts.
+    // 查找 goes from text to text across pages and round again; a text that is nowhere says so and
+    // leaves the page where it is.
+    void findGoesFromTextToText()
+    {
+        report::Report r;
+        MakeRows(r, 60); // 27 rows a page: 第1行 to 第27行, 第28行 to 第54行, 第55行 to 第60行
+        r.prepare();
+        TForm_Preview w(r);
+        auto* find = w.findChild<QToolButton*>(u"SpeedButtonFind"_s);
+        QVERIFY(find);
+        // A new text starts on the page shown; the same text again goes on from the last one found.
+        const QList<std::pair<QString, int>> steps { { u"第28行"_s, 2 }, { u"第8行"_s, 1 }, { u"第6"_s, 1 },
+            { u"第6"_s, 3 }, { u"第6"_s, 1 } };
+        for (const auto& [text, page] : steps) {
+            msg->answerText(text);
+            find->click();
+            QCOMPARE(w.preview()->pageNumber(), page);
+            QCOMPARE(Status(&w), u"总3页，第%1页"_s.arg(page));
+        }
+        QVERIFY(msg->infoTexts().isEmpty());
+        msg->answerText(u"第99行"_s);
+        find->click();
+        QCOMPARE(msg->infoTexts(), QStringList { u"没有找到“第99行”。"_s });
+        QCOMPARE(w.preview()->pageNumber(), 1);
+        msg->answerText({}); // cancelled: nothing happens
+        find->click();
+        QCOMPARE(msg->infoTexts().size(), 1);
+    }
+
+    // 保存 writes the prepared pages; 打开 in another preview shows them in place of its own report,
+    // page for page. A file that is not a saved report is refused and the report shown stays.
+    void savedReportOpensAgain()
+    {
+        report::Report first;
+        MakeRows(first, 40);
+        first.prepare();
+        const QString path = QDir(AppDir).filePath(u"两页.qrp"_s);
+        {
+            TForm_Preview w(first);
+            auto* save = w.findChild<QToolButton*>(u"SpeedButtonSave"_s);
+            QVERIFY(save);
+            msg->answerText(path);
+            save->click();
+            QVERIFY(QFile::exists(path));
+        }
+        report::Report other;
+        MakeRows(other, 3);
+        other.prepare();
+        TForm_Preview w(other);
+        auto* open = w.findChild<QToolButton*>(u"SpeedButtonOpen"_s);
+        QVERIFY(open);
+        QFile foreign(QDir(AppDir).filePath(u"foreign.qrp"_s));
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write(R"({"format": "quorvel-report", "pages": []})");
+        foreign.close();
+        msg->answerText(foreign.fileName());
+        open->click();
+        QCOMPARE(msg->infoTexts().size(), 1);
+        QVERIFY(msg->infoTexts().first().contains(u"foreign.qrp"_s));
+        QCOMPARE(other.pageCount(), 1);
+
+        msg->answerText(path);
+        open->click();
+        QCOMPARE(other.pageCount(), 2);
+        QCOMPARE(Status(&w), u"总2页，第1页"_s);
+        for (int p = 0; p < 2; ++p) {
+            QCOMPARE(other.pages()[p].texts(), first.pages()[p].texts());
+            QCOMPARE(other.pages()[p].size, first.pages()[p].size);
+            QCOMPARE(other.pages()[p].items.first().rect, first.pages()[p].items.first().rect);
+        }
+        QCOMPARE(w.findChild<QStatusBar*>(u"StatusBar1"_s)->currentMessage(), u"总2页，第1页"_s);
+    }
+
+    // 帮助 opens the manual through the program's help opener.
+    void helpOpensTheManual()
+    {
+        report::Report r;
+        MakeRows(r, 3);
+        r.prepare();
+        TForm_Preview w(r);
+        auto* help = w.findChild<QToolButton*>(u"SpeedButtonHelp"_s);
+        QVERIFY(help);
+        QStringList opened;
+        SetHelpOpener([&](QWidget* owner, const QString& page) {
+            QCOMPARE(owner, &w);
+            opened << page;
+        });
+        help->click();
+        SetHelpOpener(nullptr);
+        QCOMPARE(opened, QStringList { u"index.html"_s });
+    }
+
     void holderLoadsTheTemplateForEveryPrint()
     {
         TemplateDocument doc;

@@ -240,6 +240,16 @@ struct Placed {
 
 } // namespace
 
+QList<FieldRef> FieldReferences(const QString& text)
+{
+    QList<FieldRef> refs;
+    for (const Token& token : ParseText(text))
+        if ((token.kind == Token::Kind::Field || token.kind == Token::Kind::Sum || token.kind == Token::Kind::Count)
+            && !token.column.isEmpty())
+            refs.append({ token.source, token.column });
+    return refs;
+}
+
 class Preparer {
 public:
     explicit Preparer(Report& report);
@@ -935,6 +945,18 @@ const DataSource* Report::source(const QString& name) const
 {
     const auto it = m_sources.constFind(name.toLower());
     return it == m_sources.cend() ? nullptr : &*it;
+}
+
+void Report::setPreparedPages(QList<PreparedPage> pages, const QString& title)
+{
+    invalidate();
+    m_template = ReportTemplate {};
+    m_template.title = title;
+    m_fileName.clear();
+    m_missing.clear();
+    m_warnings.clear();
+    m_pages = std::move(pages);
+    m_prepared = true;
 }
 
 void Report::invalidate()

@@ -26,6 +26,14 @@ namespace report {
 
 class Preparer;
 
+// A field a text reads: [字段], [源."字段"], or the field of [SUM(…)] and [COUNT(…)].
+struct FieldRef {
+    QString source; // empty: the bands' sources are searched
+    QString column;
+};
+// The fields a template text reads, as the engine parses it.
+QList<FieldRef> FieldReferences(const QString& text);
+
 // The most pages one report may have. Far more than any list of a shop fills, it stops a template that
 // runs away (a tiny page under a stretching text) before it takes minutes and gigabytes.
 inline constexpr int MaxReportPages = 10000;
@@ -65,6 +73,9 @@ public:
     // counts bands of up to 100 objects; a band with more counts for more.
     bool prepareStep(int bands = 200);
     bool isPreparing() const { return m_preparer != nullptr; }
+    // Takes pages prepared earlier (a saved report) in place of the template: the report then holds
+    // them as prepared, with an empty template of that title.
+    void setPreparedPages(QList<PreparedPage> pages, const QString& title);
     bool isPrepared() const { return m_prepared; }
 
     const QList<PreparedPage>& pages() const { return m_pages; }
