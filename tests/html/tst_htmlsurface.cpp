@@ -14,7 +14,10 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -196,6 +199,44 @@ private Q_SLOTS:
         w.pages()->setCurrentIndex(0);
         w.openInDesignMode(bound);
         QCOMPARE(w.sourceText(), tagged + u"\n"_s);
+    }
+
+    // Keys typed in the design view change only the text they touch: a new line is a break, typed
+    // characters are escaped, a deleted picture takes its own tag along.
+    void typingChangesOnlyWhatItTouches()
+    {
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        w.setSourceText(u"<DIV style=\"border:1px solid\">ab<IMG src=\"p.png\" alt=\"p\">cd</DIV>\n<P class=\"k\">e</P>"_s);
+        QTextEdit* d = w.design();
+        QTextCursor c = d->textCursor();
+        c.setPosition(1);
+        d->setTextCursor(c);
+        QTest::keyClick(d, Qt::Key_Return);
+        QTest::keyClicks(d, u"x&<"_s);
+        c.setPosition(int(d->document()->toRawText().indexOf(QChar::ObjectReplacementCharacter)));
+        d->setTextCursor(c);
+        QTest::keyClick(d, Qt::Key_Delete);
+        QCOMPARE(w.sourceText(), u"<DIV style=\"border:1px solid\">a<BR>x&amp;&lt;bcd</DIV>\n<P class=\"k\">e</P>"_s);
+    }
+
+    // Only a placeholder's exact tag shows as a placeholder in the design view; another spelling is the
+    // picture it names (here none), as expansion leaves it.
+    void lookAlikeIsAPlainPicture()
+    {
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        const QString text = u"<P><img src=\"MACRO/_spec.gif\"><IMG src=\"MACRO/_spec.gif\"></P>"_s;
+        w.setSourceText(text);
+        QStringList names;
+        for (auto it = w.design()->document()->begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                names << it.fragment().charFormat().toImageFormat().name();
+        QCOMPARE(names, (QStringList{u"MACRO/_spec.gif#plain"_s, u"MACRO/_spec.gif"_s}));
+        auto* view = static_cast<HtmlDesignView*>(w.design());
+        QVERIFY(view->loadResource(QTextDocument::ImageResource, QUrl(names[0])).isNull());
+        QVERIFY(!view->loadResource(QTextDocument::ImageResource, QUrl(names[1])).value<QImage>().isNull());
+        QCOMPARE(w.sourceText(), text);
     }
 
     // Showing the source page shows the file as it is and leaves it alone; typed source reaches the
