@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -27,6 +28,7 @@
 #include <QTextList>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,13 +71,20 @@ QImage MacroPicture(const QString& label)
 QVariant HtmlDesignView::loadResource(int type, const QUrl& name)
 {
     if (type == QTextDocument::ImageResource) {
+        if (name.fragment() == u"plain"_s) {
+            QUrl plain = name;
+            plain.setFragment({});
+            return QTextEdit::loadResource(type, plain);
+        }
         static const QList<std::pair<QString, QString>> labels{
             {html::MacroName, u"商品名称"_s}, {html::MacroSpec, u"商品规格"_s},
             {html::MacroDesc, u"商品说明"_s}, {html::MacroPicture, u"图片地址"_s},
             {html::MacroNotes, u"交易须知"_s}, {html::MacroPayment, u"汇款方式"_s}};
+        // The path as the tag has it, or resolved against the template's folder.
+        const QUrl base = document()->baseUrl();
         const QString path = name.toString();
         for (const auto& [macro, label] : labels)
-            if (path == macro || path.endsWith(u'/' + macro))
+            if (path == macro || (base.isValid() && name == base.resolved(QUrl(macro))))
                 return MacroPicture(label);
         // Only pictures beside the file are shown; addresses on the web are the browser's business.
         if (!name.isLocalFile() && !name.isRelative())
@@ -121,18 +130,23 @@ HtmlEditorWidget::HtmlEditorWidget(QWidget* parent) : QWidget(parent), ui(new Ui
     m_sourcePause.setSingleShot(true);
     m_sourcePause.setInterval(600);
     // The pause has run out: the design view takes the source as it stands.
-    connect(&m_sourcePause, &QTimer::timeout, this,
-            [this] { guarded([this] { loadDesign(ui->Memo1->toPlainText(), m_designFolder); }); });
+    connect(&m_sourcePause, &QTimer::timeout, this, [this] { guarded([this] { loadDesign(); }); });
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;
+        m_source = ui->Memo1->toPlainText();
         Q_EMIT edited();
         m_sourcePause.start();
     });
+    // Pasted or dropped text comes in as text: formatting from elsewhere has no place in the source.
+    ui->CppWebBrowser1->setAcceptRichText(false);
+    connect(ui->CppWebBrowser1->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { designChanged(position, removed, added); });
     connect(ui->CppWebBrowser1->document(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_loading)
             Q_EMIT edited();
     });
+    loadDesign();
 }
 
 HtmlEditorWidget::HtmlEditorWidget(const HtmlSurfaceNames& names, QWidget* parent) : HtmlEditorWidget(parent)
@@ -170,6 +184,19 @@ void HtmlEditorWidget::addToolbarWidget(QWidget* widget)
     ui->toolbar->insertWidget(ui->toolbar->count() - 1, widget);
 }
 
+void HtmlEditorWidget::setReadOnly(bool readOnly)
+{
+    ui->CppWebBrowser1->setReadOnly(readOnly);
+    ui->Memo1->setReadOnly(readOnly);
+    ui->ComboBox1->setEnabled(!readOnly);
+    ui->suiComboBox3->setEnabled(!readOnly);
+    for (QToolButton* button : CommandButtons(ui->toolbar)) {
+        // Copying still works on what is shown.
+        if (button->property(CommandProperty).toString().compare(u"copy"_s, Qt::CaseInsensitive) != 0)
+            button->setEnabled(!readOnly);
+    }
+}
+
 QTextEdit* HtmlEditorWidget::design() const
 {
     return ui->CppWebBrowser1;
@@ -185,27 +212,161 @@ QTabWidget* HtmlEditorWidget::pages() const
     return ui->PageControl1;
 }
 
-void HtmlEditorWidget::loadDesign(const QString& html, const QString& folder)
+namespace {
+
+QString DocumentChars(const QTextDocument* doc)
+{
+    QString chars;
+    const int count = doc->characterCount();
+    chars.reserve(count);
+    for (int i = 0; i < count; ++i)
+        chars += doc->characterAt(i);
+    return chars;
+}
+
+} // namespace
+
+void HtmlEditorWidget::loadDesign()
 {
     m_loading = true;
-    m_designFolder = folder;
     QTextDocument* doc = ui->CppWebBrowser1->document();
-    doc->setBaseUrl(folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + u'/'));
-    ui->CppWebBrowser1->setHtml(html::StrayParagraphEndsAsBreaks(html));
+    doc->setBaseUrl(m_designFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_designFolder + u'/'));
+    m_parsed = std::make_unique<html::HtmlSource>(m_source);
+    ui->CppWebBrowser1->setHtml(m_parsed->designHtml());
+    m_base = DocumentChars(doc);
+    m_map = m_parsed->mapDocument(m_base);
+    m_current = m_base;
+    m_origin.resize(m_base.size());
+    std::iota(m_origin.begin(), m_origin.end(), qsizetype(0));
+    m_designEdited = false;
     m_loading = false;
+}
+
+void HtmlEditorWidget::reloadDesign()
+{
+    QTextEdit* d = ui->CppWebBrowser1;
+    const int anchor = d->textCursor().anchor(), position = d->textCursor().position();
+    const int scroll = d->verticalScrollBar()->value();
+    loadDesign();
+    QTextCursor c(d->document());
+    const int last = d->document()->characterCount() - 1;
+    c.setPosition(std::clamp(anchor, 0, last));
+    c.setPosition(std::clamp(position, 0, last), QTextCursor::KeepAnchor);
+    d->setTextCursor(c);
+    d->verticalScrollBar()->setValue(scroll);
+}
+
+void HtmlEditorWidget::designChanged(int position, int removed, int added)
+{
+    if (m_loading)
+        return;
+    const QTextDocument* doc = ui->CppWebBrowser1->document();
+    const qsizetype pos = std::clamp<qsizetype>(position, 0, m_current.size());
+    removed = int(std::min<qsizetype>(removed, m_current.size() - pos));
+    QString now;
+    for (int k = 0; k < added; ++k)
+        now += doc->characterAt(position + k);
+    // Qt may report more than changed (a format change reports its characters as replaced): what
+    // is the same at either end keeps its place in the loaded document.
+    const QString old = m_current.mid(pos, removed);
+    qsizetype prefix = 0;
+    while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < old.size() - prefix && suffix < now.size() - prefix
+           && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype cut = old.size() - prefix - suffix, typed = now.size() - prefix - suffix;
+    if (cut == 0 && typed == 0)
+        return;
+    m_current.replace(pos + prefix, cut, now.mid(prefix, typed));
+    m_origin.remove(pos + prefix, cut);
+    m_origin.insert(pos + prefix, typed, -1);
+    m_designEdited = true;
+    if (m_current.size() != doc->characterCount()) {
+        // Out of step with the document: compare the document with the loaded one as a whole.
+        m_current = DocumentChars(doc);
+        m_origin.fill(-1, m_current.size());
+        qsizetype head = 0;
+        while (head < m_base.size() && head < m_current.size() && m_base[head] == m_current[head]) {
+            m_origin[head] = head;
+            ++head;
+        }
+        for (qsizetype tail = 1; tail <= m_base.size() - head && tail <= m_current.size() - head
+             && m_base[m_base.size() - tail] == m_current[m_current.size() - tail];
+             ++tail)
+            m_origin[m_current.size() - tail] = m_base.size() - tail;
+    }
+}
+
+bool HtmlEditorWidget::syncDesign()
+{
+    if (!m_designEdited)
+        return false;
+    const QList<html::SourceEdit> edits = html::EditsFromDesign(*m_parsed, m_base, m_map, m_current, m_origin);
+    const QString text = html::ApplySourceEdits(m_source, edits);
+    if (text != m_source) {
+        m_undo << m_source;
+        m_redo.clear();
+        m_source = text;
+    }
+    // The view shows the source as it now is.
+    reloadDesign();
+    return true;
+}
+
+void HtmlEditorWidget::changeSource(const QString& text)
+{
+    if (text == m_source)
+        return;
+    m_undo << m_source;
+    m_redo.clear();
+    m_source = text;
+    reloadDesign();
+    Q_EMIT edited();
+}
+
+void HtmlEditorWidget::sourceUndo(bool redo)
+{
+    QStringList& from = redo ? m_redo : m_undo;
+    QStringList& to = redo ? m_undo : m_redo;
+    if (from.isEmpty())
+        return;
+    to << m_source;
+    m_source = from.takeLast();
+    reloadDesign();
+    Q_EMIT edited();
 }
 
 void HtmlEditorWidget::openInDesignMode(const QString& path)
 {
-    if (path.isEmpty() || path == u"about:blank"_s)
-        loadDesign({}, html::TemplateFolder());
-    else
-        loadDesign(html::ReadHtmlFile(path), QFileInfo(path).absolutePath());
+    const bool blank = path.isEmpty() || path == u"about:blank"_s;
+    m_sourcePause.stop();
+    m_source = blank ? QString() : html::ReadHtmlFile(path);
+    m_designFolder = blank ? html::TemplateFolder() : QFileInfo(path).absolutePath();
+    m_filePath = blank ? QString() : path;
+    m_fileText = m_source;
+    m_undo.clear();
+    m_redo.clear();
+    loadDesign();
 }
 
-QString HtmlEditorWidget::bodyHtml() const
+QString HtmlEditorWidget::sourceText()
 {
-    return html::SerializeBody(*ui->CppWebBrowser1->document());
+    flushSource();
+    syncDesign();
+    return m_source;
+}
+
+void HtmlEditorWidget::writeBoundFile()
+{
+    const QString bound = m_boundFile ? m_boundFile() : QString();
+    if (bound.isEmpty() || (bound == m_filePath && m_source == m_fileText))
+        return;
+    // Files end with a line break, as saved templates and descriptions do.
+    html::WriteHtmlFile(bound, m_source.isEmpty() ? m_source : html::WithLineEnds(m_source));
+    m_filePath = bound;
+    m_fileText = m_source;
 }
 
 void HtmlEditorWidget::setSourceText(const QString& text)
@@ -214,20 +375,26 @@ void HtmlEditorWidget::setSourceText(const QString& text)
     m_settingSource = true;
     ui->Memo1->setPlainText(text);
     m_settingSource = false;
+    m_source = text;
     const QString bound = m_boundFile ? m_boundFile() : QString();
     if (!bound.isEmpty()) {
-        // Files end with a line break, as saved templates and descriptions do.
-        html::WriteHtmlFile(bound, text.isEmpty() ? text : html::WithLineEnds(text));
-        loadDesign(text, QFileInfo(bound).absolutePath());
-    } else {
-        loadDesign(text, m_designFolder);
+        m_designFolder = QFileInfo(bound).absolutePath();
+        m_filePath.clear(); // a replacement by the program is written in any case
+        writeBoundFile();
     }
+    loadDesign();
 }
 
 void HtmlEditorWidget::sourceFromDesign()
 {
     flushSource();
-    setSourceText(bodyHtml());
+    syncDesign();
+    if (ui->Memo1->toPlainText() != m_source) {
+        m_settingSource = true;
+        ui->Memo1->setPlainText(m_source);
+        m_settingSource = false;
+    }
+    writeBoundFile();
 }
 
 void HtmlEditorWidget::flushSource()
@@ -235,7 +402,7 @@ void HtmlEditorWidget::flushSource()
     if (!m_sourcePause.isActive())
         return;
     m_sourcePause.stop();
-    loadDesign(ui->Memo1->toPlainText(), m_designFolder);
+    loadDesign();
 }
 
 void HtmlEditorWidget::pageShown(int index)
@@ -262,33 +429,333 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
 {
     const QString c = command.toLower();
     QTextEdit* d = ui->CppWebBrowser1;
-    QTextCursor cursor = d->textCursor();
-    QTextCharFormat f;
-    auto merge = [&] { d->mergeCurrentCharFormat(f); };
 
-    if (c == u"fontname"_s) {
-        if (value.isEmpty())
+    // What the view does to its own text is taken into the source as typed text is.
+    if (c == u"copy"_s || c == u"cut"_s || c == u"paste"_s || c == u"delete"_s || c == u"print"_s) {
+        runDesignCommand(c);
+        return;
+    }
+    if (c == u"undo"_s || c == u"redo"_s) {
+        const bool redo = c == u"redo"_s;
+        if (redo ? d->document()->isRedoAvailable() : d->document()->isUndoAvailable())
+            redo ? d->redo() : d->undo();
+        else
+            sourceUndo(redo);
+        return;
+    }
+
+    // The values first: nothing changes while a dialog is open.
+    QString wanted = value;
+    if (c == u"insertimage"_s || c == u"createlink"_s) {
+        if (wanted.isEmpty() && showUi) {
+            const bool picture = c == u"insertimage"_s;
+            wanted = Msg::inputText(picture ? u"插入图片"_s : u"超链接"_s, picture ? u"图片地址："_s : u"链接地址："_s,
+                                    u"http://"_s)
+                         .value_or(QString())
+                         .trimmed();
+        }
+        if (wanted.isEmpty() || wanted == u"http://"_s)
             return;
-        f.setFontFamilies(QStringList{value});
-        merge();
+    } else if (c == u"backcolor"_s || c == u"forecolor"_s) {
+        if (wanted.isEmpty() && showUi) {
+            const auto chosen = Msg::colour(c == u"backcolor"_s ? u"背景颜色"_s : u"文字颜色"_s, 0xFF000000u);
+            if (!chosen)
+                return;
+            wanted = html::HtmlColour(html::ColourNumber(*chosen));
+        }
+        if (!QColor(wanted).isValid())
+            return;
+        wanted = QColor(wanted).name(QColor::HexRgb).toUpper();
+    } else if (c == u"fontname"_s) {
+        if (wanted.isEmpty())
+            return;
     } else if (c == u"fontsize"_s) {
         // The sizes of the font element; a word means nothing, a number out of range is the nearest.
         bool ok = false;
-        const int size = value.trimmed().toInt(&ok);
+        const int size = wanted.trimmed().toInt(&ok);
         if (!ok)
             return;
-        f.setProperty(QTextFormat::FontSizeAdjustment, std::clamp(size, 1, 7) - 3);
-        merge();
+        wanted = QString::number(std::clamp(size, 1, 7));
+    }
+
+    syncDesign();
+    const QTextCharFormat now = d->currentCharFormat();
+    if (c == u"fontname"_s) {
+        wrapSelection(u"<FONT face=\""_s + html::EscapeHtml(wanted) + u"\">"_s, u"</FONT>"_s);
+    } else if (c == u"fontsize"_s) {
+        wrapSelection(u"<FONT size=\""_s + wanted + u"\">"_s, u"</FONT>"_s);
+    } else if (c == u"forecolor"_s) {
+        wrapSelection(u"<FONT color=\""_s + wanted + u"\">"_s, u"</FONT>"_s);
+    } else if (c == u"backcolor"_s) {
+        wrapSelection(u"<SPAN style=\"background-color:"_s + wanted + u"\">"_s, u"</SPAN>"_s);
+    } else if (c == u"bold"_s) {
+        toggleInline({u"b"_s, u"strong"_s}, u"B"_s, u"font-weight:normal"_s, now.fontWeight() < QFont::DemiBold);
+    } else if (c == u"italic"_s) {
+        toggleInline({u"i"_s, u"em"_s}, u"I"_s, u"font-style:normal"_s, !now.fontItalic());
+    } else if (c == u"underline"_s) {
+        toggleInline({u"u"_s}, u"U"_s, u"text-decoration:none"_s, !now.fontUnderline());
+    } else if (c == u"subscript"_s) {
+        toggleInline({u"sub"_s}, u"SUB"_s, u"vertical-align:baseline"_s,
+                     now.verticalAlignment() != QTextCharFormat::AlignSubScript);
+    } else if (c == u"superscript"_s) {
+        toggleInline({u"sup"_s}, u"SUP"_s, u"vertical-align:baseline"_s,
+                     now.verticalAlignment() != QTextCharFormat::AlignSuperScript);
+    } else if (c == u"createlink"_s) {
+        const QString open = u"<A href=\""_s + html::EscapeHtml(wanted) + u"\">"_s;
+        if (d->textCursor().hasSelection())
+            wrapSelection(open, u"</A>"_s);
+        else // the address stands for itself when nothing is selected
+            insertAtCaret(open + html::EscapeHtml(wanted) + u"</A>"_s);
+    } else if (c == u"unlink"_s) {
+        unlink();
     } else if (c == u"insertimage"_s) {
-        QString address = value;
-        if (address.isEmpty() && showUi)
-            address = Msg::inputText(u"插入图片"_s, u"图片地址："_s, u"http://"_s).value_or(QString()).trimmed();
-        if (address.isEmpty() || address == u"http://"_s)
+        // A placeholder goes in exactly as expansion looks for it.
+        static const QStringList macros{html::MacroName, html::MacroSpec, html::MacroDesc, html::MacroPicture,
+                                        html::MacroNotes, html::MacroPayment};
+        insertAtCaret(macros.contains(wanted) ? html::HtmlMacroTag(wanted)
+                                              : u"<IMG src=\""_s + html::EscapeHtml(wanted) + u"\">"_s);
+    } else if (c == u"inserthorizontalrule"_s) {
+        insertAtCaret(u"<HR>"_s);
+    } else if (c == u"justifyleft"_s) {
+        align(u"left"_s);
+    } else if (c == u"justifycenter"_s) {
+        align(u"center"_s);
+    } else if (c == u"justifyright"_s) {
+        align(u"right"_s);
+    } else if (c == u"insertorderedlist"_s || c == u"insertunorderedlist"_s) {
+        makeList(c == u"insertorderedlist"_s);
+    }
+}
+
+std::pair<qsizetype, qsizetype> HtmlEditorWidget::selectionOrWord() const
+{
+    // Without a selection a format goes to the word the caret stands in.
+    QTextCursor c = ui->CppWebBrowser1->textCursor();
+    if (!c.hasSelection())
+        c.select(QTextCursor::WordUnderCursor);
+    return {c.selectionStart(), c.selectionEnd()};
+}
+
+void HtmlEditorWidget::wrapSelection(const QString& open, const QString& close)
+{
+    const auto [from, to] = selectionOrWord();
+    QList<html::SourceEdit> edits;
+    for (const auto& [start, end] : html::SourceRuns(m_map, from, to)) {
+        edits.append({start, start, open});
+        edits.append({end, end, close});
+    }
+    changeSource(html::ApplySourceEdits(m_source, edits));
+}
+
+void HtmlEditorWidget::toggleInline(const QStringList& tags, const QString& tag, const QString& offStyle, bool on)
+{
+    if (on) {
+        wrapSelection(u'<' + tag + u'>', u"</"_s + tag + u'>');
+        return;
+    }
+    // Off: an element that holds exactly the run loses its tags; otherwise the run is set back.
+    const auto [from, to] = selectionOrWord();
+    const QString& text = m_parsed->text();
+    const auto& tokens = m_parsed->tokens();
+    QList<html::SourceEdit> edits;
+    for (const auto& [start, end] : html::SourceRuns(m_map, from, to)) {
+        const int e = m_parsed->enclosingElement(start, tags);
+        if (e >= 0 && tokens[e].match >= 0) {
+            const auto [inner, innerEnd] = m_parsed->innerRange(e);
+            if (inner <= start && end <= innerEnd && text.mid(inner, start - inner).trimmed().isEmpty()
+                && text.mid(end, innerEnd - end).trimmed().isEmpty()) {
+                edits.append({tokens[e].start, tokens[e].end, {}});
+                edits.append({tokens[tokens[e].match].start, tokens[tokens[e].match].end, {}});
+                continue;
+            }
+        }
+        edits.append({start, start, u"<SPAN style=\""_s + offStyle + u"\">"_s});
+        edits.append({end, end, u"</SPAN>"_s});
+    }
+    changeSource(html::ApplySourceEdits(m_source, edits));
+}
+
+void HtmlEditorWidget::insertAtCaret(const QString& html)
+{
+    QTextEdit* d = ui->CppWebBrowser1;
+    if (d->textCursor().hasSelection()) {
+        // What is inserted takes the selection's place.
+        d->textCursor().removeSelectedText();
+        syncDesign();
+    }
+    const qsizetype at = d->textCursor().position();
+    const qsizetype place = m_parsed->insertionPoint(m_base, m_map, at - 1, at < m_base.size() ? at : -1);
+    changeSource(html::ApplySourceEdits(m_source, {{place, place, html}}));
+    QTextCursor c = d->textCursor();
+    c.setPosition(std::min<int>(int(at) + 1, d->document()->characterCount() - 1));
+    d->setTextCursor(c);
+}
+
+void HtmlEditorWidget::unlink()
+{
+    const QTextCursor c = ui->CppWebBrowser1->textCursor();
+    const auto& tokens = m_parsed->tokens();
+    for (const qsizetype at : {qsizetype(c.selectionStart()), qsizetype(c.selectionStart()) - 1}) {
+        if (at < 0 || at >= m_map.size() || m_map[at].kind == html::SourceSpan::None)
+            continue;
+        const int a = m_parsed->enclosingElement(m_map[at].start, {u"a"_s});
+        if (a < 0)
+            continue;
+        QList<html::SourceEdit> edits{{tokens[a].start, tokens[a].end, {}}};
+        if (tokens[a].match >= 0)
+            edits.append({tokens[tokens[a].match].start, tokens[tokens[a].match].end, {}});
+        changeSource(html::ApplySourceEdits(m_source, edits));
+        return;
+    }
+}
+
+namespace {
+
+// The source range of the shown characters of each block the selection touches; blocks with nothing
+// shown are left out.
+QList<std::pair<qsizetype, qsizetype>> BlockRanges(const QTextEdit* d, const QList<html::SourceSpan>& map)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    const QTextCursor c = d->textCursor();
+    const QTextBlock last = d->document()->findBlock(c.selectionEnd());
+    for (QTextBlock b = d->document()->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+        qsizetype start = -1, end = -1;
+        for (qsizetype i = b.position(); i < b.position() + b.length() - 1 && i < map.size(); ++i) {
+            if (map[i].kind == html::SourceSpan::None)
+                continue;
+            if (start < 0)
+                start = map[i].start;
+            end = std::max(end, map[i].end);
+        }
+        if (start >= 0)
+            ranges.append({start, end});
+        if (b == last)
+            break;
+    }
+    return ranges;
+}
+
+const QStringList BlockElements{u"p"_s,  u"div"_s, u"h1"_s, u"h2"_s, u"h3"_s,         u"h4"_s, u"h5"_s,
+                                u"h6"_s, u"li"_s,  u"td"_s, u"th"_s, u"blockquote"_s, u"center"_s, u"pre"_s,
+                                u"dd"_s, u"dt"_s,  u"caption"_s};
+
+} // namespace
+
+void HtmlEditorWidget::align(const QString& value)
+{
+    const QList<std::pair<qsizetype, qsizetype>> blocks = BlockRanges(ui->CppWebBrowser1, m_map);
+    const QString& text = m_parsed->text();
+    const auto& tokens = m_parsed->tokens();
+    QList<html::SourceEdit> edits;
+    QList<int> done;
+    for (const auto& [start, end] : blocks) {
+        const int e = m_parsed->enclosingElement(start, BlockElements);
+        if (e >= 0 && m_parsed->enclosingElement(end, BlockElements) == e) {
+            if (done.contains(e))
+                continue;
+            done << e;
+            // The element's own alignment: its style's when it has one there, else its align.
+            QString tag = text.mid(tokens[e].start, tokens[e].end - tokens[e].start);
+            const QString style = html::HtmlSource::attribute(tag, u"style"_s);
+            static const QRegularExpression textAlign(u"text-align\\s*:\\s*[^;\"']*"_s,
+                                                      QRegularExpression::CaseInsensitiveOption);
+            if (style.contains(textAlign))
+                tag = html::HtmlSource::withAttribute(tag, u"style"_s,
+                                                      QString(style).replace(textAlign, u"text-align:"_s + value));
+            else
+                tag = html::HtmlSource::withAttribute(tag, u"align"_s, value);
+            edits.append({tokens[e].start, tokens[e].end, tag});
+        } else if (m_parsed->balanced(start, end)) {
+            edits.append({start, start, u"<DIV align=\""_s + value + u"\">"_s});
+            edits.append({end, end, u"</DIV>"_s});
+        } else {
+            rewriteWhole([this, value] {
+                runDesignCommand(value == u"left"_s     ? u"justifyleft"_s
+                                 : value == u"center"_s ? u"justifycenter"_s
+                                                        : u"justifyright"_s);
+            });
             return;
-        QTextImageFormat image;
-        image.setName(address);
-        cursor.insertImage(image);
-    } else if (c == u"copy"_s) {
+        }
+    }
+    changeSource(html::ApplySourceEdits(m_source, edits));
+}
+
+void HtmlEditorWidget::makeList(bool ordered)
+{
+    QTextEdit* d = ui->CppWebBrowser1;
+    const QString command = ordered ? u"insertorderedlist"_s : u"insertunorderedlist"_s;
+    const auto style = ordered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
+    const QString tag = ordered ? u"OL"_s : u"UL"_s;
+    const QList<std::pair<qsizetype, qsizetype>> blocks = BlockRanges(d, m_map);
+    QTextList* list = d->textCursor().currentList();
+    if (blocks.isEmpty() || (list && list->format().style() == style)) {
+        // Taking paragraphs out of a list is the view's own command.
+        if (!blocks.isEmpty())
+            rewriteWhole([this, command] { runDesignCommand(command); });
+        return;
+    }
+    const QString& text = m_parsed->text();
+    const auto& tokens = m_parsed->tokens();
+    // Whole paragraphs that stand side by side become one item each, their own tags kept inside.
+    static const QStringList paragraphs{u"p"_s, u"div"_s, u"h1"_s, u"h2"_s, u"h3"_s, u"h4"_s, u"h5"_s, u"h6"_s};
+    QList<int> elements;
+    bool whole = true;
+    for (const auto& [start, end] : blocks) {
+        const int e = m_parsed->enclosingElement(start, paragraphs);
+        if (e < 0 || m_parsed->enclosingElement(end, paragraphs) != e
+            || m_parsed->enclosingElement(start, BlockElements) != e) {
+            whole = false;
+            break;
+        }
+        if (!elements.contains(e))
+            elements << e;
+    }
+    for (qsizetype k = 1; whole && k < elements.size(); ++k) {
+        const qsizetype gapStart = m_parsed->outerRange(elements[k - 1]).second;
+        const qsizetype gapEnd = m_parsed->outerRange(elements[k]).first;
+        whole = tokens[elements[k]].parent == tokens[elements[0]].parent && gapStart <= gapEnd
+            && text.mid(gapStart, gapEnd - gapStart).trimmed().isEmpty();
+    }
+    QList<html::SourceEdit> edits;
+    if (whole && !elements.isEmpty()) {
+        for (qsizetype k = 0; k < elements.size(); ++k) {
+            const auto [start, end] = m_parsed->outerRange(elements[k]);
+            edits.append({start, start, (k == 0 ? u'<' + tag + u'>' : QString()) + u"<LI>"_s});
+            edits.append({end, end, u"</LI>"_s + (k + 1 == elements.size() ? u"</"_s + tag + u'>' : QString())});
+        }
+    } else if (blocks.size() == 1 && m_parsed->enclosingElement(blocks[0].first, paragraphs) < 0
+               && m_parsed->balanced(blocks[0].first, blocks[0].second)) {
+        // A line in a cell or an item, or loose in the body.
+        edits.append({blocks[0].first, blocks[0].first, u'<' + tag + u"><LI>"_s});
+        edits.append({blocks[0].second, blocks[0].second, u"</LI></"_s + tag + u'>'});
+    } else {
+        rewriteWhole([this, command] { runDesignCommand(command); });
+        return;
+    }
+    changeSource(html::ApplySourceEdits(m_source, edits));
+}
+
+void HtmlEditorWidget::rewriteWhole(const std::function<void()>& command)
+{
+    if (!Msg::askOkCancel(u"这项修改只能由设计视图重写整个描述来完成，设计视图不能显示的标签、样式和属性将会丢失。继续吗？"_s))
+        return;
+    m_loading = true; // the view's own change is not tracked: the source is written from it whole
+    command();
+    m_loading = false;
+    const QString body = html::SerializeBody(*ui->CppWebBrowser1->document());
+    if (body == m_source)
+        reloadDesign();
+    else
+        changeSource(body);
+}
+
+void HtmlEditorWidget::runDesignCommand(const QString& command)
+{
+    // The commands the design view carries out on its own document.
+    const QString c = command.toLower();
+    QTextEdit* d = ui->CppWebBrowser1;
+    QTextCursor cursor = d->textCursor();
+    if (c == u"copy"_s) {
         d->copy();
     } else if (c == u"cut"_s) {
         d->cut();
@@ -299,29 +766,12 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
             cursor.removeSelectedText();
         else
             cursor.deleteChar();
-    } else if (c == u"bold"_s) {
-        f.setFontWeight(d->currentCharFormat().fontWeight() >= QFont::DemiBold ? QFont::Normal : QFont::Bold);
-        merge();
-    } else if (c == u"italic"_s) {
-        f.setFontItalic(!d->currentCharFormat().fontItalic());
-        merge();
-    } else if (c == u"underline"_s) {
-        f.setFontUnderline(!d->currentCharFormat().fontUnderline());
-        merge();
     } else if (c == u"justifyleft"_s) {
         d->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     } else if (c == u"justifycenter"_s) {
         d->setAlignment(Qt::AlignHCenter);
     } else if (c == u"justifyright"_s) {
         d->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-    } else if (c == u"inserthorizontalrule"_s) {
-        cursor.beginEditBlock();
-        QTextBlockFormat rule;
-        rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-        cursor.insertBlock(rule);
-        cursor.insertBlock(QTextBlockFormat());
-        cursor.endEditBlock();
-        d->setTextCursor(cursor);
     } else if (c == u"insertorderedlist"_s || c == u"insertunorderedlist"_s) {
         const auto style = c == u"insertorderedlist"_s ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
         QTextList* list = cursor.currentList();
@@ -344,71 +794,10 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
         } else {
             cursor.createList(style);
         }
-    } else if (c == u"backcolor"_s || c == u"forecolor"_s) {
-        QString colour = value;
-        if (colour.isEmpty() && showUi) {
-            const auto chosen = Msg::colour(c == u"backcolor"_s ? u"背景颜色"_s : u"文字颜色"_s, 0xFF000000u);
-            if (!chosen)
-                return;
-            colour = html::HtmlColour(html::ColourNumber(*chosen));
-        }
-        const QColor qc(colour);
-        if (!qc.isValid())
-            return;
-        if (c == u"backcolor"_s)
-            f.setBackground(qc);
-        else
-            f.setForeground(qc);
-        merge();
-    } else if (c == u"createlink"_s) {
-        QString href = value;
-        if (href.isEmpty() && showUi)
-            href = Msg::inputText(u"超链接"_s, u"链接地址："_s, u"http://"_s).value_or(QString()).trimmed();
-        if (href.isEmpty() || href == u"http://"_s)
-            return;
-        f.setAnchor(true);
-        f.setAnchorHref(href);
-        f.setFontUnderline(true);
-        f.setForeground(palette().link());
-        if (!cursor.hasSelection()) {
-            cursor.insertText(href, f); // the address stands for itself when nothing is selected
-            return;
-        }
-        cursor.mergeCharFormat(f);
-    } else if (c == u"unlink"_s) {
-        if (!cursor.hasSelection()) {
-            // The whole link the caret stands in.
-            const QTextBlock b = cursor.block();
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fr = it.fragment();
-                if (fr.charFormat().isAnchor() && fr.position() <= cursor.position()
-                    && cursor.position() <= fr.position() + fr.length()) {
-                    cursor.setPosition(fr.position());
-                    cursor.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
-                    break;
-                }
-            }
-            if (!cursor.hasSelection())
-                return;
-        }
-        f.setAnchor(false);
-        f.setAnchorHref(QString());
-        f.setFontUnderline(false);
-        f.setForeground(QBrush());
-        cursor.mergeCharFormat(f);
-    } else if (c == u"subscript"_s || c == u"superscript"_s) {
-        const auto wanted = c == u"subscript"_s ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignSuperScript;
-        f.setVerticalAlignment(d->currentCharFormat().verticalAlignment() == wanted ? QTextCharFormat::AlignNormal
-                                                                                     : wanted);
-        merge();
     } else if (c == u"print"_s) {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
         if (ExecDialog(dialog) == QDialog::Accepted)
             d->print(&printer);
-    } else if (c == u"undo"_s) {
-        d->undo();
-    } else if (c == u"redo"_s) {
-        d->redo();
     }
 }

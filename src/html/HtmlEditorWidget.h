@@ -1,14 +1,20 @@
 #pragma once
 // The editing surface both description windows carry: a design view (text edited as it will look,
 // with the formatting toolbar), a source view holding the same HTML as text, and a tutorial page. The
-// surface is bound to one file, which the window names: the source view's replacements are written
-// to it, and the design view is loaded from the same text.
+// surface is bound to one file, which the window names.
+//
+// The source text is the truth: the design view shows it, and its edits are applied to the source as
+// changes of the parts edited (see HtmlSource), so markup the view cannot show is kept. The file is
+// written only when the text differs from what the file is known to hold.
+
+#include "html/HtmlSource.h"
 
 #include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class HtmlEditorWidget;
@@ -27,7 +33,8 @@ struct HtmlSurfaceNames {
 };
 
 // The design view. It shows each placeholder as a labelled picture, drawn as it is asked for, so that a
-// template reads as it will be filled without picture files beside it.
+// template reads as it will be filled without picture files beside it. Only a placeholder's own path
+// counts: a picture marked "#plain" (another spelling of the tag) is loaded as the picture it is.
 class HtmlDesignView : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
@@ -57,19 +64,23 @@ public:
 
     // Loads a file into the design view; "about:blank" or an empty path gives an empty document.
     void openInDesignMode(const QString& path);
-    // The source text becomes the design body's inner HTML (which writes the bound file).
+    // The design view's edits go into the source text, the source view shows it, and the bound file is
+    // written when its text is not the file's any more.
     void sourceFromDesign();
     // Replaces the source text as the program does: the bound file is written and the design view
     // loaded from it.
     void setSourceText(const QString& text);
     // Source text typed and not yet shown in the design view goes there now.
     void flushSource();
-    // The design body's inner HTML in our dialect.
-    QString bodyHtml() const;
+    // The source text with the design view's edits applied.
+    QString sourceText();
 
     // Runs an editing command on the design view's selection. With showUi the commands that need a
     // value (picture, link, colours) ask for it when none is given.
     void runEditCommand(const QString& command, const QString& value = {}, bool showUi = true);
+
+    // Shows without editing: both views read-only, the toolbar's commands and font boxes disabled.
+    void setReadOnly(bool readOnly);
 
     QTextEdit* design() const;
     QPlainTextEdit* source() const;
@@ -80,10 +91,29 @@ Q_SIGNALS:
     void edited();
 
 private:
-    void loadDesign(const QString& html, const QString& folder);
+    void loadDesign();
+    void reloadDesign();
+    void designChanged(int position, int removed, int added);
+    bool syncDesign();
+    void writeBoundFile();
+    void changeSource(const QString& text);
     void pageShown(int index);
     void applyFontName();
     void applyFontSize();
+
+    // Source changes for the design view's selection, each applied as one edit of the source.
+    void wrapSelection(const QString& open, const QString& close);
+    void toggleInline(const QStringList& tags, const QString& tag, const QString& offStyle, bool on);
+    void insertAtCaret(const QString& html);
+    void unlink();
+    void align(const QString& value);
+    void makeList(bool ordered);
+    // Runs a command the source cannot take as a change of its own, after the operator agreed that
+    // the text is written anew from the design view.
+    void rewriteWhole(const std::function<void()>& command);
+    void runDesignCommand(const QString& command);
+    std::pair<qsizetype, qsizetype> selectionOrWord() const;
+    void sourceUndo(bool redo);
 
     Ui::HtmlEditorWidget* ui;
     std::function<QString()> m_boundFile;
@@ -91,4 +121,17 @@ private:
     QString m_designFolder;
     bool m_loading = false;
     bool m_settingSource = false;
+
+    QString m_source;
+    // The bound file as last read or written.
+    QString m_filePath, m_fileText;
+    // The design document as loaded (its characters and their source), and now: each character's
+    // index in the loaded document, -1 for one typed since.
+    std::unique_ptr<html::HtmlSource> m_parsed;
+    QString m_base;
+    QList<html::SourceSpan> m_map;
+    QString m_current;
+    QList<qsizetype> m_origin;
+    bool m_designEdited = false;
+    QStringList m_undo, m_redo;
 };

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -372,32 +371,6 @@ QString SerializeBody(const QTextDocument& document)
     if (body.endsWith(u'\n'))
         body.chop(1);
     return body;
-}
-
-QString StrayParagraphEndsAsBreaks(const QString& text)
-{
-    // Browsers read an end of paragraph with no paragraph open as an empty paragraph: a line break.
-    // Qt's reader drops it, and the lines would run together.
-    static const QRegularExpression tag(
-        u"<\\s*(/?)\\s*(p|div|table|tr|td|th|ul|ol|li|h[1-6]|hr|body|blockquote|pre)\\b[^>]*>"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    bool open = false;
-    for (auto it = tag.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const bool closing = !m.captured(1).isEmpty();
-        const bool paragraph = m.captured(2).compare(u"p"_s, Qt::CaseInsensitive) == 0;
-        if (paragraph && closing && !open) {
-            out += QStringView(text).mid(last, m.capturedStart() - last);
-            out += u"<BR>"_s;
-            last = m.capturedEnd();
-            continue;
-        }
-        open = paragraph && !closing;
-    }
-    out += QStringView(text).mid(last);
-    return out;
 }
 
 QString ReadHtmlFile(const QString& path)

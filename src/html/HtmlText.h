@@ -20,10 +20,6 @@ unsigned ColourNumber(unsigned argb);
 // Placeholder pictures come out exactly as <IMG src="MACRO/_Name.gif">, so that expansion finds them.
 QString SerializeBody(const QTextDocument& document);
 
-// The text with each "</P>" that ends no open paragraph (as a description's lines are joined) turned
-// into <BR>, the line break a browser shows for it, so that the design view keeps the lines apart.
-QString StrayParagraphEndsAsBreaks(const QString& text);
-
 // Text for HTML: &, <, > and the double quote as entities.
 QString EscapeHtml(const QString& text);
 

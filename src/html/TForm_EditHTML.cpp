@@ -3,6 +3,7 @@
 
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/Rights.h"
 #include "common/Session.h"
 #include "common/ShellWidget.h"
 #include "data/Db.h"
@@ -101,6 +102,15 @@ void TForm_EditHTML::FormShow()
     ui->suiComboBox1->setCurrentIndex(-1);
     ui->suiComboBox1->setEditText({});
     m_modified = false;
+    // Storing the description needs the right to change the catalogue: without it the window only shows
+    // the description, before anything is typed that could not be stored.
+    if (!HasRight(CurrentSession(), rights::DirectoryEdit)) {
+        ui->surface->setReadOnly(true);
+        ui->SpeedButton1->setEnabled(false);
+        ui->SpeedButton22->setEnabled(false);
+        ui->N13->setEnabled(false);
+        Msg::info(RightDenied().message());
+    }
 }
 
 void TForm_EditHTML::SpeedButton1Click()

@@ -14,7 +14,10 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -78,28 +81,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("bold") << u"Bold"_s << QString() << u"<P><B>abc</B></P>"_s;
-        QTest::newRow("italic") << u"Italic"_s << QString() << u"<P><I>abc</I></P>"_s;
-        QTest::newRow("underline") << u"Underline"_s << QString() << u"<P><U>abc</U></P>"_s;
-        QTest::newRow("centre") << u"JustifyCenter"_s << QString() << u"<P align=\"center\">abc</P>"_s;
-        QTest::newRow("right") << u"JustifyRight"_s << QString() << u"<P align=\"right\">abc</P>"_s;
-        QTest::newRow("numbered") << u"InsertOrderedList"_s << QString() << u"<OL>\n<LI>abc</LI>\n</OL>"_s;
-        QTest::newRow("bullets") << u"InsertUNorderedList"_s << QString() << u"<UL>\n<LI>abc</LI>\n</UL>"_s;
-        QTest::newRow("text colour") << u"ForeColor"_s << u"#FF0000"_s << u"<P><FONT color=\"#FF0000\">abc</FONT></P>"_s;
+        QTest::addColumn<QString>("source");
+        QTest::newRow("bold") << u"Bold"_s << QString() << u"<P><B>abc</B></P>"_s << QString();
+        QTest::newRow("italic") << u"Italic"_s << QString() << u"<P><I>abc</I></P>"_s << QString();
+        QTest::newRow("underline") << u"Underline"_s << QString() << u"<P><U>abc</U></P>"_s << QString();
+        QTest::newRow("centre") << u"JustifyCenter"_s << QString() << u"<P align=\"center\">abc</P>"_s << QString();
+        QTest::newRow("right") << u"JustifyRight"_s << QString() << u"<P align=\"right\">abc</P>"_s << QString();
+        QTest::newRow("numbered") << u"InsertOrderedList"_s << QString() << u"<OL><LI><P>abc</P></LI></OL>"_s << QString();
+        QTest::newRow("bullets") << u"InsertUNorderedList"_s << QString() << u"<UL><LI><P>abc</P></LI></UL>"_s << QString();
+        QTest::newRow("text colour") << u"ForeColor"_s << u"#FF0000"_s << u"<P><FONT color=\"#FF0000\">abc</FONT></P>"_s << QString();
         QTest::newRow("background") << u"BackColor"_s << u"#00FF00"_s
-                                    << u"<P><SPAN style=\"background-color:#00FF00\">abc</SPAN></P>"_s;
-        QTest::newRow("font name") << u"FontName"_s << u"NoSuchFont"_s << u"<P><FONT face=\"NoSuchFont\">abc</FONT></P>"_s;
-        QTest::newRow("font size") << u"FontSize"_s << u"5"_s << u"<P><FONT size=\"5\">abc</FONT></P>"_s;
-        QTest::newRow("font size beyond 7") << u"FontSize"_s << u"9"_s << u"<P><FONT size=\"7\">abc</FONT></P>"_s;
-        QTest::newRow("font size a word") << u"FontSize"_s << u"big"_s << u"<P>abc</P>"_s;
+                                    << u"<P><SPAN style=\"background-color:#00FF00\">abc</SPAN></P>"_s << QString();
+        QTest::newRow("font name") << u"FontName"_s << u"NoSuchFont"_s << u"<P><FONT face=\"NoSuchFont\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size") << u"FontSize"_s << u"5"_s << u"<P><FONT size=\"5\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size beyond 7") << u"FontSize"_s << u"9"_s << u"<P><FONT size=\"7\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size a word") << u"FontSize"_s << u"big"_s << u"<P>abc</P>"_s << QString();
         QTest::newRow("link") << u"CreateLink"_s << u"https://shop.example/a?b=1&c=2"_s
-                              << u"<P><A href=\"https://shop.example/a?b=1&amp;c=2\">abc</A></P>"_s;
-        QTest::newRow("subscript") << u"Subscript"_s << QString() << u"<P><SUB>abc</SUB></P>"_s;
-        QTest::newRow("superscript") << u"Superscript"_s << QString() << u"<P><SUP>abc</SUP></P>"_s;
-        QTest::newRow("delete") << u"DELETE"_s << QString() << QString();
+                              << u"<P><A href=\"https://shop.example/a?b=1&amp;c=2\">abc</A></P>"_s << QString();
+        QTest::newRow("subscript") << u"Subscript"_s << QString() << u"<P><SUB>abc</SUB></P>"_s << QString();
+        QTest::newRow("superscript") << u"Superscript"_s << QString() << u"<P><SUP>abc</SUP></P>"_s << QString();
+        QTest::newRow("delete") << u"DELETE"_s << QString() << u"<P></P>"_s << QString();
         QTest::newRow("picture") << u"insertIMAGE"_s << u"http://p.example/x.jpg"_s
-                                 << u"<P><IMG src=\"http://p.example/x.jpg\"></P>"_s;
-        QTest::newRow("rule") << u"InsertHorizontalRule"_s << QString() << u"<P>&nbsp;</P>\n<HR>\n<P>&nbsp;</P>"_s;
+                                 << u"<P><IMG src=\"http://p.example/x.jpg\"></P>"_s << QString();
+        QTest::newRow("rule") << u"InsertHorizontalRule"_s << QString() << u"<P><HR></P>"_s << QString();
+        // Markup the view does not show stays; a format runs through the text beside other tags.
+        QTest::newRow("bold across tags") << u"Bold"_s << QString()
+                                          << u"<P class=\"k\"><B>a</B><I><B>b</B></I><B>c</B></P>"_s
+                                          << u"<P class=\"k\">a<I>b</I>c</P>"_s;
+        QTest::newRow("bold off") << u"Bold"_s << QString() << u"<P>abc</P>"_s << u"<P><B>abc</B></P>"_s;
+        QTest::newRow("italic off inside more") << u"Italic"_s << QString()
+                                                << u"<P><I><SPAN style=\"font-style:normal\">x</SPAN><B><SPAN "
+                                                   u"style=\"font-style:normal\">abc</SPAN></B></I></P>"_s
+                                                << u"<P><I>x<B>abc</B></I></P>"_s;
+        QTest::newRow("centre in a style") << u"JustifyCenter"_s << QString()
+                                           << u"<P style=\"color:red;text-align:center\">abc</P>"_s
+                                           << u"<P style=\"color:red;text-align:left\">abc</P>"_s;
+        QTest::newRow("centre loose text") << u"JustifyCenter"_s << QString() << u"<DIV align=\"center\">abc</DIV>"_s
+                                           << u"abc"_s;
+        QTest::newRow("bullets of two paragraphs") << u"InsertUNorderedList"_s << QString()
+                                                   << u"<UL><LI><P>abc</P></LI>\n<LI><P align=\"right\">d</P></LI></UL>"_s
+                                                   << u"<P>abc</P>\n<P align=\"right\">d</P>"_s;
+        QTest::newRow("link across a picture") << u"CreateLink"_s << u"http://a.example/"_s
+                                               << u"<P><A href=\"http://a.example/\">a<img src=\"p.png\" alt=\"x\">c</A></P>"_s
+                                               << u"<P>a<img src=\"p.png\" alt=\"x\">c</P>"_s;
     }
 
     // Each command on the selected text "abc", as the source view then shows it; the source is read
@@ -109,17 +133,18 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, value);
         QFETCH(QString, expected);
+        QFETCH(QString, source);
         TestAppDir dir;
         ScriptedMsg msg;
         HtmlEditorWidget w(Names());
         const QString bound = dir.file(u"template/bound.htm"_s);
         w.setBoundFile([bound] { return bound; });
-        w.design()->setHtml(u"<P>abc</P>"_s);
+        w.setSourceText(source.isEmpty() ? u"<P>abc</P>"_s : source);
         SelectAll(w.design());
         w.runEditCommand(command, value, false);
         w.pages()->setCurrentIndex(1);
         QCOMPARE(w.source()->toPlainText(), expected);
-        QCOMPARE(w.bodyHtml(), expected);
+        QCOMPARE(w.sourceText(), expected);
         QCOMPARE(FileBytes(bound), expected.isEmpty() ? QByteArray() : html::HtmlFileBytes(expected + u"\n"_s));
         QCOMPARE(msg.shown().size(), 0);
     }
@@ -129,32 +154,32 @@ private Q_SLOTS:
         TestAppDir dir;
         ScriptedMsg msg;
         HtmlEditorWidget w(Names());
-        w.design()->setHtml(u"<P>x <A href=\"http://a.example/\">link</A> y</P>"_s);
+        w.setSourceText(u"<P>x <A href=\"http://a.example/\">link</A> y</P>"_s);
         QTextCursor c = w.design()->textCursor();
         c.setPosition(4); // inside the link, nothing selected
         w.design()->setTextCursor(c);
         w.runEditCommand(u"Unlink"_s);
-        QCOMPARE(w.bodyHtml(), u"<P>x link y</P>"_s);
+        QCOMPARE(w.sourceText(), u"<P>x link y</P>"_s);
         w.runEditCommand(u"Undo"_s);
-        QCOMPARE(w.bodyHtml(), u"<P>x <A href=\"http://a.example/\">link</A> y</P>"_s);
+        QCOMPARE(w.sourceText(), u"<P>x <A href=\"http://a.example/\">link</A> y</P>"_s);
 
         // Cancelled dialogs change nothing; answered ones ask for the value.
-        w.design()->setHtml(u"<P>abc</P>"_s);
+        w.setSourceText(u"<P>abc</P>"_s);
         SelectAll(w.design());
-        const QString before = w.bodyHtml();
+        const QString before = w.sourceText();
         msg.answerText(QString()).answerText(QString());
         w.runEditCommand(u"CreateLink"_s);
         Child<QToolButton>(&w, "B15")->click(); // 文字颜色, its dialog cancelled
-        QCOMPARE(w.bodyHtml(), before);
+        QCOMPARE(w.sourceText(), before);
         msg.answerText(u"0xFF0000FF"_s); // blue from the colour dialog
         Child<QToolButton>(&w, "B15")->click();
-        QCOMPARE(w.bodyHtml(), u"<P><FONT color=\"#0000FF\">abc</FONT></P>"_s);
+        QCOMPARE(w.sourceText(), u"<P><FONT color=\"#0000FF\">abc</FONT></P>"_s);
         msg.answerText(u"http://p.example/y.png"_s);
         c = w.design()->textCursor();
         c.movePosition(QTextCursor::End);
         w.design()->setTextCursor(c);
         w.runEditCommand(u"insertIMAGE"_s);
-        QVERIFY(w.bodyHtml().contains(u"<IMG src=\"http://p.example/y.png\">"_s));
+        QVERIFY(w.sourceText().contains(u"<IMG src=\"http://p.example/y.png\">"_s));
     }
 
     // The placeholder picture keeps its exact tag through design view, source, file and design view.
@@ -168,16 +193,54 @@ private Q_SLOTS:
         w.design()->insertPlainText(u"名称："_s);
         w.runEditCommand(u"insertIMAGE"_s, u"MACRO/_Name.gif"_s, false);
         w.pages()->setCurrentIndex(1);
-        const QString tagged = u"<P>名称：<IMG src=\"MACRO/_Name.gif\"></P>"_s;
+        const QString tagged = u"名称：<IMG src=\"MACRO/_Name.gif\">"_s;
         QCOMPARE(w.source()->toPlainText(), tagged);
         QCOMPARE(FileBytes(bound), ToGbk(tagged + u"\r\n"_s));
         w.pages()->setCurrentIndex(0);
         w.openInDesignMode(bound);
-        QCOMPARE(w.bodyHtml(), tagged);
+        QCOMPARE(w.sourceText(), tagged + u"\n"_s);
     }
 
-    // Showing the source page writes the file back as its body alone; typed source reaches the design
-    // view after a pause and the file only when the window saves.
+    // Keys typed in the design view change only the text they touch: a new line is a break, typed
+    // characters are escaped, a deleted picture takes its own tag along.
+    void typingChangesOnlyWhatItTouches()
+    {
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        w.setSourceText(u"<DIV style=\"border:1px solid\">ab<IMG src=\"p.png\" alt=\"p\">cd</DIV>\n<P class=\"k\">e</P>"_s);
+        QTextEdit* d = w.design();
+        QTextCursor c = d->textCursor();
+        c.setPosition(1);
+        d->setTextCursor(c);
+        QTest::keyClick(d, Qt::Key_Return);
+        QTest::keyClicks(d, u"x&<"_s);
+        c.setPosition(int(d->document()->toRawText().indexOf(QChar::ObjectReplacementCharacter)));
+        d->setTextCursor(c);
+        QTest::keyClick(d, Qt::Key_Delete);
+        QCOMPARE(w.sourceText(), u"<DIV style=\"border:1px solid\">a<BR>x&amp;&lt;bcd</DIV>\n<P class=\"k\">e</P>"_s);
+    }
+
+    // Only a placeholder's exact tag shows as a placeholder in the design view; another spelling is the
+    // picture it names (here none), as expansion leaves it.
+    void lookAlikeIsAPlainPicture()
+    {
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        const QString text = u"<P><img src=\"MACRO/_spec.gif\"><IMG src=\"MACRO/_spec.gif\"></P>"_s;
+        w.setSourceText(text);
+        QStringList names;
+        for (auto it = w.design()->document()->begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                names << it.fragment().charFormat().toImageFormat().name();
+        QCOMPARE(names, (QStringList{u"MACRO/_spec.gif#plain"_s, u"MACRO/_spec.gif"_s}));
+        auto* view = static_cast<HtmlDesignView*>(w.design());
+        QVERIFY(view->loadResource(QTextDocument::ImageResource, QUrl(names[0])).isNull());
+        QVERIFY(!view->loadResource(QTextDocument::ImageResource, QUrl(names[1])).value<QImage>().isNull());
+        QCOMPARE(w.sourceText(), text);
+    }
+
+    // Showing the source page shows the file as it is and leaves it alone; typed source reaches the
+    // design view after a pause and the file only when the window saves.
     void sourceAndFile()
     {
         TestAppDir dir;
@@ -185,17 +248,19 @@ private Q_SLOTS:
         const QString bound = dir.file(u"template/h.htm"_s);
         QFile f(bound);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(ToGbk(u"<html><head><title>T</title></head><body bgcolor=\"red\"><p>价 1</p></body></html>"_s));
+        const QString page = u"<html><head><title>T</title></head><body bgcolor=\"red\"><p>价 1</p></body></html>"_s;
+        f.write(ToGbk(page));
         f.close();
+        const QByteArray written = FileBytes(bound);
         w.setBoundFile([bound] { return bound; });
         w.openInDesignMode(bound);
         w.pages()->setCurrentIndex(1);
-        QCOMPARE(FileBytes(bound), ToGbk(u"<P>价 1</P>\r\n"_s));
+        QCOMPARE(w.source()->toPlainText(), page);
+        QCOMPARE(FileBytes(bound), written);
 
-        const QByteArray written = FileBytes(bound);
         w.source()->setPlainText(u"<P><B>new</B></P>"_s);
-        QCOMPARE(w.bodyHtml(), u"<P>价 1</P>"_s);
-        QTRY_COMPARE(w.bodyHtml(), u"<P><B>new</B></P>"_s);
+        QCOMPARE(w.design()->toPlainText(), u"价 1"_s);
+        QTRY_COMPARE(w.design()->toPlainText(), u"new"_s);
         QCOMPARE(FileBytes(bound), written);
     }
 

@@ -5,6 +5,7 @@
 #include "NameDeletions.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "common/Rights.h"
 #include "common/ShellWidget.h"
 #include "TestRegistry.h"
 
@@ -106,9 +107,9 @@ private Q_SLOTS:
         box->setFocus();
         box->lineEdit()->clear();
         QTest::keyClicks(box, u"a"_s);
-        QCOMPARE(w.surface()->bodyHtml(), u"<P>A</P>"_s);
+        QCOMPARE(w.surface()->sourceText(), u"<P>A</P>"_s);
         QTest::keyClicks(box, u"b"_s);
-        QCOMPARE(w.surface()->bodyHtml(), u"<P>AB</P>"_s);
+        QCOMPARE(w.surface()->sourceText(), u"<P>AB</P>"_s);
         QCOMPARE(w.CurrentTemplate, u"ab"_s);
         QCOMPARE(status->text(), u" 当前模板：ab"_s);
         QVERIFY(save->isEnabled());
@@ -116,7 +117,7 @@ private Q_SLOTS:
         box->setCurrentIndex(0); // the separator: nothing chosen, the view kept
         QVERIFY(!save->isEnabled());
         QCOMPARE(status->text(), u" 当前模板："_s);
-        QCOMPARE(w.surface()->bodyHtml(), u"<P>AB</P>"_s);
+        QCOMPARE(w.surface()->sourceText(), u"<P>AB</P>"_s);
         QCOMPARE(msg.shown().size(), 0);
     }
 
@@ -145,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(w.CurrentTemplate, QString());
 
         msg.clear();
-        w.surface()->design()->setHtml(u"<P>new</P>"_s);
-        w.surface()->pages()->setCurrentIndex(1); // the source view takes the design body
+        w.surface()->setSourceText(u"<P>new</P>"_s);
+        w.surface()->pages()->setCurrentIndex(1);
         w.surface()->pages()->setCurrentIndex(0);
         msg.answerText(u"新"_s);
         create();
@@ -168,14 +169,16 @@ private Q_SLOTS:
         QCOMPARE(Rows(shop), rows + QStringList{u"新|新.htm"_s});
     }
 
-    // The imported file is opened; saving then keeps it. Delete removes exactly its file and rows.
+    // The imported file is opened; saving it unedited leaves it as imported. Delete removes exactly its
+    // file and rows.
     void importAndDelete()
     {
         ShopFixture shop;
         SetCurrentSession(shop.session);
         ScriptedMsg msg;
         const QString outside = shop.dir.file(u"mine.htm"_s);
-        WriteFile(outside, ToGbk(u"<html><head><title>x</title></head><body><P>进口 <IMG src=\"MACRO/_Name.gif\"></P></body></html>"_s));
+        const QString page = u"<html><head><title>x</title></head><body><P>进口 <IMG src=\"MACRO/_Name.gif\"></P></body></html>"_s;
+        WriteFile(outside, ToGbk(page));
         TForm_HTML_template w;
         auto* box = Child<QComboBox>(&w, "suiComboBox1");
         box->setCurrentText(Simple); // another document in the design view
@@ -184,10 +187,10 @@ private Q_SLOTS:
         msg.answerText(u"imp"_s).answerText(outside);
         box->setCurrentIndex(1);
         QCOMPARE(w.CurrentTemplate, u"imp"_s);
-        QCOMPARE(w.surface()->bodyHtml(), u"<P>进口 <IMG src=\"MACRO/_Name.gif\"></P>"_s);
+        QCOMPARE(w.surface()->sourceText(), page);
         QCOMPARE(FileBytes(html::TemplatePath(u"imp"_s)), FileBytes(outside));
         Child<QToolButton>(&w, "SpeedButton26")->click();
-        QCOMPARE(FileBytes(html::TemplatePath(u"imp"_s)), ToGbk(u"<P>进口 <IMG src=\"MACRO/_Name.gif\"></P>\r\n"_s));
+        QCOMPARE(FileBytes(html::TemplatePath(u"imp"_s)), FileBytes(outside));
         QCOMPARE(Rows(shop), rows + QStringList{u"imp|imp.htm"_s});
 
         // A second title differing only in case is its own template.
@@ -205,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(TemplateFiles(), left);
         QCOMPARE(Rows(shop), rows + QStringList{u"IMP|IMP.htm"_s});
         QCOMPARE(FileBytes(outside).isEmpty(), false);
-        QCOMPARE(w.surface()->bodyHtml(), QString());
+        QCOMPARE(w.surface()->sourceText(), QString());
         QCOMPARE(box->currentText(), u"选择模板..."_s);
         QCOMPARE(box->itemText(box->count() - 1), u"IMP"_s);
         QVERIFY(!Child<QToolButton>(&w, "SpeedButton25")->isEnabled());
@@ -269,9 +272,9 @@ private Q_SLOTS:
         c.movePosition(QTextCursor::End);
         w.surface()->design()->setTextCursor(c);
         Child<QToolButton>(&w, "SpeedButton24")->click();
-        const QString body = w.surface()->bodyHtml();
+        const QString body = w.surface()->sourceText();
         // The placeholder lands at the end of the template's last paragraph, after its payment picture.
-        const QString last = body.section(u"<P>"_s, -1);
+        const QString last = body.section(u"<P>"_s, -1).trimmed();
         QVERIFY2(last.startsWith(u"<IMG src=\"MACRO/_RcvMoney.gif\">"_s) && last.endsWith(u"<IMG src=\"MACRO/_notes.gif\"></P>"_s),
                  qPrintable(last));
         Shot(w, u"html-templates"_s);
@@ -292,7 +295,7 @@ private Q_SLOTS:
         TForm_EditHTML w;
         w.GoodsCode = u"G7"_s;
         w.show();
-        QCOMPARE(w.surface()->bodyHtml(), u"<P>old</P>"_s);
+        QCOMPARE(w.surface()->sourceText(), u"<P>old</P>"_s);
         auto* box = Child<QComboBox>(&w, "suiComboBox1");
         QCOMPARE(box->count(), 2);
         box->setCurrentText(Simple);
@@ -318,7 +321,7 @@ private Q_SLOTS:
         const QString stored = html::GoodsHtml(shop.db(), u"G7"_s);
         QVERIFY(stored.contains(u"青花瓷杯"_s));
         QVERIFY(stored.endsWith(u"</P>\r\n"_s));
-        QCOMPARE(stored, html::WithLineEnds(w.surface()->bodyHtml()));
+        QCOMPARE(stored, html::WithLineEnds(w.surface()->sourceText()));
         QVERIFY(w.saved());
 
         // The lines of the description stay apart in the design view after the save reloads it.
@@ -334,6 +337,29 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
     }
 
+    // Without the right to change the catalogue the editor opens as a view: said at once, before anything
+    // is typed, with nothing to type into and nothing to store.
+    void viewOnlyWithoutTheRight()
+    {
+        ShopFixture shop(Session{u"clerk"_s, AllRights & ~rights::DirectoryEdit});
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        html::WriteHtmlFile(html::WorkingCopyPath(), u"<P>old</P>"_s);
+        TForm_EditHTML w;
+        w.GoodsCode = u"G1"_s;
+        w.show();
+        QCOMPARE(msg.infoTexts(), QStringList{u"您没有此项操作权限！"_s});
+        QVERIFY(w.surface()->design()->isReadOnly());
+        QVERIFY(w.surface()->source()->isReadOnly());
+        for (const char* name : {"SpeedButton22", "SpeedButton1", "SpeedButton7"}) // save, apply, bold
+            QVERIFY2(!Child<QAbstractButton>(&w, name)->isEnabled(), name);
+        QVERIFY(Child<QAbstractButton>(&w, "SpeedButton3")->isEnabled()); // copying still works
+        QVERIFY(!w.findChild<QAction*>(u"N13"_s)->isEnabled());
+        w.reject(); // nothing changed: closes without a question
+        QVERIFY(!w.isVisible());
+        QCOMPARE(msg.shown().size(), 1);
+    }
+
     // The entry point opens the item's stored description and says whether it was saved.
     void entryPoint()
     {
@@ -346,14 +372,14 @@ private Q_SLOTS:
         OnNextModal([&](QWidget* dialog) {
             auto* editor = qobject_cast<TForm_EditHTML*>(dialog);
             QVERIFY(editor);
-            shown = editor->surface()->bodyHtml();
+            shown = editor->surface()->sourceText();
             editor->surface()->design()->setHtml(u"<P>edited</P>"_s);
             editor->SpeedButton22Click();
             editor->reject();
         });
         QVERIFY(EditHtmlDescription(nullptr, u"G1"_s));
         QVERIFY(AllModalsHandled());
-        QCOMPARE(shown, u"<P>stored</P>"_s);
+        QCOMPARE(shown, u"<P>stored</P>\n"_s);
         QCOMPARE(html::GoodsHtml(shop.db(), u"G1"_s), u"<P>edited</P>\r\n"_s);
     }
 };

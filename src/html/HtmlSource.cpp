@@ -1,0 +1,668 @@
+#include "html/HtmlSource.h"
+
+#include "html/HtmlMacros.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextDocumentFragment>
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace html {
+
+namespace {
+
+const QSet<QString>& VoidElements()
+{
+    static const QSet<QString> names{u"area"_s, u"base"_s, u"br"_s, u"col"_s, u"embed"_s, u"hr"_s, u"img"_s,
+                                     u"input"_s, u"link"_s, u"meta"_s, u"param"_s, u"source"_s, u"track"_s,
+                                     u"wbr"_s, u"basefont"_s, u"bgsound"_s, u"frame"_s, u"keygen"_s, u"spacer"_s};
+    return names;
+}
+
+// Elements whose start ends an open paragraph, as browsers read them.
+const QSet<QString>& ClosesParagraph()
+{
+    static const QSet<QString> names{u"p"_s,  u"div"_s, u"table"_s, u"ul"_s, u"ol"_s, u"dl"_s,         u"h1"_s,
+                                     u"h2"_s, u"h3"_s,  u"h4"_s,    u"h5"_s, u"h6"_s, u"pre"_s,        u"blockquote"_s,
+                                     u"hr"_s, u"form"_s, u"center"_s, u"address"_s, u"fieldset"_s, u"marquee"_s};
+    return names;
+}
+
+bool IsSpace(QChar c)
+{
+    return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'\f';
+}
+
+bool IsStructural(QChar c)
+{
+    return c == QChar::ParagraphSeparator || (c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF);
+}
+
+// The text of a named reference, read as the design view reads it.
+QString NamedEntity(const QString& name)
+{
+    static QHash<QString, QString> known{{u"nbsp"_s, QString(QChar(0xA0))}, {u"amp"_s, u"&"_s}, {u"lt"_s, u"<"_s},
+                                         {u"gt"_s, u">"_s}, {u"quot"_s, u"\""_s}, {u"apos"_s, u"'"_s}};
+    const auto it = known.constFind(name);
+    if (it != known.constEnd())
+        return *it;
+    // Anything else as Qt's own reader has it, so that the map agrees with what the view shows.
+    QString text = QTextDocumentFragment::fromHtml(u'&' + name + u';').toPlainText();
+    if (text.startsWith(u'&') || text.isEmpty())
+        text.clear();
+    known.insert(name, text);
+    return text;
+}
+
+// The characters a reference at position stands for and its length; empty when it is none.
+std::pair<QString, qsizetype> Entity(const QString& text, qsizetype at)
+{
+    static const QRegularExpression ref(u"&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"_s);
+    const QRegularExpressionMatch m = ref.match(text, at, QRegularExpression::NormalMatch,
+                                                QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch())
+        return {};
+    const QString body = m.captured(1);
+    QString value;
+    if (body.startsWith(u'#')) {
+        bool ok = false;
+        const uint cp = body.size() > 1 && (body[1] == u'x' || body[1] == u'X') ? body.mid(2).toUInt(&ok, 16)
+                                                                                 : body.mid(1).toUInt(&ok, 10);
+        if (ok && cp > 0 && cp <= 0x10FFFF)
+            value = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+    } else {
+        value = NamedEntity(body);
+    }
+    if (value.isEmpty())
+        return {};
+    return {value, m.capturedLength()};
+}
+
+HtmlToken Token(HtmlToken::Kind kind, qsizetype start, qsizetype end)
+{
+    HtmlToken t;
+    t.kind = kind;
+    t.start = start;
+    t.end = end;
+    return t;
+}
+
+// One thing of the source the design view shows, in order.
+struct Item {
+    SourceSpan::Kind kind;
+    QChar ch;
+    qsizetype start, end;
+};
+
+} // namespace
+
+HtmlSource::HtmlSource(QString text) : m_text(std::move(text))
+{
+    tokenize();
+    buildTree();
+}
+
+void HtmlSource::tokenize()
+{
+    const QString& t = m_text;
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    qsizetype textStart = 0;
+    auto flushText = [&](qsizetype upTo) {
+        if (upTo > textStart)
+            m_tokens.append(Token(HtmlToken::Text, textStart, upTo));
+    };
+    auto tagEnd = [&](qsizetype from) {
+        // The '>' that ends a tag, quotes respected; the text's end when there is none.
+        QChar quote;
+        for (qsizetype k = from; k < n; ++k) {
+            const QChar c = t[k];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == u'"' || c == u'\'') {
+                // Only a quote that opens an attribute value counts.
+                qsizetype b = k - 1;
+                while (b > from && IsSpace(t[b]))
+                    --b;
+                if (t[b] == u'=')
+                    quote = c;
+            } else if (c == u'>') {
+                return k + 1;
+            }
+        }
+        return n;
+    };
+    while (i < n) {
+        if (t[i] != u'<' || i + 1 >= n) {
+            ++i;
+            continue;
+        }
+        const QChar next = t[i + 1];
+        if (t.mid(i, 4) == u"<!--"_s) {
+            flushText(i);
+            const qsizetype close = t.indexOf(u"-->"_s, i + 4);
+            const qsizetype end = close < 0 ? n : close + 3;
+            m_tokens.append(Token(HtmlToken::Comment, i, end));
+            i = textStart = end;
+            continue;
+        }
+        if (next == u'!' || next == u'?') {
+            flushText(i);
+            const qsizetype end = tagEnd(i + 2);
+            m_tokens.append(Token(HtmlToken::Other, i, end));
+            i = textStart = end;
+            continue;
+        }
+        const bool closing = next == u'/';
+        const qsizetype nameStart = i + (closing ? 2 : 1);
+        if (nameStart >= n || !t[nameStart].isLetter() || t[nameStart].unicode() > 0x7F) {
+            ++i;
+            continue;
+        }
+        flushText(i);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < n && (t[nameEnd].isLetterOrNumber() || t[nameEnd] == u'-' || t[nameEnd] == u':'))
+            ++nameEnd;
+        const qsizetype end = tagEnd(nameEnd);
+        HtmlToken tag = Token(closing ? HtmlToken::CloseTag : HtmlToken::OpenTag, i, end);
+        tag.name = t.mid(nameStart, nameEnd - nameStart).toLower();
+        m_tokens.append(tag);
+        i = textStart = end;
+        // The text of these elements is not markup and not shown.
+        static const QStringList raw{u"script"_s, u"style"_s, u"title"_s, u"textarea"_s, u"xmp"_s};
+        if (!closing && raw.contains(tag.name)) {
+            const qsizetype close = t.indexOf(u"</"_s + tag.name, i, Qt::CaseInsensitive);
+            const qsizetype stop = close < 0 ? n : close;
+            if (stop > i) {
+                HtmlToken body = Token(HtmlToken::Text, i, stop);
+                body.hidden = tag.name != u"textarea"_s && tag.name != u"xmp"_s;
+                m_tokens.append(body);
+            }
+            i = textStart = stop;
+        }
+    }
+    flushText(n);
+}
+
+void HtmlSource::buildTree()
+{
+    m_implicitEnd.fill(-1, m_tokens.size());
+    QList<int> stack;
+    auto topName = [&] { return stack.isEmpty() ? QString() : m_tokens[stack.last()].name; };
+    auto popTo = [&](int depth, qsizetype at) {
+        while (stack.size() > depth) {
+            const int open = stack.takeLast();
+            if (m_tokens[open].match < 0)
+                m_implicitEnd[open] = at;
+        }
+    };
+    // Pops the nearest open name (not beyond a stop name) when there is one.
+    auto closeOpen = [&](const QStringList& names, const QStringList& stops, qsizetype at) {
+        for (qsizetype d = stack.size() - 1; d >= 0; --d) {
+            const QString& name = m_tokens[stack[d]].name;
+            if (names.contains(name)) {
+                popTo(int(d), at);
+                return;
+            }
+            if (stops.contains(name))
+                return;
+        }
+    };
+    bool inHead = false;
+    for (int i = 0; i < m_tokens.size(); ++i) {
+        HtmlToken& tok = m_tokens[i];
+        tok.parent = stack.isEmpty() ? -1 : stack.last();
+        if (tok.kind == HtmlToken::Text) {
+            if (inHead)
+                tok.hidden = true;
+            continue;
+        }
+        if (tok.kind == HtmlToken::OpenTag) {
+            if (tok.name == u"head"_s)
+                inHead = true;
+            else if (tok.name == u"body"_s)
+                inHead = false;
+            if (ClosesParagraph().contains(tok.name) && topName() == u"p"_s)
+                popTo(int(stack.size()) - 1, tok.start);
+            if (tok.name == u"li"_s)
+                closeOpen({u"li"_s}, {u"ul"_s, u"ol"_s, u"table"_s}, tok.start);
+            if (tok.name == u"td"_s || tok.name == u"th"_s)
+                closeOpen({u"td"_s, u"th"_s}, {u"tr"_s, u"table"_s}, tok.start);
+            if (tok.name == u"tr"_s)
+                closeOpen({u"tr"_s}, {u"table"_s}, tok.start);
+            tok.parent = stack.isEmpty() ? -1 : stack.last();
+            const bool selfClosing = m_text.at(tok.end - 1) == u'>' && tok.end - 2 > tok.start
+                && m_text.at(tok.end - 2) == u'/';
+            if (!VoidElements().contains(tok.name) && !selfClosing)
+                stack.append(i);
+            continue;
+        }
+        if (tok.kind == HtmlToken::CloseTag) {
+            if (tok.name == u"head"_s)
+                inHead = false;
+            qsizetype found = -1;
+            for (qsizetype d = stack.size() - 1; d >= 0; --d) {
+                if (m_tokens[stack[d]].name == tok.name) {
+                    found = d;
+                    break;
+                }
+                // A cell's end closes nothing outside its table.
+                const QString& name = m_tokens[stack[d]].name;
+                if ((name == u"table"_s || name == u"td"_s || name == u"th"_s) && tok.name != u"table"_s)
+                    break;
+            }
+            if (found < 0) {
+                tok.stray = true;
+                continue;
+            }
+            const int open = stack[found];
+            m_tokens[open].match = i;
+            tok.match = open;
+            popTo(int(found), tok.start);
+        }
+    }
+    popTo(0, m_text.size());
+}
+
+QString HtmlSource::designHtml() const
+{
+    static const QList<QString> exact{MacroName, MacroSpec, MacroDesc, MacroNotes, MacroPayment};
+    QString out;
+    out.reserve(m_text.size() + 16);
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        const HtmlToken& tok = m_tokens[i];
+        if (tok.kind == HtmlToken::OpenTag && tok.name == u"script"_s) {
+            // The view would take a script's text for the end of the document and show nothing
+            // after it; it shows no script anyway.
+            out += QStringView(m_text).mid(last, tok.start - last);
+            last = tok.match >= 0 ? m_tokens[tok.match].end : (i + 1 < m_tokens.size() ? m_tokens[i + 1].end : tok.end);
+            continue;
+        }
+        if (tok.start < last)
+            continue;
+        if (tok.kind == HtmlToken::CloseTag && tok.stray && tok.name == u"p"_s) {
+            out += QStringView(m_text).mid(last, tok.start - last);
+            out += u"<BR>"_s;
+            last = tok.end;
+        } else if (tok.kind == HtmlToken::OpenTag && tok.name == u"img"_s) {
+            const QStringView tag = QStringView(m_text).mid(tok.start, tok.end - tok.start);
+            const QString src = attribute(tag, u"src"_s);
+            if (exact.contains(src) && tag != HtmlMacroTag(src)) {
+                out += QStringView(m_text).mid(last, tok.start - last);
+                out += withAttribute(tag.toString(), u"src"_s, src + u"#plain"_s);
+                last = tok.end;
+            }
+        }
+    }
+    out += QStringView(m_text).mid(last);
+    return out;
+}
+
+QList<SourceSpan> HtmlSource::mapDocument(const QString& doc) const
+{
+    // What the source shows, in order.
+    QList<Item> items;
+    for (const HtmlToken& tok : m_tokens) {
+        if (tok.kind == HtmlToken::OpenTag && tok.name == u"img"_s)
+            items.append({SourceSpan::Object, QChar(), tok.start, tok.end});
+        else if ((tok.kind == HtmlToken::OpenTag && tok.name == u"br"_s)
+                 || (tok.kind == HtmlToken::CloseTag && tok.stray && tok.name == u"p"_s))
+            items.append({SourceSpan::Break, QChar(), tok.start, tok.end});
+        if (tok.kind != HtmlToken::Text || tok.hidden)
+            continue;
+        for (qsizetype k = tok.start; k < tok.end;) {
+            const QChar c = m_text[k];
+            if (IsSpace(c)) {
+                qsizetype e = k;
+                while (e < tok.end && IsSpace(m_text[e]))
+                    ++e;
+                items.append({SourceSpan::Space, QChar(u' '), k, e});
+                k = e;
+            } else if (c == u'&') {
+                const auto [value, length] = Entity(m_text, k);
+                if (value.isEmpty()) {
+                    items.append({SourceSpan::Char, c, k, k + 1});
+                    ++k;
+                } else {
+                    for (const QChar v : value)
+                        items.append({SourceSpan::Char, v, k, k + length});
+                    k += length;
+                }
+            } else if (c.isHighSurrogate() && k + 1 < tok.end) {
+                items.append({SourceSpan::Char, c, k, k + 2});
+                items.append({SourceSpan::Char, m_text[k + 1], k, k + 2});
+                k += 2;
+            } else {
+                items.append({SourceSpan::Char, c, k, k + 1});
+                ++k;
+            }
+        }
+    }
+
+    QList<SourceSpan> map(doc.size());
+    qsizetype next = 0;
+    // Text the view does not show (an unknown element's, say) is passed over, within reason.
+    constexpr qsizetype Lookahead = 4000;
+    for (qsizetype i = 0; i < doc.size(); ++i) {
+        const QChar c = doc[i];
+        if (IsStructural(c))
+            continue;
+        auto take = [&](qsizetype j) {
+            map[i] = {items[j].kind, items[j].start, items[j].end};
+            next = j + 1;
+        };
+        if (c == QChar::ObjectReplacementCharacter) {
+            for (qsizetype j = next; j < items.size() && j < next + Lookahead; ++j)
+                if (items[j].kind == SourceSpan::Object) {
+                    take(j);
+                    break;
+                }
+        } else if (c == QChar::LineSeparator) {
+            for (qsizetype j = next; j < items.size(); ++j) {
+                if (items[j].kind == SourceSpan::Break) {
+                    take(j);
+                    break;
+                }
+                if (items[j].kind != SourceSpan::Space)
+                    break;
+            }
+        } else if (c == u' ' || c == u'\t') {
+            if (next < items.size() && items[next].kind == SourceSpan::Space)
+                take(next);
+        } else {
+            for (qsizetype j = next; j < items.size() && j < next + Lookahead; ++j)
+                if (items[j].kind == SourceSpan::Char && items[j].ch == c) {
+                    take(j);
+                    break;
+                }
+        }
+        // A run of blanks shows as one.
+        while (next < items.size() && next > 0 && items[next].kind == SourceSpan::Space
+               && items[next - 1].kind == SourceSpan::Space)
+            ++next;
+    }
+    return map;
+}
+
+int HtmlSource::tokenAt(qsizetype position) const
+{
+    // The token holding the position; at a boundary, the one that starts there.
+    const auto it = std::upper_bound(m_tokens.begin(), m_tokens.end(), position,
+                                     [](qsizetype p, const HtmlToken& t) { return p < t.start; });
+    if (it == m_tokens.begin())
+        return m_tokens.isEmpty() ? -1 : 0;
+    return int(std::distance(m_tokens.begin(), it)) - 1;
+}
+
+int HtmlSource::enclosingElement(qsizetype position, const QStringList& names) const
+{
+    const int at = tokenAt(position);
+    if (at < 0)
+        return -1;
+    int e = m_tokens[at].kind == HtmlToken::OpenTag && m_tokens[at].start < position ? at : m_tokens[at].parent;
+    if (m_tokens[at].kind == HtmlToken::OpenTag && m_tokens[at].start == position)
+        e = m_tokens[at].parent;
+    for (; e >= 0; e = m_tokens[e].parent) {
+        const auto [inner, innerEnd] = innerRange(e);
+        if (position < inner || position > innerEnd)
+            continue;
+        if (names.contains(m_tokens[e].name))
+            return e;
+    }
+    return -1;
+}
+
+std::pair<qsizetype, qsizetype> HtmlSource::innerRange(int open) const
+{
+    const HtmlToken& o = m_tokens[open];
+    const qsizetype end = o.match >= 0 ? m_tokens[o.match].start : m_implicitEnd[open];
+    return {o.end, end < 0 ? m_text.size() : end};
+}
+
+std::pair<qsizetype, qsizetype> HtmlSource::outerRange(int open) const
+{
+    const HtmlToken& o = m_tokens[open];
+    if (o.match >= 0)
+        return {o.start, m_tokens[o.match].end};
+    return {o.start, innerRange(open).second};
+}
+
+bool HtmlSource::balanced(qsizetype start, qsizetype end) const
+{
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        const HtmlToken& t = m_tokens[i];
+        if (t.start < start || t.end > end)
+            continue;
+        if (t.kind == HtmlToken::OpenTag && !VoidElements().contains(t.name)) {
+            const auto [s, e] = outerRange(int(i));
+            if (s < start || e > end)
+                return false;
+        } else if (t.kind == HtmlToken::CloseTag) {
+            if (t.stray || m_tokens[t.match].start < start)
+                return false;
+        }
+    }
+    // A text position inside a tag is no place for a new tag.
+    for (const qsizetype p : {start, end}) {
+        const int at = tokenAt(p);
+        if (at >= 0 && m_tokens[at].kind != HtmlToken::Text && m_tokens[at].start < p && p < m_tokens[at].end)
+            return false;
+    }
+    return true;
+}
+
+QString HtmlSource::attribute(QStringView tag, const QString& name)
+{
+    const QRegularExpression re(u"\\s"_s + QRegularExpression::escape(name)
+                                    + u"\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"_s,
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(tag.toString());
+    if (!m.hasMatch())
+        return {};
+    for (int g = 2; g <= 4; ++g)
+        if (m.capturedStart(g) >= 0)
+            return m.captured(g);
+    return {};
+}
+
+QString HtmlSource::withAttribute(const QString& tag, const QString& name, const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(u'&', u"&amp;"_s).replace(u'"', u"&quot;"_s);
+    const QRegularExpression re(u"(\\s)"_s + QRegularExpression::escape(name)
+                                    + u"\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"_s,
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(tag);
+    QString out = tag;
+    if (m.hasMatch())
+        return out.replace(m.capturedStart(2), m.capturedLength(2), u'"' + escaped + u'"');
+    qsizetype at = out.size() - 1;
+    if (at > 0 && out[at - 1] == u'/')
+        --at;
+    return out.insert(at, u' ' + name + u"=\""_s + escaped + u'"');
+}
+
+qsizetype HtmlSource::insertionPoint(const QString& doc, const QList<SourceSpan>& map, qsizetype left,
+                                     qsizetype right) const
+{
+    auto mapped = [&](qsizetype i) { return i >= 0 && i < map.size() && map[i].kind != SourceSpan::None; };
+    if (mapped(left)) {
+        // A blank the view shows at a block's end may come from the line break after the block's
+        // end tag: typed text belongs before that tag.
+        const bool blockEnd = left + 1 >= doc.size() || IsStructural(doc[left + 1]);
+        if (map[left].kind == SourceSpan::Space && blockEnd && mapped(left - 1)
+            && map[left - 1].kind != SourceSpan::Space && map[left - 1].end < map[left].start)
+            return map[left - 1].end;
+        return map[left].end;
+    }
+    if (mapped(right) && (left < 0 || !IsStructural(doc[left]) || right == left + 1))
+        return map[right].start;
+
+    // An empty block: its place lies between the nearest shown characters on either side.
+    qsizetype lm = left;
+    while (lm >= 0 && !mapped(lm))
+        --lm;
+    qsizetype rm = right < 0 ? map.size() : right;
+    while (rm < map.size() && !mapped(rm))
+        ++rm;
+    qsizetype bodyStart = 0, bodyEnd = m_text.size();
+    for (const HtmlToken& t : m_tokens) {
+        if (t.kind == HtmlToken::OpenTag && t.name == u"body"_s)
+            bodyStart = t.end;
+        if (t.kind == HtmlToken::CloseTag && (t.name == u"body"_s || t.name == u"html"_s) && t.start < bodyEnd
+            && t.start >= bodyStart)
+            bodyEnd = t.start;
+    }
+    const qsizetype a = lm >= 0 ? map[lm].end : bodyStart;
+    const qsizetype b = rm < map.size() ? map[rm].start : bodyEnd;
+    // Which of the empty blocks there: count the block ends passed since the last shown character.
+    int nth = 0;
+    for (qsizetype k = lm + 1; k <= left && k < doc.size(); ++k)
+        if (doc[k] == QChar::ParagraphSeparator)
+            ++nth;
+    nth = std::max(0, nth - 1);
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        const HtmlToken& t = m_tokens[i];
+        if (t.start < a || t.end > b)
+            continue;
+        if (t.kind == HtmlToken::OpenTag && t.match == i + 1)
+            places.append(t.end); // an element with nothing in it
+        else if ((t.kind == HtmlToken::CloseTag && (t.name == u"table"_s || t.name == u"ul"_s || t.name == u"ol"_s))
+                 || (t.kind == HtmlToken::OpenTag && t.name == u"hr"_s))
+            places.append(t.end);
+    }
+    if (!places.isEmpty())
+        return places[std::min<qsizetype>(nth, places.size() - 1)];
+    return lm >= 0 ? a : b;
+}
+
+QString ApplySourceEdits(const QString& text, QList<SourceEdit> edits)
+{
+    // Right to left, so that earlier positions stay valid; at one position the removal first.
+    std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& x, const SourceEdit& y) {
+        if (x.start != y.start)
+            return x.start > y.start;
+        return (x.end > x.start) > (y.end > y.start);
+    });
+    QString out = text;
+    for (const SourceEdit& e : edits)
+        out.replace(e.start, e.end - e.start, e.text);
+    return out;
+}
+
+QString TypedTextAsHtml(const QString& typed, QChar previous, QStringList* objects)
+{
+    QString out;
+    QChar prev = previous;
+    for (const QChar c : typed) {
+        switch (c.unicode()) {
+        case u'&': out += u"&amp;"_s; break;
+        case u'<': out += u"&lt;"_s; break;
+        case u'>': out += u"&gt;"_s; break;
+        case 0x00A0: out += u"&nbsp;"_s; break;
+        case 0x2028:
+        case 0x2029:
+            out += u"<BR>"_s;
+            prev = u'>';
+            continue;
+        case 0xFFFC:
+            // A picture moved within the text keeps its own tag.
+            if (objects && !objects->isEmpty())
+                out += objects->takeFirst();
+            continue;
+        case u' ':
+        case u'\t':
+            // HTML folds a blank after a blank into it; such a blank is kept as &nbsp;.
+            out += IsSpace(prev) ? u"&nbsp;"_s : u" "_s;
+            prev = u' ';
+            continue;
+        default:
+            if (IsStructural(c))
+                continue;
+            out += c;
+        }
+        prev = c;
+    }
+    return out;
+}
+
+QList<SourceEdit> EditsFromDesign(const HtmlSource& source, const QString& base, const QList<SourceSpan>& map,
+                                  const QString& current, const QList<qsizetype>& origin)
+{
+    std::vector<bool> kept(base.size(), false);
+    for (const qsizetype o : origin)
+        if (o >= 0 && o < base.size())
+            kept[o] = true;
+
+    QList<SourceEdit> edits;
+    QStringList removedObjects;
+    QSet<qsizetype> removedStarts;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (kept[i] || map[i].kind == SourceSpan::None || removedStarts.contains(map[i].start))
+            continue;
+        removedStarts.insert(map[i].start);
+        if (map[i].kind == SourceSpan::Object)
+            removedObjects << source.text().mid(map[i].start, map[i].end - map[i].start);
+        edits.append({map[i].start, map[i].end, {}});
+    }
+    // A character kept whose source went with a removed one (both halves of a pair share it) is
+    // not removed.
+    for (qsizetype i = 0; i < base.size(); ++i)
+        if (kept[i] && map[i].kind != SourceSpan::None)
+            edits.removeIf([&](const SourceEdit& e) { return e.start == map[i].start && e.end == map[i].end; });
+
+    for (qsizetype p = 0; p < current.size();) {
+        if (origin[p] >= 0) {
+            ++p;
+            continue;
+        }
+        qsizetype q = p;
+        while (q < current.size() && origin[q] < 0)
+            ++q;
+        const qsizetype left = p > 0 ? origin[p - 1] : -1;
+        const qsizetype right = q < current.size() ? origin[q] : -1;
+        qsizetype at = -1;
+        if (left < 0 || map[left].kind == SourceSpan::None) {
+            // Typed over removed text (or the whole document replaced): where that text was.
+            for (qsizetype k = left + 1; k < (right < 0 ? base.size() : right); ++k)
+                if (map[k].kind != SourceSpan::None && !kept[k]) {
+                    at = map[k].start;
+                    break;
+                }
+        }
+        if (at < 0)
+            at = source.insertionPoint(base, map, left, right);
+        const QChar previous = at > 0 ? source.text().at(at - 1) : QChar(u'>');
+        const QString html = TypedTextAsHtml(current.mid(p, q - p), previous, &removedObjects);
+        if (!html.isEmpty())
+            edits.append({at, at, html});
+        p = q;
+    }
+    return edits;
+}
+
+QList<std::pair<qsizetype, qsizetype>> SourceRuns(const QList<SourceSpan>& map, qsizetype from, qsizetype to)
+{
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype i = std::max<qsizetype>(0, from); i < to && i < map.size(); ++i) {
+        const SourceSpan& s = map[i];
+        if (s.kind == SourceSpan::None)
+            continue;
+        if (!runs.isEmpty() && runs.last().second == s.start)
+            runs.last().second = s.end;
+        else if (!runs.isEmpty() && runs.last().first <= s.start && s.end <= runs.last().second)
+            continue; // the second half of a pair
+        else
+            runs.append({s.start, s.end});
+    }
+    return runs;
+}
+
+} // namespace html
