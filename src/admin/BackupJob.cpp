@@ -24,6 +24,7 @@ QString startCopy(const QString& appDir) { return StartCopyPath(appDir); }
 QString dayFile(const QString& appDir) { return appDir + u"/_qvrl.bak.day"_s; }
 QString uncheckedFile(const QString& appDir) { return appDir + u"/_qvrl.check"_s; }
 QString failedFile(const QString& appDir) { return appDir + u"/_qvrl.failed"_s; }
+QString exitMark(const QString& appDir) { return appDir + u"/_qvrl.exit"_s; }
 
 QStringList readLines(const QString& path)
 {
@@ -97,6 +98,18 @@ QString FailedCheckText(const QString& file, const QString& found)
     return u"备份文件 %1 检查时发现错误（%2），该备份不可用，请重新备份数据！"_s.arg(QDir::toNativeSeparators(file), found);
 }
 
+void NoteExitBackupRunning(const QString& appDir, bool running)
+{
+    const QMutexLocker lock(&stateMutex);
+    writeLines(exitMark(appDir), running ? QStringList{u"running"_s} : QStringList());
+}
+
+bool ExitBackupWasCut(const QString& appDir)
+{
+    const QMutexLocker lock(&stateMutex);
+    return QFileInfo(exitMark(appDir)).isFile();
+}
+
 BackupJob::BackupJob(QObject* parent) : QObject(parent) {}
 
 BackupJob::~BackupJob() { cancelAndWait(); }
@@ -109,10 +122,15 @@ void BackupJob::start(const Plan& plan)
     m_thread = std::thread([this, plan] { run(plan); });
 }
 
-void BackupJob::cancelAndWait()
+void BackupJob::cancel()
 {
     m_cancel = true;
     InterruptChecks(&m_cancel);
+}
+
+void BackupJob::cancelAndWait()
+{
+    cancel();
     if (m_thread.joinable())
         m_thread.join();
     m_running = false;
@@ -142,6 +160,8 @@ void BackupJob::run(const Plan& plan)
         if (copied == CopyResult::Done) {
             const QMutexLocker lock(&stateMutex);
             writeLines(dayFile(plan.appDir), {DateText(plan.today)});
+            // The books are copied again: an exit backup cut short in an earlier run is made good.
+            QFile::remove(exitMark(plan.appDir));
         } else if (!found.isEmpty()) {
             // The copy was not put in place; the data file itself may be damaged, so it is reported
             // as a failed check, not only as a failed copy.

@@ -25,6 +25,11 @@ QStringList UncheckedCopies(const QString& appDir);
 QStringList TakeFailedChecks(const QString& appDir);
 // The operator's text for a check that failed.
 QString FailedCheckText(const QString& file, const QString& found);
+// The exit backup runs after the window is gone; a mark beside the start copy says it has begun and is
+// taken away when it is in place. A mark found at the next start means it was cut short (a power cut, a
+// kill): that start copies the books again, whatever day the start copy was made.
+void NoteExitBackupRunning(const QString& appDir, bool running);
+bool ExitBackupWasCut(const QString& appDir);
 
 class BackupJob : public QObject {
     Q_OBJECT
@@ -48,6 +53,9 @@ public:
     // Stops the copy or check at its next step and waits; a cancelled copy leaves nothing behind and
     // a cancelled check stays waiting for the next job.
     void cancelAndWait();
+    // Asks the work to stop without waiting for it (the exit: the window goes at once, the thread is
+    // joined when the job is destroyed).
+    void cancel();
 
 Q_SIGNALS:
     // Whole percent of the copy, emitted when it changes (queued to the receiver's thread).

@@ -8,6 +8,7 @@
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/StationLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,11 @@ void PruneOwnBackups(const QString& folder, const QDate& today)
             QFile::remove(f.filePath());
     }
 }
+
+// Held shared by every exit backup that writes into a folder, for as long as its side file exists; the
+// start takes it exclusively before it removes side files of today, which may be another program's
+// backup still being written (the same station finishing its exit, another station on a shared folder).
+QString CopyingLockPath(const QString& folder) { return folder + u"/_qvrl.copying"_s; }
 
 } // namespace
 
@@ -225,7 +231,16 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
     CopyOptions options;
     options.holdSnapshot = !db.settings().shared;
     options.progress = progress;
+    // Only a run that dies inside leaves the mark: the next start then copies the books again.
+    NoteExitBackupRunning(appDir, true);
+    struct Unmark {
+        const QString& appDir;
+        ~Unmark() { NoteExitBackupRunning(appDir, false); }
+    } unmark{appDir};
+    SideFileLock copying(CopyingLockPath(folder));
+    copying.lock(SideFileLock::Mode::Shared); // a folder where it cannot be made cannot take the copy either
     const CopyResult copied = CopyFileOnline(db.settings().location(), file, options);
+    copying.unlock();
     if (copied != CopyResult::Done)
         return copied;
     // The operator is leaving: the check runs in the background of the next start.
@@ -280,9 +295,13 @@ void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today)
     if (!folders.contains(backups))
         folders.append(backups);
     for (const QString& folder : std::as_const(folders)) {
+        // Today's side files go too when no backup is being written into the folder: a cut copy is
+        // as large as the books and would otherwise stay until the next exit.
+        SideFileLock copying(CopyingLockPath(folder));
+        const bool noneRunning = copying.lock(SideFileLock::Mode::Exclusive);
         for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
             const QRegularExpressionMatch m = sideFile.match(f.fileName());
-            if (m.hasMatch() && m.captured(1) != todayName)
+            if (m.hasMatch() && (noneRunning || m.captured(1) != todayName))
                 QFile::remove(f.filePath());
         }
     }

@@ -68,13 +68,15 @@ bool ExitBackupNeeded(Db& db);
 // was made at); logged backups more than 10 days old are deleted with their rows, and so are backups
 // of our own name in the folder that are more than 10 days old by their name, logged or not. The copy
 // is online, in steps (progress after each), renamed in place when complete, and noted for its check
-// by the next start's background job. Failed or DiskFull when the copy failed (nothing logged or
+// by the next start's background job. While it copies, a mark in appDir (BackupJob.h
+// NoteExitBackupRunning) says so; a run cut short there leaves it for the next start. Failed or DiskFull when the copy failed (nothing logged or
 // deleted then). Throws DbError when the log cannot be written (the backup file is in place then).
 CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress = {});
 
-// At the start: the side files an interrupted copy left (the start copy's, and the exit backups' of
-// other days) in the app dir and the backup folder. Only files of our own names go; a side file of
-// today may be another station's exit backup in progress on a shared backup folder.
+// At the start: the side files an interrupted copy left (the start copy's and the exit backups') in the
+// app dir and the backup folder. Only files of our own names go, and a side file of today only when no
+// exit backup is being written into its folder (one may be in progress: this station's last run
+// finishing its exit, another station's on a shared backup folder).
 void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today);
 
 // The figures of the home page, each one COUNT.

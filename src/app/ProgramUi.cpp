@@ -11,13 +11,60 @@
 #include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/UpgradeProgress.h"
 #include "trade/TForm_reg.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QProgressDialog>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The first open of books of an earlier build (data/UpgradeProgress.h): a window at once, with the
+// step and how far it is, and a button that stops the work (the next open goes on from there).
+class UpgradeWindow {
+public:
+    UpgradeWindow()
+    {
+        SetUpgradeProgress([this](const QString& step, qint64 done, qint64 total) { return show(step, done, total); });
+    }
+    ~UpgradeWindow() { SetUpgradeProgress(nullptr); }
+    UpgradeWindow(const UpgradeWindow&) = delete;
+    UpgradeWindow& operator=(const UpgradeWindow&) = delete;
+
+private:
+    bool show(const QString& step, qint64 done, qint64 total)
+    {
+        if (!m_window) {
+            m_window = std::make_unique<QProgressDialog>();
+            m_window->setWindowTitle(Msg::Title());
+            m_window->setCancelButtonText(u"取消"_s);
+            m_window->setMinimumDuration(0);
+            m_window->setAutoClose(false);
+            m_window->setAutoReset(false);
+            m_window->setMinimumWidth(420);
+            m_window->show();
+        }
+        m_window->setLabelText(step);
+        if (total > 0) {
+            m_window->setRange(0, 1000);
+            m_window->setValue(int(done * 1000 / total));
+        } else {
+            m_window->setRange(0, 0); // a step that cannot say how far it is
+        }
+        QCoreApplication::processEvents();
+        return !m_window->wasCanceled();
+    }
+
+    std::unique_ptr<QProgressDialog> m_window;
+};
+
+} // namespace
 
 void UseProgramLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
@@ -57,13 +104,19 @@ int RunProgram(QApplication& app)
         // An end requested by the configuration leaves everything untouched: no window, no data file.
         if (!EndRequested()) {
             // Both data files are checked before any window shows; one that is not ours ends the start
-            // with a message naming it.
-            MainDb();
+            // with a message naming it. Books of an earlier build show their upgrade meanwhile.
+            {
+                const UpgradeWindow upgrading;
+                MainDb();
+            }
             RefDb();
             CreatePermanentWindows();
             if (!EndRequested()) {
                 Form_main->showMaximized();
                 code = app.exec();
+                // The window is gone; the start copy's job stops with it, then the books are saved.
+                DeletePermanentWindows();
+                FinishExitBackup();
             }
         }
     } catch (const AppError& e) {

@@ -20,7 +20,6 @@
 #include "common/Registry.h"
 #include "common/Rights.h"
 #include "common/Session.h"
-#include "common/TForm_Importprocess.h"
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -38,6 +37,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 TForm_main* Form_main = nullptr;
@@ -49,6 +50,8 @@ const QString WelcomeAfterDialog = u" 欢迎使用"_s;
 const QString DiskFullText = u"磁盘空间不足，数据备份失败！"_s;
 // The status-bar panel that shows the background copy.
 constexpr int BackupPanel = 3;
+// Set by the main window's close when the books changed since the last backup.
+bool ExitBackupDue = false;
 } // namespace
 
 TForm_main::TForm_main(QWidget* parent)
@@ -344,11 +347,7 @@ void TForm_main::closeEvent(QCloseEvent* event)
         PleaseWait wait(u"退出中，请稍候..."_s);
         // A failure here is shown, but never keeps the operator from leaving.
         guarded([] { CancelOverdueWarnings(MainDb(), WarnDays, Now()); });
-        try {
-            backupOnExit();
-        } catch (const std::exception&) {
-            // The backup file is written; its log entry is not worth keeping the program open.
-        }
+        prepareExitBackup();
     }
     event->accept();
 }
@@ -361,7 +360,8 @@ void TForm_main::startBackgroundBackup()
     plan.source = MainDb().settings().location();
     plan.appDir = AppDir;
     plan.today = Today();
-    plan.copy = StartCopyDue(AppDir, plan.today); // a second start on the same day copies nothing
+    // A second start on the same day copies nothing, unless the last exit backup was cut short.
+    plan.copy = StartCopyDue(AppDir, plan.today) || ExitBackupWasCut(AppDir);
     plan.holdSnapshot = !MainDb().settings().shared;
     if (!plan.copy && UncheckedCopies(AppDir).isEmpty())
         return;
@@ -387,23 +387,28 @@ void TForm_main::backgroundBackupFinished(int copied, const QStringList& failedC
     }
 }
 
-void TForm_main::backupOnExit()
+void TForm_main::prepareExitBackup()
 {
-    // A start copy or check still running is not worth keeping the operator: it starts again next time.
-    m_backupJob->cancelAndWait();
-    Db& db = MainDb();
-    if (!ExitBackupNeeded(db))
+    // A start copy or check still running is not worth keeping the operator: it starts again next
+    // time. The engine's check stops within moments; the thread is joined when the window is freed.
+    m_backupJob->cancel();
+    try {
+        ExitBackupDue = ExitBackupNeeded(MainDb());
+    } catch (const std::exception&) {
+        ExitBackupDue = false; // the books cannot be read: a copy of them could not be made either
+    }
+}
+
+void FinishExitBackup()
+{
+    if (!std::exchange(ExitBackupDue, false))
         return;
     CopyResult copied = CopyResult::Failed;
-    {
-        ProgressRun bar(this, 100);
-        const auto progress = [&bar](qint64 done, qint64 total) {
-            if (TForm_Importprocess* w = bar.window()) {
-                w->setValue(total > 0 ? int(done * 100 / total) : 100);
-                w->repaint();
-            }
-        };
-        copied = BackupOnExit(db, AppDir, Today(), progress);
+    try {
+        copied = BackupOnExit(MainDb(), AppDir, Today());
+    } catch (const std::exception&) {
+        // The backup file is written; its log entry is not worth a message after the operator left.
+        copied = CopyResult::Done;
     }
     if (copied == CopyResult::DiskFull)
         Msg::info(DiskFullText);

@@ -72,8 +72,9 @@ private:
     // that earlier checks recorded are told first.
     void startBackgroundBackup();
     void backgroundBackupFinished(int copied, const QStringList& failedChecks, bool cancelled);
-    // The exit backup, with a progress bar, unless nothing changed since the last one.
-    void backupOnExit();
+    // Whether the exit backup is to be made once the window is gone (FinishExitBackup); a start copy
+    // or check still running is asked to stop, without waiting for it.
+    void prepareExitBackup();
 
     Ui::TForm_main* ui;
     QList<QLabel*> m_panels;
@@ -88,3 +89,8 @@ private:
 };
 
 extern TForm_main* Form_main;
+
+// The exit backup the main window's close left to do, unless nothing changed since the last one: made
+// after the window is gone, so that the operator never waits on the size of the books. Called once
+// the message loop has ended, before the connections close; a failure is told in a box of its own.
+void FinishExitBackup();

@@ -25,17 +25,20 @@ namespace {
 
 QMutex hookMutex;
 std::function<void()> stepHook;
+std::function<void()> checkHook;
 
-void runStepHook()
+void runHook(const std::function<void()>& which)
 {
     std::function<void()> hook;
     {
         const QMutexLocker lock(&hookMutex);
-        hook = stepHook;
+        hook = which;
     }
     if (hook)
         hook();
 }
+
+void runStepHook() { runHook(stepHook); }
 
 // A raw connection that is closed on every way out.
 struct Connection {
@@ -186,6 +189,12 @@ void SetCopyStepHook(std::function<void()> hook)
     stepHook = std::move(hook);
 }
 
+void SetCheckHook(std::function<void()> hook)
+{
+    const QMutexLocker lock(&hookMutex);
+    checkHook = std::move(hook);
+}
+
 const QString& CheckCancelled()
 {
     static const QString text = u"cancelled"_s;
@@ -203,6 +212,7 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
     if (!c.open(file, SQLITE_OPEN_READONLY))
         return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
     const InterruptibleCheck interruptible(cancel, c.handle);
+    runHook(checkHook);
     if (cancelled(cancel))
         return CheckCancelled();
     sqlite3_stmt* stmt = nullptr;

@@ -8,6 +8,7 @@
 #include "data/SubstringIndex.h"
 #include "data/SortKeys.h"
 #include "data/StationLock.h"
+#include "data/UpgradeProgress.h"
 
 #include <QCollator>
 #include <QDir>
@@ -188,6 +189,7 @@ void Db::upgradeEarlierFile()
     };
     if (!needs().any())
         return;
+    upgrade::Step(u"正在升级数据文件：建立索引"_s);
     Transaction tx(*this);
     // Asked again under the write lock: another station may have upgraded the file meanwhile.
     const Needs n = needs();
@@ -237,9 +239,15 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
         execOn(db, u"PRAGMA synchronous=FULL"_s, {});
         substring::RegisterTokenizer(db);
         if (kind == schema::DbFile::Main) {
+            // A file of an earlier build is brought up to date here, which on years of books means
+            // writing every row once; a big page cache keeps the index builds in memory. An up-to-date
+            // file only reads its schema, and the cache it never filled is given back below.
+            const upgrade::Reporting reporting(nativeHandle(db));
+            execOn(db, u"PRAGMA cache_size=-262144"_s, {});
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
+            execOn(db, u"PRAGMA cache_size=-2000"_s, {});
         }
     } catch (const DbError& e) {
         db.close();

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 
 #include "data/DbError.h"
+#include "data/UpgradeProgress.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,6 +15,8 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 #include <unicode/ucol.h>
 #include <unicode/uversion.h>
 
@@ -172,8 +175,6 @@ void upgrade(const QSqlDatabase& db)
         const FileState s = readState(db);
         for (const KeyColumn& k : s.missingColumns)
             execOn(db, u"ALTER TABLE %1 ADD COLUMN %2 BLOB"_s.arg(quoted(k.table), quoted(KeyColumnOf(k.column))));
-        for (const QString& statement : s.missingIndexes)
-            execOn(db, statement);
         const QString versionTable = quoted(QString::fromUtf16(VersionTable));
         if (!s.versionTable)
             execOn(db, u"CREATE TABLE %1 (version TEXT NOT NULL) STRICT"_s.arg(versionTable));
@@ -183,11 +184,31 @@ void upgrade(const QSqlDatabase& db)
                 for (const KeyColumn& k : KeyColumns())
                     if (k.table == table)
                         sets.append(u"%1 = zh_key(%2)"_s.arg(quoted(KeyColumnOf(k.column)), quoted(k.column)));
-                execOn(db, u"UPDATE %1 SET %2"_s.arg(quoted(table), sets.join(u", "_s)));
+                // In slices of the row numbers, so that the window can say how far it is.
+                QSqlQuery top = execOn(db, u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoted(table)));
+                const qint64 last = top.next() ? top.value(0).toLongLong() : 0;
+                top.finish();
+                upgrade::Step(u"正在升级数据文件：计算排序键（%1）"_s.arg(table), last);
+                QSqlQuery slice(db);
+                if (!slice.prepare(u"UPDATE %1 SET %2 WHERE rowid > ? AND rowid <= ?"_s.arg(quoted(table), sets.join(u", "_s))))
+                    throw DbError(u"数据库操作失败。"_s, slice.lastError().text());
+                constexpr qint64 Slice = 20000;
+                for (qint64 from = 0; from < last; from += Slice) {
+                    slice.bindValue(0, from);
+                    slice.bindValue(1, from + Slice);
+                    if (!slice.exec())
+                        throw DbError(u"数据库操作失败。"_s, slice.lastError().text());
+                    upgrade::Advance(std::min(from + Slice, last));
+                }
             }
             execOn(db, u"DELETE FROM %1"_s.arg(versionTable));
             execOn(db, u"INSERT INTO %1 (version) VALUES (?)"_s.arg(versionTable), {CollatorVersion()});
         }
+        // After the keys: an index built over filled columns sorts once instead of moving every entry.
+        if (!s.missingIndexes.isEmpty())
+            upgrade::Step(u"正在升级数据文件：建立排序索引"_s);
+        for (const QString& statement : s.missingIndexes)
+            execOn(db, statement);
         execOn(db, u"COMMIT"_s);
     } catch (...) {
         QSqlQuery(db).exec(u"ROLLBACK"_s);

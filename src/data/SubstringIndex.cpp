@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/UpgradeProgress.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -274,6 +275,30 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
     return rebuilt;
 }
 
+namespace {
+
+// Fills a new, empty index from its table: what 'rebuild' does, in slices of the row numbers so that
+// the window can say how far it is. The index's pending terms are held in memory in bigger batches
+// while it is filled, so that it writes fewer, larger segments and merges them less often.
+void fill(Db& db, const IndexedTable& t)
+{
+    const qint64 last = db.scalar(u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoted(t.table))).toLongLong();
+    upgrade::Step(u"正在升级数据文件：建立搜索索引（%1）"_s.arg(t.table), last);
+    const QString index = quoted(t.index);
+    db.exec(u"INSERT INTO %1 (%1, rank) VALUES ('hashsize', %2)"_s.arg(index).arg(64 * 1024 * 1024));
+    const QString sql = u"INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 WHERE rowid > ? AND rowid <= ?"_s.arg(
+        index, columnList(t), quoted(t.table));
+    constexpr qint64 Slice = 20000;
+    for (qint64 from = 0; from < last; from += Slice) {
+        db.exec(sql, {from, from + Slice});
+        upgrade::Advance(std::min(from + Slice, last));
+    }
+    // Back to the engine's own batch (1 MB) for the program's everyday writes.
+    db.exec(u"INSERT INTO %1 (%1, rank) VALUES ('hashsize', %2)"_s.arg(index).arg(1024 * 1024));
+}
+
+} // namespace
+
 void PrepareIndexes(Db& db)
 {
     QStringList fresh;
@@ -292,7 +317,7 @@ void PrepareIndexes(Db& db)
                 if (!now.isNull())
                     db.exec(u"DROP TABLE "_s + quoted(t.index));
                 db.exec(wanted);
-                db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index)));
+                fill(db, t);
                 fresh.append(t.index);
             }
             tx.commit();

@@ -8,6 +8,7 @@
 #include "admin/ShellService.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
+#include "data/StationLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,15 +398,16 @@ private Q_SLOTS:
         dir.db().exec(u"DROP TABLE 备份日志"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, BackupOnExit(dir.db(), dir.path(), Day));
         QStringList expected = kept;
-        expected << u"20050317_qvrl.bak"_s;
+        expected << u"20050317_qvrl.bak"_s << u"_qvrl.copying"_s; // the lock a copy into the folder holds
         expected.sort();
         QCOMPARE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         QVERIFY(QFileInfo::exists(dir.file(u"20050301_qvrl.bak"_s)));
     }
 
     // The side files an interrupted copy left behind go at the next start: the start copy's and the
-    // exit backups' of other days, in the app dir and the backup folder. Today's may be another
-    // station's copy in progress; files of other names and other folders stay.
+    // exit backups', in the app dir and the backup folder. Today's stays while a backup is being
+    // written into the folder (the last run finishing its exit, another station); files of other names
+    // and other folders stay.
     void leftoversRemovedAtTheNextStart()
     {
         TestAppDir dir;
@@ -423,11 +425,21 @@ private Q_SLOTS:
             WriteFile(backups.filePath(name), "half");
         WriteFile(elsewhere.filePath(u"20050316_qvrl.bak.new"_s), "half");
 
-        RemoveCopyLeftovers(dir.db(), dir.path(), Day);
+        {
+            SideFileLock copying(backups.filePath(u"_qvrl.copying"_s));
+            QVERIFY(copying.lock(SideFileLock::Mode::Shared));
+            RemoveCopyLeftovers(dir.db(), dir.path(), Day);
+        }
         for (const QString& name : appGone)
             QVERIFY2(!QFileInfo::exists(dir.file(name)), qPrintable(name));
         QStringList expected = backupKept;
+        expected << u"_qvrl.copying"_s;
         expected.sort();
+        QCOMPARE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+
+        // No copy running any more: today's half copy goes too.
+        RemoveCopyLeftovers(dir.db(), dir.path(), Day);
+        expected.removeOne(u"20050317_qvrl.bak.new"_s);
         QCOMPARE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         QVERIFY(QFileInfo::exists(elsewhere.filePath(u"20050316_qvrl.bak.new"_s)));
         QVERIFY(QFileInfo::exists(dir.file(u"db17.mdb"_s)));

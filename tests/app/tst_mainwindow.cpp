@@ -5,6 +5,7 @@
 #include "MainWindowDriver.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "SecondProcess.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -38,6 +39,10 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +53,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QDateTime FixedNow(QDate(2026, 3, 17), QTime(10, 0, 0));
+
+QByteArray Contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // Triggers a function the way the operator does: its menu item or its button.
 void trigger(const MainFunction& f)
@@ -524,6 +535,10 @@ private Q_SLOTS:
         QPointer<TForm_main> main = Form_main;
         QVERIFY(main->close());
         QVERIFY(!child);
+        QVERIFY(!main->isVisible());
+        // The window is gone before the copy begins: the operator never waits on the size of the books.
+        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+        FinishExitBackup();
         QVERIFY(QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
         QCOMPARE(dir->db().scalar(u"SELECT 文件 FROM 备份日志 WHERE 日期='2026-03-17'"_s).toString(),
                  dir->file(u"20260317_qvrl.bak"_s));
@@ -554,9 +569,98 @@ private Q_SLOTS:
         msg->answer(true);
         QPointer<TForm_main> main = Form_main;
         QVERIFY(main->close());
+        FinishExitBackup();
         QCOMPARE(QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)), changed);
         QVERIFY(msg->infoTexts().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The check of the last backup may take minutes on big books; leaving never waits for it. The
+    // check is held here until the window has gone.
+    void exitDoesNotWaitForTheCheck()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
+        QSemaphore inCheck;
+        std::atomic<bool> letGo{false};
+        std::atomic<bool> gaveUp{false};
+        SetCheckHook([&] {
+            inCheck.release();
+            QDeadlineTimer slow(10000);
+            while (!letGo && !slow.hasExpired())
+                QThread::msleep(5);
+            gaveUp = !letGo;
+        });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QVERIFY(inCheck.tryAcquire(1, 20000));
+        msg->answer(true);
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        QVERIFY(!main->isVisible());
+        const bool checkStillHeld = !gaveUp;
+        letGo = true;
+        // Freeing the window joins the job's thread.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!main);
+        SetCheckHook({});
+        QVERIFY(checkStillHeld);
+        // Stopped, not lost: the next start checks it.
+        QCOMPARE(UncheckedCopies(dir->path()).size(), 1);
+    }
+
+    // An exit backup cut short (the program killed while it copies, after its window went) leaves the
+    // previous backup as it was, and the next start removes the half copy and copies the books again,
+    // although the day's start copy was made already.
+    void cutExitBackupIsMadeGoodAtTheNextStart()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
+        const QString previous = dir->file(u"20260316_qvrl.bak"_s);
+        const QByteArray before = Contents(previous);
+        {
+            BackupJob job;
+            job.start({DbPath, dir->path(), FixedNow.date(), true, true});
+            QTRY_VERIFY(!job.running());
+        }
+        QVERIFY(QFileInfo::exists(StartCopyPath(dir->path())));
+        dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('after the start copy')"_s);
+
+        QProcess exiting;
+        const QString said = StartSecondProcess(exiting, u"QUORVEL_CUT_EXIT"_s, dir->path(),
+                                                {u"mainwindow"_s, u"exitBackupToBeCut"_s}, u"copying"_s);
+        QVERIFY2(said.contains(u"copying"_s), qPrintable(said));
+        exiting.kill();
+        QVERIFY(exiting.waitForFinished(20000));
+        const QString half = dir->file(u"20260317_qvrl.bak.new"_s);
+        QVERIFY(QFileInfo::exists(half));
+        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+        QCOMPARE(Contents(previous), before);
+
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QVERIFY(!QFileInfo::exists(half));
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        QCOMPARE(ScalarIn(StartCopyPath(dir->path()), u"SELECT count(*) FROM 记事本"_s).toInt(), 1);
+        QVERIFY(msg->infoTexts().isEmpty());
+    }
+
+    // The program of cutExitBackupIsMadeGoodAtTheNextStart whose exit backup is killed: it says when
+    // the copy has begun and is held there.
+    void exitBackupToBeCut()
+    {
+        const QString path = qEnvironmentVariable("QUORVEL_CUT_EXIT");
+        if (path.isEmpty())
+            QSKIP("started by cutExitBackupIsMadeGoodAtTheNextStart only");
+        CloseDataConnections();
+        SetDataConnections({path + u"/db17.mdb"_s, false}, {path + u"/zip"_s, false});
+        SetCopyStepHook([] {
+            std::printf("copying\n");
+            std::fflush(stdout);
+            QThread::sleep(60);
+        });
+        BackupOnExit(MainDb(), path, FixedNow.date());
+        QFAIL("the copy was not held");
     }
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()

@@ -2,17 +2,23 @@
 // order the collator compared names in before, brought up to date in a file of an earlier build, and
 // never leaving a trigger in the file that another tool could not run.
 
+#include "SecondProcess.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
 #include "common/SqlListModel.h"
 #include "data/SortKeys.h"
+#include "data/SubstringIndex.h"
+#include "data/UpgradeProgress.h"
 
 #include <QCollator>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -166,6 +172,88 @@ private Q_SLOTS:
         CloseDataConnections();
         QVERIFY(!MainDb().exists(u"SELECT 1 FROM 客户 WHERE 姓名_zhkey IS NOT zh_key(姓名)"_s));
         QCOMPARE(MainDb().scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
+    }
+
+    // The first open of an earlier file is killed half way, inside the step that fills a search index:
+    // the next open finishes the work, and the books are whole: every sort key, every index, and
+    // searches that find what LIKE finds.
+    void killedFirstOpenFinishesNextTime()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"db17.mdb"_s);
+        const QStringList names{u"张三"_s, u"李四"_s, u"王五"_s, u"安然"_s, u"陈晨"_s};
+        for (int i = 0; i < 60; ++i) {
+            const QString name = names[i % names.size()];
+            const QString trade = u"JY-%1"_s.arg(i);
+            dir.db().exec(u"INSERT INTO 客户 (网名, 姓名, 城市) VALUES (?, ?, ?)"_s, {u"net%1"_s.arg(i), name, u"杭州"_s});
+            dir.db().exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 备注) VALUES (?, ?, ?)"_s,
+                          {trade, name, i % 3 ? u"加急发货"_s : u"普通"_s});
+            dir.db().exec(u"INSERT INTO 货品列表 (交易编号, 名称, 商品编号) VALUES (?, ?, ?)"_s,
+                          {trade, i % 2 ? u"运动鞋"_s : u"纯棉T恤"_s, u"G%1"_s.arg(i % 5)});
+        }
+        // Made an earlier build's file: no search indexes, no sort keys.
+        for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s})
+            dir.db().exec(u"DROP TABLE "_s + index);
+        dir.db().exec(u"PRAGMA user_version = 0"_s);
+        CloseDataConnections();
+        {
+            PlainConnection plain(path);
+            for (const QString& index : plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s))
+                QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
+            for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+                QVERIFY(plain.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))));
+            QVERIFY(plain.exec(u"DROP TABLE zhkey_version"_s));
+        }
+
+        QProcess opening;
+        const QString said = StartSecondProcess(opening, u"QUORVEL_KILLED_OPEN"_s, path,
+                                                {u"sortkeys"_s, u"openUntilKilled"_s}, u"half"_s);
+        QVERIFY2(said.contains(u"half"_s), qPrintable(said));
+        opening.kill();
+        QVERIFY(opening.waitForFinished(20000));
+
+        Db& db = MainDb();
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 13);
+        for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+            QVERIFY2(!db.exists(u"SELECT 1 FROM \"%1\" WHERE \"%2\" IS NOT zh_key(\"%3\")"_s.arg(
+                         k.table, sortkeys::KeyColumnOf(k.column), k.column)),
+                     qPrintable(k.table + k.column));
+        QCOMPARE(column(db.exec(u"SELECT DISTINCT 客户姓名 FROM 交易 ORDER BY 客户姓名_zhkey"_s)),
+                 (QStringList{u"安然"_s, u"陈晨"_s, u"李四"_s, u"王五"_s, u"张三"_s}));
+        const QList<std::tuple<QString, QString, QString>> searches{
+            {u"交易"_s, u"客户姓名"_s, u"张三"_s}, {u"交易"_s, u"备注"_s, u"加急"_s}, {u"交易"_s, u"备注"_s, u"普"_s},
+            {u"货品列表"_s, u"名称"_s, u"运动鞋"_s}, {u"货品列表"_s, u"名称"_s, u"T恤"_s}, {u"客户"_s, u"姓名"_s, u"陈晨"_s}};
+        for (const auto& [table, col, word] : searches) {
+            const substring::IndexedTable* index = substring::IndexFor(table, {col});
+            QVERIFY(index);
+            db.exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index->index));
+            const QStringList byIndex = column(db.exec(
+                u"SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid"_s.arg(index->index), {substring::MatchQuery({col}, word)}));
+            const QStringList byLike = column(db.exec(
+                u"SELECT rowid FROM %1 WHERE %2 LIKE ? ORDER BY rowid"_s.arg(table, col), {u'%' + word + u'%'}));
+            QVERIFY2(!byLike.isEmpty(), qPrintable(word));
+            QCOMPARE(byIndex, byLike);
+        }
+    }
+
+    // The program of killedFirstOpenFinishesNextTime whose first open is killed: it says when it is
+    // half way through filling the goods lines' search index, and is held there.
+    void openUntilKilled()
+    {
+        const QString path = qEnvironmentVariable("QUORVEL_KILLED_OPEN");
+        if (path.isEmpty())
+            QSKIP("started by killedFirstOpenFinishesNextTime only");
+        SetDataConnections({path, false}, {});
+        SetUpgradeProgress([](const QString& step, qint64 done, qint64) {
+            if (step.contains(u"货品列表"_s) && step.contains(u"搜索"_s) && done > 0) {
+                std::printf("half\n");
+                std::fflush(stdout);
+                QThread::sleep(60);
+            }
+            return true;
+        });
+        MainDb();
+        QFAIL("the open was not held");
     }
 
     // The file names no trigger and no function of ours: a plain SQLite connection writes names.
