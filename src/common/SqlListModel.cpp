@@ -121,12 +121,18 @@ void SqlListModel::reload()
         } else {
             m_counted = {};
             // Counting every row of a long list costs as much as walking it (a common word tests
-            // every trade); the list shows with its first FirstCount rows and is counted on.
-            const QVariantList limit{qint64(FirstCount) + 1};
-            total = m_db.scalar(u"SELECT count(*) FROM (SELECT 1 "_s + m_fromWhere + u" LIMIT ?) AS first_rows"_s,
-                                m_params + limit)
-                        .toInt();
-            if (total <= FirstCount) {
+            // every trade): a count that does not answer at once gives way, and the list shows with
+            // its first FirstCount rows and is counted on.
+            const std::optional<QVariant> all = m_db.scalarWithin(u"SELECT count(*) "_s + m_fromWhere, m_params, countWaitMs);
+            if (all) {
+                total = all->toInt();
+            } else {
+                const QVariantList limit{qint64(FirstCount) + 1};
+                total = m_db.scalar(u"SELECT count(*) FROM (SELECT 1 "_s + m_fromWhere + u" LIMIT ?) AS first_rows"_s,
+                                    m_params + limit)
+                            .toInt();
+            }
+            if (all || total <= FirstCount) {
                 m_counted = {stamp, m_fromWhere, m_params, total};
             } else {
                 total = FirstCount;
@@ -165,25 +171,27 @@ void SqlListModel::finishCount()
 
 // A slice finds the row `slice` rows on from where the counting stands (the database walks them
 // without reading them out); when there is none, the rows left are counted and the list has its total.
+// With all, the whole list is counted at once instead.
 void SqlListModel::countSlice(bool all)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 total = -1;
     try {
-        while (total < 0) {
+        // The rest at once: the plain count is the quickest way through it.
+        if (all)
+            total = m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong();
+        if (total < 0) {
             const bool started = m_count.counted > 0;
             const Rows found = readRows(started ? &m_count.edge : nullptr, true, false, m_count.slice - 1, 1);
             if (found.isEmpty()) {
                 total = m_count.counted
                     + (started ? countBefore(m_count.edge, true)
                                : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong());
-                break;
+            } else {
+                m_count.counted += m_count.slice;
+                m_count.edge = edgeOf(found.first());
             }
-            m_count.counted += m_count.slice;
-            m_count.edge = edgeOf(found.first());
-            if (!all)
-                break;
         }
     } catch (const std::exception&) {
         // The list stays as far as it was counted; the next reload counts again.

@@ -34,6 +34,8 @@ public:
     static constexpr int PageSize = 200;
     // The most rows counted before a list shows: beyond it the total is counted on in slices.
     static constexpr int FirstCount = 5000;
+    // How long a list's count may take before the list shows without its total (tests set 0).
+    static inline int countWaitMs = 80;
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);

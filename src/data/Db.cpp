@@ -12,6 +12,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -431,6 +432,51 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params)
 }
 
 bool Db::exists(const QString& sql, const QVariantList& params) { return exec(sql, params).next(); }
+
+sqlite3* NativeHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+namespace {
+
+struct Deadline {
+    QElapsedTimer clock;
+    qint64 ms = 0;
+    bool passed = false;
+};
+
+int stopWhenLate(void* deadline)
+{
+    auto* d = static_cast<Deadline*>(deadline);
+    d->passed = d->passed || d->clock.elapsed() >= d->ms;
+    return d->passed ? 1 : 0;
+}
+
+} // namespace
+
+std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList& params, int ms)
+{
+    // An interrupted statement inside a write transaction could take the transaction with it.
+    sqlite3* handle = onServer() || inTransaction() ? nullptr : NativeHandle(database());
+    if (!handle)
+        return scalar(sql, params);
+    Deadline deadline;
+    deadline.ms = ms;
+    deadline.clock.start();
+    sqlite3_progress_handler(handle, 1000, stopWhenLate, &deadline);
+    const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    try {
+        return scalar(sql, params);
+    } catch (const DbError&) {
+        if (deadline.passed)
+            return std::nullopt;
+        throw;
+    }
+}
 
 qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)
 {

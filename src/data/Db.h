@@ -13,8 +13,14 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
+class QSqlDatabase;
 class SideFileLock;
+struct sqlite3;
+
+// The SQLite connection behind a data file's connection; nullptr for a server's.
+sqlite3* NativeHandle(const QSqlDatabase& db);
 
 class Db {
 public:
@@ -34,6 +40,10 @@ public:
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     bool exists(const QString& sql, const QVariantList& params = {});
+    // The value of a query that may take long, when it answers within `ms`; nothing when it takes
+    // longer (a data file's query is stopped then). On a server, or inside a transaction, the query
+    // runs to its end.
+    std::optional<QVariant> scalarWithin(const QString& sql, const QVariantList& params, int ms);
     // Runs one INSERT of one row into the table (keyed by its autonumber or hidden id) and returns the
     // new row's key; throws DbError when the statement fails or adds no row.
     qint64 insert(const QString& table, const QString& sql, const QVariantList& params = {});

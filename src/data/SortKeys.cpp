@@ -87,13 +87,6 @@ void zhKey(sqlite3_context* context, int, sqlite3_value** args)
 
 void closeCollator(void* collator) { ucol_close(static_cast<UCollator*>(collator)); }
 
-sqlite3* nativeHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
 
 
 QString quoted(const QString& name) { return u'"' + name + u'"'; }
@@ -284,7 +277,7 @@ QString CollatorVersion()
 
 void InstallSortKeys(const QSqlDatabase& db)
 {
-    sqlite3* h = nativeHandle(db);
+    sqlite3* h = NativeHandle(db);
     if (!h)
         throw DbError(u"数据库操作失败。"_s, u"no SQLite handle for the sort keys"_s);
     UCollator* collator = openCollator();

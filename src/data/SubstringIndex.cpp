@@ -121,13 +121,6 @@ int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int len
     return SQLITE_OK;
 }
 
-sqlite3* nativeHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
 
 fts5_api* fts5Of(sqlite3* handle)
 {
@@ -215,7 +208,7 @@ bool FindsFewRows(const IndexedTable& index, const QString& match)
     }
 }
 
-void RegisterTokenizer(const QSqlDatabase& db) { RegisterTokenizer(nativeHandle(db)); }
+void RegisterTokenizer(const QSqlDatabase& db) { RegisterTokenizer(NativeHandle(db)); }
 
 void RegisterTokenizer(sqlite3* handle)
 {
@@ -347,7 +340,7 @@ void PrepareIndexes(Db& db)
     if (!checked()) {
         Transaction tx(db);
         if (!checked())
-            RepairIndexes(nativeHandle(db.database()), fresh);
+            RepairIndexes(NativeHandle(db.database()), fresh);
         tx.commit();
     }
 }

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <numeric>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -277,6 +278,9 @@ private Q_SLOTS:
     void longListIsCountedOnInSlices()
     {
         QFETCH(bool, askFarRow);
+        // As if counting the list took longer than a list may wait for it.
+        const int wait = std::exchange(SqlListModel::countWaitMs, 0);
+        const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
         TestAppDir dir;
         const int rows = 2 * SqlListModel::FirstCount + 1234;
         addGoods(dir.db(), rows);
