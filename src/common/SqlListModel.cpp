@@ -154,13 +154,17 @@ void SqlListModel::reload()
             throw;
         }
     }
-    if (m_counting) {
-        const int generation = m_count.generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_count.generation && m_counting)
-                countSlice(false);
-        });
-    }
+    if (m_counting)
+        countLater();
+}
+
+void SqlListModel::countLater()
+{
+    const int generation = m_count.generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_count.generation && m_counting)
+            countSlice(false);
+    });
 }
 
 void SqlListModel::finishCount()
@@ -171,45 +175,43 @@ void SqlListModel::finishCount()
 
 // A slice finds the row `slice` rows on from where the counting stands (the database walks them
 // without reading them out); when there is none, the rows left are counted and the list has its total.
-// With all, the whole list is counted at once instead.
+// With all, the whole list is counted at once instead: the plain count is the quickest way through.
 void SqlListModel::countSlice(bool all)
 {
     QElapsedTimer clock;
     clock.start();
+    const auto countAll = [this] { return m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong(); };
     qint64 total = -1;
     try {
-        // The rest at once: the plain count is the quickest way through it.
-        if (all)
-            total = m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong();
-        if (total < 0) {
-            const bool started = m_count.counted > 0;
-            const Rows found = readRows(started ? &m_count.edge : nullptr, true, false, m_count.slice - 1, 1);
-            if (found.isEmpty()) {
-                total = m_count.counted
-                    + (started ? countBefore(m_count.edge, true)
-                               : m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong());
-            } else {
-                m_count.counted += m_count.slice;
+        if (all) {
+            total = countAll();
+        } else if (m_count.counted == 0) {
+            const Rows found = readRows(nullptr, true, false, m_count.slice - 1, 1);
+            if (found.isEmpty())
+                total = countAll();
+            else
                 m_count.edge = edgeOf(found.first());
-            }
+        } else {
+            const Rows found = readRows(&m_count.edge, true, false, m_count.slice - 1, 1);
+            if (found.isEmpty())
+                total = m_count.counted + countBefore(m_count.edge, true);
+            else
+                m_count.edge = edgeOf(found.first());
         }
     } catch (const std::exception&) {
-        // The list stays as far as it was counted; the next reload counts again.
-        m_counting = false;
+        // The list stays as far as it was counted and still says so; a far row or the next reload
+        // counts again.
         return;
     }
     if (total < 0) {
+        m_count.counted += m_count.slice;
         // Slices of about 30 ms keep the window answering between them.
         const qint64 ms = clock.elapsed();
         if (ms < 15)
             m_count.slice = std::min<qint64>(m_count.slice * 2, 1 << 22);
         else if (ms > 60)
             m_count.slice = std::max<qint64>(m_count.slice / 2, PageSize);
-        const int generation = m_count.generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_count.generation && m_counting)
-                countSlice(false);
-        });
+        countLater();
         return;
     }
     m_counting = false;

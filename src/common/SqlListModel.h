@@ -121,8 +121,9 @@ private:
     Rows readRows(const Edge* edge, bool forward, bool inclusive, qint64 offset, qint64 limit) const;
     // How many rows precede the edge in list order (follow it, with after).
     qint64 countBefore(const Edge& edge, bool after = false) const;
-    // One slice of the counting of a long list; with all, the rest of it.
+    // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
     void countSlice(bool all);
+    void countLater();
     Edge edgeOf(const QVariantList& row) const;
     QString where(const QStringList& conditions) const;
     void reportFetchFailure(const QString& message) const;

@@ -317,6 +317,28 @@ private Q_SLOTS:
         QCOMPARE(model.totalCount(), matching);
     }
 
+    // A slice of the counting that cannot be read leaves the list as far as it was counted, and says
+    // so: it never passes off what was counted as the total.
+    void failingSliceKeepsTheListUncounted()
+    {
+        const int wait = std::exchange(SqlListModel::countWaitMs, 0);
+        const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
+        TestAppDir dir;
+        addGoods(dir.db(), 2 * SqlListModel::FirstCount + 1234);
+        SqlListModel model(dir.db());
+        // The rows past the first thousands cannot be read (abs of the smallest integer fails).
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
+                          {u"CASE WHEN id > 8000 THEN abs(-9223372036854775807 - 1) END"_s, u"x"_s,
+                           schema::ColType::Integer, 80, false}});
+        QSignalSpy counted(&model, &SqlListModel::totalCounted);
+        model.setQuery(u"FROM 商品目录 WHERE id % 2 = ?"_s, {1}, u"id"_s);
+        QCOMPARE(model.totalCount(), SqlListModel::FirstCount);
+        QTest::qWait(200);
+        QCOMPARE(counted.size(), 0);
+        QVERIFY(!model.totalFinal());
+        QCOMPARE(RecordCountText(model), u"总记录：≥%1条"_s.arg(SqlListModel::FirstCount));
+    }
+
     // A page that cannot be read while the operator scrolls: no exception reaches Qt, the rows stay,
     // the message is shown once, and the list fetches on when the cause has gone.
     void failingPageReadWhileScrolling_data()
