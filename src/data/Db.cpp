@@ -168,10 +168,14 @@ void Db::upgradeEarlierFile()
     // the count in the backup log, the one-settings-row index, the indexes later lists and sums read.
     // Each step is taken from the schema script itself and only when its object is missing, so a
     // current file is only read here.
+    // Indexes an earlier build made that no list reads any more: a trade's few goods lines are sorted
+    // by name without one, and it cost a tenth of the goods lines' size.
+    static const QStringList retiredIndexes{u"ix_货品列表_交易编号_名称_zhkey"_s};
     struct Needs {
         bool count, logCount, settingsIndex;
         QStringList indexes;
-        bool any() const { return count || logCount || settingsIndex || !indexes.isEmpty(); }
+        QStringList retired;
+        bool any() const { return count || logCount || settingsIndex || !indexes.isEmpty() || !retired.isEmpty(); }
     };
     const auto needs = [this] {
         QSet<QString> present;
@@ -182,10 +186,13 @@ void Db::upgradeEarlierFile()
             return !present.contains(type + u'/' + name);
         };
         Needs n{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
-                missing(u"index"_s, u"ux_基本信息_标志"_s), {}};
+                missing(u"index"_s, u"ux_基本信息_标志"_s), {}, {}};
         for (const auto& [name, statement] : SchemaIndexes())
             if (missing(u"index"_s, name))
                 n.indexes.append(statement);
+        for (const QString& name : retiredIndexes)
+            if (!missing(u"index"_s, name))
+                n.retired.append(name);
         return n;
     };
     if (!needs().any())
@@ -208,6 +215,8 @@ void Db::upgradeEarlierFile()
         exec(u"CREATE UNIQUE INDEX ux_基本信息_标志 ON 基本信息 (标志)"_s);
     for (const QString& statement : n.indexes)
         exec(statement);
+    for (const QString& name : n.retired)
+        exec(u"DROP INDEX \"%1\""_s.arg(name));
     tx.commit();
 }
 

@@ -76,8 +76,8 @@ void deleteTokenizer(Fts5Tokenizer*) {}
 
 // A document gives each character as a token, and at each place where three characters begin, the
 // three of them as a second token at the same position. A query of one or two characters asks for its
-// characters one after another; a longer one for its overlapping triples one after another (far fewer
-// rows hold a triple than a single character). ASCII letters are folded to lower case, as LIKE folds
+// characters; a longer one for its overlapping triples (far fewer rows hold a triple than a single
+// character). ASCII letters are folded to lower case, as LIKE folds
 // them; other characters are taken as they are, as LIKE takes them.
 int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int length, TokenCallback token)
 {
@@ -146,10 +146,12 @@ QString columnList(const IndexedTable& t, const QString& prefix = QString())
     return names.join(u", "_s);
 }
 
-// detail=full keeps the positions a phrase needs; columnsize=0 drops the sizes only ranking reads.
+// detail=column keeps which columns hold a token, not where in them: the index only narrows (LIKE
+// decides), and the positions would make it twice as large for phrases the search does not need.
+// columnsize=0 drops the sizes only ranking reads.
 QString createSql(const IndexedTable& t)
 {
-    return u"CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', tokenize='%4', detail=full, columnsize=0)"_s
+    return u"CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', tokenize='%4', detail=column, columnsize=0)"_s
         .arg(quoted(t.index), columnList(t), t.table, QLatin1StringView(TokenizerName));
 }
 
@@ -182,13 +184,29 @@ bool IsIndexTable(const QString& name)
 QString MatchQuery(const QStringList& columns, const QString& text)
 {
     // LIKE stops reading the typed text at a NUL, as the tokenizer does. With nothing before it,
-    // LIKE looks for the empty text, which every row holds and no phrase can ask for.
+    // LIKE looks for the empty text, which every row holds and no token can ask for.
     const QString read = text.left(text.indexOf(QChar(0)));
     if (read.isEmpty())
         return {};
-    // The column names are barewords to FTS5 (letters and Chinese characters); the text is one
-    // quoted phrase, in which only the quote itself needs doubling.
-    return u'{' + columns.join(u' ') + u"} : \""_s + QString(read).replace(u'"', u"\"\""_s) + u'"';
+    // The index keeps no positions, so the text is asked for as its tokens all in one row: its
+    // characters, or from three characters on its overlapping triples, cut as the tokenizer cuts them.
+    // Each is a quoted string of its own (only the quote itself needs doubling); the column names are
+    // barewords to FTS5 (letters and Chinese characters).
+    const QByteArray utf8 = read.toUtf8();
+    const int length = int(utf8.size());
+    QList<int> starts;
+    for (int i = 0; i < length; i += charLength(static_cast<unsigned char>(utf8[i]), length - i))
+        starts.append(i);
+    const int count = int(starts.size());
+    starts.append(length);
+    const int width = count >= 3 ? 3 : 1;
+    QStringList tokens;
+    for (int i = 0; i + width <= count; ++i) {
+        const QString token = QString::fromUtf8(utf8.mid(starts[i], starts[i + width] - starts[i]));
+        tokens.append(u'"' + QString(token).replace(u'"', u"\"\""_s) + u'"');
+    }
+    tokens.removeDuplicates();
+    return u'{' + columns.join(u' ') + u"} : ("_s + tokens.join(u" AND "_s) + u')';
 }
 
 bool FindsFewRows(const IndexedTable& index, const QString& match)

@@ -3,9 +3,10 @@
 // every row, which grows with years of trades. Each searched table has an FTS5 table beside it (external
 // content: the text stays in the table itself, the index holds only tokens) whose tokenizer cuts text
 // into single characters, with a three-character token at each place where three characters follow.
-// A typed text becomes one phrase: its characters one after another, or for three characters and more
-// its overlapping triples one after another; either way it matches exactly where the text occurs, for
-// any length, one and two characters included (Chinese names often have two).
+// It keeps which rows and columns hold a token, not where in them (the positions would double its size).
+// A typed text asks for rows that hold all its characters, or for three characters and more all its
+// overlapping triples; every row that holds the text is among them, for any length, one and two
+// characters included (Chinese names often have two).
 //
 // The index only narrows: searches still test the narrowed rows with LIKE, so they find exactly what
 // LIKE finds. The tokenizer exists only in this program's connections; the index tables are kept in
@@ -36,8 +37,9 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
 // description, the table browser and the exports.
 bool IsIndexTable(const QString& name);
 
-// The MATCH value that finds `text` as a substring of one of `columns` of an index: the column
-// filter and the text as one phrase ("…" with " doubled). The columns are ones IndexFor accepted.
+// The MATCH value that finds the rows that can hold `text` as a substring of one of `columns` of an
+// index: the column filter and the text's tokens, each quoted ("…" with " doubled), joined by AND.
+// The columns are ones IndexFor accepted.
 // Empty when the index cannot narrow the search (the text begins with a NUL, where LIKE stops
 // reading it).
 QString MatchQuery(const QStringList& columns, const QString& text);

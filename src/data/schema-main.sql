@@ -87,7 +87,6 @@ CREATE TABLE 货品列表 (
 ) STRICT;
 CREATE INDEX ix_货品列表_交易编号 ON 货品列表 (交易编号);
 CREATE INDEX ix_货品列表_商品编号 ON 货品列表 (商品编号);
-CREATE INDEX ix_货品列表_交易编号_名称_zhkey ON 货品列表 (交易编号, 名称_zhkey);
 
 -- Shared scratch lines of the order being entered; one set for every station.
 CREATE TABLE 登记 (

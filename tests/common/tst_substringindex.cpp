@@ -15,6 +15,7 @@
 #include "stock/PickerLists.h"
 #include "trade/TradeActions.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -305,6 +306,60 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(found > 100, qPrintable(QString::number(found)));
         QVERIFY(db.scalar(u"PRAGMA user_version"_s).toInt() > 0);
+    }
+
+    // A file of the build before keeps the positions in its indexes and an index of the goods lines by
+    // trade and name; its first open makes the indexes afresh without positions and drops that index,
+    // and the searches still find what LIKE finds. A copy of the file (as the backups make it) is then
+    // smaller than before.
+    void fileOfThePreviousBuildGetsTheSmallerIndexes()
+    {
+        TestAppDir dir;
+        const auto copySize = [&dir](Db& db, const QString& name) {
+            db.exec(u"VACUUM INTO ?"_s, {dir.file(name)});
+            return QFileInfo(dir.file(name)).size();
+        };
+        qint64 before = 0;
+        {
+            Db& db = dir.db();
+            fixture(db);
+            // Enough goods lines and trades for the indexes' size to show.
+            Transaction tx(db);
+            for (int i = 0; i < 3000; ++i) {
+                const QString no = u"T2025%1"_s.arg(i, 6, 10, QChar(u'0'));
+                db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 邮寄包裹编号, 交易状态) VALUES (?, ?, ?, ?, ?)"_s,
+                        {no, u"buyer%1"_s.arg(i * 7), i % 2 ? u"王小芳"_s : u"李四"_s, u"EA%1CN"_s.arg(i * 3571),
+                         trade::StateCompleted});
+                db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES (?, ?, ?)"_s,
+                        {no, u"A-%1"_s.arg(i % 50), u"纯棉T恤 %1号"_s.arg(i % 40)});
+            }
+            tx.commit();
+            db.exec(u"CREATE INDEX IF NOT EXISTS ix_货品列表_交易编号_名称_zhkey ON 货品列表 (交易编号, 名称_zhkey)"_s);
+            for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
+                const QString sql = db.scalar(u"SELECT sql FROM sqlite_schema WHERE name = ?"_s, {index}).toString();
+                Transaction rebuild(db);
+                db.exec(u"DROP TABLE "_s + index);
+                db.exec(QString(sql).replace(QRegularExpression(u"detail=\\w+"_s), u"detail=full"_s));
+                db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(index));
+                rebuild.commit();
+            }
+            before = copySize(db, u"before.mdb"_s);
+            CloseDataConnections();
+        }
+
+        Db& db = dir.db();
+        for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
+            const QString sql = db.scalar(u"SELECT sql FROM sqlite_schema WHERE name = ?"_s, {index}).toString();
+            QVERIFY2(sql.contains(u"detail=column"_s), qPrintable(sql));
+        }
+        QVERIFY(!db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_货品列表_交易编号_名称_zhkey'"_s));
+        int found = 0;
+        const QString failure = compareAll(db, found);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100, qPrintable(QString::number(found)));
+        QCOMPARE(tradeSearch(u"按商品名称查询"_s, u"t恤 x"_s), (QList<qint64>{1, 2}));
+        const qint64 after = copySize(db, u"after.mdb"_s);
+        QVERIFY2(after < before * 9 / 10, qPrintable(u"%1 → %2 bytes"_s.arg(before).arg(after)));
     }
 
     // A file written by an earlier build has no index: the first open makes and fills it. Other tools

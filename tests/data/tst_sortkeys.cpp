@@ -150,7 +150,7 @@ private Q_SLOTS:
         {
             PlainConnection plain(path);
             const QStringList indexes = plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s);
-            QCOMPARE(indexes.size(), 13);
+            QCOMPARE(indexes.size(), 12);
             for (const QString& index : indexes)
                 QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
             for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
@@ -161,7 +161,7 @@ private Q_SLOTS:
             QVERIFY(plain.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('li', '李四')"_s));
         }
         Db& db = MainDb();
-        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 13);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
         QCOMPARE(db.scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
         QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey"_s)), (QStringList{u"李四"_s, u"王五"_s}));
         QVERIFY(!db.exists(u"SELECT 1 FROM 客户 WHERE 网名_zhkey IS NOT zh_key(网名) OR 姓名_zhkey IS NOT zh_key(姓名)"_s));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(opening.waitForFinished(20000));
 
         Db& db = MainDb();
-        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 13);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
         for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
             QVERIFY2(!db.exists(u"SELECT 1 FROM \"%1\" WHERE \"%2\" IS NOT zh_key(\"%3\")"_s.arg(
                          k.table, sortkeys::KeyColumnOf(k.column), k.column)),
