@@ -577,10 +577,7 @@ QSqlDatabase freeQueryConnection(const QString& mainDataFile)
         QSqlDatabase::removeDatabase(FreeQueryConnection);
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
     }
-    const QVariant handle = db.driver()->handle();
-    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                     ? *static_cast<sqlite3* const*>(handle.data())
-                     : nullptr;
+    sqlite3* h = NativeHandle(db);
     // Without the authorizer the connection is not used at all.
     if (!h || sqlite3_set_authorizer(h, authorizeRead, nullptr) != SQLITE_OK) {
         db.close();
