@@ -3,7 +3,6 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 
-#include <QSqlDriver>
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
