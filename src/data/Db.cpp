@@ -263,6 +263,8 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
+        // Stopped by the operator: not a file that cannot be opened, and the next open goes on.
+        upgrade::ThrowWhenStopped();
         throw DbError(u"无法打开数据文件：%1"_s.arg(shown), e.detail());
     }
     registerCollation(db);

@@ -33,12 +33,6 @@ bool report(bool always)
 // painted and can be stopped.
 int onProgress(void*) { return report(false) ? 0 : 1; }
 
-void throwWhenStopped()
-{
-    if (stopped)
-        throw DbError(u"数据文件的升级已停止，下次打开时继续。"_s, u"upgrade stopped by the operator"_s);
-}
-
 } // namespace
 
 void SetUpgradeProgress(UpgradeProgressFn progress)
@@ -48,6 +42,12 @@ void SetUpgradeProgress(UpgradeProgressFn progress)
 }
 
 namespace upgrade {
+
+void ThrowWhenStopped()
+{
+    if (stopped)
+        throw DbError(u"数据文件的升级已停止，下次打开时继续。"_s);
+}
 
 Reporting::Reporting(sqlite3* handle) : m_handle(handle)
 {
@@ -68,14 +68,14 @@ void Step(const QString& text, qint64 total)
     stepDone = 0;
     stepTotal = total;
     report(true);
-    throwWhenStopped();
+    ThrowWhenStopped();
 }
 
 void Advance(qint64 done)
 {
     stepDone = done;
     report(true);
-    throwWhenStopped();
+    ThrowWhenStopped();
 }
 
 } // namespace upgrade

@@ -40,5 +40,8 @@ private:
 void Step(const QString& text, qint64 total = 0);
 // The step has done so much of its total; throws DbError when the operator stopped the work.
 void Advance(qint64 done);
+// Throws the DbError that says the operator stopped the work, when they did (a statement stopped inside
+// the engine fails with the engine's own words).
+void ThrowWhenStopped();
 
 } // namespace upgrade

@@ -13,16 +13,20 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "data/Db.h"
 #include "data/DbError.h"
+#include "data/SubstringIndex.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -371,6 +375,54 @@ private Q_SLOTS:
         for (const QString& name : {u"config.ini"_s, u"mail.ini"_s, u"db17.mdb"_s, u"zip"_s})
             QVERIFY2(QFileInfo::exists(QDir(shop).filePath(name)), qPrintable(name));
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // The first start on books of an earlier build shows the upgrade's window; 取消 there stops the
+    // work, the operator is told that it stopped and goes on at the next start (not that the file
+    // cannot be opened), and the next open finishes it: the searches find what LIKE finds.
+    void upgradeStoppedWithItsCancelButton()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QString path = app.filePath(u"db17.mdb"_s);
+        {
+            Db db({path, false}, u"earlier"_s);
+            Transaction tx(db);
+            for (int i = 0; i < 500; ++i)
+                db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名) VALUES (?, ?)"_s,
+                        {u"JY-%1"_s.arg(i), i % 2 ? u"王芳"_s : u"李四"_s});
+            // Made an earlier build's file: no search indexes.
+            for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s})
+                db.exec(u"DROP TABLE "_s + index);
+            tx.commit();
+        }
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        bool shown = false;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&shown] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
+                    shown = true;
+                    if (auto* button = progress->findChild<QPushButton*>(); button && button->text() == u"取消"_s)
+                        button->click();
+                }
+        });
+        cancel.start(0);
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        cancel.stop();
+        QVERIFY(shown);
+        QCOMPARE(msg.infoTexts(), QStringList{u"数据文件的升级已停止，下次打开时继续。"_s});
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+
+        Db db({path, false}, u"again"_s);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE rowid IN (SELECT rowid FROM 交易_fts WHERE 交易_fts MATCH ?) "
+                           "AND 客户姓名 LIKE '%王芳%'"_s,
+                           {substring::MatchQuery({u"客户姓名"_s}, u"王芳"_s)})
+                     .toInt(),
+                 250);
     }
 };
 
