@@ -1355,10 +1355,17 @@ void printTable(const QString& loadAtStart)
     QString head = padded(u"等待（中位数 ms，括号内为主线程 CPU ms）"_s, nameWidth);
     for (int column : std::as_const(columns))
         head += padded(columnName(column), width, true);
+    const auto shortName = [](int column) {
+        const int size = std::abs(column);
+        const QString n = size % 1000000 == 0 ? u"%1M"_s.arg(size / 1000000)
+            : size % 1000 == 0                ? u"%1k"_s.arg(size / 1000)
+                                              : QString::number(size);
+        return column < 0 ? u"服务器 "_s + n : n;
+    };
     for (int column : std::as_const(columns))
         if (std::abs(column) != options.sizes[0])
-            head += padded(u"×%1%2"_s.arg(columnName(column), u"/"_s + columnName(column < 0 ? -options.sizes[0] : options.sizes[0])),
-                           width + 8, true);
+            head += padded(u"%1÷%2"_s.arg(shortName(column), shortName(column < 0 ? -options.sizes[0] : options.sizes[0])),
+                           width, true);
     std::printf("\n%s\n", qUtf8Printable(head));
     for (const Row& r : std::as_const(rows)) {
         QString line = padded(r.name + (r.unit == u"ms"_s ? QString() : u"（"_s + r.unit + u"）"_s), nameWidth);
@@ -1370,7 +1377,7 @@ void printTable(const QString& loadAtStart)
             const Cell base = r.cells.value(column < 0 ? -options.sizes[0] : options.sizes[0]);
             const Cell c = r.cells.value(column);
             const bool both = base.kind == Cell::Value && c.kind == Cell::Value && base.value > 0;
-            line += padded(both ? QString::number(c.value / base.value, 'f', 2) : u"–"_s, width + 8, true);
+            line += padded(both ? QString::number(c.value / base.value, 'f', 2) : u"–"_s, width, true);
         }
         std::printf("%s\n", qUtf8Printable(line));
     }
@@ -1390,7 +1397,8 @@ void printTable(const QString& loadAtStart)
                 "    is gone). The main window is closed as soon as it is ready.\n"
                 "  windows: in this process, from the action until its result is drawn (layouts done, the windows\n"
                 "    painted); 直到全部匹配数完: until the list's counting slices are done; dialogs: until first drawn.\n"
-                "  Every search uses a word not searched before in the run.\n",
+                "  Every search uses a word not searched before in the run. A search that finds nothing shows a\n"
+                "    box; the figure ends when the box is asked for (the operator's reading it is not counted).\n",
                 std::max(MinLaunches, options.runs));
     notBuilt.removeDuplicates();
     if (!notBuilt.isEmpty())
