@@ -1360,11 +1360,11 @@ void printTable(const QString& loadAtStart)
         const QString n = size % 1000000 == 0 ? u"%1M"_s.arg(size / 1000000)
             : size % 1000 == 0                ? u"%1k"_s.arg(size / 1000)
                                               : QString::number(size);
-        return column < 0 ? u"服务器 "_s + n : n;
+        return n;
     };
     for (int column : std::as_const(columns))
         if (std::abs(column) != options.sizes[0])
-            head += padded(u"%1÷%2"_s.arg(shortName(column), shortName(column < 0 ? -options.sizes[0] : options.sizes[0])),
+            head += padded((column < 0 ? u"服务器 "_s : QString()) + shortName(column) + u"÷"_s + shortName(options.sizes[0]),
                            width, true);
     std::printf("\n%s\n", qUtf8Printable(head));
     for (const Row& r : std::as_const(rows)) {
@@ -1383,7 +1383,8 @@ void printTable(const QString& loadAtStart)
     }
     std::printf("\n%s\n", qUtf8Printable(padded(u"同上：最小–最大 ms"_s, nameWidth)));
     for (const Row& r : std::as_const(rows)) {
-        if (r.unit != u"ms"_s)
+        // A figure taken once (a first open) has no range.
+        if (r.unit != u"ms"_s || std::none_of(r.cells.begin(), r.cells.end(), [](const Cell& c) { return c.count > 1; }))
             continue;
         QString line = padded(r.name, nameWidth);
         for (int column : std::as_const(columns))
