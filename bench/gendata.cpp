@@ -43,8 +43,6 @@ const QStringList GivenNames{u"伟"_s, u"芳"_s, u"娜"_s, u"敏"_s, u"静"_s, u
 const QStringList Cities{u"北京"_s, u"上海"_s, u"杭州"_s, u"广州"_s, u"深圳"_s, u"成都"_s, u"武汉"_s, u"南京"_s,
                          u"西安"_s, u"重庆"_s};
 const QStringList Classes{u"服装"_s, u"鞋帽"_s, u"茶叶"_s, u"数码"_s, u"家居"_s, u"饰品"_s, u"书籍"_s, u"玩具"_s};
-const QStringList GoodsWords{u"纯棉T恤"_s, u"运动鞋"_s, u"普洱茶饼"_s, u"蓝牙耳机"_s, u"抱枕"_s, u"银手链"_s,
-                             u"小说"_s, u"积木"_s, u"围巾"_s, u"保温杯"_s};
 const QStringList Shops{u"淘宝小店"_s, u"拍拍店"_s};
 const QStringList Methods{u"款到发货"_s, u"支付宝交易"_s, u"先货后款"_s};
 const QStringList Accounts{u"工商银行"_s, u"建设银行"_s};
