@@ -201,7 +201,9 @@ const QString& CheckCancelled()
     return text;
 }
 
-QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
+namespace {
+
+QString checkOnce(const QString& file, const std::atomic<bool>* cancel)
 {
     if (!QFileInfo(file).isFile())
         return u"文件不存在"_s;
@@ -223,13 +225,21 @@ QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         found.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
     sqlite3_finalize(stmt);
-    if (rc == SQLITE_INTERRUPT && cancelled(cancel))
-        return CheckCancelled();
     if (rc != SQLITE_DONE)
         return QString::fromUtf8(sqlite3_errstr(rc));
     if (found != QStringList{u"ok"_s})
         return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);
     return RepairCopyIndexes(file, cancel);
+}
+
+} // namespace
+
+QString CheckCopy(const QString& file, const std::atomic<bool>* cancel)
+{
+    const QString found = checkOnce(file, cancel);
+    // Whatever a stopped check ran into (a statement, or the reading of the copy's schema, cut short)
+    // says nothing about the copy.
+    return !found.isEmpty() && cancelled(cancel) ? CheckCancelled() : found;
 }
 
 void InterruptChecks(const std::atomic<bool>* cancel)

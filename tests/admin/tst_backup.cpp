@@ -344,6 +344,41 @@ private Q_SLOTS:
         QCOMPARE(UncheckedCopies(dir.path()), QStringList{QFileInfo(big).absoluteFilePath()});
     }
 
+    // A check of a sound copy stopped at any moment (the operator leaves) says that it stopped, never
+    // that the copy is damaged: the stop can land while the engine reads the copy's schema, between
+    // the statements, or in the index check.
+    void checkStoppedAnywhereIsNoFailure()
+    {
+        TestAppDir dir;
+        AddTrades(dir.db(), 200);
+        QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Done);
+        const QString copy = UncheckedCopies(dir.path()).value(0);
+        QElapsedTimer whole;
+        whole.start();
+        QCOMPARE(CheckCopy(copy), QString());
+        const qint64 wholeNs = std::max<qint64>(whole.nsecsElapsed(), 1000000);
+        QStringList failures;
+        constexpr int Moments = 400;
+        for (int i = 0; i < Moments; ++i) {
+            std::atomic<bool> stop{false};
+            const qint64 at = wholeNs * i / Moments;
+            std::thread leaving([&stop, at] {
+                QElapsedTimer t;
+                t.start();
+                while (t.nsecsElapsed() < at) {
+                }
+                stop = true;
+                InterruptChecks(&stop);
+            });
+            const QString found = CheckCopy(copy, &stop);
+            leaving.join();
+            if (!found.isEmpty() && found != CheckCancelled())
+                failures << u"%1 ns: %2"_s.arg(at).arg(found);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(u"; "_s)));
+        QCOMPARE(CheckCopy(copy), QString());
+    }
+
     // A job stopped half way (the operator leaves) leaves no start copy and no day mark, and the
     // waiting checks wait on.
     void stoppedJobStartsAgainNextTime()
