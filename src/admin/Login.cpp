@@ -95,7 +95,7 @@ QStringList LoginNames(Db& db)
     return names;
 }
 
-std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QString& password)
+std::optional<LoginAccount> FindLoginAccount(Db& db, const QString& name)
 {
     const QStringList& columns = RightColumns();
     // Column names come from our own list, never from input; the name is bound. The unique index on
@@ -104,19 +104,25 @@ std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QStrin
         { TrimTyped(name) });
     if (!q.next())
         return std::nullopt;
-    if (!VerifyPassword(q.value(0).toString(), TrimTyped(password)))
-        return std::nullopt;
-
-    LoginOutcome outcome;
-    outcome.operatorName = q.value(1).toString();
+    LoginAccount account;
+    account.hash = q.value(0).toString();
+    account.outcome.operatorName = q.value(1).toString();
     if (q.value(2).toString() == SuperUserText) {
-        outcome.rights = AllRights;
+        account.outcome.rights = AllRights;
     } else {
         for (qsizetype bit = 0; bit < columns.size(); ++bit)
             if (q.value(int(3 + bit)).toInt() == 1)
-                outcome.rights |= quint32(1) << bit;
+                account.outcome.rights |= quint32(1) << bit;
     }
-    return outcome;
+    return account;
+}
+
+std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QString& password)
+{
+    const std::optional<LoginAccount> account = FindLoginAccount(db, name);
+    if (!account || !VerifyPassword(account->hash, TrimTyped(password)))
+        return std::nullopt;
+    return account->outcome;
 }
 
 QString CreateSuperUser(Db& db, const QString& loginName, const QString& password)

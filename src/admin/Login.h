@@ -18,6 +18,14 @@ bool SuperUserExists(Db& db);
 QStringList LoginNames(Db& db);
 // The account of the name (without regard to case) whose password matches; nothing otherwise.
 std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QString& password);
+// CheckLogin in two steps, so that the slow hash can run beside the window, away from the database: the
+// stored hash and the outcome of the name (nothing when the name is unknown), then VerifyPassword with
+// the typed password as TrimTypedText leaves it.
+struct LoginAccount {
+    QString hash;
+    LoginOutcome outcome;
+};
+std::optional<LoginAccount> FindLoginAccount(Db& db, const QString& name);
 // Writes the first super user (权限 "超级用户", 姓名 = the login name) and returns the login name as
 // stored. Throws AppError with the operator's message when the name or password is not acceptable.
 QString CreateSuperUser(Db& db, const QString& loginName, const QString& password);

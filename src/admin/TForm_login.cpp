@@ -14,9 +14,15 @@
 #include "data/Db.h"
 
 #include <QAbstractItemView>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,19 +109,42 @@ void TForm_login::FormShow()
 
 void TForm_login::suitempBitBtn1Click()
 {
-    const QString name = ui->Edit1->currentText();
-    const QString password = ui->MaskEdit1->text();
-    std::optional<LoginOutcome> outcome;
-    if (!guarded([&] { outcome = CheckLogin(MainDb(), name, password); }))
+    // A second press while the password is being checked has nothing to add.
+    if (m_checking)
         return;
-    if (!outcome) {
+    const QString name = ui->Edit1->currentText();
+    std::optional<LoginAccount> account;
+    if (!guarded([&] { account = FindLoginAccount(MainDb(), name); }))
+        return;
+    const bool matches = account && passwordMatches(account->hash, TrimTypedText(ui->MaskEdit1->text()));
+    // Closed while the password was checked: the run is ending, nobody logs in.
+    if (EndRequested())
+        return;
+    if (!matches) {
         Msg::info(tr("用户名和密码有误，请重新输入！"));
         ui->Edit1->setFocus();
         return;
     }
-    SetCurrentSession({outcome->operatorName, outcome->rights});
+    SetCurrentSession({account->outcome.operatorName, account->outcome.rights});
     RememberLoginName(ui->CheckBox1->isChecked() ? name : QString());
     accept();
+}
+
+bool TForm_login::passwordMatches(const QString& hash, const QString& password)
+{
+    // The hash takes the better part of a second on purpose: it runs on a thread of its own while the
+    // dialog goes on drawing and answering 退出.
+    const QScopedValueRollback checking(m_checking, true);
+    ui->BitBtn1->setEnabled(false);
+    std::atomic_bool matches = false;
+    const std::unique_ptr<QThread> check(QThread::create([&] { matches = VerifyPassword(hash, password); }));
+    QEventLoop waiting;
+    connect(check.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    check->start();
+    waiting.exec();
+    check->wait();
+    ui->BitBtn1->setEnabled(true);
+    return matches;
 }
 
 void TForm_login::suitempBitBtn2Click()

@@ -33,11 +33,14 @@ protected:
 
 private:
     void showSiteLink();
+    // VerifyPassword beside the dialog, which keeps answering until the check is done.
+    bool passwordMatches(const QString& hash, const QString& password);
     void trackPointer(const QPoint& posInDialog);
 
     Ui::TForm_login* ui;
     bool m_formShown = false;
     QString m_offeredName;
+    bool m_checking = false; // a password check is under way
 };
 
 // The login of a run: the first super user of a fresh data file, then the login dialog. True only when

@@ -52,6 +52,8 @@ CREATE UNIQUE INDEX ux_交易_交易编号 ON 交易 (交易编号);
 CREATE INDEX ix_交易_交易状态_登记时间 ON 交易 (交易状态, 登记时间);
 CREATE INDEX ix_交易_客户编码 ON 交易 (客户编码);
 CREATE INDEX ix_交易_交易完成时间 ON 交易 (交易完成时间);
+-- The month's figures per customer (the customer ranking) from the index alone.
+CREATE INDEX ix_交易_交易完成时间_客户编码 ON 交易 (交易完成时间, 客户编码, 实际收费, 毛利);
 CREATE INDEX ix_交易_网上成交时间 ON 交易 (网上成交时间);
 -- The trade search lists every trade by 登记时间 when it opens.
 CREATE INDEX ix_交易_登记时间 ON 交易 (登记时间);
@@ -511,6 +513,9 @@ CREATE INDEX ix_客户_姓名_zhkey ON 客户 (姓名_zhkey);
 CREATE INDEX ix_客户_城市_zhkey ON 客户 (城市_zhkey);
 CREATE INDEX ix_客户_类别 ON 客户 (类别);
 CREATE INDEX ix_客户_会员等级 ON 客户 (会员等级);
+-- The few customers holding the figures of the last customer ranking: the next run clears them
+-- without reading every customer.
+CREATE INDEX ix_客户_交易次数_毛利 ON 客户 (交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0;
 
 CREATE TABLE 客户类别目录 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id

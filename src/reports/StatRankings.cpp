@@ -112,27 +112,32 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
 RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
 {
     const MonthRange range = MonthWindow(year, month);
-    // The month's figures per customer name; the turnover is read from here, never stored in 客户.
+    // The month's figures per customer name; the turnover is read from here, never stored in 客户. The
+    // index on (交易完成时间, 客户编码, 实际收费, 毛利) answers it without reading a trade row.
     const QString monthly = u"SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
                             "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码"_s;
+    // The measures as the month's figures give them: the same values the run writes into 客户.
     QString measure;
     switch (order) {
-    case CustomerOrder::Count: measure = u"c.交易次数"_s; break;
+    case CustomerOrder::Count: measure = u"g.n"_s; break;
     case CustomerOrder::Turnover: measure = u"g.t"_s; break;
-    case CustomerOrder::Profit: measure = u"c.毛利"_s; break;
+    case CustomerOrder::Profit: measure = u"g.p"_s; break;
     case CustomerOrder::Points: measure = u"c.积分"_s; break;
     }
     Transaction tx(db);
     // Every customer gets the month's figures, written only where they change; the listed customers are
-    // ranked, and one the run does not list keeps the rank of an earlier run.
-    db.exec(u"UPDATE 客户 SET 交易次数 = n.n, 毛利 = n.p FROM "
-            "(SELECT c.流水号 AS id, coalesce(g.n, 0) AS n, coalesce(g.p, 0) AS p FROM 客户 c LEFT JOIN (%1) g "
-            "ON c.网名 = g.k) n WHERE 客户.流水号 = n.id AND (客户.交易次数 <> n.n OR 客户.毛利 <> n.p)"_s.arg(monthly),
+    // ranked, and one the run does not list keeps the rank of an earlier run. Only two small sets are
+    // touched, never every customer: those still holding figures of another month (found through their
+    // own partial index) lose them, and the month's customers (found through the month's trades) get
+    // their figures and ranks in one pass.
+    db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 网名 NOT IN "
+            "(SELECT 客户编码 FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ? AND 客户编码 IS NOT NULL)"_s,
             {range.from, range.to});
-    db.exec(u"UPDATE 客户 SET 排行 = r.rk FROM "
-            "(SELECT c.流水号 AS id, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
-            "FROM 客户 c JOIN (%2) g ON c.网名 = g.k WHERE c.交易次数 > 0) r "
-            "WHERE 客户.流水号 = r.id AND 客户.排行 <> r.rk"_s.arg(measure, monthly),
+    db.exec(u"UPDATE 客户 SET 交易次数 = r.n, 毛利 = r.p, 排行 = r.rk FROM "
+            "(SELECT c.流水号 AS id, g.n, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
+            "FROM 客户 c JOIN (%2) g ON c.网名 = g.k) r "
+            "WHERE 客户.流水号 = r.id AND (客户.交易次数 <> r.n OR 客户.毛利 <> r.p OR 客户.排行 <> r.rk)"_s.arg(
+                measure, monthly),
             {range.from, range.to});
     tx.commit();
     return Read(db,

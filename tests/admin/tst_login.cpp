@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -348,6 +349,44 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(rememberedInFile(), u"admin"_s);
+    }
+
+    // The hash is slow on purpose: it is checked beside the dialog, which goes on answering meanwhile.
+    // A wrong password is still refused; 退出 pressed during a check ends the run and nobody logs in.
+    void passwordCheckedBesideTheDialog()
+    {
+        SetCurrentSession({});
+        TestAppDir dir;
+        addAccount(dir.db(), u"admin"_s, u"管理员"_s, PasswordHash(), u"超级用户"_s);
+        ScriptedMsg msg;
+        TForm_login dialog;
+        dialog.show();
+        auto* ok = Child<QPushButton>(&dialog, "BitBtn1");
+        bool answered = false;
+        bool okEnabledMeanwhile = true;
+        QTimer::singleShot(0, &dialog, [&] {
+            answered = true;
+            okEnabledMeanwhile = ok->isEnabled();
+        });
+        fillLogin(&dialog, u"admin"_s, u"Sesam8"_s);
+        ok->click();
+        QVERIFY(answered);
+        QVERIFY(!okEnabledMeanwhile); // a second press has nothing to add
+        QCOMPARE(msg.infoTexts(), QStringList { WrongLogin });
+        QVERIFY(ok->isEnabled());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(CurrentSession().operatorName.isEmpty());
+
+        fillLogin(&dialog, u"admin"_s, Password);
+        QTimer::singleShot(0, &dialog, [&dialog] { Child<QPushButton>(&dialog, "BitBtn2")->click(); });
+        ok->click();
+        QVERIFY(EndRequested());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(CurrentSession().operatorName.isEmpty());
+        QCOMPARE(CurrentSession().rights, quint32(0));
+        QCOMPARE(rememberedInFile(), QString());
+        QCOMPARE(msg.infoTexts(), QStringList { WrongLogin });
     }
 
     void closingWithoutLoginEndsTheRun_data()

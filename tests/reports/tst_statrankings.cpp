@@ -114,6 +114,11 @@ private Q_SLOTS:
         Trade(db, u"3"_s, u"等待完成"_s, u"2005-03-31"_s, "100", "1", {{u"客户编码"_s, u"bob"_s}});
         Trade(db, u"4"_s, u"交易完成"_s, u"2005-03-10"_s, "50", "20", {{u"客户编码"_s, u"cat"_s}});
         Trade(db, u"5"_s, u"交易完成"_s, u"2005-04-01"_s, "999", "999", {{u"客户编码"_s, u"dan"_s}});
+        // Figures left behind without a count (an import) are cleared too; a trade without a customer
+        // takes nobody's figures away.
+        Insert(db, u"客户"_s, {{u"网名"_s, u"eve"_s}, {u"姓名"_s, u"EVE"_s}, {u"毛利"_s, M("5")}});
+        Trade(db, u"6"_s, u"交易完成"_s, u"2005-03-05"_s, "7", "7");
+        Trade(db, u"7"_s, u"交易完成"_s, u"2005-04-02"_s, "7", "7");
         const auto turnoverBefore = [&db] {
             QStringList t;
             QSqlQuery q = db.exec(u"SELECT 交易额 FROM 客户 ORDER BY 流水号"_s);
@@ -128,6 +133,7 @@ private Q_SLOTS:
                  (QStringList{u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}));
         QCOMPARE(Lines(count), (QStringList{u"1 amy AMY 2 50 12 50"_s, u"2 bob BOB 1 100 1 10"_s,
                                             u"3 cat CAT 1 50 20 99"_s}));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 3);
         QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Turnover)),
                  (QStringList{u"1 bob BOB 1 100 1 10"_s, u"2 amy AMY 2 50 12 50"_s, u"3 cat CAT 1 50 20 99"_s}));
         QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Profit)),
@@ -141,7 +147,7 @@ private Q_SLOTS:
         // Another month lists its own customers; the others lose March's figures but keep their ranks.
         QCOMPARE(Lines(RankCustomers(db, 2005, 4, CustomerOrder::Points)), QStringList{u"1 dan DAN 1 999 999 5"_s});
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 1);
-        QCOMPARE(Joined(db, u"SELECT 网名 || '=' || 排行 FROM 客户 ORDER BY 流水号"_s, u" "_s), u"amy=2 bob=3 cat=1 dan=1"_s);
+        QCOMPARE(Joined(db, u"SELECT 网名 || '=' || 排行 FROM 客户 ORDER BY 流水号"_s, u" "_s), u"amy=2 bob=3 cat=1 dan=1 eve=0"_s);
         QCOMPARE(turnoverBefore(), kept);
     }
 };
