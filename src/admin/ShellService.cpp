@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -143,8 +144,28 @@ int TradeAgeDays(const QString& dealDate, const QDateTime& now)
     return int(msecs / MsecsPerDay); // truncates toward zero, also for a deal day in the future
 }
 
+namespace {
+
+// Sets the same values on many trades with few statements (years of open trades took a statement
+// each): the rows by their 流水号, a few hundred bound values at a time.
+void updateTrades(Db& db, const QString& set, const QVariantList& values, const QList<qint64>& ids)
+{
+    constexpr qsizetype Chunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += Chunk) {
+        const qsizetype n = std::min(Chunk, ids.size() - from);
+        QVariantList params = values;
+        for (qsizetype i = from; i < from + n; ++i)
+            params.append(ids[i]);
+        db.exec(u"UPDATE 交易 SET %1 WHERE 流水号 IN (%2)"_s.arg(set, QStringList(n, u"?"_s).join(u',')), params);
+    }
+}
+
+} // namespace
+
 void RefreshTradeWarnings(Db& db, int warnDays, const QDateTime& now)
 {
+    // The trades that change, by the mark and days they get: mostly the day's new age for all of them.
+    std::map<std::pair<bool, QString>, QList<qint64>> changes;
     Transaction tx(db);
     for (const OpenTrade& t : ReadOpenTrades(db, now)) {
         bool flagged = t.flagged;
@@ -153,20 +174,22 @@ void RefreshTradeWarnings(Db& db, int warnDays, const QDateTime& now)
         else if (!KeepsOwnMark(t.method))
             flagged = true;
         const QString days = QString::number(t.age) + u"天"_s;
-        if (flagged == t.flagged && days == t.days)
-            continue;
-        db.exec(u"UPDATE 交易 SET 警告处理=?, 处理天=? WHERE 流水号=?"_s, {flagged ? 1 : 0, days, t.id});
+        if (flagged != t.flagged || days != t.days)
+            changes[{flagged, days}].append(t.id);
     }
+    for (const auto& [values, ids] : changes)
+        updateTrades(db, u"警告处理=?, 处理天=?"_s, {values.first ? 1 : 0, values.second}, ids);
     tx.commit();
 }
 
 void CancelOverdueWarnings(Db& db, int warnDays, const QDateTime& now)
 {
+    QList<qint64> overdue;
     Transaction tx(db);
-    for (const OpenTrade& t : ReadOpenTrades(db, now)) {
+    for (const OpenTrade& t : ReadOpenTrades(db, now))
         if (t.age >= warnDays && !t.flagged && !t.cancelled)
-            db.exec(u"UPDATE 交易 SET 撤销警告提示=1 WHERE 流水号=?"_s, {t.id});
-    }
+            overdue.append(t.id);
+    updateTrades(db, u"撤销警告提示=1"_s, {}, overdue);
     tx.commit();
 }
 

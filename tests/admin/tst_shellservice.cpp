@@ -218,6 +218,19 @@ private Q_SLOTS:
         before = changes();
         RefreshTradeWarnings(dir.db(), 7, now);
         QCOMPARE(changes() - before, 0);
+
+        // Many trades of one age (more than one statement's worth) all get their days.
+        {
+            Transaction tx(dir.db());
+            for (int i = 0; i < 1234; ++i)
+                AddTrade(dir.db(), u"收款发货"_s, u"2005-03-10"_s);
+            tx.commit();
+        }
+        before = changes();
+        RefreshTradeWarnings(dir.db(), 7, now.addDays(1));
+        QCOMPARE(changes() - before, 1234 + 2);
+        QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 交易 WHERE 交易状态 = '收款发货' AND 处理天 = '8天' AND 警告处理 = 1"_s).toInt(),
+                 1234);
     }
 
     void cancelOverdueWarnings()
