@@ -2,11 +2,15 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/Schema.h"
 #include "data/SubstringIndex.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+constexpr Dialect FileDialect(Backend::File);
 
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
@@ -20,7 +24,6 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     case SearchKind::All:
         return {};
     case SearchKind::Contains:
-        test = u" LIKE ? ESCAPE '\\'"_s;
         value = LikeContains(text);
         break;
     case SearchKind::Exact:
@@ -39,8 +42,16 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     }
     QStringList tests;
     SearchCondition c;
+    // Only the main data may live on a server; the reference file is a data file everywhere.
+    const schema::Table* table = schema::FindTable(owner);
+    const Dialect& dialect = table && table->file == schema::DbFile::Main ? MainDialect() : FileDialect;
     for (const QString& column : mode.columns) {
-        tests.append(owner + u'.' + column + test);
+        if (mode.kind == SearchKind::Contains) {
+            const schema::Column* described = table ? table->column(column) : nullptr;
+            tests.append(dialect.likeTest(owner + u'.' + column, described && described->isText()));
+        } else {
+            tests.append(owner + u'.' + column + test);
+        }
         c.params.append(value);
     }
     if (tests.isEmpty())
