@@ -209,8 +209,8 @@ private Q_SLOTS:
         addNamedTrades(shop);
         QStringList statements;
         for (const server::SearchIndex& index : server::SearchIndexes())
-            statements << u"DROP INDEX "_s + index.name;
-        statements << u"DROP EXTENSION pg_trgm"_s
+            statements << u"DROP INDEX IF EXISTS "_s + index.name;
+        statements << u"DROP EXTENSION IF EXISTS pg_trgm"_s
                    << u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "_s + role
                    << u"GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO "_s + role;
         for (const QString& statement : statements)
