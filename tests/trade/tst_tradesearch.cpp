@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     // On a server the searches by customer and goods name are served by trigram indexes: they find
     // exactly the rows LIKE finds, and the index can serve them (the plan names it when a full read
-    // is ruled out; a table this small is otherwise read whole).
+    // is ruled out; a table this small is otherwise read whole), but only a text it can narrow by.
     void indexedSearchOnServer_data()
     {
         QTest::addColumn<QString>("mode");
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTest::newRow("net name, other case") << u"按客户网名查询"_s << u"Buyer"_s << u"ix_交易_客户编码_trgm"_s;
         QTest::newRow("net name, underscore as text") << u"按客户网名查询"_s << u"yer_1"_s << u"ix_交易_客户编码_trgm"_s;
         QTest::newRow("goods name, other case") << u"按商品名称查询"_s << u"scar"_s << u"ix_货品列表_名称_trgm"_s;
-        QTest::newRow("goods name, per cent as text") << u"按商品名称查询"_s << u"50%羊"_s << u"ix_货品列表_名称_trgm"_s;
+        QTest::newRow("goods name, per cent as text") << u"按商品名称查询"_s << u"0%羊毛围"_s << u"ix_货品列表_名称_trgm"_s;
         QTest::newRow("goods name, two characters") << u"按商品名称查询"_s << u"围巾"_s << QString();
     }
     void indexedSearchOnServer()
@@ -185,12 +185,12 @@ private Q_SLOTS:
         const QStringList expected = likeFinds(shop.db(), mode, text);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(found, expected);
-        if (!index.isEmpty()) {
-            shop.db().exec(u"SET enable_seqscan = off"_s);
-            const QString plan = explained(shop.db(), u"SELECT 交易编号 "_s + query.fromWhere, query.params);
-            shop.db().exec(u"RESET enable_seqscan"_s);
-            QVERIFY2(plan.contains(index), qPrintable(plan));
-        }
+        shop.db().exec(u"SET enable_seqscan = off"_s);
+        const QString plan = explained(shop.db(), u"SELECT 交易编号 "_s + query.fromWhere, query.params);
+        shop.db().exec(u"RESET enable_seqscan"_s);
+        // A text too short to narrow by must not be offered the index: reading all of it and then
+        // every row costs more than reading the rows alone.
+        QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) : plan.contains(index), qPrintable(plan));
     }
 
     // Books opened by a role that can make neither the extension nor the indexes (it owns no table and
