@@ -2,11 +2,30 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/Schema.h"
 #include "data/SubstringIndex.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+constexpr Dialect FileDialect(Backend::File);
+
+// Whether a server's trigram index can narrow a search for the text: it needs three letters or digits
+// of one word. Offered a shorter text, the server would read the whole index and then every row, which
+// costs more than reading the rows alone, so such a text is searched in the column's own LIKE, which
+// the index does not serve (the rows found are the same).
+bool trigramsNarrow(const QString& text)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isLetterOrNumber() ? run + 1 : 0;
+        if (run == 3)
+            return true;
+    }
+    return false;
+}
 
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
@@ -20,7 +39,6 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     case SearchKind::All:
         return {};
     case SearchKind::Contains:
-        test = u" LIKE ? ESCAPE '\\'"_s;
         value = LikeContains(text);
         break;
     case SearchKind::Exact:
@@ -39,8 +57,16 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     }
     QStringList tests;
     SearchCondition c;
+    // Only the main data may live on a server; the reference file is a data file everywhere.
+    const schema::Table* table = schema::FindTable(owner);
+    const Dialect& dialect = table && table->file == schema::DbFile::Main ? MainDialect() : FileDialect;
     for (const QString& column : mode.columns) {
-        tests.append(owner + u'.' + column + test);
+        if (mode.kind == SearchKind::Contains) {
+            const schema::Column* described = table ? table->column(column) : nullptr;
+            tests.append(dialect.likeTest(owner + u'.' + column, described && described->isText() && trigramsNarrow(text)));
+        } else {
+            tests.append(owner + u'.' + column + test);
+        }
         c.params.append(value);
     }
     if (tests.isEmpty())

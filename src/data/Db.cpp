@@ -303,6 +303,16 @@ void Db::openServer(schema::DbFile kind)
         QSqlDatabase::removeDatabase(m_name);
         throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
     }
+    // Books made by an earlier build get the search indexes the first time they are opened.
+    try {
+        server::EnsureSearchIndexes(db);
+    } catch (const DbError&) {
+        // The operator stopped the upgrade.
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
 }
 
 void Db::checkOwnFile(const QString& path, schema::DbFile kind)

@@ -25,6 +25,13 @@ QString Dialect::caseSensitiveEquals(const QString& column) const
     return onServer() ? column + u"::text = ?"_s : column + u" = ? COLLATE BINARY"_s;
 }
 
+QString Dialect::likeTest(const QString& column, bool caseless) const
+{
+    if (onServer() && caseless)
+        return column + u"::text ILIKE ? ESCAPE '\\'"_s;
+    return column + u" LIKE ? ESCAPE '\\'"_s;
+}
+
 QStringList Dialect::beginWrite() const
 {
     // The lock's number is the shop's own: any fixed value that no other program on the database uses.

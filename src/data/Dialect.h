@@ -25,6 +25,10 @@ public:
     // "<column> = ?" compared letter by letter, case counted (text columns otherwise compare without
     // regard to case).
     QString caseSensitiveEquals(const QString& column) const;
+    // "<column> LIKE ? ESCAPE '\'": the column holds the bound pattern (LikeContains). `caseless`: a
+    // citext column searched for a text its trigram index can narrow by; a server tests it as text with
+    // ILIKE, the same test citext's LIKE makes, in the form the index (server::SearchIndexes) serves.
+    QString likeTest(const QString& column, bool caseless) const;
     // Opens an operation's write transaction. Writers follow one another, as on a data file: a
     // server transaction first takes the shop's write lock, so what an operation read and checked
     // inside its transaction still holds when it writes.

@@ -3,8 +3,10 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SchemaScript.h"
+#include "data/UpgradeProgress.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -501,6 +503,60 @@ void RunStatements(const QString& uri, const QStringList& statements, const QStr
         throw DbError(whyFailed.arg(failure), detail);
 }
 
+const QList<SearchIndex>& SearchIndexes()
+{
+    static const QList<SearchIndex> indexes{
+        {u"ix_交易_客户姓名_trgm"_s, u"交易"_s, u"客户姓名"_s},
+        {u"ix_交易_客户编码_trgm"_s, u"交易"_s, u"客户编码"_s},
+        {u"ix_货品列表_名称_trgm"_s, u"货品列表"_s, u"名称"_s},
+    };
+    return indexes;
+}
+
+QString EnsureSearchIndexes(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const auto fail = [&q](const QString& statement) {
+        const QString why = q.lastError().text();
+        // In the log, once as the books are opened: every search still works, reading every row,
+        // and the operator can do nothing about it; the server's administrator reads it here.
+        qWarning("The server database has no search index (%s): searches of trades by customer or "
+                 "goods name read every row. They are made when the program opens the books as a role "
+                 "that owns the tables and may create the extension pg_trgm. Server's reason: %s",
+                 qPrintable(statement.section(u'\n', 0, 0)), qPrintable(why));
+        return why;
+    };
+    const QString catalogue = u"SELECT c.relname, i.indisvalid FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                              "WHERE c.relnamespace = current_schema()::regnamespace"_s;
+    if (!q.exec(catalogue))
+        return fail(catalogue);
+    QHash<QString, bool> present; // name → valid
+    while (q.next())
+        present.insert(q.value(0).toString(), q.value(1).toBool());
+    QStringList statements;
+    for (const SearchIndex& index : SearchIndexes()) {
+        if (present.value(index.name, false))
+            continue;
+        if (statements.isEmpty())
+            // Trusted: the database's owner may make it without being the server's superuser.
+            statements.append(u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s);
+        // Only an index made by hand with CONCURRENTLY is left invalid when cut short: a build of
+        // ours is one statement, gone with its transaction.
+        if (present.contains(index.name))
+            statements.append(u"DROP INDEX %1"_s.arg(index.name));
+        // Another station opening the books at the same moment may be making it too.
+        statements.append(u"CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3::text) gin_trgm_ops)"_s.arg(
+            index.name, index.table, index.column));
+    }
+    for (const QString& statement : statements) {
+        if (statement.startsWith(u"CREATE INDEX "_s))
+            upgrade::Step(u"正在升级数据库：建立搜索索引（%1）"_s.arg(statement.section(u' ', 7, 7)));
+        if (!q.exec(statement))
+            return fail(statement);
+    }
+    return {};
+}
+
 bool CreateSchema(const QString& uri)
 {
     const bool reader = ReaderRoleExists(uri);
@@ -509,6 +565,13 @@ bool CreateSchema(const QString& uri)
         statements.append(ReaderGrantStatements());
     statements.append(u"COMMIT"_s);
     RunStatements(uri, statements, u"无法在数据库服务器上建立数据表：%1"_s);
+    const QString name = u"indexes-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = Open(name, uri);
+        EnsureSearchIndexes(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
     return reader;
 }
 

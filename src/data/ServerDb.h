@@ -92,9 +92,29 @@ bool ConnectionLost(const QSqlDatabase& db, const QString& errorText);
 // with the failing statement's first line for %1 and the server's reason as detail.
 void RunStatements(const QString& uri, const QStringList& statements, const QString& whyFailed);
 
+// The trigram indexes (the server's pg_trgm extension) that serve the contains-searches of the trade
+// search over the columns they are most often made on, which otherwise read every row of years of
+// trades or goods lines. They index the column as text, the form Dialect::likeTest searches in.
+struct SearchIndex {
+    QString name;
+    QString table;
+    QString column;
+};
+const QList<SearchIndex>& SearchIndexes();
+
+// Makes the extension and every search index the database lacks, one statement at a time, on the open
+// connection (outside a transaction). The searches find the same rows without them, only slower: a
+// server where they cannot be made (the shop's role may not create the extension or does not own the
+// tables) keeps its books as they are; the server's reason is logged (once: this runs as the books are
+// opened, not for each search) and returned, empty
+// when every index is there. Reports each index it makes as an upgrade step (UpgradeProgress.h) and
+// throws DbError when the operator stops it.
+QString EnsureSearchIndexes(const QSqlDatabase& db);
+
 // Makes the tables on an empty database in one transaction, with the reader role's rights when the
 // server has that role (the return value says whether it had); DbError when the database already holds
-// one of them or a statement fails (nothing is left behind then).
+// one of them or a statement fails (nothing is left behind then). The search indexes follow, outside
+// that transaction: books without them are still whole (EnsureSearchIndexes).
 bool CreateSchema(const QString& uri);
 
 } // namespace server

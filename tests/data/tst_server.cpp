@@ -9,6 +9,7 @@
 #include "data/DbError.h"
 #include "data/ServerDb.h"
 #include "admin/Maintenance.h"
+#include "admin/ShellService.h"
 #include "admin/TableBrowser.h"
 #include "data/Backup.h"
 #include "data/Money.h"
@@ -243,6 +244,51 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(0, 0)).toInt(), 3);
         RefreshMnemonicCodes(MainDb(), {}, {});
         QCOMPARE(MainDb().scalar(u"SELECT 助记码 FROM 客户 WHERE 网名 = '王1'"_s).toString(), u"WW"_s);
+    }
+
+    // The exit backup of books on a server is a dump written beside the day's backup and put in its
+    // place only when complete: a dump cut short (pg_dump killed, the server gone) leaves the day's
+    // earlier backup as it was, and no side file; the next one is made in full.
+    void exitDumpCutShort()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        fill(shop.db());
+        const QDate day(2026, 12, 14);
+        const QString backup = BackupFolder(shop.db(), shop.dir.path()) + u"/20261214_qvrl.bak"_s;
+        QCOMPARE(BackupOnExit(shop.db(), shop.dir.path(), day), CopyResult::Done);
+        const auto bytes = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray first = bytes(backup);
+        QVERIFY(server::IsDumpFile(backup));
+
+        // A pg_dump that has written part of its file when it is killed.
+        QTemporaryDir bin;
+        {
+            QFile fake(bin.filePath(u"pg_dump"_s));
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.write("#!/bin/sh\nfor a; do case \"$a\" in --file=*) printf PGDMP-part > \"${a#--file=}\";; esac; done\n"
+                       "kill -9 $$\n");
+            fake.close();
+            QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        shop.db().exec(u"UPDATE 基本信息 SET 警告天 = 3"_s);
+        QCOMPARE(BackupOnExit(shop.db(), shop.dir.path(), day), CopyResult::Failed);
+        QCOMPARE(bytes(backup), first);
+        QCOMPARE(server::CheckDump(backup), QString());
+        QCOMPARE(QDir(QFileInfo(backup).path()).entryList({u"*.new*"_s}, QDir::Files), QStringList{});
+        QVERIFY(ExitBackupNeeded(shop.db()));
+
+        qputenv("PATH", path);
+        QCOMPARE(BackupOnExit(shop.db(), shop.dir.path(), day), CopyResult::Done);
+        QVERIFY(bytes(backup) != first);
+        QCOMPARE(server::CheckDump(backup), QString());
+        QVERIFY(!ExitBackupNeeded(shop.db()));
     }
 
     // The free query on a server reads the books and nothing else, whatever the statement tries: each

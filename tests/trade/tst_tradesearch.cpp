@@ -13,6 +13,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "data/ServerDb.h"
 #include "trade/TForm_TradeSearch.h"
 #include "trade/TradeLifecycle.h"
 #include "trade/TradeSearch.h"
@@ -25,6 +26,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,6 +84,44 @@ QStringList listed(const TForm_TradeSearch& w)
     return numbers;
 }
 
+bool onServer() { return !qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"); }
+
+// Names that tell a search that finds exactly LIKE's rows from one that does not: case, wildcards
+// typed as text, names of one, two and three characters, and a goods line per trade.
+void addNamedTrades(Shop& shop)
+{
+    shop.trade(u"JY-4"_s, StateContact, u"buyer_1"_s, u"张三丰"_s, 4, u"2005-03-04"_s, u"Red SCARF"_s);
+    shop.trade(u"JY-5"_s, StateCompleted, u"BUYERX1"_s, u"三张"_s, 5, u"2005-03-05"_s, u"50%羊毛围巾"_s);
+    shop.trade(u"JY-6"_s, StateWaiting, u"someone"_s, u"Zhang San"_s, 6, u"2005-03-06"_s, u"5000 scarves"_s);
+}
+
+// The server's plan of a statement with the values written in (a server cannot prepare EXPLAIN).
+QString explained(Db& db, QString sql, const QVariantList& params)
+{
+    for (const QVariant& value : params)
+        sql.replace(sql.indexOf(u'?'), 1, u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'');
+    QStringList lines;
+    for (QSqlQuery q = db.exec(u"EXPLAIN "_s + sql); q.next();)
+        lines << q.value(0).toString();
+    return lines.join(u'\n');
+}
+
+// What LIKE finds, asked of the tables directly: the trades whose column (or one of whose goods lines)
+// holds the text.
+QStringList likeFinds(Db& db, const QString& mode, const QString& text)
+{
+    static const QHash<QString, QString> statements{
+        {u"按客户姓名查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 客户姓名 LIKE ? ESCAPE '\\'"_s},
+        {u"按客户网名查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 客户编码 LIKE ? ESCAPE '\\'"_s},
+        {u"按商品名称查询"_s, u"SELECT DISTINCT 交易编号 FROM 货品列表 WHERE 名称 LIKE ? ESCAPE '\\'"_s},
+    };
+    QStringList numbers;
+    for (QSqlQuery q = db.exec(statements.value(mode), {LikeContains(text)}); q.next();)
+        numbers << q.value(0).toString();
+    numbers.sort();
+    return numbers;
+}
+
 } // namespace
 
 class TestTradeSearch : public QObject {
@@ -106,6 +150,96 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         Shop shop;
         QCOMPARE(shop.found(TradeSearchQuery(mode, text)), found);
+    }
+
+    // On a server the searches by customer and goods name are served by trigram indexes: they find
+    // exactly the rows LIKE finds, and the index can serve them (the plan names it when a full read
+    // is ruled out; a table this small is otherwise read whole), but only a text it can narrow by.
+    void indexedSearchOnServer_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("index"); // empty: too short for the index to narrow
+        QTest::newRow("customer name, three characters") << u"按客户姓名查询"_s << u"张三丰"_s << u"ix_交易_客户姓名_trgm"_s;
+        QTest::newRow("customer name, two characters") << u"按客户姓名查询"_s << u"张三"_s << QString();
+        QTest::newRow("customer name, one character") << u"按客户姓名查询"_s << u"三"_s << QString();
+        QTest::newRow("customer name, other case") << u"按客户姓名查询"_s << u"zHANG"_s << u"ix_交易_客户姓名_trgm"_s;
+        QTest::newRow("net name, other case") << u"按客户网名查询"_s << u"Buyer"_s << u"ix_交易_客户编码_trgm"_s;
+        QTest::newRow("net name, underscore as text") << u"按客户网名查询"_s << u"yer_1"_s << u"ix_交易_客户编码_trgm"_s;
+        QTest::newRow("goods name, other case") << u"按商品名称查询"_s << u"scar"_s << u"ix_货品列表_名称_trgm"_s;
+        QTest::newRow("goods name, per cent as text") << u"按商品名称查询"_s << u"0%羊毛围"_s << u"ix_货品列表_名称_trgm"_s;
+        QTest::newRow("goods name, two characters") << u"按商品名称查询"_s << u"围巾"_s << QString();
+    }
+    void indexedSearchOnServer()
+    {
+        if (!onServer())
+            QSKIP("the indexes are a server's");
+        QFETCH(QString, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, index);
+        Shop shop;
+        addNamedTrades(shop);
+        const TradeListQuery query = TradeSearchQuery(mode, text);
+        QStringList found = shop.found(query);
+        found.sort();
+        const QStringList expected = likeFinds(shop.db(), mode, text);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(found, expected);
+        shop.db().exec(u"SET enable_seqscan = off"_s);
+        const QString plan = explained(shop.db(), u"SELECT 交易编号 "_s + query.fromWhere, query.params);
+        shop.db().exec(u"RESET enable_seqscan"_s);
+        // A text too short to narrow by must not be offered the index: reading all of it and then
+        // every row costs more than reading the rows alone.
+        QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) : plan.contains(index), qPrintable(plan));
+    }
+
+    // Books opened by a role that can make neither the extension nor the indexes (it owns no table and
+    // may not create in the database): they open, the log says why once, and the window's searches
+    // find what they find with the indexes, without another word in the log or to the operator.
+    void searchWithoutIndexesOnServer()
+    {
+        if (!onServer())
+            QSKIP("the indexes are a server's");
+        const QString maintenance = qEnvironmentVariable("QUORVEL_TEST_SERVER");
+        const QString role = u"shop_"_s + QUuid::createUuid().toString(QUuid::Id128);
+        // After the shop's database is gone, the role has nothing left to own or be granted.
+        const auto dropRole = qScopeGuard([&] { server::RunStatements(maintenance, {u"DROP ROLE "_s + role}, u"%1"_s); });
+        server::RunStatements(maintenance, {u"CREATE ROLE "_s + role + u" LOGIN"_s}, u"%1"_s);
+        Shop shop;
+        addNamedTrades(shop);
+        QStringList statements;
+        for (const server::SearchIndex& index : server::SearchIndexes())
+            statements << u"DROP INDEX IF EXISTS "_s + index.name;
+        statements << u"DROP EXTENSION IF EXISTS pg_trgm"_s
+                   << u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "_s + role
+                   << u"GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO "_s + role;
+        for (const QString& statement : statements)
+            shop.db().exec(statement);
+        QUrl address(shop.dir.serverAddress());
+        QUrlQuery options(address);
+        options.removeAllQueryItems(u"user"_s);
+        options.addQueryItem(u"user"_s, role);
+        address.setQuery(options);
+        CloseDataConnections();
+        SetDataConnections({{}, false, address.toString()}, {shop.dir.file(u"zip"_s), false});
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no search index.*pg_trgm"_s));
+        QCOMPARE(MainDb().scalar(u"SELECT current_user"_s).toString(), role);
+        QTest::failOnWarning(QRegularExpression(u"search index"_s));
+        TForm_TradeSearch w;
+        w.show();
+        auto* mode = w.findChild<QComboBox*>(u"ComboBox1"_s);
+        auto* edit = w.findChild<QLineEdit*>(u"Edit_Find"_s);
+        for (const auto& [caption, text] : {std::pair{u"按客户姓名查询"_s, u"张三丰"_s}, {u"按商品名称查询"_s, u"SCAR"_s}}) {
+            mode->setCurrentIndex(mode->findText(caption));
+            edit->setText(text);
+            w.BitBtn1Click();
+            QStringList found = listed(w);
+            found.sort();
+            QCOMPARE(found, likeFinds(MainDb(), caption, text));
+        }
+        QCOMPARE(shop.msg.texts(), QStringList{});
+        QCOMPARE(MainDb().scalar(u"SELECT count(*) FROM pg_indexes WHERE indexname LIKE '%trgm'"_s).toInt(), 0);
     }
 
     void treeAndOpening()
