@@ -189,7 +189,9 @@ private Q_SLOTS:
         QVERIFY2(outcome.done, qPrintable(outcome.problem));
         QCOMPARE(indextest::IndexProblem(dir.file(u"db17.mdb"_s)), QString());
         QCOMPARE(dir.db().scalar(u"SELECT group_concat(网名) FROM 客户 WHERE rowid IN "
-                                 u"(SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH '网名 : \"wang\"')"_s).toString(),
+                                 u"(SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH ?)"_s,
+                                 {substring::MatchQuery({u"网名"_s}, u"wang"_s)})
+                     .toString(),
                  u"wang,wangfang"_s);
     }
 

@@ -7,6 +7,7 @@
 #include "TestDoubles.h"
 
 #include "data/DbError.h"
+#include "data/SubstringIndex.h"
 #include "import/SheetSource.h"
 #include "import/SpreadsheetImport.h"
 
@@ -35,10 +36,10 @@ QString refusal(const std::function<void()>& work)
     return {};
 }
 
-QStringList column(Db& db, const QString& sql)
+QStringList column(Db& db, const QString& sql, const QVariantList& params = {})
 {
     QStringList values;
-    QSqlQuery q = db.exec(sql);
+    QSqlQuery q = db.exec(sql, params);
     while (q.next())
         values << q.value(0).toString();
     return values;
@@ -312,7 +313,8 @@ private Q_SLOTS:
                              {{u"编号"_s, {}, u"名称"_s}, false}),
                  1);
         QCOMPARE(column(shop.db(), u"SELECT 商品编号 FROM 商品目录 WHERE rowid IN (SELECT rowid FROM 商品目录_fts "
-                                   u"WHERE 商品目录_fts MATCH '商品名称 : \"苹果\"') ORDER BY 1"_s),
+                                   u"WHERE 商品目录_fts MATCH ?) ORDER BY 1"_s,
+                        {substring::MatchQuery({u"商品名称"_s}, u"苹果"_s)}),
                  (QStringList{u"A1"_s, u"C1"_s}));
     }
 
