@@ -199,9 +199,11 @@ void upgrade(const QSqlDatabase& db)
         }
         // After the keys: an index built over filled columns sorts once instead of moving every entry.
         if (!s.missingIndexes.isEmpty())
-            upgrade::Step(u"正在升级数据文件：建立排序索引"_s);
-        for (const QString& statement : s.missingIndexes)
-            execOn(db, statement);
+            upgrade::Step(u"正在升级数据文件：建立排序索引"_s, s.missingIndexes.size());
+        for (qsizetype i = 0; i < s.missingIndexes.size(); ++i) {
+            execOn(db, s.missingIndexes[i]);
+            upgrade::Advance(i + 1);
+        }
         execOn(db, u"COMMIT"_s);
     } catch (...) {
         QSqlQuery(db).exec(u"ROLLBACK"_s);
