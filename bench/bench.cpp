@@ -68,7 +68,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QTableView>
@@ -593,7 +592,7 @@ bool waitFor(const std::function<bool()>& done, int seconds)
 // the list shows what it has, and the figure is reported as too slow instead of waited for.
 class Watchdog {
 public:
-    Watchdog(Db& db, int seconds) : m_handle(handleOf(db))
+    Watchdog(Db& db, int seconds) : m_handle(NativeHandle(db.database()))
     {
         if (!m_handle)
             return;
@@ -623,14 +622,6 @@ public:
     }
 
 private:
-    static sqlite3* handleOf(Db& db)
-    {
-        const QVariant v = db.database().driver()->handle();
-        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-            return *static_cast<sqlite3* const*>(v.data());
-        return nullptr;
-    }
-
     sqlite3* m_handle;
     std::thread m_thread;
     std::mutex m_mutex;

@@ -47,17 +47,9 @@ int compareZh(void* collator, int n1, const void* s1, int n2, const void* s2)
 
 void deleteCollator(void* collator) { delete static_cast<QCollator*>(collator); }
 
-sqlite3* nativeHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
-
 void registerCollation(const QSqlDatabase& db)
 {
-    sqlite3* h = nativeHandle(db);
+    sqlite3* h = NativeHandle(db);
     if (!h)
         return;
     auto* collator = new QCollator(QLocale(QLocale::Chinese, QLocale::China));
@@ -252,7 +244,7 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
             // A file of an earlier build is brought up to date here, which on years of books means
             // writing every row once; a big page cache keeps the index builds in memory. An up-to-date
             // file only reads its schema, and the cache it never filled is given back below.
-            const upgrade::Reporting reporting(nativeHandle(db));
+            const upgrade::Reporting reporting(NativeHandle(db));
             execOn(db, u"PRAGMA cache_size=-262144"_s, {});
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);

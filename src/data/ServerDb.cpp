@@ -533,26 +533,26 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
     QHash<QString, bool> present; // name → valid
     while (q.next())
         present.insert(q.value(0).toString(), q.value(1).toBool());
-    QStringList statements;
+    bool extension = false;
     for (const SearchIndex& index : SearchIndexes()) {
         if (present.value(index.name, false))
             continue;
-        if (statements.isEmpty())
-            // Trusted: the database's owner may make it without being the server's superuser.
-            statements.append(u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s);
+        // Trusted: the database's owner may make it without being the server's superuser.
+        const QString makeExtension = u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s;
+        if (!extension && !q.exec(makeExtension))
+            return fail(makeExtension);
+        extension = true;
+        upgrade::Step(u"正在升级数据库：建立搜索索引（%1）"_s.arg(index.table));
         // Only an index made by hand with CONCURRENTLY is left invalid when cut short: a build of
         // ours is one statement, gone with its transaction.
-        if (present.contains(index.name))
-            statements.append(u"DROP INDEX %1"_s.arg(index.name));
+        const QString dropInvalid = u"DROP INDEX %1"_s.arg(index.name);
+        if (present.contains(index.name) && !q.exec(dropInvalid))
+            return fail(dropInvalid);
         // Another station opening the books at the same moment may be making it too.
-        statements.append(u"CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3::text) gin_trgm_ops)"_s.arg(
-            index.name, index.table, index.column));
-    }
-    for (const QString& statement : statements) {
-        if (statement.startsWith(u"CREATE INDEX "_s))
-            upgrade::Step(u"正在升级数据库：建立搜索索引（%1）"_s.arg(statement.section(u' ', 7, 7)));
-        if (!q.exec(statement))
-            return fail(statement);
+        const QString make = u"CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3::text) gin_trgm_ops)"_s.arg(
+            index.name, index.table, index.column);
+        if (!q.exec(make))
+            return fail(make);
     }
     return {};
 }

@@ -106,8 +106,7 @@ const QList<SearchIndex>& SearchIndexes();
 // connection (outside a transaction). The searches find the same rows without them, only slower: a
 // server where they cannot be made (the shop's role may not create the extension or does not own the
 // tables) keeps its books as they are; the server's reason is logged (once: this runs as the books are
-// opened, not for each search) and returned, empty
-// when every index is there. Reports each index it makes as an upgrade step (UpgradeProgress.h) and
+// opened, not for each search) and returned, empty when every index is there. Reports each index it makes as an upgrade step (UpgradeProgress.h) and
 // throws DbError when the operator stops it.
 QString EnsureSearchIndexes(const QSqlDatabase& db);
 
