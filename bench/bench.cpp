@@ -326,12 +326,26 @@ private:
             drawNow();
             tellNow(u"ready"_s);
             tell("cpu", u"ready"_s, QString::number(threadCpuMs() - m_cpuAtLogin));
-            QTimer::singleShot(0, this, [this] { leave(); });
+            QTimer::singleShot(0, this, [this] { leaveWhenFilled(); });
         });
         poll->start();
         m_cpuAtLogin = threadCpuMs();
         tellNow(u"login-click"_s);
         ok->click();
+    }
+
+    // The search indexes of an earlier file's long tables are filled after the open, while the
+    // program is in use: the launch ends once they are (searches read the tables until then).
+    void leaveWhenFilled()
+    {
+        if (substring::Filling()) {
+            m_filling = true;
+            QTimer::singleShot(20, this, [this] { leaveWhenFilled(); });
+            return;
+        }
+        if (m_filling)
+            tellNow(u"index-filled"_s);
+        leave();
     }
 
     void leave()
@@ -357,6 +371,7 @@ private:
     bool m_firstDrawn = false;
     QSet<QObject*> m_progress;
     bool m_loginDrawn = false;
+    bool m_filling = false;
     double m_cpuAtLogin = 0;
 };
 
@@ -453,8 +468,8 @@ void copyAppDir(const QString& from, const QString& to)
 }
 
 // Takes out what the current build adds to a data file when it first opens it, as a file of the
-// build before the sort keys and the search index: the index tables, the key columns with their
-// indexes and version, and the mark that the indexes were checked.
+// build before the sort keys and the search index: the index tables with their fill marks, the key
+// columns with their indexes and version, and the mark that the indexes were checked.
 void makeEarlierFile(const QString& path)
 {
     sqlite3* handle = nullptr;
@@ -484,6 +499,8 @@ void makeEarlierFile(const QString& path)
         substring::RegisterTokenizer(handle);
         run(u"BEGIN"_s);
         for (const QString& table : names("SELECT name FROM sqlite_schema WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%'"))
+            run(u"DROP TABLE \"%1\""_s.arg(table));
+        for (const QString& table : names("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE '%\\_fts\\_fill' ESCAPE '\\'"))
             run(u"DROP TABLE \"%1\""_s.arg(table));
         for (const QString& index : names("SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"))
             run(u"DROP INDEX \"%1\""_s.arg(index));
@@ -842,7 +859,7 @@ private:
             notes << u"%1: no earlier file: %2"_s.arg(m_size).arg(e.message());
             return;
         }
-        QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin;
+        QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled;
         for (int r = 0; r < std::max(MinLaunches, options.runs); ++r) {
             try {
                 copyAppDir(earlier, runDir);
@@ -861,12 +878,17 @@ private:
                 notes << u"%1: the earlier file's open showed no progress window"_s.arg(m_size);
             if (l.has(u"login-drawn"_s))
                 toLogin << l.at[u"login-drawn"_s];
+            if (l.has(u"index-filled"_s))
+                filled << l.at[u"index-filled"_s];
         }
         QDir(runDir).removeRecursively();
         record(u"早期文件首次打开：启动 → 第一个窗口画出"_s, m_column, summary(firstWindow));
         record(u"早期文件首次打开：启动 → 升级进度窗口画出"_s, m_column, summary(upgradeWindow));
         record(u"早期文件首次打开：启动 → 升级结束（进度窗口关闭）"_s, m_column, summary(upgradeEnd));
         record(u"早期文件首次打开：启动 → 登录窗口画出"_s, m_column, summary(toLogin));
+        // Only where a table was long enough to be filled after the open.
+        record(u"早期文件首次打开：启动 → 搜索索引在后台建完"_s, m_column,
+               filled.isEmpty() ? Cell{Cell::NotApplicable} : summary(filled));
     }
 
     // ---- the windows, in this process
@@ -1386,7 +1408,8 @@ void printTable(const QString& loadAtStart)
                 "  启动/登录/退出/早期文件: the program launched as a process (%d launches or more per figure); from the\n"
                 "    spawn, the click on the login's OK, or the main window's close (confirmed at once) to the\n"
                 "    window drawn, the main window gone, or the process ended (the exit copy runs after the window\n"
-                "    is gone). The main window is closed as soon as it is ready.\n"
+                "    is gone). The main window is closed as soon as it is ready, an earlier file's once the search\n"
+                "    indexes of its long tables are filled (after the open, while the program is in use).\n"
                 "  windows: in this process, from the action until its result is drawn (layouts done, the windows\n"
                 "    painted); 直到全部匹配数完: until the list's counting slices are done; dialogs: until first drawn.\n"
                 "  Every search uses a word not searched before in the run. A search that finds nothing shows a\n"

@@ -20,6 +20,7 @@
 #include <QSqlDriver>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -65,7 +66,7 @@ QString fileUri(const QString& path, const char* mode)
 QSqlDatabase openConnection(const QString& name, const QString& path, const char* mode)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
     db.setDatabaseName(fileUri(path, mode));
     if (!db.open()) {
         const QString detail = db.lastError().text();
@@ -250,6 +251,8 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
             execOn(db, u"PRAGMA cache_size=-2000"_s, {});
+            if (substring::Filling())
+                m_indexFill = substring::FillInSlices(*this);
         }
     } catch (const DbError& e) {
         db.close();
@@ -373,6 +376,7 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
 
 Db::~Db()
 {
+    m_indexFill.reset();
     // The stations lock is let go with its member, after the connection below is closed.
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);

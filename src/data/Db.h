@@ -16,8 +16,12 @@
 #include <optional>
 
 class QSqlDatabase;
+class QTimer;
 class SideFileLock;
 struct sqlite3;
+
+// How long a statement waits for another connection's lock before it fails.
+inline constexpr int BusyTimeoutMs = 5000;
 
 // The SQLite connection behind a data file's connection; nullptr for a server's.
 sqlite3* NativeHandle(const QSqlDatabase& db);
@@ -80,6 +84,8 @@ private:
     bool m_lost = false; // the server connection broke; reopened by the next operation
     // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
     std::unique_ptr<SideFileLock> m_stations;
+    // Fills the search indexes still being filled, between events (data/SubstringIndex.h).
+    std::unique_ptr<QTimer> m_indexFill;
 };
 
 // One operation's writes: BEGIN IMMEDIATE on a data file, on a server a transaction that first takes

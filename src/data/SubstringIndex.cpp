@@ -4,14 +4,19 @@
 #include "data/DbError.h"
 #include "data/UpgradeProgress.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QTimer>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +46,18 @@ const QList<IndexedTable>& indexedTables()
 }
 
 constexpr const char* TokenizerName = "quorvel_substring";
+
+// A table with more rows than this has its new index filled after the open, in slices between the
+// program's events (FillInSlices); a smaller one is filled at once.
+qint64 fillAtOnceUpTo = 100000;
+
+// The indexes of the main data file that are still being filled (only the main file has indexes, and
+// only the UI thread opens it). A search passes them by and reads its table with LIKE alone.
+QSet<QString>& filling()
+{
+    static QSet<QString> names;
+    return names;
+}
 
 // The mark (PRAGMA user_version, which nothing else uses) of a file whose indexes passed their own
 // check under the tokenizer's present rules, or were made afresh. An earlier build cut tokens at a NUL
@@ -146,6 +163,11 @@ QString columnList(const IndexedTable& t, const QString& prefix = QString())
     return names.join(u", "_s);
 }
 
+// The index's fill mark: one row holding the highest row number filled so far while the index is
+// being filled, none once it holds every row. The triggers keep only the filled rows in step, so the
+// index always holds exactly its table's rows up to the mark.
+QString fillTable(const IndexedTable& t) { return quoted(t.index + u"_fill"_s); }
+
 // detail=column keeps which columns hold a token, not where in them: the index only narrows (LIKE
 // decides), and the positions would make it twice as large for phrases the search does not need.
 // columnsize=0 drops the sizes only ranking reads.
@@ -165,6 +187,8 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
     for (const IndexedTable& t : indexedTables()) {
         if (t.table != table)
             continue;
+        if (filling().contains(t.index))
+            return nullptr;
         for (const QString& c : columns)
             if (!t.columns.contains(c))
                 return nullptr;
@@ -246,23 +270,26 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
     const auto failed = [handle](const QString& what) {
         return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)));
     };
-    QStringList rebuilt;
-    for (const IndexedTable& t : indexedTables()) {
-        if (fresh.contains(t.index))
-            continue;
+    const auto present = [handle, &failed](const QString& table) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1,
                                &statement, nullptr)
             != SQLITE_OK)
-            throw failed(t.index);
-        const QByteArray name = t.index.toUtf8();
+            throw failed(table);
+        const QByteArray name = table.toUtf8();
         sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        const int present = sqlite3_step(statement);
+        const int rc = sqlite3_step(statement);
         sqlite3_finalize(statement);
-        if (present == SQLITE_DONE)
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw failed(table);
+        return rc == SQLITE_ROW;
+    };
+    QStringList rebuilt;
+    for (const IndexedTable& t : indexedTables()) {
+        if (fresh.contains(t.index))
+            continue;
+        if (!present(t.index))
             continue; // a file of a build before the indexes: its open makes them
-        if (present != SQLITE_ROW)
-            throw failed(t.index);
         // The index checks itself against its own structure; a failure is reported as corruption.
         const int rc = run(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(quoted(t.index)));
         if (rc == SQLITE_OK)
@@ -271,6 +298,9 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
             throw failed(t.index);
         // The index holds nothing but what its table holds: made afresh from it.
         if (run(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index))) != SQLITE_OK)
+            throw failed(t.index);
+        // Every row is in it now: an index still being filled is done.
+        if (present(t.index + u"_fill"_s) && run(u"DELETE FROM "_s + fillTable(t)) != SQLITE_OK)
             throw failed(t.index);
         rebuilt.append(t.index);
     }
@@ -288,17 +318,26 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
 
 namespace {
 
+QString insertRows(const IndexedTable& t)
+{
+    return u"INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 WHERE rowid > ? AND rowid <= ?"_s.arg(
+        quoted(t.index), columnList(t), quoted(t.table));
+}
+
+qint64 lastRow(Db& db, const IndexedTable& t)
+{
+    return db.scalar(u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoted(t.table))).toLongLong();
+}
+
 // Fills a new, empty index from its table: what 'rebuild' does, in slices of the row numbers so that
 // the window can say how far it is. The index's pending terms are held in memory in bigger batches
 // while it is filled, so that it writes fewer, larger segments and merges them less often.
-void fill(Db& db, const IndexedTable& t)
+void fill(Db& db, const IndexedTable& t, qint64 last)
 {
-    const qint64 last = db.scalar(u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoted(t.table))).toLongLong();
     upgrade::Step(u"正在升级数据文件：建立搜索索引（%1）"_s.arg(t.table), last);
     const QString index = quoted(t.index);
     db.exec(u"INSERT INTO %1 (%1, rank) VALUES ('hashsize', %2)"_s.arg(index).arg(64 * 1024 * 1024));
-    const QString sql = u"INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 WHERE rowid > ? AND rowid <= ?"_s.arg(
-        index, columnList(t), quoted(t.table));
+    const QString sql = insertRows(t);
     constexpr qint64 Slice = 20000;
     for (qint64 from = 0; from < last; from += Slice) {
         db.exec(sql, {from, from + Slice});
@@ -306,6 +345,50 @@ void fill(Db& db, const IndexedTable& t)
     }
     // Back to the engine's own batch (1 MB) for the program's everyday writes.
     db.exec(u"INSERT INTO %1 (%1, rank) VALUES ('hashsize', %2)"_s.arg(index).arg(1024 * 1024));
+}
+
+enum class Slice { Done, Filled, Busy };
+
+// Fills up to `rows` more rows of the first index still being filled, in a transaction of its own.
+// The rows past the mark are read under the write lock, so a row another station added meanwhile is
+// taken too; a row added after the last slice is kept in step by the triggers.
+// Without `wait`, another station's write lock is not waited for (Slice::Busy).
+Slice fillSlice(Db& db, qint64 rows, bool wait)
+{
+    for (const IndexedTable& t : indexedTables()) {
+        if (!filling().contains(t.index))
+            continue;
+        sqlite3* handle = NativeHandle(db.database());
+        std::optional<Transaction> tx;
+        if (wait) {
+            tx.emplace(db);
+        } else {
+            sqlite3_busy_timeout(handle, 0);
+            try {
+                tx.emplace(db);
+            } catch (const DbError&) {
+                sqlite3_busy_timeout(handle, BusyTimeoutMs);
+                return Slice::Busy;
+            }
+            sqlite3_busy_timeout(handle, BusyTimeoutMs);
+        }
+        const QVariant mark = db.scalar(u"SELECT done FROM "_s + fillTable(t));
+        const qint64 last = lastRow(db, t);
+        if (!mark.isNull() && mark.toLongLong() < last) {
+            const qint64 to = std::min(mark.toLongLong() + rows, last);
+            db.exec(insertRows(t), {mark, to});
+            db.exec(u"UPDATE %1 SET done = ?"_s.arg(fillTable(t)), {to});
+            if (to < last) {
+                tx->commit();
+                return Slice::Filled;
+            }
+        }
+        db.exec(u"DELETE FROM "_s + fillTable(t));
+        tx->commit();
+        filling().remove(t.index);
+        return Slice::Filled;
+    }
+    return Slice::Done;
 }
 
 } // namespace
@@ -320,29 +403,51 @@ void PrepareIndexes(Db& db)
         const auto stored = [&db, &t] {
             return db.scalar(u"SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {t.index});
         };
-        if (stored().toString() != wanted) {
+        const auto hasMark = [&db, &t] {
+            return db.exists(u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {t.index + u"_fill"_s});
+        };
+        if (stored().toString() != wanted || !hasMark()) {
             Transaction tx(db);
             // Asked again under the write lock: another station may have made it while this one waited.
+            if (!hasMark())
+                db.exec(u"CREATE TABLE %1 (done INTEGER NOT NULL)"_s.arg(fillTable(t)));
             const QVariant now = stored();
             if (now.toString() != wanted) {
                 if (!now.isNull())
                     db.exec(u"DROP TABLE "_s + quoted(t.index));
                 db.exec(wanted);
-                fill(db, t);
+                db.exec(u"DELETE FROM "_s + fillTable(t));
+                // Years of rows are filled after the open, while the program is already in use.
+                const qint64 last = lastRow(db, t);
+                if (last > fillAtOnceUpTo)
+                    db.exec(u"INSERT INTO %1 (done) VALUES (0)"_s.arg(fillTable(t)));
+                else
+                    fill(db, t, last);
                 fresh.append(t.index);
             }
             tx.commit();
         }
+        if (db.exists(u"SELECT 1 FROM "_s + fillTable(t)))
+            filling().insert(t.index);
+        else
+            filling().remove(t.index);
 
         // TEMP triggers live only in this connection: a tool without the tokenizer that writes to the
         // table is not stopped by a trigger it cannot run. Only a change of an indexed column touches
-        // the index, so state changes and money columns cost nothing extra.
+        // the index, so state changes and money columns cost nothing extra. While the index is being
+        // filled, only the rows up to its mark are in it and kept in step; the filling takes the rest.
         const QString index = quoted(t.index);
         const QString table = quoted(t.table);
         const QString names = columnList(t);
-        const QString added = u"INSERT INTO %1 (rowid, %2) VALUES (new.rowid, %3);"_s.arg(index, names, columnList(t, u"new."_s));
-        const QString removed = u"INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.rowid, %3);"_s.arg(
-            index, names, columnList(t, u"old."_s));
+        const auto filled = [&t](const char* row) {
+            return u" WHERE NOT EXISTS (SELECT 1 FROM main.%1 WHERE %2.rowid > done);"_s.arg(fillTable(t),
+                                                                                          QLatin1StringView(row));
+        };
+        const QString added = u"INSERT INTO %1 (rowid, %2) SELECT new.rowid, %3"_s.arg(index, names, columnList(t, u"new."_s))
+            + filled("new");
+        const QString removed = u"INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', old.rowid, %3"_s.arg(
+                                    index, names, columnList(t, u"old."_s))
+            + filled("old");
         db.exec(u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN %3 END"_s.arg(
             quoted(t.index + u"_ai"_s), table, added));
         db.exec(u"CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN %3 END"_s.arg(
@@ -362,5 +467,53 @@ void PrepareIndexes(Db& db)
         tx.commit();
     }
 }
+
+bool Filling() { return !filling().isEmpty(); }
+
+std::unique_ptr<QTimer> FillInSlices(Db& db)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QTimer* t = timer.get();
+    // Slices of about 40 ms keep the windows answering between them; the first one is a guess.
+    auto rows = std::make_shared<qint64>(4000);
+    QObject::connect(t, &QTimer::timeout, t, [&db, t, rows] {
+        // A slice never joins an operation's transaction (a dialog's event loop may run inside one).
+        if (db.inTransaction()) {
+            t->start(100);
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        Slice done = Slice::Busy;
+        try {
+            // Another station's write lock is waited for between events, never on the spot: the
+            // window would stand still meanwhile.
+            done = fillSlice(db, *rows, false);
+        } catch (const DbError&) {
+            // The file busy or full: tried again in a while; searches meanwhile read the table.
+        }
+        if (done == Slice::Done)
+            return;
+        if (done == Slice::Filled) {
+            const qint64 ms = clock.elapsed();
+            if (ms < 20)
+                *rows = std::min<qint64>(*rows * 2, 1 << 20);
+            else if (ms > 60)
+                *rows = std::max<qint64>(*rows / 2, 100);
+        }
+        t->start(done == Slice::Filled ? 0 : 500);
+    });
+    timer->start(0);
+    return timer;
+}
+
+void FinishFilling(Db& db)
+{
+    while (fillSlice(db, 20000, true) != Slice::Done) {
+    }
+}
+
+void FillAtOnceUpTo(qint64 rows) { fillAtOnceUpTo = rows; }
 
 } // namespace substring

@@ -16,8 +16,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class Db;
 class QSqlDatabase;
+class QTimer;
 struct sqlite3;
 
 namespace substring {
@@ -59,10 +62,23 @@ void RegisterTokenizer(const QSqlDatabase& db);
 void RegisterTokenizer(sqlite3* handle);
 
 // Brings the indexes of an opened main data file in step: creates a missing one (or one of an earlier
-// definition) and fills it from its table in one transaction, and creates this connection's TEMP
-// triggers that keep them in step. A file whose indexes were not checked yet (RepairIndexes) is
-// checked once. Throws DbError.
+// definition) and creates this connection's TEMP triggers that keep them in step. A new index of a
+// small table is filled at once, in the same transaction; one of a table with years of rows is left
+// to be filled after the open (FillInSlices) and its searches read the table with LIKE alone until
+// then. A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
 void PrepareIndexes(Db& db);
+
+// True while an index of the main data file is still being filled.
+bool Filling();
+// Fills the indexes still being filled in slices of about 40 ms, each a transaction of its own, run
+// by the returned timer between the program's events (another station's write lock is waited for
+// between them). Every slice is whole or not at all, so a program ended at any point leaves an index
+// that the next open goes on filling. The timer stops when all are filled; deleting it stops it.
+std::unique_ptr<QTimer> FillInSlices(Db& db);
+// Fills them at once, to the end (tools and tests). Throws DbError.
+void FinishFilling(Db& db);
+// Tests: a new index of a table with more rows than this is filled after the open (100 000).
+void FillAtOnceUpTo(qint64 rows);
 
 // Runs the own check of every index the file holds (FTS5 'integrity-check', which sees what SQLite's
 // integrity_check does not: the index's own structure) and makes afresh, from its table, each one

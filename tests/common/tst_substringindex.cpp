@@ -15,7 +15,9 @@
 #include "stock/PickerLists.h"
 #include "trade/TradeActions.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -360,6 +362,94 @@ private Q_SLOTS:
         QCOMPARE(tradeSearch(u"按商品名称查询"_s, u"t恤 x"_s), (QList<qint64>{1, 2}));
         const qint64 after = copySize(db, u"after.mdb"_s);
         QVERIFY2(after < before * 9 / 10, qPrintable(u"%1 → %2 bytes"_s.arg(before).arg(after)));
+    }
+
+    // A file of an earlier build whose trades are more than an open fills at once: their indexes are
+    // filled after the open, in slices between events. Meanwhile those searches read the table with
+    // LIKE alone, and rows added, changed and deleted before the filling starts and on both sides of
+    // how far it stands end up in the index as they are, also when the program ends half-way and the
+    // next open goes on. Filled, every search is served by the index again and finds what LIKE
+    // finds, and the indexes pass their own check.
+    void longTablesAreFilledAfterTheOpen()
+    {
+        TestAppDir dir;
+        constexpr int Trades = 10000;
+        {
+            Db& db = dir.db();
+            fixture(db);
+            Transaction tx(db);
+            for (int i = 0; i < Trades; ++i) {
+                const QString no = u"T2025%1"_s.arg(i, 6, 10, QChar(u'0'));
+                db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态) VALUES (?, ?, ?, ?)"_s,
+                        {no, u"buyer%1"_s.arg(i), i % 2 ? u"赵六"_s : u"钱七"_s, trade::StateContact});
+                db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES (?, ?, ?)"_s,
+                        {no, u"A-%1"_s.arg(i % 50), u"羊毛围巾 %1号"_s.arg(i % 40)});
+            }
+            tx.commit();
+            // As an earlier build left it: no index at all.
+            for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
+                db.exec(u"DROP TABLE "_s + index);
+                db.exec(u"DROP TABLE %1_fill"_s.arg(index));
+            }
+            CloseDataConnections();
+        }
+        substring::FillAtOnceUpTo(1000);
+        const auto atOnceAgain = qScopeGuard([] { substring::FillAtOnceUpTo(100000); });
+        const auto mark = [](const QString& index) {
+            return MainDb().scalar(u"SELECT done FROM %1_fill"_s.arg(index));
+        };
+        const auto served = [](const QString& mode) {
+            return trade::StepSearchQuery(trade::StateContact, mode, u"赵六"_s).fromWhere.contains(u" MATCH ?"_s);
+        };
+
+        Db& db = dir.db();
+        QVERIFY(substring::Filling());
+        QCOMPARE(mark(u"交易_fts"_s).toInt(), 0);
+        QVERIFY(!served(u"按客户姓名查询"_s));
+        QVERIFY(!served(u"按商品名称查询"_s));
+        QVERIFY(substring::IndexFor(u"客户"_s, {u"姓名"_s})); // a short table: filled at once
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"王芳"_s), (QList<qint64>{1}));
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"赵六"_s).size(), Trades / 2);
+        // Before the first slice.
+        db.exec(u"UPDATE 交易 SET 客户姓名 = '孙八' WHERE 流水号 = 2"_s);
+
+        // One slice: the trades are filled part of the way.
+        while (mark(u"交易_fts"_s).toInt() == 0)
+            QCoreApplication::processEvents();
+        const qint64 half = mark(u"交易_fts"_s).toLongLong();
+        QVERIFY2(half > 10 && half < Trades - 10, qPrintable(QString::number(half)));
+        // Below the mark (in the index) and above it (not yet), and a new trade.
+        for (const qint64 id : {qint64(6), half, half + 1, qint64(Trades)}) {
+            db.exec(u"UPDATE 交易 SET 客户姓名 = '周九', 备注 = 'moved' WHERE 流水号 = ?"_s, {id});
+            db.exec(u"DELETE FROM 交易 WHERE 流水号 = ?"_s, {id + 2});
+        }
+        const qint64 added = db.insert(u"交易"_s, u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) VALUES ('T1', '周九', ?)"_s,
+                                       {trade::StateContact});
+
+        // The program ends half-way; the next open goes on from the mark.
+        CloseDataConnections();
+        Db& again = dir.db();
+        QVERIFY(substring::Filling());
+        QCOMPARE(mark(u"交易_fts"_s).toLongLong(), half);
+        QTRY_VERIFY_WITH_TIMEOUT(!substring::Filling(), 60000);
+        QVERIFY(served(u"按客户姓名查询"_s));
+        QVERIFY(served(u"按商品名称查询"_s));
+        for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
+            QVERIFY(!again.exists(u"SELECT 1 FROM %1_fill"_s.arg(index)));
+            again.exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index));
+        }
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"孙八"_s), (QList<qint64>{2}));
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"周九"_s), (QList<qint64>{6, half, half + 1, Trades, added}));
+        QCOMPARE(tradeSearch(u"按备注查询"_s, u"moved"_s), (QList<qint64>{6, half, half + 1, Trades}));
+        const trade::TradeListQuery scarves = trade::StepSearchQuery(trade::StateContact, u"按商品名称查询"_s, u"围巾 3号"_s);
+        const auto [plainSql, plainParams] = withoutIndex(scarves.fromWhere, scarves.params);
+        const QList<qint64> viaIndex = ids(again, u"SELECT 交易.流水号 "_s + scarves.fromWhere + u" ORDER BY 1"_s, scarves.params);
+        QCOMPARE(viaIndex, ids(again, u"SELECT 交易.流水号 "_s + plainSql + u" ORDER BY 1"_s, plainParams));
+        QVERIFY2(viaIndex.size() > Trades / 50, qPrintable(QString::number(viaIndex.size())));
+        int found = 0;
+        const QString failure = compareAll(again, found);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100, qPrintable(QString::number(found)));
     }
 
     // A file written by an earlier build has no index: the first open makes and fills it. Other tools
