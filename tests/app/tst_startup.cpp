@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -423,6 +424,66 @@ private Q_SLOTS:
                            {substring::MatchQuery({u"客户姓名"_s}, u"王芳"_s)})
                      .toInt(),
                  250);
+    }
+
+    // The first start on books of an earlier build with a long table: the open leaves that table's
+    // search index to be filled while the program is in use. It fills while the first dialog (here
+    // the one that makes the super user) is on screen and answering, and what it filled finds what
+    // LIKE finds.
+    void longTableIndexedWhileTheFirstDialogShows()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QString path = app.filePath(u"db17.mdb"_s);
+        {
+            Db db({path, false}, u"earlier"_s);
+            Transaction tx(db);
+            for (int i = 0; i < 3000; ++i)
+                db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名) VALUES (?, ?)"_s,
+                        {u"JY-%1"_s.arg(i), i % 3 ? u"王芳"_s : u"李四"_s});
+            for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
+                db.exec(u"DROP TABLE "_s + index);
+                db.exec(u"DROP TABLE %1_fill"_s.arg(index));
+            }
+            tx.commit();
+        }
+        substring::FillAtOnceUpTo(1000);
+        const auto atOnceAgain = qScopeGuard([] { substring::FillAtOnceUpTo(100000); });
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        bool fillingAtFirst = false;
+        bool filledMeanwhile = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (!dialog || !dialog->isModal() || !dialog->isVisible())
+                    continue;
+                if (!fillingAtFirst && !filledMeanwhile)
+                    fillingAtFirst = substring::Filling();
+                if (!substring::Filling()) {
+                    filledMeanwhile = true;
+                    dialog->reject(); // the program ends
+                }
+            }
+        });
+        watch.start(1);
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        watch.stop();
+        QVERIFY(fillingAtFirst);
+        QVERIFY(filledMeanwhile);
+        QCOMPARE(msg.infoTexts(), QStringList());
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+
+        Db db({path, false}, u"again"_s);
+        QVERIFY(!db.exists(u"SELECT 1 FROM 交易_fts_fill"_s));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE rowid IN (SELECT rowid FROM 交易_fts WHERE 交易_fts MATCH ?) "
+                           "AND 客户姓名 LIKE '%王芳%'"_s,
+                           {substring::MatchQuery({u"客户姓名"_s}, u"王芳"_s)})
+                     .toInt(),
+                 2000);
     }
 };
 
