@@ -338,7 +338,7 @@ private:
     // program is in use: the launch ends once they are (searches read the tables until then).
     void leaveWhenFilled()
     {
-        if (substring::Filling()) {
+        if (substring::Filling(MainDb())) {
             m_filling = true;
             QTimer::singleShot(20, this, [this] { leaveWhenFilled(); });
             return;

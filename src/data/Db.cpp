@@ -251,7 +251,7 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
             execOn(db, u"PRAGMA cache_size=-2000"_s, {});
-            if (substring::Filling())
+            if (substring::Filling(*this))
                 m_indexFill = substring::FillInSlices(*this);
         }
     } catch (const DbError& e) {

@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QTimer>
@@ -50,14 +49,6 @@ constexpr const char* TokenizerName = "quorvel_substring";
 // A table with more rows than this has its new index filled after the open, in slices between the
 // program's events (FillInSlices); a smaller one is filled at once.
 qint64 fillAtOnceUpTo = 100000;
-
-// The indexes of the main data file that are still being filled (only the main file has indexes, and
-// only the UI thread opens it). A search passes them by and reads its table with LIKE alone.
-QSet<QString>& filling()
-{
-    static QSet<QString> names;
-    return names;
-}
 
 // The mark (PRAGMA user_version, which nothing else uses) of a file whose indexes passed their own
 // check under the tokenizer's present rules, or were made afresh. An earlier build cut tokens at a NUL
@@ -168,6 +159,9 @@ QString columnList(const IndexedTable& t, const QString& prefix = QString())
 // index always holds exactly its table's rows up to the mark.
 QString fillTable(const IndexedTable& t) { return quoted(t.index + u"_fill"_s); }
 
+// Asked of the file each time, so that an index another station finished filling serves at once.
+bool filling(Db& db, const IndexedTable& t) { return db.exists(u"SELECT 1 FROM "_s + fillTable(t)); }
+
 // detail=column keeps which columns hold a token, not where in them: the index only narrows (LIKE
 // decides), and the positions would make it twice as large for phrases the search does not need.
 // columnsize=0 drops the sizes only ranking reads.
@@ -187,12 +181,17 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
     for (const IndexedTable& t : indexedTables()) {
         if (t.table != table)
             continue;
-        if (filling().contains(t.index))
-            return nullptr;
         for (const QString& c : columns)
             if (!t.columns.contains(c))
                 return nullptr;
-        return columns.isEmpty() ? nullptr : &t;
+        if (columns.isEmpty())
+            return nullptr;
+        // An index still being filled holds only part of its table: the search reads the table.
+        try {
+            return filling(MainDb(), t) ? nullptr : &t;
+        } catch (const DbError&) {
+            return nullptr; // the search itself says why the data file cannot be read
+        }
     }
     return nullptr;
 }
@@ -356,7 +355,7 @@ enum class Slice { Done, Filled, Busy };
 Slice fillSlice(Db& db, qint64 rows, bool wait)
 {
     for (const IndexedTable& t : indexedTables()) {
-        if (!filling().contains(t.index))
+        if (!filling(db, t))
             continue;
         sqlite3* handle = NativeHandle(db.database());
         std::optional<Transaction> tx;
@@ -385,7 +384,6 @@ Slice fillSlice(Db& db, qint64 rows, bool wait)
         }
         db.exec(u"DELETE FROM "_s + fillTable(t));
         tx->commit();
-        filling().remove(t.index);
         return Slice::Filled;
     }
     return Slice::Done;
@@ -427,10 +425,6 @@ void PrepareIndexes(Db& db)
             }
             tx.commit();
         }
-        if (db.exists(u"SELECT 1 FROM "_s + fillTable(t)))
-            filling().insert(t.index);
-        else
-            filling().remove(t.index);
 
         // TEMP triggers live only in this connection: a tool without the tokenizer that writes to the
         // table is not stopped by a trigger it cannot run. Only a change of an indexed column touches
@@ -468,7 +462,11 @@ void PrepareIndexes(Db& db)
     }
 }
 
-bool Filling() { return !filling().isEmpty(); }
+bool Filling(Db& db)
+{
+    return std::any_of(indexedTables().begin(), indexedTables().end(),
+                       [&db](const IndexedTable& t) { return filling(db, t); });
+}
 
 std::unique_ptr<QTimer> FillInSlices(Db& db)
 {

@@ -32,8 +32,8 @@ struct IndexedTable {
     QStringList columns;
 };
 
-// The table's index when it covers every column of `columns`; nullptr otherwise (the search then
-// falls back to LIKE alone).
+// The table's index when it covers every column of `columns` and is filled; nullptr otherwise (the
+// search then falls back to LIKE alone).
 const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
 
 // True for the index tables and SQLite's tables behind them: no operator data, kept out of the schema
@@ -68,8 +68,8 @@ void RegisterTokenizer(sqlite3* handle);
 // then. A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
 void PrepareIndexes(Db& db);
 
-// True while an index of the main data file is still being filled.
-bool Filling();
+// True while an index of the data file is still being filled.
+bool Filling(Db& db);
 // Fills the indexes still being filled in slices of about 40 ms, each a transaction of its own, run
 // by the returned timer between the program's events (another station's write lock is waited for
 // between them). Every slice is whole or not at all, so a program ended at any point leaves an index

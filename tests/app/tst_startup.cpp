@@ -460,8 +460,8 @@ private Q_SLOTS:
                 if (!dialog || !dialog->isModal() || !dialog->isVisible())
                     continue;
                 if (!fillingAtFirst && !filledMeanwhile)
-                    fillingAtFirst = substring::Filling();
-                if (!substring::Filling()) {
+                    fillingAtFirst = substring::Filling(MainDb());
+                if (!substring::Filling(MainDb())) {
                     filledMeanwhile = true;
                     dialog->reject(); // the program ends
                 }

@@ -169,6 +169,14 @@ QString compareAll(Db& db, int& found)
     return {};
 }
 
+// The program's own connection to the file: the searches ask it whether an index is filled.
+Db& openAsProgram(const QString& path)
+{
+    CloseDataConnections();
+    SetDataConnections({path, false}, {});
+    return MainDb();
+}
+
 QList<qint64> tradeSearch(const QString& mode, const QString& key)
 {
     const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, mode, key);
@@ -296,7 +304,8 @@ private Q_SLOTS:
         plain(u"DELETE FROM 交易_fts_data WHERE id = (SELECT max(id) FROM 交易_fts_data)"_s);
         plain(u"PRAGMA user_version = 0"_s);
 
-        Db db({path, false}, u"earlier"_s);
+        const auto closed = qScopeGuard([] { CloseDataConnections(); });
+        Db& db = openAsProgram(path);
         try {
             for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s})
                 db.exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index));
@@ -403,7 +412,7 @@ private Q_SLOTS:
         };
 
         Db& db = dir.db();
-        QVERIFY(substring::Filling());
+        QVERIFY(substring::Filling(MainDb()));
         QCOMPARE(mark(u"交易_fts"_s).toInt(), 0);
         QVERIFY(!served(u"按客户姓名查询"_s));
         QVERIFY(!served(u"按商品名称查询"_s));
@@ -429,9 +438,9 @@ private Q_SLOTS:
         // The program ends half-way; the next open goes on from the mark.
         CloseDataConnections();
         Db& again = dir.db();
-        QVERIFY(substring::Filling());
+        QVERIFY(substring::Filling(MainDb()));
         QCOMPARE(mark(u"交易_fts"_s).toLongLong(), half);
-        QTRY_VERIFY_WITH_TIMEOUT(!substring::Filling(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!substring::Filling(MainDb()), 60000);
         QVERIFY(served(u"按客户姓名查询"_s));
         QVERIFY(served(u"按商品名称查询"_s));
         for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
@@ -474,18 +483,20 @@ private Q_SLOTS:
             QCOMPARE(error, QString());
         };
         plainInsert(u"T1"_s, u"王芳"_s);
+        const auto closed = qScopeGuard([] { CloseDataConnections(); });
         {
-            Db db({path, false}, u"earlier"_s);
+            Db& db = openAsProgram(path);
             QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = '交易_fts'"_s));
             const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, u"按客户姓名查询"_s, u"芳"_s);
             QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + q.fromWhere, q.params), QList<qint64>{1});
+            CloseDataConnections();
         }
         // The plain connection wrote without the triggers, so the index lacks the new row; that the
         // next open leaves it so shows that an index in step is not refilled at every start (at a
         // million trades that would take minutes).
         plainInsert(u"T2"_s, u"李芳"_s);
         {
-            Db db({path, false}, u"again"_s);
+            Db& db = openAsProgram(path);
             const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, u"按客户姓名查询"_s, u"芳"_s);
             QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + q.fromWhere, q.params), QList<qint64>{1});
             QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE 客户姓名 LIKE '%芳%'"_s).toInt(), 2);
