@@ -799,14 +799,17 @@ public:
     void run()
     {
         measureLaunches();
-        if (!m_onServer)
-            measureEarlierFile();
         // The windows, in this process: started once, as the program starts.
         if (!start())
             return;
         measurePasswordCheck();
         measureWindows();
         stop();
+        // Last: an earlier file's launches write gigabytes (the upgrade, then the search index filled
+        // while the program runs); measured before the windows, they made the first searches measured
+        // next twice as slow.
+        if (!m_onServer)
+            measureEarlierFile();
     }
 
 private:
