@@ -351,26 +351,22 @@ enum class Slice { Done, Filled, Busy };
 // Fills up to `rows` more rows of the first index still being filled, in a transaction of its own.
 // The rows past the mark are read under the write lock, so a row another station added meanwhile is
 // taken too; a row added after the last slice is kept in step by the triggers.
-// Without `wait`, another station's write lock is not waited for (Slice::Busy).
-Slice fillSlice(Db& db, qint64 rows, bool wait)
+// Another station's write lock is not waited for (Slice::Busy).
+Slice fillSlice(Db& db, qint64 rows)
 {
     for (const IndexedTable& t : indexedTables()) {
         if (!filling(db, t))
             continue;
         sqlite3* handle = NativeHandle(db.database());
         std::optional<Transaction> tx;
-        if (wait) {
+        sqlite3_busy_timeout(handle, 0);
+        try {
             tx.emplace(db);
-        } else {
-            sqlite3_busy_timeout(handle, 0);
-            try {
-                tx.emplace(db);
-            } catch (const DbError&) {
-                sqlite3_busy_timeout(handle, BusyTimeoutMs);
-                return Slice::Busy;
-            }
+        } catch (const DbError&) {
             sqlite3_busy_timeout(handle, BusyTimeoutMs);
+            return Slice::Busy;
         }
+        sqlite3_busy_timeout(handle, BusyTimeoutMs);
         const QVariant mark = db.scalar(u"SELECT done FROM "_s + fillTable(t));
         const qint64 last = lastRow(db, t);
         if (!mark.isNull() && mark.toLongLong() < last) {
@@ -487,7 +483,7 @@ std::unique_ptr<QTimer> FillInSlices(Db& db)
         try {
             // Another station's write lock is waited for between events, never on the spot: the
             // window would stand still meanwhile.
-            done = fillSlice(db, *rows, false);
+            done = fillSlice(db, *rows);
         } catch (const DbError&) {
             // The file busy or full: tried again in a while; searches meanwhile read the table.
         }
@@ -504,12 +500,6 @@ std::unique_ptr<QTimer> FillInSlices(Db& db)
     });
     timer->start(0);
     return timer;
-}
-
-void FinishFilling(Db& db)
-{
-    while (fillSlice(db, 20000, true) != Slice::Done) {
-    }
 }
 
 void FillAtOnceUpTo(qint64 rows) { fillAtOnceUpTo = rows; }

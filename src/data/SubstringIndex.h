@@ -75,8 +75,6 @@ bool Filling(Db& db);
 // between them). Every slice is whole or not at all, so a program ended at any point leaves an index
 // that the next open goes on filling. The timer stops when all are filled; deleting it stops it.
 std::unique_ptr<QTimer> FillInSlices(Db& db);
-// Fills them at once, to the end (tools and tests). Throws DbError.
-void FinishFilling(Db& db);
 // Tests: a new index of a table with more rows than this is filled after the open (100 000).
 void FillAtOnceUpTo(qint64 rows);
 
