@@ -460,6 +460,8 @@ void PrepareIndexes(Db& db)
 
 bool Filling(Db& db)
 {
+    if (db.onServer())
+        return false; // a server's books have no such index
     return std::any_of(indexedTables().begin(), indexedTables().end(),
                        [&db](const IndexedTable& t) { return filling(db, t); });
 }

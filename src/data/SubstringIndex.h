@@ -68,7 +68,7 @@ void RegisterTokenizer(sqlite3* handle);
 // then. A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
 void PrepareIndexes(Db& db);
 
-// True while an index of the data file is still being filled.
+// True while an index of the data file is still being filled; never for books on a server.
 bool Filling(Db& db);
 // Fills the indexes still being filled in slices of about 40 ms, each a transaction of its own, run
 // by the returned timer between the program's events (another station's write lock is waited for

@@ -16,6 +16,7 @@
 #include "data/Schema.h"
 #include "data/ServerCopy.h"
 #include "data/ServerDump.h"
+#include "data/SubstringIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,6 +111,8 @@ private Q_SLOTS:
         ShopFixture shop;
         Db& db = shop.db();
         QVERIFY(db.onServer());
+        // The substring index lives in a data file only: asked of a server, nothing is being filled.
+        QVERIFY(!substring::Filling(db));
         QList<const schema::Table*> tables = schema::TablesOf(schema::DbFile::Main);
         for (const QString& shared : server::SharedReferenceTables())
             tables.append(schema::FindTable(shared));
