@@ -27,6 +27,13 @@ bool trigramsNarrow(const QString& text)
     return false;
 }
 
+// A text of two letters or digits: no trigram, but a server's index of doubled characters narrows it
+// (Dialect::pairsTest). Wildcards and other characters are not doubled in it, so they never get there.
+bool pairsNarrow(const QString& text)
+{
+    return text.size() == 2 && text.at(0).isLetterOrNumber() && text.at(1).isLetterOrNumber();
+}
+
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
 // `indexed` says whether a substring index narrows the rows.
@@ -63,7 +70,14 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     for (const QString& column : mode.columns) {
         if (mode.kind == SearchKind::Contains) {
             const schema::Column* described = table ? table->column(column) : nullptr;
-            tests.append(dialect.likeTest(owner + u'.' + column, described && described->isText() && trigramsNarrow(text)));
+            const bool isText = described && described->isText();
+            const QString name = owner + u'.' + column;
+            if (isText && dialect.onServer() && pairsNarrow(text)) {
+                tests.append(u'(' + dialect.pairsTest(name) + u" AND "_s + dialect.likeTest(name, false) + u')');
+                c.params.append(text);
+            } else {
+                tests.append(dialect.likeTest(name, isText && trigramsNarrow(text)));
+            }
         } else {
             tests.append(owner + u'.' + column + test);
         }

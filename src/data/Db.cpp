@@ -478,7 +478,27 @@ int stopWhenLate(void* deadline)
 std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList& params, int ms)
 {
     // An interrupted statement inside a write transaction could take the transaction with it.
-    sqlite3* handle = onServer() || inTransaction() ? nullptr : NativeHandle(database());
+    if (inTransaction())
+        return scalar(sql, params);
+    if (onServer()) {
+        // The server stops the statement itself (0 would mean no limit at all).
+        exec(u"SET statement_timeout = %1"_s.arg(std::max(ms, 1)));
+        const auto reset = qScopeGuard([this] {
+            try {
+                exec(u"SET statement_timeout TO DEFAULT"_s);
+            } catch (const DbError&) {
+                // Only a connection that is gone refuses it: its next statement says so.
+            }
+        });
+        try {
+            return scalar(sql, params);
+        } catch (const DbError& e) {
+            if (e.detail().contains(u"(57014)"_s)) // query_canceled
+                return std::nullopt;
+            throw;
+        }
+    }
+    sqlite3* handle = NativeHandle(database());
     if (!handle)
         return scalar(sql, params);
     Deadline deadline;

@@ -45,8 +45,7 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     bool exists(const QString& sql, const QVariantList& params = {});
     // The value of a query that may take long, when it answers within `ms`; nothing when it takes
-    // longer (a data file's query is stopped then). On a server, or inside a transaction, the query
-    // runs to its end.
+    // longer (the query is stopped then). Inside a transaction the query runs to its end.
     std::optional<QVariant> scalarWithin(const QString& sql, const QVariantList& params, int ms);
     // Runs one INSERT of one row into the table (keyed by its autonumber or hidden id) and returns the
     // new row's key; throws DbError when the statement fails or adds no row.

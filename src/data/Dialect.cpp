@@ -32,6 +32,17 @@ QString Dialect::likeTest(const QString& column, bool caseless) const
     return column + u" LIKE ? ESCAPE '\\'"_s;
 }
 
+QString Dialect::pairsTest(const QString& column) const
+{
+    return pairedText(column) + u" LIKE '%' || "_s + pairedText(u"?"_s) + u" || '%'"_s;
+}
+
+QString Dialect::pairedText(const QString& expression)
+{
+    // lower() on both sides: the server's own case folding, the one citext compares with.
+    return u"regexp_replace(lower((%1)::text), '(.)', '\\1\\1', 'g')"_s.arg(expression);
+}
+
 QStringList Dialect::beginWrite() const
 {
     // The lock's number is the shop's own: any fixed value that no other program on the database uses.

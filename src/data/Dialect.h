@@ -29,6 +29,14 @@ public:
     // citext column searched for a text its trigram index can narrow by; a server tests it as text with
     // ILIKE, the same test citext's LIKE makes, in the form the index (server::SearchIndexes) serves.
     QString likeTest(const QString& column, bool caseless) const;
+    // A server's test that narrows a search for a text of two letters or digits, which holds no
+    // trigram: the column's text in lower case with every character doubled holds the bound text's
+    // doubled ("何勇" → "何何勇勇", whose trigrams its index serves). Every row the column's LIKE finds
+    // passes it, so it goes before that test, never instead of it. Bound: the text as typed.
+    QString pairsTest(const QString& column) const;
+    // The doubled form of a text expression, the same in the index (server::SearchIndexes) and in
+    // pairsTest, so that the server matches the one with the other.
+    static QString pairedText(const QString& expression);
     // Opens an operation's write transaction. Writers follow one another, as on a data file: a
     // server transaction first takes the shop's write lock, so what an operation read and checked
     // inside its transaction still holds when it writes.

@@ -1,6 +1,7 @@
 #include "data/ServerDb.h"
 
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Schema.h"
 #include "data/SchemaScript.h"
 #include "data/UpgradeProgress.h"
@@ -509,6 +510,9 @@ const QList<SearchIndex>& SearchIndexes()
         {u"ix_交易_客户姓名_trgm"_s, u"交易"_s, u"客户姓名"_s},
         {u"ix_交易_客户编码_trgm"_s, u"交易"_s, u"客户编码"_s},
         {u"ix_货品列表_名称_trgm"_s, u"货品列表"_s, u"名称"_s},
+        {u"ix_交易_客户姓名_pairs"_s, u"交易"_s, u"客户姓名"_s, true},
+        {u"ix_交易_客户编码_pairs"_s, u"交易"_s, u"客户编码"_s, true},
+        {u"ix_货品列表_名称_pairs"_s, u"货品列表"_s, u"名称"_s, true},
     };
     return indexes;
 }
@@ -549,8 +553,9 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
         if (present.contains(index.name) && !q.exec(dropInvalid))
             return fail(dropInvalid);
         // Another station opening the books at the same moment may be making it too.
-        const QString make = u"CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3::text) gin_trgm_ops)"_s.arg(
-            index.name, index.table, index.column);
+        const QString indexed = index.paired ? Dialect::pairedText(index.column) : index.column + u"::text"_s;
+        const QString make = u"CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3) gin_trgm_ops)"_s.arg(
+            index.name, index.table, indexed);
         if (!q.exec(make))
             return fail(make);
     }

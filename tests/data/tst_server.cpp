@@ -131,6 +131,21 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('AB-1')"_s));
     }
 
+    // A count that would keep a list waiting gives way on a server too: the server stops it, and the
+    // statements after it run without that limit.
+    void countGivesWay()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        QVERIFY(!db.scalarWithin(u"SELECT count(*) FROM pg_sleep(2)"_s, {}, 50));
+        QCOMPARE(db.scalarWithin(u"SELECT count(*) FROM 交易 WHERE 交易编号 <> ?"_s, {u"x"_s}, 1000).value_or(-1).toInt(), 0);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM pg_sleep(0.2)"_s).toInt(), 1);
+        QCOMPARE(db.scalar(u"SHOW statement_timeout"_s).toString(), u"0"_s);
+        // A statement that fails is no statement stopped in time.
+        QVERIFY_THROWS_EXCEPTION(DbError, db.scalarWithin(u"SELECT 1 / 0"_s, {}, 50));
+    }
+
     void keysAndValues()
     {
         NEED_SERVER();

@@ -159,16 +159,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("index"); // empty: too short for the index to narrow
+        QTest::addColumn<QString>("index"); // empty: no index narrows the text
         QTest::newRow("customer name, three characters") << u"按客户姓名查询"_s << u"张三丰"_s << u"ix_交易_客户姓名_trgm"_s;
-        QTest::newRow("customer name, two characters") << u"按客户姓名查询"_s << u"张三"_s << QString();
+        QTest::newRow("customer name, two characters") << u"按客户姓名查询"_s << u"张三"_s << u"ix_交易_客户姓名_pairs"_s;
+        QTest::newRow("customer name, two characters at its end") << u"按客户姓名查询"_s << u"三丰"_s << u"ix_交易_客户姓名_pairs"_s;
+        QTest::newRow("net name, two characters, other case") << u"按客户网名查询"_s << u"YE"_s << u"ix_交易_客户编码_pairs"_s;
+        QTest::newRow("net name, two characters with a wildcard") << u"按客户网名查询"_s << u"r_"_s << QString();
         QTest::newRow("customer name, one character") << u"按客户姓名查询"_s << u"三"_s << QString();
         QTest::newRow("customer name, other case") << u"按客户姓名查询"_s << u"zHANG"_s << u"ix_交易_客户姓名_trgm"_s;
         QTest::newRow("net name, other case") << u"按客户网名查询"_s << u"Buyer"_s << u"ix_交易_客户编码_trgm"_s;
         QTest::newRow("net name, underscore as text") << u"按客户网名查询"_s << u"yer_1"_s << u"ix_交易_客户编码_trgm"_s;
         QTest::newRow("goods name, other case") << u"按商品名称查询"_s << u"scar"_s << u"ix_货品列表_名称_trgm"_s;
         QTest::newRow("goods name, per cent as text") << u"按商品名称查询"_s << u"0%羊毛围"_s << u"ix_货品列表_名称_trgm"_s;
-        QTest::newRow("goods name, two characters") << u"按商品名称查询"_s << u"围巾"_s << QString();
+        QTest::newRow("goods name, two characters") << u"按商品名称查询"_s << u"围巾"_s << u"ix_货品列表_名称_pairs"_s;
     }
     void indexedSearchOnServer()
     {
@@ -190,7 +193,8 @@ private Q_SLOTS:
         shop.db().exec(u"RESET enable_seqscan"_s);
         // A text too short to narrow by must not be offered the index: reading all of it and then
         // every row costs more than reading the rows alone.
-        QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) : plan.contains(index), qPrintable(plan));
+        QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) && !plan.contains(u"_pairs"_s) : plan.contains(index),
+                 qPrintable(plan));
     }
 
     // Books opened by a role that can make neither the extension nor the indexes (it owns no table and
