@@ -819,6 +819,9 @@ private:
     {
         QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged;
         const int launches = std::max(MinLaunches, options.runs);
+        // Not measured: its exit backs up what the windows of an earlier run changed, so that the first
+        // exit without a change measured has nothing to copy either.
+        launch(m_dir, false);
         for (int r = 0; r < launches; ++r) {
             for (const bool change : {false, true}) {
                 const Launch l = launch(m_dir, change);
