@@ -4,7 +4,10 @@
 #include "data/DbError.h"
 #include "data/Dialect.h"
 #include "data/Schema.h"
+#include "data/ServerDb.h"
 #include "data/SubstringIndex.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +35,15 @@ bool trigramsNarrow(const QString& text)
 bool pairsNarrow(const QString& text)
 {
     return text.size() == 2 && text.at(0).isLetterOrNumber() && text.at(1).isLetterOrNumber();
+}
+
+// Only a column with such an index is given the test: elsewhere it would cost every row its doubling.
+bool hasPairsIndex(const QString& table, const QString& column)
+{
+    const QList<server::SearchIndex>& indexes = server::SearchIndexes();
+    return std::any_of(indexes.begin(), indexes.end(), [&](const server::SearchIndex& i) {
+        return i.paired && i.table == table && i.column == column;
+    });
 }
 
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
@@ -72,7 +84,7 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
             const schema::Column* described = table ? table->column(column) : nullptr;
             const bool isText = described && described->isText();
             const QString name = owner + u'.' + column;
-            if (isText && dialect.onServer() && pairsNarrow(text)) {
+            if (isText && dialect.onServer() && pairsNarrow(text) && hasPairsIndex(owner, column)) {
                 tests.append(u'(' + dialect.pairsTest(name) + u" AND "_s + dialect.likeTest(name, false) + u')');
                 c.params.append(text);
             } else {

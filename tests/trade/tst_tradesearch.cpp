@@ -113,6 +113,7 @@ QStringList likeFinds(Db& db, const QString& mode, const QString& text)
     static const QHash<QString, QString> statements{
         {u"按客户姓名查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 客户姓名 LIKE ? ESCAPE '\\'"_s},
         {u"按客户网名查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 客户编码 LIKE ? ESCAPE '\\'"_s},
+        {u"按交易编号查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 交易编号 LIKE ? ESCAPE '\\'"_s},
         {u"按商品名称查询"_s, u"SELECT DISTINCT 交易编号 FROM 货品列表 WHERE 名称 LIKE ? ESCAPE '\\'"_s},
     };
     QStringList numbers;
@@ -165,6 +166,7 @@ private Q_SLOTS:
         QTest::newRow("customer name, two characters at its end") << u"按客户姓名查询"_s << u"三丰"_s << u"ix_交易_客户姓名_pairs"_s;
         QTest::newRow("net name, two characters, other case") << u"按客户网名查询"_s << u"YE"_s << u"ix_交易_客户编码_pairs"_s;
         QTest::newRow("net name, two characters with a wildcard") << u"按客户网名查询"_s << u"r_"_s << QString();
+        QTest::newRow("trade number, two characters, no index") << u"按交易编号查询"_s << u"jy"_s << QString();
         QTest::newRow("customer name, one character") << u"按客户姓名查询"_s << u"三"_s << QString();
         QTest::newRow("customer name, other case") << u"按客户姓名查询"_s << u"zHANG"_s << u"ix_交易_客户姓名_trgm"_s;
         QTest::newRow("net name, other case") << u"按客户网名查询"_s << u"Buyer"_s << u"ix_交易_客户编码_trgm"_s;
@@ -193,7 +195,8 @@ private Q_SLOTS:
         shop.db().exec(u"RESET enable_seqscan"_s);
         // A text too short to narrow by must not be offered the index: reading all of it and then
         // every row costs more than reading the rows alone.
-        QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) && !plan.contains(u"_pairs"_s) : plan.contains(index),
+        // Nor a column without the paired index its doubled text (every row would pay for it).
+        QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) && !plan.contains(u"regexp_replace"_s) : plan.contains(index),
                  qPrintable(plan));
     }
 
