@@ -30,6 +30,7 @@
 
 #include "GenData.h"
 
+#include "admin/BackupJob.h"
 #include "admin/Login.h"
 #include "app/FunctionTableUi.h"
 #include "app/ProgramUi.h"
@@ -936,6 +937,15 @@ private:
             abandon();
             return false;
         }
+        // The first start of the day in an app dir copies the books in the background (on a server, a
+        // dump of them); the windows are measured once it is done, not against it.
+        QElapsedTimer copying;
+        copying.start();
+        if (!waitFor([] { return !Form_main->backupJob()->running(); }, 600))
+            notes << u"%1: the start's background backup did not end within 600 s"_s.arg(m_dir);
+        else if (copying.elapsed() > 100)
+            notes << u"%1: the windows waited %2 s for the start's background backup"_s.arg(m_dir).arg(
+                double(copying.elapsed()) / 1000, 0, 'f', 1);
         settle();
         return true;
     }
