@@ -477,6 +477,10 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList());
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
 
+        {
+            Db db({path, false}, u"filled"_s);
+            QVERIFY(!db.exists(u"SELECT 1 FROM 交易_fts_fill"_s));
+        }
         QCOMPARE(indexedWangFang(path), 1500);
     }
 };

@@ -195,7 +195,7 @@ private Q_SLOTS:
         shop.db().exec(u"RESET enable_seqscan"_s);
         // A text too short to narrow by must not be offered the index: reading all of it and then
         // every row costs more than reading the rows alone.
-        // Nor a column without the paired index its doubled text (every row would pay for it).
+        // Nor is a column without the paired index tested by its doubled text (every row would pay).
         QVERIFY2(index.isEmpty() ? !plan.contains(u"_trgm"_s) && !plan.contains(u"regexp_replace"_s) : plan.contains(index),
                  qPrintable(plan));
     }
