@@ -106,7 +106,7 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     // about the same either way.
     if (mode.kind == SearchKind::Contains) {
         if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
-            const QString match = substring::MatchQuery(mode.columns, text);
+            const QString match = substring::MatchQuery(text);
             if (substring::FindsFewRows(*index, match)) {
                 c.sql = u"(%1.rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3)"_s.arg(owner, index->index, c.sql);
                 c.params.prepend(match);

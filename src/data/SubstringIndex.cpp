@@ -162,12 +162,11 @@ QString fillTable(const IndexedTable& t) { return quoted(t.index + u"_fill"_s); 
 // Asked of the file each time, so that an index another station finished filling serves at once.
 bool filling(Db& db, const IndexedTable& t) { return db.exists(u"SELECT 1 FROM "_s + fillTable(t)); }
 
-// detail=column keeps which columns hold a token, not where in them: the index only narrows (LIKE
-// decides), and the positions would make it twice as large for phrases the search does not need.
-// columnsize=0 drops the sizes only ranking reads.
+// detail=none keeps only which rows hold a token: the index only narrows (LIKE decides), and which
+// columns hold it would make it three times as large. columnsize=0 drops the sizes only ranking reads.
 QString createSql(const IndexedTable& t)
 {
-    return u"CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', tokenize='%4', detail=column, columnsize=0)"_s
+    return u"CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', tokenize='%4', detail=none, columnsize=0)"_s
         .arg(quoted(t.index), columnList(t), t.table, QLatin1StringView(TokenizerName));
 }
 
@@ -204,17 +203,16 @@ bool IsIndexTable(const QString& name)
     return false;
 }
 
-QString MatchQuery(const QStringList& columns, const QString& text)
+QString MatchQuery(const QString& text)
 {
     // LIKE stops reading the typed text at a NUL, as the tokenizer does. With nothing before it,
     // LIKE looks for the empty text, which every row holds and no token can ask for.
     const QString read = text.left(text.indexOf(QChar(0)));
     if (read.isEmpty())
         return {};
-    // The index keeps no positions, so the text is asked for as its tokens all in one row: its
-    // characters, or from three characters on its overlapping triples, cut as the tokenizer cuts them.
-    // Each is a quoted string of its own (only the quote itself needs doubling); the column names are
-    // barewords to FTS5 (letters and Chinese characters).
+    // The index keeps neither positions nor columns, so the text is asked for as its tokens all in one
+    // row: its characters, or from three characters on its overlapping triples, cut as the tokenizer
+    // cuts them. Each is a quoted string of its own (only the quote itself needs doubling).
     const QByteArray utf8 = read.toUtf8();
     const int length = int(utf8.size());
     QList<int> starts;
@@ -229,7 +227,7 @@ QString MatchQuery(const QStringList& columns, const QString& text)
         tokens.append(u'"' + QString(token).replace(u'"', u"\"\""_s) + u'"');
     }
     tokens.removeDuplicates();
-    return u'{' + columns.join(u' ') + u"} : ("_s + tokens.join(u" AND "_s) + u')';
+    return tokens.join(u" AND "_s);
 }
 
 bool FindsFewRows(const IndexedTable& index, const QString& match)

@@ -3,7 +3,7 @@
 // every row, which grows with years of trades. Each searched table has an FTS5 table beside it (external
 // content: the text stays in the table itself, the index holds only tokens) whose tokenizer cuts text
 // into single characters, with a three-character token at each place where three characters follow.
-// It keeps which rows and columns hold a token, not where in them (the positions would double its size).
+// It keeps only which rows hold a token, not in which column or where (that would triple its size).
 // A typed text asks for rows that hold all its characters, or for three characters and more all its
 // overlapping triples; every row that holds the text is among them, for any length, one and two
 // characters included (Chinese names often have two).
@@ -40,12 +40,13 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
 // description, the table browser and the exports.
 bool IsIndexTable(const QString& name);
 
-// The MATCH value that finds the rows that can hold `text` as a substring of one of `columns` of an
-// index: the column filter and the text's tokens, each quoted ("…" with " doubled), joined by AND.
-// The columns are ones IndexFor accepted.
+// The MATCH value that finds the rows that can hold `text` as a substring of one of the index's
+// columns: the text's tokens, each quoted ("…" with " doubled), joined by AND. The index does not know
+// which column holds a token, so the rows found are those of every column: LIKE on the searched
+// columns decides among them.
 // Empty when the index cannot narrow the search (the text begins with a NUL, where LIKE stops
 // reading it).
-QString MatchQuery(const QStringList& columns, const QString& text);
+QString MatchQuery(const QString& text);
 
 // The most rows of a table a search gathers from its index (see FindsFewRows).
 inline constexpr int FewRows = 20000;

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(indextest::IndexProblem(dir.file(u"db17.mdb"_s)), QString());
         QCOMPARE(dir.db().scalar(u"SELECT group_concat(网名) FROM 客户 WHERE rowid IN "
                                  u"(SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH ?)"_s,
-                                 {substring::MatchQuery({u"网名"_s}, u"wang"_s)})
+                                 {substring::MatchQuery(u"wang"_s)})
                      .toString(),
                  u"wang,wangfang"_s);
     }

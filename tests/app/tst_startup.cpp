@@ -75,7 +75,7 @@ int indexedWangFang(const QString& path)
     return db
         .scalar(u"SELECT count(*) FROM 交易 WHERE rowid IN (SELECT rowid FROM 交易_fts WHERE 交易_fts MATCH ?) "
                 "AND 客户姓名 LIKE '%王芳%'"_s,
-                {substring::MatchQuery({u"客户姓名"_s}, u"王芳"_s)})
+                {substring::MatchQuery(u"王芳"_s)})
         .toInt();
 }
 } // namespace

@@ -319,10 +319,10 @@ private Q_SLOTS:
         QVERIFY(db.scalar(u"PRAGMA user_version"_s).toInt() > 0);
     }
 
-    // A file of the build before keeps the positions in its indexes and an index of the goods lines by
-    // trade and name; its first open makes the indexes afresh without positions and drops that index,
-    // and the searches still find what LIKE finds. A copy of the file (as the backups make it) is then
-    // smaller than before.
+    // A file of an earlier build keeps in its indexes which columns hold a token, and has an index of
+    // the goods lines by trade and name; its first open makes the indexes afresh without the columns
+    // and drops that index, and the searches still find what LIKE finds. A copy of the file (as the
+    // backups make it) is then smaller than before.
     void fileOfThePreviousBuildGetsTheSmallerIndexes()
     {
         TestAppDir dir;
@@ -350,7 +350,7 @@ private Q_SLOTS:
                 const QString sql = db.scalar(u"SELECT sql FROM sqlite_schema WHERE name = ?"_s, {index}).toString();
                 Transaction rebuild(db);
                 db.exec(u"DROP TABLE "_s + index);
-                db.exec(QString(sql).replace(QRegularExpression(u"detail=\\w+"_s), u"detail=full"_s));
+                db.exec(QString(sql).replace(QRegularExpression(u"detail=\\w+"_s), u"detail=column"_s));
                 db.exec(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(index));
                 rebuild.commit();
             }
@@ -361,7 +361,7 @@ private Q_SLOTS:
         Db& db = dir.db();
         for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
             const QString sql = db.scalar(u"SELECT sql FROM sqlite_schema WHERE name = ?"_s, {index}).toString();
-            QVERIFY2(sql.contains(u"detail=column"_s), qPrintable(sql));
+            QVERIFY2(sql.contains(u"detail=none"_s), qPrintable(sql));
         }
         QVERIFY(!db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_货品列表_交易编号_名称_zhkey'"_s));
         int found = 0;

@@ -228,7 +228,9 @@ private Q_SLOTS:
             QVERIFY(index);
             db.exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index->index));
             const QStringList byIndex = column(db.exec(
-                u"SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid"_s.arg(index->index), {substring::MatchQuery({col}, word)}));
+                u"SELECT rowid FROM %1 WHERE rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3 LIKE ? ORDER BY rowid"_s
+                    .arg(table, index->index, col),
+                {substring::MatchQuery(word), u'%' + word + u'%'}));
             const QStringList byLike = column(db.exec(
                 u"SELECT rowid FROM %1 WHERE %2 LIKE ? ORDER BY rowid"_s.arg(table, col), {u'%' + word + u'%'}));
             QVERIFY2(!byLike.isEmpty(), qPrintable(word));

@@ -314,7 +314,7 @@ private Q_SLOTS:
                  1);
         QCOMPARE(column(shop.db(), u"SELECT 商品编号 FROM 商品目录 WHERE rowid IN (SELECT rowid FROM 商品目录_fts "
                                    u"WHERE 商品目录_fts MATCH ?) ORDER BY 1"_s,
-                        {substring::MatchQuery({u"商品名称"_s}, u"苹果"_s)}),
+                        {substring::MatchQuery(u"苹果"_s)}),
                  (QStringList{u"A1"_s, u"C1"_s}));
     }
 
