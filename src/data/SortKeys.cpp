@@ -27,7 +27,8 @@ namespace sortkeys {
 namespace {
 
 // Raised when the key format itself changes, so that files keyed by an older build are rebuilt.
-constexpr int KeyFormat = 1;
+// 2: the collator's key alone (1 had the text's UTF-16 after it).
+constexpr int KeyFormat = 2;
 
 // The collator the lists compared names with before the keys existed: ICU's Chinese collation with its
 // default (tertiary) strength, normalisation on, punctuation not ignored, digits one by one.
@@ -57,14 +58,7 @@ QByteArray keyOf(const UCollator* c, const char16_t* text, int length)
         needed = ucol_getSortKey(c, reinterpret_cast<const UChar*>(text), length,
                                  reinterpret_cast<uint8_t*>(key.data()), int(key.size()));
     }
-    // The sort key ends with its 0 byte and holds no other, so whatever follows it only decides
-    // between texts whose collator keys are equal.
     key.resize(needed);
-    key.reserve(needed + 2 * length);
-    for (int i = 0; i < length; ++i) {
-        key.append(char(text[i] >> 8));
-        key.append(char(text[i] & 0xff));
-    }
     return key;
 }
 

@@ -34,8 +34,8 @@ bool IsKeyColumn(const QString& table, const QString& column);
 inline constexpr char16_t VersionTable[] = u"zhkey_version";
 
 // The key of a text: the collator's sort key (pinyin order, the strength of the collator the lists
-// used before: tertiary, so case counts), then the text's UTF-16 code units, big-endian, so that texts
-// the collator holds equal still have one fixed order. Empty for a null text.
+// used before: tertiary, so case counts). Texts the collator holds equal have equal keys: the lists
+// order them by their own key field after it. Empty for a null text.
 QByteArray SortKey(const QString& text);
 // Names the collator and the key format; keys stored under another version are rebuilt at open.
 QString CollatorVersion();
