@@ -888,6 +888,7 @@ private:
             if (l.has(u"index-filled"_s))
                 filled << l.at[u"index-filled"_s];
         }
+        measureFileGrowth(QDir(earlier).filePath(u"db17.mdb"_s), QDir(runDir).filePath(u"db17.mdb"_s));
         QDir(runDir).removeRecursively();
         record(u"早期文件首次打开：启动 → 第一个窗口画出"_s, m_column, summary(firstWindow));
         record(u"早期文件首次打开：启动 → 升级进度窗口画出"_s, m_column, summary(upgradeWindow));
@@ -896,6 +897,37 @@ private:
         // Only where a table was long enough to be filled after the open.
         record(u"早期文件首次打开：启动 → 搜索索引在后台建完"_s, m_column,
                filled.isEmpty() ? Cell{Cell::NotApplicable} : summary(filled));
+    }
+
+    // What the sort keys and the search index add to the books: the earlier file (packed by VACUUM)
+    // against the same books after their first open, once the index is filled, as the file stands on
+    // disk and packed the same way.
+    void measureFileGrowth(const QString& earlier, const QString& opened)
+    {
+        const QString packed = opened + u".packed"_s;
+        QFile::remove(packed);
+        sqlite3* handle = nullptr;
+        if (sqlite3_open_v2(qUtf8Printable(opened), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+            || sqlite3_exec(handle, qUtf8Printable(u"VACUUM INTO '%1'"_s.arg(QString(packed).replace(u'\'', u"''"_s))),
+                            nullptr, nullptr, nullptr)
+                   != SQLITE_OK) {
+            notes << u"%1: the opened earlier file could not be packed: %2"_s.arg(m_size).arg(
+                QString::fromUtf8(sqlite3_errmsg(handle)));
+            sqlite3_close(handle);
+            QFile::remove(packed);
+            return;
+        }
+        sqlite3_close(handle);
+        const double before = double(QFileInfo(earlier).size());
+        const auto megabytes = [](double bytes) { return Cell{Cell::Value, bytes / 1e6, -1, 0, 0, 1}; };
+        const auto growth = [before](double bytes) { return Cell{Cell::Value, (bytes / before - 1) * 100, -1, 0, 0, 1}; };
+        const double onDisk = double(QFileInfo(opened).size());
+        const double packedSize = double(QFileInfo(packed).size());
+        QFile::remove(packed);
+        record(u"数据文件：早期文件（整理过）"_s, m_column, megabytes(before), u"MB"_s);
+        record(u"数据文件：首次打开、索引建完后"_s, m_column, megabytes(onDisk), u"MB"_s);
+        record(u"数据文件：同上，整理后"_s, m_column, megabytes(packedSize), u"MB"_s);
+        record(u"数据文件：整理后比早期文件大"_s, m_column, growth(packedSize), u"%"_s);
     }
 
     // ---- the windows, in this process
@@ -1334,7 +1366,7 @@ QString cellText(const Cell& c, const QString& unit)
     switch (c.kind) {
     case Cell::Value:
         if (unit != u"ms"_s)
-            return QString::number(c.value, 'f', 0);
+            return QString::number(c.value, 'f', unit == u"次"_s ? 0 : 1);
         return c.cpu >= 0 ? u"%1 (%2)"_s.arg(number(c.value), number(c.cpu)) : number(c.value);
     case Cell::TimedOut: return u"> %1 s"_s.arg(options.limitSeconds);
     case Cell::Failed: return u"failed"_s;
