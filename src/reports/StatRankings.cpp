@@ -109,6 +109,29 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
     return ListTrades(db, year, month, order);
 }
 
+namespace {
+
+int clearSlice(Db& db, const MonthRange& range)
+{
+    // Found through their own partial index; the month's customers (found through the month's trades)
+    // keep theirs.
+    return db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
+                   "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 网名 NOT IN (SELECT 客户编码 FROM 交易 "
+                   "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? AND 客户编码 IS NOT NULL) LIMIT ?)"_s,
+                   {range.from, range.to, ClearSlice})
+        .numRowsAffected();
+}
+
+} // namespace
+
+int ClearOtherMonths(Db& db, int year, int month)
+{
+    Transaction tx(db);
+    const int cleared = clearSlice(db, MonthWindow(year, month));
+    tx.commit();
+    return cleared;
+}
+
 RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
 {
     const MonthRange range = MonthWindow(year, month);
@@ -127,12 +150,10 @@ RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
     Transaction tx(db);
     // Every customer gets the month's figures, written only where they change; the listed customers are
     // ranked, and one the run does not list keeps the rank of an earlier run. Only two small sets are
-    // touched, never every customer: those still holding figures of another month (found through their
-    // own partial index) lose them, and the month's customers (found through the month's trades) get
-    // their figures and ranks in one pass.
-    db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 网名 NOT IN "
-            "(SELECT 客户编码 FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ? AND 客户编码 IS NOT NULL)"_s,
-            {range.from, range.to});
+    // touched, never every customer: those still holding figures of another month lose them (a slice
+    // here, the rest after the list is shown), and the month's customers get their figures and ranks
+    // in one pass.
+    clearSlice(db, range);
     db.exec(u"UPDATE 客户 SET 交易次数 = r.n, 毛利 = r.p, 排行 = r.rk FROM "
             "(SELECT c.流水号 AS id, g.n, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
             "FROM 客户 c JOIN (%2) g ON c.网名 = g.k) r "

@@ -2,6 +2,8 @@
 
 #include "common/TForm_Importprocess.h"
 #include "data/Db.h"
+#include "data/DbError.h"
+#include "reports/StatRankings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,6 +15,8 @@ TForm_customerorder::TForm_customerorder(QWidget* parent)
                          {u"RadioButton4"_s, u"按积分"_s, 6}},
                         {60, 140, 100, 0, 100}, listexport::ListWindow::CustomerRanking, parent)
 {
+    m_clearing.setInterval(10);
+    connect(&m_clearing, &QTimer::timeout, this, &TForm_customerorder::clearOtherMonths);
     ShowCurrentMonth();
 }
 
@@ -21,7 +25,24 @@ stats::RankingList TForm_customerorder::run(int month, int order)
     static constexpr stats::CustomerOrder Orders[] = {stats::CustomerOrder::Count, stats::CustomerOrder::Turnover,
                                                       stats::CustomerOrder::Profit, stats::CustomerOrder::Points};
     ProgressRun progress(this, 1);
-    return stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)]);
+    m_clearing.stop();
+    stats::RankingList list = stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)]);
+    m_clearYear = year();
+    m_clearMonth = month;
+    m_clearing.start();
+    return list;
+}
+
+void TForm_customerorder::clearOtherMonths()
+{
+    try {
+        if (stats::ClearOtherMonths(MainDb(), m_clearYear, m_clearMonth) < stats::ClearSlice)
+            m_clearing.stop();
+    } catch (const DbError& e) {
+        // Another station holds the books: the next run takes up what is left.
+        qWarning("customer ranking: figures of other months not cleared: %s", qPrintable(e.detail()));
+        m_clearing.stop();
+    }
 }
 
 QString TForm_customerorder::title(int month) const

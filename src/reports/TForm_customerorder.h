@@ -4,6 +4,8 @@
 
 #include "reports/StatRankingWidget.h"
 
+#include <QTimer>
+
 class TForm_customerorder : public StatRankingWidget {
     Q_OBJECT
 
@@ -13,4 +15,11 @@ public:
 protected:
     stats::RankingList run(int month, int order) override;
     QString title(int month) const override;
+
+private:
+    void clearOtherMonths();
+
+    // Clears the figures of other months a run left, a slice at a time between the operator's actions.
+    QTimer m_clearing;
+    int m_clearYear = 0, m_clearMonth = 0;
 };

@@ -28,6 +28,7 @@
 #include "common/TForm_waiting.h"
 #include "data/Backup.h"
 #include "data/DateText.h"
+#include "reports/StatRankings.h"
 #include "trade/TForm_reg.h"
 
 #include <QAction>
@@ -288,6 +289,22 @@ private Q_SLOTS:
         for (const QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible() || !spy.shown.contains(QString::fromLatin1(w->metaObject()->className())),
                      w->metaObject()->className());
+    }
+
+    // 客户排行 on books never ranked: the window shows the month's list, and the figures of other
+    // months that many customers still hold are cleared after it, between events.
+    void customerRankingClearsOtherMonthsAfterItShows()
+    {
+        SetCurrentSession({.rights = AllRights});
+        MainDb().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利) SELECT 'old' || i, 'OLD', 4, 100 FROM n"_s,
+                      {3 * stats::ClearSlice});
+        const auto holding = [] { return MainDb().scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0"_s).toInt(); };
+        trigger(*FindMainFunction(u"客户排行"_s));
+        QVERIFY(Form_main->currentChild());
+        QCOMPARE(QString::fromLatin1(Form_main->currentChild()->metaObject()->className()), u"TForm_customerorder"_s);
+        QVERIFY(holding() > 0);
+        QTRY_COMPARE(holding(), 0);
     }
 
     void shellFunctions()

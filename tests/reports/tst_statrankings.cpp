@@ -150,6 +150,29 @@ private Q_SLOTS:
         QCOMPARE(Joined(db, u"SELECT 网名 || '=' || 排行 FROM 客户 ORDER BY 流水号"_s, u" "_s), u"amy=2 bob=3 cat=1 dan=1 eve=0"_s);
         QCOMPARE(turnoverBefore(), kept);
     }
+
+    // Books never ranked hold figures of years in many customers: a run clears them a slice at a time
+    // (the month's list does not wait for all of them), and ClearOtherMonths takes the rest, a slice
+    // each, until it says none are left. The month's customers keep theirs throughout.
+    void otherMonthsAreClearedInSlices()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        constexpr int Left = 10;
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利) SELECT 'old' || i, 'OLD', 4, 100 FROM n"_s,
+                {ClearSlice + Left});
+        Insert(db, u"客户"_s, {{u"网名"_s, u"amy"_s}, {u"姓名"_s, u"AMY"_s}});
+        Trade(db, u"1"_s, u"交易完成"_s, u"2005-03-01"_s, "30", "10", {{u"客户编码"_s, u"amy"_s}});
+        const auto holding = [&db] { return db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(); };
+
+        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Count)), QStringList{u"1 amy AMY 1 30 10 0"_s});
+        QCOMPARE(holding(), Left + 1);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3), Left);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3), 0);
+        QCOMPARE(holding(), 1);
+        QCOMPARE(db.scalar(u"SELECT 交易次数 FROM 客户 WHERE 网名 = 'amy'"_s).toInt(), 1);
+    }
 };
 
 QUORVEL_TEST(statrankings, TestStatRankings)
