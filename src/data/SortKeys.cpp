@@ -27,8 +27,10 @@ namespace sortkeys {
 namespace {
 
 // Raised when the key format itself changes, so that files keyed by an older build are rebuilt.
-// 2: the collator's key alone (1 had the text's UTF-16 after it).
-constexpr int KeyFormat = 2;
+// Keys an earlier build stored have the text's UTF-16 after the collator's key. They are not rebuilt:
+// the collator's key ends with its only 0 byte, so an old key and a new one still compare as their
+// collator keys do. Only among texts the collator holds equal does an old key come after the new ones.
+constexpr int KeyFormat = 1;
 
 // The collator the lists compared names with before the keys existed: ICU's Chinese collation with its
 // default (tertiary) strength, normalisation on, punctuation not ignored, digits one by one.
@@ -109,6 +111,9 @@ QStringList keyIndexStatements()
     return statements;
 }
 
+// "CREATE INDEX IF NOT EXISTS <name> ON …"
+QString indexName(const QString& statement) { return statement.section(u' ', 5, 5); }
+
 struct FileState {
     QList<KeyColumn> missingColumns;
     QStringList missingIndexes; // statements
@@ -136,9 +141,7 @@ FileState readState(const QSqlDatabase& db)
         objects.insert(q.value(0).toString() + u':' + q.value(1).toString());
     q.finish();
     for (const QString& statement : keyIndexStatements()) {
-        // "CREATE INDEX IF NOT EXISTS <name> ON …"
-        const QString name = statement.section(u' ', 5, 5);
-        if (!objects.contains(u"index:"_s + name))
+        if (!objects.contains(u"index:"_s + indexName(statement)))
             s.missingIndexes.append(statement);
     }
     s.versionTable = objects.contains(u"table:"_s + QString::fromUtf16(VersionTable));
@@ -165,7 +168,14 @@ void upgrade(const QSqlDatabase& db)
         const QString versionTable = quoted(QString::fromUtf16(VersionTable));
         if (!s.versionTable)
             execOn(db, u"CREATE TABLE %1 (version TEXT NOT NULL) STRICT"_s.arg(versionTable));
+        QStringList indexes = s.missingIndexes;
         if (!s.missingColumns.isEmpty() || s.version != CollatorVersion()) {
+            // Keys rewritten under their indexes would move every entry of them: the indexes are made
+            // again after the keys, as for a file that never had them.
+            for (const QString& statement : keyIndexStatements())
+                if (!s.missingIndexes.contains(statement))
+                    execOn(db, u"DROP INDEX "_s + quoted(indexName(statement)));
+            indexes = keyIndexStatements();
             for (const QString& table : keyedTables()) {
                 QStringList sets;
                 for (const KeyColumn& k : KeyColumns())
@@ -192,10 +202,10 @@ void upgrade(const QSqlDatabase& db)
             execOn(db, u"INSERT INTO %1 (version) VALUES (?)"_s.arg(versionTable), {CollatorVersion()});
         }
         // After the keys: an index built over filled columns sorts once instead of moving every entry.
-        if (!s.missingIndexes.isEmpty())
-            upgrade::Step(u"正在升级数据文件：建立排序索引"_s, s.missingIndexes.size());
-        for (qsizetype i = 0; i < s.missingIndexes.size(); ++i) {
-            execOn(db, s.missingIndexes[i]);
+        if (!indexes.isEmpty())
+            upgrade::Step(u"正在升级数据文件：建立排序索引"_s, indexes.size());
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            execOn(db, indexes[i]);
             upgrade::Advance(i + 1);
         }
         execOn(db, u"COMMIT"_s);

@@ -116,6 +116,13 @@ private Q_SLOTS:
         QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey, 流水号"_s)), byCollator);
         QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey DESC, 流水号 DESC"_s)),
                  column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名 COLLATE zh DESC, 流水号 DESC"_s)));
+        {
+            // Keys an earlier build stored, with bytes after the collator's key, among the new ones:
+            // the same order.
+            Transaction tx(db);
+            db.exec(u"UPDATE 客户 SET 姓名_zhkey = CAST(姓名_zhkey || x'674E56DB' AS BLOB) WHERE 流水号 % 2 = 0"_s);
+            QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey, 流水号"_s)), byCollator);
+        }
 
         // The same order as Qt's collator over the texts (what the program compared with before).
         QStringList texts;
@@ -172,6 +179,8 @@ private Q_SLOTS:
         CloseDataConnections();
         QVERIFY(!MainDb().exists(u"SELECT 1 FROM 客户 WHERE 姓名_zhkey IS NOT zh_key(姓名)"_s));
         QCOMPARE(MainDb().scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
+        // Made again after the keys, not moved under them.
+        QCOMPARE(MainDb().scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
     }
 
     // The first open of an earlier file is killed half way, inside the step that fills a search index:
