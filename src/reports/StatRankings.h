@@ -2,7 +2,8 @@
 // The monthly rankings of goods, trades and customers. A run works out the month's figures in one
 // grouped query, writes them and the ranks back in one transaction (equal measures take consecutive
 // ranks, the row id deciding), and lists the ranked rows in rank order. Every measure of a ranking is
-// computed on every run, so no column keeps a figure of an earlier month. The customer ranking never
+// computed on every run, so no column keeps a figure of an earlier month (customers' figures of other
+// months are cleared a slice at a time: RankCustomers, ClearOtherMonths). The customer ranking never
 // touches 客户.交易额: that is the base the points are worked out from; the month's turnover is
 // computed in the list itself.
 
