@@ -405,8 +405,11 @@ void PrepareIndexes(Db& db)
                 db.exec(u"CREATE TABLE %1 (done INTEGER NOT NULL)"_s.arg(fillTable(t)));
             const QVariant now = stored();
             if (now.toString() != wanted) {
-                if (!now.isNull())
+                if (!now.isNull()) {
+                    // Reads every page of the old index to give it back: on years of books, a while.
+                    upgrade::Step(u"正在升级数据文件：去掉旧的搜索索引（%1）"_s.arg(t.table));
                     db.exec(u"DROP TABLE "_s + quoted(t.index));
+                }
                 db.exec(wanted);
                 db.exec(u"DELETE FROM "_s + fillTable(t));
                 // Years of rows are filled after the open, while the program is already in use.

@@ -10,6 +10,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/SubstringIndex.h"
+#include "data/UpgradeProgress.h"
 #include "data/TradeStates.h"
 #include "stock/GoodsCatalogue.h"
 #include "stock/PickerLists.h"
@@ -358,7 +359,16 @@ private Q_SLOTS:
             CloseDataConnections();
         }
 
+        // The progress window says what the open is doing while it gives the old index back.
+        QStringList steps;
+        SetUpgradeProgress([&steps](const QString& step, qint64, qint64) {
+            if (!steps.contains(step))
+                steps << step;
+            return true;
+        });
+        const auto quiet = qScopeGuard([] { SetUpgradeProgress(nullptr); });
         Db& db = dir.db();
+        QVERIFY2(steps.contains(u"正在升级数据文件：去掉旧的搜索索引（交易）"_s), qPrintable(steps.join(u" / "_s)));
         for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
             const QString sql = db.scalar(u"SELECT sql FROM sqlite_schema WHERE name = ?"_s, {index}).toString();
             QVERIFY2(sql.contains(u"detail=none"_s), qPrintable(sql));
