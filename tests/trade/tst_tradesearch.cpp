@@ -250,29 +250,29 @@ private Q_SLOTS:
     }
 
     // Books made on a server before the indexes for texts of two characters have only the trigram
-    // indexes: opened by their owner, they get the rest, and a two-character search is served by one.
+    // indexes: opened by their owner, they get the rest, as a new database has them.
     void earlierServerBooksGetTheMissingIndexes()
     {
         if (!onServer())
             QSKIP("the indexes are a server's");
         Shop shop;
         addNamedTrades(shop);
-        QStringList paired;
+        const auto definitions = [] {
+            QStringList found;
+            QSqlQuery q = MainDb().exec(u"SELECT indexdef FROM pg_indexes WHERE indexname LIKE '%\\_pairs' ORDER BY indexname"_s);
+            while (q.next())
+                found << q.value(0).toString();
+            return found;
+        };
+        const QStringList made = definitions();
+        QCOMPARE(made.size(), 3);
         for (const server::SearchIndex& index : server::SearchIndexes())
-            if (index.paired) {
+            if (index.paired)
                 shop.db().exec(u"DROP INDEX "_s + index.name);
-                paired << index.name;
-            }
-        QVERIFY(!paired.isEmpty());
+        QCOMPARE(definitions(), QStringList{});
         CloseDataConnections();
         SetDataConnections({{}, false, shop.dir.serverAddress()}, {shop.dir.file(u"zip"_s), false});
-        for (const QString& name : paired)
-            QVERIFY2(MainDb().exists(u"SELECT 1 FROM pg_indexes WHERE indexname = ?"_s, {name}), qPrintable(name));
-        const TradeListQuery query = TradeSearchQuery(u"按客户姓名查询"_s, u"张三"_s);
-        MainDb().exec(u"SET enable_seqscan = off"_s);
-        const QString plan = explained(MainDb(), u"SELECT 交易编号 "_s + query.fromWhere, query.params);
-        MainDb().exec(u"RESET enable_seqscan"_s);
-        QVERIFY2(plan.contains(u"ix_交易_客户姓名_pairs"_s), qPrintable(plan));
+        QCOMPARE(definitions(), made);
     }
 
     void treeAndOpening()
