@@ -132,7 +132,7 @@ int ClearOtherMonths(Db& db, int year, int month)
     return cleared;
 }
 
-RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, bool* moreToClear)
 {
     const MonthRange range = MonthWindow(year, month);
     // The month's figures per customer name; the turnover is read from here, never stored in 客户. The
@@ -153,7 +153,9 @@ RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
     // touched, never every customer: those still holding figures of another month lose them (a slice
     // here, the rest after the list is shown), and the month's customers get their figures and ranks
     // in one pass.
-    clearSlice(db, range);
+    const int cleared = clearSlice(db, range);
+    if (moreToClear)
+        *moreToClear = cleared >= ClearSlice;
     db.exec(u"UPDATE 客户 SET 交易次数 = r.n, 毛利 = r.p, 排行 = r.rk FROM "
             "(SELECT c.流水号 AS id, g.n, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
             "FROM 客户 c JOIN (%2) g ON c.网名 = g.k) r "

@@ -40,7 +40,8 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order);
 // 交易次数 and 毛利 of every customer for the month, then 排行 of the customers with a trade in it.
 // Customers still holding figures of another month (years of them, in books never ranked) lose them
 // at most ClearSlice at a time: the run clears the first slice, ClearOtherMonths the rest.
-RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order);
+// `moreToClear`, when given, says whether the run's slice was full (some may be left).
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, bool* moreToClear = nullptr);
 inline constexpr int ClearSlice = 5000;
 // Clears the figures of up to ClearSlice customers whose figures are not the month's, in a transaction
 // of its own; returns how many it cleared (fewer than ClearSlice: none are left).

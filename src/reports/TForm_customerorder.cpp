@@ -26,10 +26,12 @@ stats::RankingList TForm_customerorder::run(int month, int order)
                                                       stats::CustomerOrder::Profit, stats::CustomerOrder::Points};
     ProgressRun progress(this, 1);
     m_clearing.stop();
-    stats::RankingList list = stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)]);
+    bool more = false;
+    stats::RankingList list = stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)], &more);
     m_clearYear = year();
     m_clearMonth = month;
-    m_clearing.start();
+    if (more)
+        m_clearing.start();
     return list;
 }
 

@@ -128,7 +128,9 @@ private Q_SLOTS:
         };
         const QStringList kept = turnoverBefore();
 
-        const RankingList count = RankCustomers(db, 2005, 3, CustomerOrder::Count);
+        bool more = true;
+        const RankingList count = RankCustomers(db, 2005, 3, CustomerOrder::Count, &more);
+        QVERIFY(!more); // a slice cleared every other month's figures
         QCOMPARE(count.titles,
                  (QStringList{u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}));
         QCOMPARE(Lines(count), (QStringList{u"1 amy AMY 2 50 12 50"_s, u"2 bob BOB 1 100 1 10"_s,
@@ -166,7 +168,9 @@ private Q_SLOTS:
         Trade(db, u"1"_s, u"交易完成"_s, u"2005-03-01"_s, "30", "10", {{u"客户编码"_s, u"amy"_s}});
         const auto holding = [&db] { return db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(); };
 
-        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Count)), QStringList{u"1 amy AMY 1 30 10 0"_s});
+        bool more = false;
+        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Count, &more)), QStringList{u"1 amy AMY 1 30 10 0"_s});
+        QVERIFY(more);
         QCOMPARE(holding(), Left + 1);
         QCOMPARE(ClearOtherMonths(db, 2005, 3), Left);
         QCOMPARE(ClearOtherMonths(db, 2005, 3), 0);
