@@ -124,6 +124,9 @@ std::optional<SaleRefusal> CheckSaleForm(Db& db, const SaleForm& form)
         return SaleRefusal{u"应付款应该为数字！"_s, SaleField::Due};
     if (!Money::parse(form.received))
         return SaleRefusal{u"实收款应该为数字！"_s, SaleField::Received};
+    // Money received below zero would book negative income and take points away.
+    if (*Money::parse(form.received) < Money())
+        return SaleRefusal{u"实收款不能小于0！"_s, SaleField::Received};
     if (!ParseDateText(form.date.trimmed()).isValid())
         return SaleRefusal{u"日期不正确，请按yyyy-mm-dd填写！"_s, SaleField::Date};
     if (auto refusal = checkLines(db, form.lines))
@@ -177,10 +180,12 @@ PostedSale PostDirectSale(Db& db, const Session& session, const SaleForm& form, 
 
     for (int i = 0; i < lines.size(); ++i) {
         const stock::TradeLine& l = lines[i];
+        // An empty 折扣 is no discount: stored as 0, a later exchange would price the line at nothing.
+        const Money discount = used[i].discount.trimmed().isEmpty() ? Money::fromUnits(1) : *moneyCell(used[i].discount);
         db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 规格, 单位, 单价, 数量, 折扣, 合计) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                {posted.number, l.code, l.name, l.spec, l.unit, l.unitPrice.toDb(), l.quantity,
-                 moneyCell(used[i].discount)->toDb(), l.total.toDb()});
+                {posted.number, l.code, l.name, l.spec, l.unit, l.unitPrice.toDb(), l.quantity, discount.toDb(),
+                 l.total.toDb()});
     }
 
     // The goods cost fixed as the goods leave is kept where a shipped trade keeps it, so that the

@@ -8,7 +8,6 @@
 #include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
-#include "money/MoneyBook.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
 #include "stock/GoodsCatalogue.h"
@@ -157,7 +156,7 @@ void BillBrowserWidget::SpeedButton1Click()
         if (m_side == BillSide::Out)
             DeleteStockOutBill(MainDb(), CurrentSession(), number);
         else
-            DeleteStockInBill(MainDb(), CurrentSession(), number, &money::RemoveStockInExpense);
+            DeleteStockInBill(MainDb(), CurrentSession(), number);
         // Both lists are read again, so a deleted bill is not left listed without its lines.
         openList(m_filter, row);
         Msg::info(m_side == BillSide::Out ? u"出库单被删除！"_s : u"入库单被删除！"_s);

@@ -38,9 +38,6 @@ Money AveragePurchasePrice(Money p, qint64 q, qint64 n, Money c, bool twoDecimal
 // supplies it; it runs inside the stock-in's transaction, after the stock has moved, so a failure there
 // undoes the whole stock-in.
 using ExpenseBooking = std::function<void(Db& db, const QString& billNumber, Money total)>;
-// Takes a deleted stock-in's expense rows out of the cash book again. The money book supplies it; it
-// runs inside the deletion's transaction, once for each number the deleted rows were stored under.
-using ExpenseReversal = std::function<void(Db& db, const QString& billNumber)>;
 
 // ---- Stock-in bill (入库单), right 出库入库 -----------------------------------------------------
 
@@ -126,14 +123,16 @@ QString TradeNumberText(const QString& number);    // "单据编号JY-…是交�
 // ---- Bill deletion, right 出库入库 --------------------------------------------------------------
 
 // Deletes every row of the bill and reverses its lines in row order: a stock-in bill takes 数量 out
-// of 库存, a stock-out bill puts it back. Lines of goods without a 库存 row are skipped; 订货量 and
+// of 库存, a stock-out bill puts it back. Goods without a 库存 row (deleted at 0/0 since) get one from
+// the catalogue holding the change, so stock stays what came in less what went out; 订货量 and
 // 进货单价 stay. Returns the rows deleted (0: no such bill). The rows a trade's or a counter sale's
 // stock-out or exchange wrote are refused (SaleBillKept): the trade or sale would stay shipped with its
 // goods back in stock, and its later cancellation would put them back a second time.
-// A stock-in's expense goes with it: reverseExpense (when given) runs in the deletion's transaction for
-// the number the rows were stored under, so the number, free again, names no money either.
-int DeleteStockInBill(Db& db, const Session& session, const QString& number,
-                      const ExpenseReversal& reverseExpense = {});
+// A stock-in's expense row in the cash book goes with it, in the same transaction. Its number is free
+// again and the next stock-in of the day may draw it (the lowest free number, as every bill number is
+// drawn): by then it names no rows, no money and no other bill; only a copy printed before the deletion
+// still shows it.
+int DeleteStockInBill(Db& db, const Session& session, const QString& number);
 int DeleteStockOutBill(Db& db, const Session& session, const QString& number);
 
 // ---- Purchase-order receipt, right 出库入库 ------------------------------------------------------
@@ -245,7 +244,8 @@ void Reserve(Db& db, const QList<TradeLine>& lines);
 // 订货量 falls by the summed quantity, never below 0 and never by more than asked. Goods without a
 // 库存 row are skipped.
 void Release(Db& db, const QList<TradeLine>& lines);
-// 库存 rises again (a shipped trade cancelled). Goods without a 库存 row are skipped.
+// 库存 rises again (a shipped trade cancelled). Goods whose 库存 row was deleted meanwhile (at 0/0) get
+// it back from the catalogue: the goods are in the shop again.
 void PutBack(Db& db, const QList<TradeLine>& lines);
 
 enum class StockTest {
@@ -272,8 +272,8 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
 // trade number, so a trade's stock-out rows keep summing to its goods lines. Everything is checked
 // before anything is written: a taken code the catalogue lacks is refused, and so is a net result
 // below 0 (the goods' name + "库存量不足!") unless 基本信息.允许负库存 is set; only then does a taken
-// item without a 库存 row get one from the catalogue. Returned goods without a 库存 row come back
-// nowhere. Returns Σ 进货单价 × 数量 of the taken lines.
+// item without a 库存 row get one from the catalogue. Returned goods without a 库存 row (deleted at
+// 0/0 after the shipment) get it back from the catalogue. Returns Σ 进货单价 × 数量 of the taken lines.
 Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNumber,
                          const QList<TradeLine>& returned, const QList<TradeLine>& taken);
 

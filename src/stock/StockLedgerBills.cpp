@@ -10,6 +10,7 @@
 #include "common/SettingsRow.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "money/MoneyBook.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,8 +35,7 @@ QString billNumber(Db& db, const QString& typed, DocumentKind kind)
     return number;
 }
 
-int deleteBill(Db& db, const Session& session, const QString& table, const QString& number, int direction,
-               const ExpenseReversal& reverseExpense = {})
+int deleteBill(Db& db, const Session& session, const QString& table, const QString& number, int direction)
 {
     RequireRight(session, rights::StockInOut);
     const QString no = number.trimmed();
@@ -45,24 +45,28 @@ int deleteBill(Db& db, const Session& session, const QString& table, const QStri
     if (table == u"出库单"_s
         && db.exists(u"SELECT 1 FROM 出库单 WHERE 单据编号=? AND 出库原因 IN ('出售', '售出', '退货', '换货')"_s, {no}))
         throw AppError(SaleBillKept);
-    QList<std::pair<QString, qint64>> lines;
+    struct Line {
+        QString code, name;
+        qint64 quantity;
+    };
+    QList<Line> lines;
     QStringList storedAs; // the number as the rows hold it, which is what the money rows name
     {
-        QSqlQuery q = db.exec(u"SELECT 商品编号, 数量, 单据编号 FROM %1 WHERE 单据编号=? ORDER BY id"_s.arg(table), {no});
+        QSqlQuery q = db.exec(u"SELECT 商品编号, 数量, 单据编号, 商品名称 FROM %1 WHERE 单据编号=? ORDER BY id"_s.arg(table),
+                              {no});
         while (q.next()) {
-            lines.append({q.value(0).toString(), q.value(1).toLongLong()});
+            lines.append({q.value(0).toString(), q.value(3).toString(), q.value(1).toLongLong()});
             if (!storedAs.contains(q.value(2).toString()))
                 storedAs.append(q.value(2).toString());
         }
     }
-    // A line of goods without a stock row changes nothing: the UPDATE finds no row.
-    for (const auto& [code, quantity] : lines)
-        if (!code.isEmpty())
-            db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 商品编号 = ?"_s, {direction * quantity, code});
+    for (const Line& l : lines)
+        addToStock(db, l.code, l.name, direction * l.quantity);
     const int deleted = db.exec(u"DELETE FROM %1 WHERE 单据编号=?"_s.arg(table), {no}).numRowsAffected();
-    if (reverseExpense)
+    // A stock-in's expense goes with it, under every spelling its rows were stored with.
+    if (table == u"入库单"_s)
         for (const QString& stored : storedAs)
-            reverseExpense(db, stored);
+            money::RemoveStockInExpense(db, stored);
     tx.commit();
     return deleted;
 }
@@ -256,9 +260,9 @@ SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& b
 
 // ---- Bill deletion -----------------------------------------------------------------------------
 
-int DeleteStockInBill(Db& db, const Session& session, const QString& number, const ExpenseReversal& reverseExpense)
+int DeleteStockInBill(Db& db, const Session& session, const QString& number)
 {
-    return deleteBill(db, session, u"入库单"_s, number, -1, reverseExpense);
+    return deleteBill(db, session, u"入库单"_s, number, -1);
 }
 
 int DeleteStockOutBill(Db& db, const Session& session, const QString& number)

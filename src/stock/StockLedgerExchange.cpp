@@ -53,15 +53,10 @@ Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNum
         add(l, -1);
 
     const bool negativeAllowed = SettingOn(db, u"允许负库存"_s);
-    QHash<QString, GoodsItem> catalogue;
     for (Item& item : items) {
         item.stock = readStock(db, item.code);
-        if (item.takenHere) {
-            const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code);
-            if (!goods)
-                throw AppError(item.code + u":商品目录中不存在该商品，请先建立目录！"_s);
-            catalogue.insert(GoodsCodeKey(item.code), *goods);
-        }
+        if (item.takenHere && !inCatalogue(db, item.code))
+            throw AppError(item.code + u":商品目录中不存在该商品，请先建立目录！"_s);
         const qint64 onHand = item.stock ? item.stock->onHand : 0;
         if (onHand + item.net < 0 && !negativeAllowed)
             throw AppError((item.name.isEmpty() ? item.code : item.name) + u"库存量不足!"_s);
@@ -78,20 +73,10 @@ Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNum
                    {u"合计"_s, (sign < 0 ? -l.total : l.total).toDb()}, {u"备注"_s, u""_s}});
     };
 
-    for (const Item& item : items) {
-        if (item.net == 0)
-            continue;
-        if (item.stock) {
-            db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {item.net, item.stock->id});
-        } else if (item.net < 0) {
-            // Only reached with negative stock allowed: the goods go out of a row that had none.
-            const GoodsItem& goods = catalogue[GoodsCodeKey(item.code)];
-            insertRow(db, u"库存"_s,
-                      {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(item.name.isEmpty() ? goods.name : item.name)},
-                       {u"所属类别"_s, text(goods.goodsClass)}, {u"规格"_s, text(goods.size)},
-                       {u"单位"_s, text(goods.unit)}, {u"库存"_s, item.net}, {u"订货量"_s, 0}});
-        }
-    }
+    // Goods taken without a row (only with negative stock allowed) leave a row below zero; goods given
+    // back whose row was deleted at 0/0 since the shipment get it back.
+    for (const Item& item : items)
+        addToStock(db, item.code, item.name, item.net);
     for (const TradeLine& l : returned)
         writeRow(l, -1, u"退货"_s);
     Money cost;

@@ -63,25 +63,33 @@ Money lineCost(const std::optional<StockState>& stock, qint64 quantity)
     return stock ? stock->price.times(quantity) : Money();
 }
 
-// A goods item's first 库存 row, named from the catalogue when it has the goods: for a reservation, or
-// for goods that left without a row (below zero with consent), the row the next stock-in fills up.
+} // namespace
+
 // Only names are taken from the catalogue: read without any right, so no purchase price travels.
-void createStockRow(Db& db, const ItemTotal& item, qint64 onHand, qint64 reserved)
+void ledger::createStockRow(Db& db, const QString& code, const QString& name, qint64 onHand, qint64 reserved)
 {
-    QString name = item.name, goodsClass, spec, unit;
-    if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), item.code)) {
-        if (name.isEmpty())
-            name = goods->name;
+    QString shown = name, goodsClass, spec, unit;
+    if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), code)) {
+        if (shown.isEmpty())
+            shown = goods->name;
         goodsClass = goods->goodsClass;
         spec = goods->size;
         unit = goods->unit;
     }
     insertRow(db, u"库存"_s,
-              {{u"商品编号"_s, item.code}, {u"商品名称"_s, text(name)}, {u"所属类别"_s, text(goodsClass)},
+              {{u"商品编号"_s, code}, {u"商品名称"_s, text(shown)}, {u"所属类别"_s, text(goodsClass)},
                {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, onHand}, {u"订货量"_s, reserved}});
 }
 
-} // namespace
+void ledger::addToStock(Db& db, const QString& code, const QString& name, qint64 delta)
+{
+    if (code.isEmpty() || delta == 0)
+        return;
+    if (const std::optional<StockState> stock = readStock(db, code))
+        db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {delta, stock->id});
+    else
+        createStockRow(db, code, name, delta, 0);
+}
 
 // ---- Movements of trades and direct sales ------------------------------------------------------
 
@@ -97,7 +105,7 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
             db.exec(u"UPDATE 库存 SET 订货量 = 订货量 + ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
             continue;
         }
-        createStockRow(db, item, 0, item.quantity);
+        createStockRow(db, item.code, item.name, 0, item.quantity);
     }
     tx.commit();
 }
@@ -119,8 +127,7 @@ void PutBack(Db& db, const QList<TradeLine>& lines)
     db.requireTransaction("putting stock back");
     Transaction tx(db);
     for (const ItemTotal& item : sumByGoods(db, lines))
-        if (item.stock)
-            db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
+        addToStock(db, item.code, item.name, item.quantity);
     tx.commit();
 }
 
@@ -161,7 +168,7 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
         } else if (!item.code.isEmpty()) {
             // Otherwise goods coming in later would count from 0, and a cancellation would put back
             // goods that never left.
-            createStockRow(db, item, -item.quantity, 0);
+            createStockRow(db, item.code, item.name, -item.quantity, 0);
         }
     }
     tx.commit();
@@ -212,7 +219,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
             continue;
         }
         if (!item.code.isEmpty())
-            createStockRow(db, item, -item.quantity, 0); // sold below zero with the operator's consent
+            createStockRow(db, item.code, item.name, -item.quantity, 0); // sold below zero with the operator's consent
     }
     tx.commit();
     return result;

@@ -7,6 +7,7 @@
 #include "stock/StockLedger.h"
 #include "trade/TradeLifecycle.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -54,17 +55,18 @@ Money costKept(Db& db, Money fixed, const QList<trade::GoodsLine>& old, const QL
 {
     if (returned.isEmpty())
         return fixed;
-    if (returned.size() == old.size())
-        return Money();
     enum class By { Price, Quantity, Line };
     const auto weigh = [&](const QList<trade::GoodsLine>& lines, By by) {
         Money sum; // counted in ten-thousandths, so that an overflow is caught
         for (const trade::GoodsLine& l : lines) {
             const qint64 quantity = std::max(0, l.quantity);
             if (by == By::Price) {
+                // Goods whose stock row was deleted at 0/0 since the shipment weigh by the catalogue's price.
                 const std::optional<stock::StockRow> row = stock::FindStockRow(db, l.code);
-                if (row && row->purchasePrice > Money())
-                    sum += row->purchasePrice.times(quantity);
+                const Money price = row ? row->purchasePrice
+                                        : Money::fromDb(db.scalar(u"SELECT 进货价 FROM 商品目录 WHERE 商品编号 = ?"_s, {l.code}));
+                if (price > Money())
+                    sum += price.times(quantity);
             } else {
                 sum += Money::fromRaw(by == By::Quantity ? quantity : 1);
             }
@@ -174,6 +176,12 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
     t.other = Money::fromDb(q.value(8));
     const Money fixedCost = Money::fromDb(q.value(9));
 
+    // A refund gives back at most what the customer paid: 实际收费 below zero would book negative
+    // income and turn into negative points at the completion.
+    const Money received = t.received + exchange.extraPayment;
+    if (received < Money())
+        throw AppError(u"退款不能超过已收的货款（%1）！"_s.arg(t.received.toString()));
+
     const QList<trade::GoodsLine> old = ExchangeLinesOf(db, no);
     // The exchange gives back goods that left the stock: a trade moved here without its stock-out
     // still holds them as reserved, and giving them back would count them twice.
@@ -181,31 +189,73 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
         throw AppError(u"该交易的货品还没有出库，不能退货换货！"_s);
 
     // A line as it is stored stays as stored, its 合计 included (a total typed at registration need
-    // not be the product of its figures): it moves nothing and writes no stock-out row. Any other line
-    // is a change, worth what its figures give.
-    QList<trade::GoodsLine> returned = old;
-    QList<stock::TradeLine> taken;
+    // not be the product of its figures). Any other line is a change, worth what its figures give.
+    QList<trade::GoodsLine> unmatched = old;
     Money goodsTotal;
     const auto stored = [&](const trade::GoodsLine& l) {
-        return std::find_if(returned.begin(), returned.end(), [&](const trade::GoodsLine& o) { return sameLine(o, l); });
+        return std::find_if(unmatched.begin(), unmatched.end(), [&](const trade::GoodsLine& o) { return sameLine(o, l); });
     };
     for (trade::GoodsLine& l : lines) {
         auto same = stored(l);
-        if (same == returned.end()) {
+        if (same == unmatched.end()) {
             l.total = l.price.times(l.quantity).times(l.discount);
             same = stored(l);
         }
-        if (same != returned.end())
-            returned.erase(same);
-        else
-            taken << stockLine(l);
+        if (same != unmatched.end())
+            unmatched.erase(same);
         goodsTotal += l.total;
     }
+
+    // Goods move by what changed per goods item: a line changed only in its price, discount or total
+    // moves nothing, and a quantity raised or lowered moves only the difference, so the goods kept keep
+    // the cost fixed when they left. A return is written after the item's first old line, a taking
+    // after its first new line.
+    struct Moved {
+        const trade::GoodsLine* oldLine = nullptr;
+        const trade::GoodsLine* newLine = nullptr;
+        qint64 net = 0; // old quantity − new quantity
+    };
+    QHash<QString, Moved> byKey;
+    QStringList order;
+    const auto add = [&](const trade::GoodsLine& l, bool isOld) {
+        const QString key = stock::GoodsCodeKey(l.code);
+        if (!byKey.contains(key))
+            order << key;
+        Moved& m = byKey[key];
+        const trade::GoodsLine*& first = isOld ? m.oldLine : m.newLine;
+        if (!first)
+            first = &l;
+        m.net += isOld ? l.quantity : -l.quantity;
+    };
+    for (const trade::GoodsLine& l : old)
+        add(l, true);
+    for (const trade::GoodsLine& l : lines)
+        add(l, false);
+    QList<trade::GoodsLine> returned;
+    QList<stock::TradeLine> back, taken;
+    for (const QString& key : order) {
+        const Moved& m = byKey[key];
+        if (m.net == 0)
+            continue;
+        trade::GoodsLine l = m.net > 0 ? *m.oldLine : *m.newLine;
+        const int quantity = int(m.net > 0 ? m.net : -m.net);
+        // A whole line moved keeps its 合计 (one typed at registration, too); a part is worth its figures.
+        if (quantity != l.quantity) {
+            l.quantity = quantity;
+            l.total = l.price.times(l.quantity).times(l.discount);
+        }
+        if (m.net > 0) {
+            returned << l;
+            back << stockLine(l);
+        } else {
+            taken << stockLine(l);
+        }
+    }
     const Money keptCost = costKept(db, fixedCost, old, returned);
-    QList<stock::TradeLine> back;
-    for (const trade::GoodsLine& l : returned)
-        back << stockLine(l);
     const Money takenCost = stock::ExchangeTradeGoods(db, session, no, back, taken);
+    // Goods added to a trade that had none leave the stock here: the trade is shipped from now on.
+    if (!taken.isEmpty() && !t.shipped)
+        db.exec(u"UPDATE 交易 SET 已经发货 = 1 WHERE 交易编号 = ?"_s, {no});
 
     if (!sameLines(lines, old)) {
         db.exec(u"DELETE FROM 货品列表 WHERE 交易编号 = ?"_s, {no});
@@ -216,7 +266,6 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
     }
 
     const Money cost = keptCost + takenCost;
-    const Money received = t.received + exchange.extraPayment;
     const Money other = t.other + exchange.extraCosts;
     ExchangeResult result;
     result.goodsCost = cost;

@@ -33,11 +33,13 @@ struct ExchangeResult {
     trade::GrossProfit profit;
 };
 
-// Refusals (nothing written): a line without code or name, a quantity below 1, a trade no longer in
+// Refusals (nothing written): a refund beyond what was received ("退款不能超过已收的货款（…）！"), a line without
+// code or name, a quantity below 1, a trade no longer in
 // "等待完成" (StateMoved), a trade with goods that were never issued, a code the catalogue lacks, and a
 // goods item whose stock would fall below 0 unless negative stock is allowed. A line equal to a stored
-// line (its 合计 included) is kept as stored: it moves no stock and writes no stock-out row; every
-// other line is a change and its 合计 is recomputed as 数量 × 单价 × 折扣. 货款合计 becomes the lines'
+// line (its 合计 included) is kept as stored; every other line is a change and its 合计 is recomputed
+// as 数量 × 单价 × 折扣. Stock moves per goods item by the difference of its quantities, as one row
+// "退货" or "换货": a change of price, discount or total alone moves nothing. 货款合计 becomes the lines'
 // sum and 最后成交价 moves by the same difference; 交易费用 keeps the kept lines' part of the cost fixed
 // at the stock-out and adds the changed lines at today's purchase prices; 毛利 and 毛利计算 follow; the
 // trade's money rows in the bank ledger and the cash book follow its new 实际收费 and costs.

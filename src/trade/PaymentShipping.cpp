@@ -48,6 +48,9 @@ QString text(const QString& s) { return s.isNull() ? u""_s : s; }
 
 void writePaymentColumns(Db& db, const HeldTrade& trade, const Payment& p)
 {
+    // A negative amount would book negative income and, at the completion, take points away.
+    if (p.amountReceived < Money())
+        throw AppError(u"实收款不能小于0！"_s);
     db.exec(u"UPDATE 交易 SET 货款合计 = ?, 应收邮资 = ?, 最后成交价 = ?, 备注 = ?, 实际收费 = ?, 接受汇款方式 = ?, "
             "收到货款时间 = ?, 收到货款 = 1 WHERE 交易编号 = ?"_s,
             {p.goodsTotal.toDb(), p.postageDue.toDb(), p.amountDue.toDb(), text(p.remarks), p.amountReceived.toDb(),

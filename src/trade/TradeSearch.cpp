@@ -164,7 +164,14 @@ void ForceTradeState(Db& db, const Session& session, const QString& tradeNo, con
                      const QString& target)
 {
     requireForced(session, shownState, target);
+    Transaction tx(db);
     ChangeTradeState(db, session, tradeNo, shownState, target, StateRoute::Search);
+    // The step list's move to 等待完成 computes the profit from the amounts as they stand; a trade put
+    // there by force may have been paid or shipped since its profit was last written, and the
+    // completion takes 毛利 as it finds it.
+    if (target == StateWaiting)
+        writeProfit(db, tradeNo, readAmounts(db, tradeNo));
+    tx.commit();
 }
 
 ForcedCompletion ForceCompleteTrade(Db& db, const Session& session, const QString& tradeNo,

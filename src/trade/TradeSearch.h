@@ -69,8 +69,9 @@ inline const QString CompletedCannotCancelText = QStringLiteral("该交易已经
 QString CancelledCannotMoveText(const QString& target);
 QString GrossProfitText(Money profit); // "本笔交易毛利：" + the profit
 
-// Puts the trade from the state the list showed into "联系客户", "收款发货" or "等待完成"; only the
-// state changes (stock, money, dates and flags stay). A cancelled trade is refused: its reservation or
+// Puts the trade from the state the list showed into "联系客户", "收款发货" or "等待完成"; stock, money,
+// dates and flags stay. Into "等待完成", 毛利 and 毛利计算 are computed again from the trade's amounts, as
+// the step list's move there computes them. A cancelled trade is refused: its reservation or
 // its stock went back with the cancellation, and a later cancellation would give it back twice.
 // A trade moved back from "交易完成" keeps its stock-out rows, so a later cancellation puts its goods
 // back once and a later stock-out issues nothing again.

@@ -219,6 +219,7 @@ private Q_SLOTS:
         QTest::newRow("phone of 51 bytes") << u"phone 51"_s << u"电话号码太长，请简写！"_s;
         QTest::newRow("应收 no number") << u"due"_s << u"应付款应该为数字！"_s;
         QTest::newRow("实收 no number") << u"received"_s << u"实收款应该为数字！"_s;
+        QTest::newRow("实收 below zero") << u"received -2"_s << u"实收款不能小于0！"_s;
     }
 
     void refusedSaleWritesNothing()
@@ -259,6 +260,8 @@ private Q_SLOTS:
             f.due = u"12o"_s;
         else if (change == u"received"_s)
             f.received = u"abc"_s;
+        else if (change.startsWith(u"received "_s))
+            f.received = change.section(u' ', 1);
 
         const ShopFixture::Snapshot before = shop.snapshot();
         QCOMPARE(refusalOf([&] { sales::PostDirectSale(shop.db(), shop.session, f, false); }), refusal);

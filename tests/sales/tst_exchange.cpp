@@ -182,7 +182,7 @@ private Q_SLOTS:
         Shop shop;
         shop.save({Line(u"A"_s, u"围巾"_s, 5, "50"), Line(u"B"_s, u"手套"_s, 1, "20")});
         QCOMPARE(shop.stock(), u"A:5/0 B:3/0 C:5/0"_s);
-        QCOMPARE(shop.stockOut(), u"出售 A ×2 =100; 出售 B ×1 =20; 退货 A ×-2 =-100; 换货 A ×5 =250"_s);
+        QCOMPARE(shop.stockOut(), u"出售 A ×2 =100; 出售 B ×1 =20; 换货 A ×3 =150"_s);
         // Saved again unchanged: nothing moves, nothing is written to the stock-out.
         const ShopFixture::Snapshot before = shop.snapshot({u"库存"_s, u"出库单"_s});
         shop.save({Line(u"A"_s, u"围巾"_s, 5, "50"), Line(u"B"_s, u"手套"_s, 1, "20")});

@@ -340,8 +340,10 @@ private Q_SLOTS:
         shop.db().exec(u"INSERT INTO 入库单 (单据编号, 商品编号, 数量) VALUES (?, 'GONE', 3)"_s, {first});
         shop.db().exec(u"UPDATE 库存 SET 订货量=2"_s);
         QCOMPARE(DeleteStockInBill(shop.db(), shop.session, u" %1 "_s.arg(first)), 2);
-        // The quantity goes, the average that included it stays; the line without a stock row is skipped.
-        QCOMPARE(StockTable(shop.db()), QStringList{u"A|品A|P|文具|大|个|10|2|0|6.0000|华光"_s});
+        // The quantity goes, the average that included it stays; goods whose stock row is gone get one
+        // below zero, as stock = in − out says.
+        QCOMPARE(StockTable(shop.db()),
+                 (QStringList{u"A|品A|P|文具|大|个|10|2|0|6.0000|华光"_s, u"GONE||~||||-3|0|0|0.0000|~"_s}));
         QCOMPARE(StockInRows(shop.db()),
                  QStringList{u"rk-050317-2|2005-03-17|李四|华光|进货|A|品A|文具|大|个|10|7.0000|70.0000|"_s});
         // Undoing a stock-in may leave the stock below zero.
@@ -367,7 +369,7 @@ private Q_SLOTS:
         save(1, "7");
         shop.insertRow(u"日常收支"_s, {{u"日期"_s, u"2005-03-17"_s}, {u"收支类型"_s, u"收"_s},
                                       {u"金额"_s, M("1").toDb()}, {u"摘要"_s, u"入库单号:"_s + first}});
-        QCOMPARE(DeleteStockInBill(shop.db(), shop.session, first.toUpper(), &money::RemoveStockInExpense), 1);
+        QCOMPARE(DeleteStockInBill(shop.db(), shop.session, first.toUpper()), 1);
         // Only the bill's own expense goes: another direction under the same words stays.
         QCOMPARE(cashBook(), (QStringList{u"入库单号:rk-050317-2|支|7.0000"_s, u"入库单号:rk-050317-1|收|1.0000"_s}));
         QCOMPARE(save(3, "4"), first);
@@ -375,10 +377,10 @@ private Q_SLOTS:
                                           u"入库单号:rk-050317-1|支|12.0000"_s}));
 
         // A failing reversal undoes the deletion.
-        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
-        QVERIFY_THROWS_EXCEPTION(DbError, DeleteStockInBill(shop.db(), shop.session, first, [](Db& db, const QString&) {
-            db.exec(u"SELECT * FROM 没有这张表"_s);
-        }));
+        const ShopFixture::Snapshot before = shop.snapshot({u"入库单"_s, u"库存"_s});
+        FailWrites(shop.db(), u"cashbook"_s, u"BEFORE DELETE ON 日常收支"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, DeleteStockInBill(shop.db(), shop.session, first));
+        StopFailing(shop.db(), u"cashbook"_s, u"日常收支"_s);
         QCOMPARE(shop.diff(before), QStringList{});
     }
 
@@ -387,14 +389,14 @@ private Q_SLOTS:
         Shop shop;
         shop.stock(u"A"_s, 5, "1", 1);
         shop.stock(u"B"_s, 5, "1");
-        // A ck- bill of A 2, B 1 and C, which has no stock row.
+        // A ck- bill of A 2, B 1 and C, which has no stock row: C's 4 come back into a row of its own.
         for (const auto& [code, quantity] : QList<std::pair<QString, int>>{{u"A"_s, 2}, {u"B"_s, 1}, {u"C"_s, 4}})
             shop.db().exec(u"INSERT INTO 出库单 (单据编号, 出库原因, 商品编号, 数量) VALUES ('ck-1', '报废', ?, ?)"_s,
                            {code, quantity});
         SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"B"_s, 1)}));
         QCOMPARE(DeleteStockOutBill(shop.db(), shop.session, u"ck-1"_s), 3);
         QCOMPARE(StockTable(shop.db()), (QStringList{u"A|品A|~|文具|~|~|7|1|0|1.0000|~"_s,
-                                                     u"B|品B|~|文具|~|~|5|0|0|1.0000|~"_s}));
+                                                     u"B|品B|~|文具|~|~|5|0|0|1.0000|~"_s, u"C||~||||4|0|0|0.0000|~"_s}));
         QCOMPARE(Rows(shop.db(), u"SELECT 单据编号, 商品编号 FROM 出库单"_s), QStringList{u"ck-050317-1|B"_s});
 
         // The rows of a shipped trade and of a counter sale stay: their documents own them.

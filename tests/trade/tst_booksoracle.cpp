@@ -4,7 +4,8 @@
 // promises of the books are computed from the rows themselves, never by asking the code under test:
 // stock = opening + in − out (+ stocktaking), reservations = the open trades' unissued lines, each
 // trade's total its lines', stock-out rows summing to the lines of what was issued, one money row per
-// document and direction with the document's amount, running bank balances, points never negative.
+// document and direction with the document's amount, running bank balances, the profit of every trade
+// that reached 等待完成 its amounts', points given once per trade and never negative.
 //
 // A failing run prints its seed and the shortest sequence of steps that still fails, found by taking
 // steps out while the failure stays. QUORVEL_ORACLE_SEEDS=n runs n further random seeds,
@@ -17,6 +18,7 @@
 
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "customers/CustomerEditing.h"
 #include "customers/PointsRedemption.h"
 #include "customers/ReturnVisits.h"
 #include "data/DateText.h"
@@ -24,8 +26,10 @@
 #include "import/SpreadsheetImport.h"
 #include "money/MoneyBook.h"
 #include "sales/DirectSale.h"
+#include "stock/GoodsCatalogue.h"
 #include "stock/PurchaseOrders.h"
 #include "stock/StockLedger.h"
+#include "stock/StockView.h"
 #include "stock/Stocktaking.h"
 #include "trade/Completion.h"
 #include "trade/Exchange.h"
@@ -74,6 +78,7 @@ const QStringList TradeReasons{u"出售"_s, u"退货"_s, u"换货"_s};
 const QString SaleReason = u"售出"_s;
 const QString SaleMethod = u"直接销售"_s;
 const QString OwnNote = u"手工"_s; // the ledger rows typed into the windows
+const char* const PointsStep = "100"; // 基本信息.购物金额
 
 QDateTime startDay() { return QDateTime(QDate(2011, 5, 2), QTime(9, 30)); }
 
@@ -83,13 +88,13 @@ enum class Kind {
     Register, Contact, Pay, Ship, ToWaiting, BackToContact, Complete, BackToPayment, CancelOpen,
     CancelWaiting, Force, ForceComplete, ForceCancel, RefreshProfit, Edit, Exchange, Sale, Bank, Cash,
     StockIn, StockOut, DeleteStockIn, DeleteStockOut, Stocktaking, GenerateOrder, ReceiveOrder, Redeem,
-    Sweep, NextDay, Import,
+    Sweep, NextDay, Import, DeleteStockRow, DeleteGoods, DeleteCustomer,
 };
-constexpr int KindCount = int(Kind::Import) + 1;
+constexpr int KindCount = int(Kind::DeleteCustomer) + 1;
 
 // How often each is drawn: the trade's own steps more than the rest.
 constexpr int Weight[KindCount] = {8, 5, 5, 5, 4, 1, 3, 1, 1, 1, 2, 2, 2, 1, 2, 3, 4, 2, 2,
-                                   3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                                   3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1};
 
 struct Op {
     Kind kind;
@@ -112,7 +117,7 @@ public:
         Db& d = db();
         d.exec(u"UPDATE 基本信息 SET 开启回访功能 = 1, 开启积分功能 = 1, 购物金额 = ?, 允许负库存 = ?, 入库记帐 = ?, "
                "回访起始天 = 2, 回访截止天 = 5, 过期取消 = 1"_s,
-               {m("100").toDb(), int(setup.negativeAllowed), int(setup.stockInBooked)});
+               {m(PointsStep).toDb(), int(setup.negativeAllowed), int(setup.stockInBooked)});
         for (const Goods& g : ShopGoods) {
             d.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 单位, 零售价, 进货价, 警戒库存) "
                    "VALUES (?, ?, '服饰', '件', ?, ?, ?)"_s,
@@ -128,6 +133,7 @@ public:
             d.exec(u"INSERT INTO 客户类别目录 (类别) VALUES (?)"_s, {CustomerClass});
         d.exec(u"INSERT INTO 客户 (网名, 姓名, 地址, 类别, 积分, 交易额, 已换算金额) VALUES ('老王', '王五', '杭州', ?, 30, ?, ?)"_s,
                {CustomerClass, m("250").toDb(), m("200").toDb()});
+        m_purchases[u"老王"_s] = m("250");
         money::BankEntry opening;
         opening.date = m_clock.now().date();
         opening.account = BankAccount;
@@ -222,11 +228,16 @@ private:
         return Money::fromDb(db().scalar(u"SELECT 零售价 FROM 商品目录 WHERE 商品编号 = ?"_s, {code}));
     }
 
+    // A code as typed: now and then in lower case, which names the same goods.
+    QString typed(const QString& code) { return chance(10) ? code.toLower() : code; }
+
     trade::GoodsLine goodsLine(const QString& code)
     {
         trade::GoodsLine l;
-        l.code = code;
+        l.code = typed(code);
         l.name = db().scalar(u"SELECT 商品名称 FROM 商品目录 WHERE 商品编号 = ?"_s, {code}).toString();
+        if (l.name.isEmpty())
+            l.name = code; // goods deleted from the catalogue since
         l.unit = u"件"_s;
         l.quantity = 1 + pick(4);
         l.price = priceOf(code);
@@ -340,7 +351,12 @@ private:
             if (no.isEmpty())
                 return;
             say(u"complete "_s + no);
+            QSqlQuery t = db().exec(u"SELECT 客户编码, 实际收费, 交易完成时间 FROM 交易 WHERE 交易编号 = ?"_s, {no});
+            t.next();
             CompleteTrade(db(), session(), no);
+            // Points for the trade's amount at its first completion only.
+            if (t.value(2).toString().trimmed().isEmpty() && customerExists(t.value(0).toString()))
+                m_purchases[t.value(0).toString()] += Money::fromDb(t.value(1));
             return;
         }
         case Kind::BackToPayment: {
@@ -456,12 +472,32 @@ private:
                 x.lines << goodsLine(oneOf(codes()));
             if (how == 4 && !x.lines.isEmpty()) // a line without a code: refused
                 x.lines[0].code.clear();
+            if (how == 5 && !x.lines.isEmpty()) { // a new price only: no goods move
+                GoodsLine& l = x.lines[pick(int(x.lines.size()))];
+                l.price = l.price + m("3");
+                l.total = l.price.times(l.quantity).times(l.discount);
+            }
+            if (how == 6 && !x.lines.isEmpty()) { // more of the same goods
+                GoodsLine& l = x.lines[pick(int(x.lines.size()))];
+                l.quantity += 1 + pick(2);
+                l.total = l.price.times(l.quantity).times(l.discount);
+            }
             // how == 0: saved without a change
             const bool extras = chance(40);
-            x.extraPayment = extras && chance(70) ? m("4") : Money();
+            const Money received = Money::fromDb(db().scalar(u"SELECT 实际收费 FROM 交易 WHERE 交易编号 = ?"_s, {no}));
+            // A refund: part of the payment, all of it, or (refused) more than was paid.
+            const int refund = extras ? pick(6) : 0;
+            x.extraPayment = refund == 1 ? -received                                 // all of it back
+                             : refund == 2 ? -(received + m("5"))                     // beyond it: refused
+                             : refund == 3 && received > m("3") ? -m("3")             // a part back
+                             : extras && chance(70) ? m("4") : Money();
             x.extraCosts = extras && chance(50) ? m("1") : Money();
+            const Money costBefore = costOf(no);
             // Saved without a change, it changes nothing; otherwise only the goods that changed move.
-            m_postcheck = [this, no, how, extras, linesBefore](QStringList& problems) {
+            m_postcheck = [this, no, how, extras, linesBefore, costBefore](QStringList& problems) {
+                if (how == 5 && costOf(no) != costBefore)
+                    problems << u"a new price alone changed the goods cost: %1 → %2"_s.arg(costBefore.toString(),
+                                                                                      costOf(no).toString());
                 if (how == 0 && !extras) {
                     const QStringList written = m_shop.diff(m_before);
                     if (!written.isEmpty())
@@ -471,7 +507,7 @@ private:
                 for (QSqlQuery q = db().exec(u"SELECT DISTINCT 商品编号 FROM 出库单 WHERE 单据编号 = ? AND id > ?"_s,
                                              {no, m_lastOutId});
                      q.next();) {
-                    const QString code = q.value(0).toString();
+                    const QString code = key(q.value(0).toString());
                     if (linesBefore.value(code) == after.value(code))
                         problems << u"exchange wrote stock-out rows for %1, whose quantity did not change"_s.arg(code);
                 }
@@ -501,7 +537,7 @@ private:
                 const QString code = oneOf(all);
                 const qint64 quantity = 1 + pick(3);
                 const Money price = priceOf(code);
-                sales::SaleLineText l{code, code, u"件"_s, {}, QString::number(quantity), price.toString(),
+                sales::SaleLineText l{typed(code), code, u"件"_s, {}, QString::number(quantity), price.toString(),
                                       chance(30) ? QString() : u"1"_s, price.times(quantity).toString()};
                 due += price.times(quantity);
                 f.lines << l;
@@ -524,6 +560,7 @@ private:
                 throw AppError(refusal->message);
             const sales::PostedSale posted = sales::PostDirectSale(db(), session(), f, true);
             m_saleTicks[posted.number] = {f.toBank, f.toCashBook};
+            m_purchases[posted.netName] += *Money::parse(f.received);
             say(u" as "_s + posted.number);
             return;
         }
@@ -628,7 +665,7 @@ private:
             const QString no = oneOf(bills);
             say(u"delete stock-in "_s + no);
             m_belowZeroAllowed = true; // undoing a stock-in has no lower bound
-            stock::DeleteStockInBill(db(), session(), no, &money::RemoveStockInExpense); // as the bill browser does
+            stock::DeleteStockInBill(db(), session(), no);
             return;
         }
         case Kind::DeleteStockOut: {
@@ -707,6 +744,38 @@ private:
             say(u"today is "_s + DateText(m_clock.now().date()));
             return;
         }
+        case Kind::DeleteStockRow: {
+            // Mostly a row at 0/0, which may go; now and then another, which is refused.
+            const QStringList empty = column(u"SELECT 流水号 FROM 库存 WHERE 库存 = 0 AND 订货量 = 0 ORDER BY 流水号"_s);
+            const QStringList all = column(u"SELECT 流水号 FROM 库存 ORDER BY 流水号"_s);
+            const QStringList& from = !empty.isEmpty() && chance(80) ? empty : all;
+            if (from.isEmpty())
+                return;
+            const QString id = oneOf(from);
+            say(u"delete stock row #%1 (%2)"_s.arg(id, db().scalar(u"SELECT 商品编号 FROM 库存 WHERE 流水号 = ?"_s, {id}).toString()));
+            stock::DeleteStockRow(db(), session(), id.toLongLong());
+            return;
+        }
+        case Kind::DeleteGoods: {
+            const QStringList ids = column(u"SELECT id FROM 商品目录 ORDER BY id"_s);
+            if (ids.size() <= 2) // keep a few goods to trade in
+                return;
+            const QString id = oneOf(ids);
+            say(u"delete goods "_s + db().scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {id}).toString());
+            stock::DeleteGoodsItem(db(), session(), id.toLongLong());
+            return;
+        }
+        case Kind::DeleteCustomer: {
+            const QStringList names = column(u"SELECT 网名 FROM 客户 ORDER BY 网名"_s);
+            if (names.isEmpty())
+                return;
+            const QString name = oneOf(names);
+            say(u"delete customer "_s + name);
+            customers::DeleteCustomer(db(), session(),
+                                      db().scalar(u"SELECT 流水号 FROM 客户 WHERE 网名 = ?"_s, {name}).toLongLong());
+            m_purchases.remove(name); // one made again under the name starts from nothing
+            return;
+        }
         case Kind::Import: {
             import::SheetTable sheet;
             sheet.columns = {u"编号"_s, u"名称"_s, u"库存量"_s, u"进货价"_s};
@@ -739,8 +808,16 @@ private:
     {
         QMap<QString, qint64> out;
         for (QSqlQuery q = db().exec(u"SELECT 商品编号, 数量 FROM 货品列表 WHERE 交易编号 = ?"_s, {no}); q.next();)
-            out[q.value(0).toString()] += q.value(1).toLongLong();
+            out[key(q.value(0).toString())] += q.value(1).toLongLong();
         return out;
+    }
+
+    // Goods codes name the same goods whatever their case.
+    static QString key(const QString& code) { return code.toUpper(); }
+
+    bool customerExists(const QString& netName)
+    {
+        return db().exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {netName});
     }
 
     Money costOf(const QString& no)
@@ -782,19 +859,20 @@ private:
 
     struct TradeRow {
         QString no, state, method;
-        Money goodsTotal, received, postagePaid, otherCosts;
+        Money goodsTotal, received, postagePaid, otherCosts, goodsCost, profit;
         bool shipped = false;
     };
 
     QList<TradeRow> trades()
     {
         QList<TradeRow> out;
-        QSqlQuery q = db().exec(u"SELECT 交易编号, 交易状态, 交易方式, 货款合计, 实际收费, 实际邮资, 其他费用, 已经发货 "
-                                "FROM 交易 ORDER BY 流水号"_s);
+        QSqlQuery q = db().exec(u"SELECT 交易编号, 交易状态, 交易方式, 货款合计, 实际收费, 实际邮资, 其他费用, 交易费用, 毛利, "
+                                "已经发货 FROM 交易 ORDER BY 流水号"_s);
         while (q.next())
             out << TradeRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                             Money::fromDb(q.value(3)), Money::fromDb(q.value(4)), Money::fromDb(q.value(5)),
-                            Money::fromDb(q.value(6)), q.value(7).toInt() != 0};
+                            Money::fromDb(q.value(6)), Money::fromDb(q.value(7)), Money::fromDb(q.value(8)),
+                            q.value(9).toInt() != 0};
         return out;
     }
 
@@ -828,7 +906,7 @@ private:
         QMap<QString, QMap<QString, qint64>> issuedByTrade; // trade → code → quantity
         QSet<QString> issued;
         for (QSqlQuery q = db().exec(u"SELECT 单据编号, 出库原因, 商品编号, 数量, 备注 FROM 出库单 ORDER BY id"_s); q.next();) {
-            OutRow r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), {}, q.value(3).toLongLong()};
+            OutRow r{q.value(0).toString(), q.value(1).toString(), key(q.value(2).toString()), {}, q.value(3).toLongLong()};
             r.owner = ownerOf(r.number, r.reason, q.value(4).toString(), numbers);
             if (!r.owner.isEmpty()) {
                 issued.insert(r.owner);
@@ -853,7 +931,7 @@ private:
             Money total;
             QMap<QString, qint64> lines;
             for (QSqlQuery q = db().exec(u"SELECT 商品编号, 数量, 合计 FROM 货品列表 WHERE 交易编号 = ?"_s, {t.no}); q.next();) {
-                lines[q.value(0).toString()] += q.value(1).toLongLong();
+                lines[key(q.value(0).toString())] += q.value(1).toLongLong();
                 total += Money::fromDb(q.value(2));
             }
             if (total != t.goodsTotal)
@@ -869,6 +947,13 @@ private:
                 v << at + u"已经发货 %1, %2"_s.arg(int(t.shipped)).arg(isIssued ? u"issued"_s : u"not issued"_s);
             if (t.state == trade::StateCompleted && !isIssued && !lines.isEmpty())
                 v << at + u"completed, its goods never issued"_s;
+            if ((t.state == trade::StateWaiting || t.state == trade::StateCompleted)
+                && t.profit != t.received - (t.goodsCost + t.postagePaid + t.otherCosts))
+                v << at + u"毛利 %1, its amounts give %2 − (%3 + %4 + %5)"_s.arg(t.profit.toString(), t.received.toString(),
+                                                                          t.goodsCost.toString(), t.postagePaid.toString(),
+                                                                          t.otherCosts.toString());
+            if (t.received < Money())
+                v << at + u"实际收费 %1 below zero"_s.arg(t.received.toString());
             if (trade::IsOpenState(t.state) && !isIssued)
                 for (auto it = lines.cbegin(); it != lines.cend(); ++it)
                     reserved[it.key()] += it.value();
@@ -877,15 +962,15 @@ private:
         // Stock: opening + in − out (rows of cancelled trades went back) + stocktaking.
         QMap<QString, qint64> expected = m_opening;
         for (QSqlQuery q = db().exec(u"SELECT 商品编号, 数量 FROM 入库单"_s); q.next();)
-            expected[q.value(0).toString()] += q.value(1).toLongLong();
+            expected[key(q.value(0).toString())] += q.value(1).toLongLong();
         for (const OutRow& r : outRows)
             if (r.owner.isEmpty() || byNumber[r.owner]->state != trade::StateCancelled)
                 expected[r.code] -= r.quantity;
         for (QSqlQuery q = db().exec(u"SELECT 编号, 盈亏数量 FROM 盘点"_s); q.next();)
-            expected[q.value(0).toString()] += q.value(1).toLongLong();
+            expected[key(q.value(0).toString())] += q.value(1).toLongLong();
         QSet<QString> stockRows;
         for (QSqlQuery q = db().exec(u"SELECT 商品编号, 库存, 订货量 FROM 库存 ORDER BY 商品编号"_s); q.next();) {
-            const QString code = q.value(0).toString();
+            const QString code = key(q.value(0).toString());
             if (stockRows.contains(code))
                 v << u"库存 %1: two rows"_s.arg(code);
             stockRows.insert(code);
@@ -895,7 +980,7 @@ private:
             if (q.value(2).toLongLong() != reserved.value(code))
                 v << u"库存 %1: 订货量 %2, the open trades reserve %3"_s.arg(code).arg(q.value(2).toLongLong()).arg(
                          reserved.value(code));
-            if (!m_belowZeroAllowed && onHandNow < 0 && stockBefore.value(code, 0) >= 0)
+            if (!m_belowZeroAllowed && onHandNow < 0 && stockBefore.value(q.value(0).toString(), 0) >= 0)
                 v << u"库存 %1: fell below zero (%2) with negative stock not allowed"_s.arg(code).arg(onHandNow);
         }
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -998,6 +1083,17 @@ private:
             v << u"入库单 %1: rows of more than one bill"_s.arg(q.value(0).toString());
         for (QSqlQuery q = db().exec(u"SELECT 网名, 积分 FROM 客户 WHERE 积分 < 0"_s); q.next();)
             v << u"客户 %1: 积分 %2"_s.arg(q.value(0).toString(), q.value(1).toString());
+        // Points: each trade's amount counted once, converted down to less than one step.
+        for (QSqlQuery q = db().exec(u"SELECT 网名, 交易额, 已换算金额 FROM 客户 ORDER BY 网名"_s); q.next();) {
+            const QString name = q.value(0).toString();
+            const Money purchases = Money::fromDb(q.value(1));
+            const Money open = purchases - Money::fromDb(q.value(2));
+            if (purchases != m_purchases.value(name))
+                v << u"客户 %1: 交易额 %2, its completed trades and sales give %3"_s.arg(name, purchases.toString(),
+                                                                                  m_purchases.value(name).toString());
+            if (open < Money() || open >= m(PointsStep))
+                v << u"客户 %1: 交易额 − 已换算金额 = %2"_s.arg(name, open.toString());
+        }
         for (QSqlQuery q = db().exec(u"SELECT 业务编号, 业务名称, COUNT(*) FROM 回访 GROUP BY 业务编号, 业务名称 "
                                      "HAVING COUNT(*) > 1"_s);
              q.next();)
@@ -1018,6 +1114,7 @@ private:
     qint64 m_lastOutId = 0;
     bool m_belowZeroAllowed = false;
     QMap<QString, qint64> m_opening;                    // goods code → stock before any bill
+    QMap<QString, Money> m_purchases;                   // customer → 交易额 its points were given for
     QMap<QString, std::pair<bool, bool>> m_saleTicks;   // sale → (计入银行帐, 计入收支帐)
 };
 
@@ -1124,25 +1221,34 @@ private Q_SLOTS:
     void randomOperations_data()
     {
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        const int steps = envNumber("QUORVEL_ORACLE_STEPS", 120);
         // Fixed seeds: every run of the tests walks the same sequences.
         for (quint32 seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u})
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u", seed) << seed << steps;
+        // Seeds that once failed, with the steps they failed within.
+        const QList<std::pair<quint32, int>> failedOnce{
+            {3671985262u, 300}, {3671985268u, 300}, {3797313027u, 400}, {380308741u, 90}, {1334822483u, 300},
+        };
+        for (const auto& [seed, n] : failedOnce)
+            QTest::addRow("seed %u", seed) << seed << qMax(n, steps);
         // A seed printed by a failing run of random seeds, run again.
         bool given = false;
         const quint32 again = qEnvironmentVariable("QUORVEL_ORACLE_SEED").toUInt(&given);
         if (given)
-            QTest::addRow("seed %u", again) << again;
+            QTest::addRow("seed %u", again) << again << steps;
         const int extra = envNumber("QUORVEL_ORACLE_SEEDS", 0);
         const quint32 base = QRandomGenerator::global()->generate();
         for (int i = 0; i < extra; ++i)
-            QTest::addRow("seed %u", base + quint32(i)) << base + quint32(i);
+            QTest::addRow("seed %u", base + quint32(i)) << base + quint32(i) << steps;
     }
 
     void randomOperations()
     {
         QFETCH(quint32, seed);
+        QFETCH(int, steps);
         const Setup setup = setupOf(seed);
-        const QList<Op> ops = drawOps(seed, envNumber("QUORVEL_ORACLE_STEPS", 120));
+        const QList<Op> ops = drawOps(seed, steps);
         const Failure first = runSequence(setup, ops);
         if (first.step < 0)
             return;

@@ -229,10 +229,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("shipped");
         QTest::addColumn<QStringList>("changes");
-        // Lines: A 2 and A 1 (summed), B 4, C 1 whose stock row is gone.
+        // Lines: A 2 and A 1 (summed), B 4, C 1 whose stock row is gone: shipped, C comes back into a
+        // row made again; never shipped, it had nothing reserved.
         QTest::newRow("shipped: quantities back on hand, reservations stay")
             << true
-            << QStringList{u"交易#1 交易状态: 等待完成 -> 交易取消"_s, u"库存#1 库存: 7 -> 10"_s, u"库存#2 库存: 2 -> 6"_s};
+            << QStringList{u"交易#1 交易状态: 等待完成 -> 交易取消"_s, u"库存#1 库存: 7 -> 10"_s, u"库存#2 库存: 2 -> 6"_s,
+                           u"库存#3 added: 商品编号=C, 商品名称=品C, 所属类别=, 规格=, 单位=, 库存=1, 订货量=0, 警戒库存=0, "
+                           "进货单价=0, flag=0"_s};
         QTest::newRow("never shipped: reservations released, nothing on hand")
             << false
             << QStringList{u"交易#1 交易状态: 等待完成 -> 交易取消"_s, u"库存#1 订货量: 3 -> 0"_s, u"库存#2 订货量: 5 -> 1"_s};

@@ -128,7 +128,8 @@ class TestForcedStates : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Only the state changes, and only where the books allow it; the refusals leave everything as it was.
+    // Only the state changes (and, into 等待完成, the profit), and only where the books allow it; the
+    // refusals leave everything as it was.
     void forcedMoves_data()
     {
         QTest::addColumn<QString>("from");
@@ -159,9 +160,13 @@ private Q_SLOTS:
         const ShopFixture::Snapshot before = shop.snapshot();
         const Session clerk{u"王二"_s, rights};
         QCOMPARE(ErrorOf([&] { ForceTradeState(shop.db(), clerk, u"JY-1"_s, from, to); }), error);
-        const QStringList expected = error == u"(no error)"_s
-            ? QStringList{u"交易#1 交易状态: %1 -> %2"_s.arg(from, to)}
-            : QStringList{};
+        QStringList expected;
+        if (error == u"(no error)"_s)
+            expected << u"交易#1 交易状态: %1 -> %2"_s.arg(from, to);
+        // Into 等待完成 the profit is computed from the trade's amounts, as the step list's move does.
+        if (error == u"(no error)"_s && to == StateWaiting)
+            expected << u"交易#1 毛利: 0 -> 105"_s
+                     << u"交易#1 毛利计算: NULL -> 105(毛利)=120(实际收款)-0(货品成本)-12(实际邮资)-3(其它开销)"_s;
         QCOMPARE(shop.diff(before), expected);
     }
 

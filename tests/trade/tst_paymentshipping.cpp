@@ -453,6 +453,17 @@ private Q_SLOTS:
         QCOMPARE(shop->diff(before), QStringList{});
     }
 
+    // Money received below zero is refused, by the payment and by its notice, with nothing written.
+    void negativeAmountRefused()
+    {
+        Db& db = shop->db();
+        addTrade(db, No, StatePaymentShipping);
+        const ShopFixture::Snapshot before = shop->snapshot(Touched);
+        QCOMPARE(refusal([&] { RecordPayment(db, shop->session, payment(m("-3"))); }), u"实收款不能小于0！"_s);
+        QCOMPARE(refusal([&] { RecordPaymentNotice(db, shop->session, payment(m("-3"))); }), u"实收款不能小于0！"_s);
+        QCOMPARE(shop->diff(before), QStringList{});
+    }
+
     void amountTexts_data()
     {
         QTest::addColumn<QString>("text");

@@ -542,6 +542,9 @@ private Q_SLOTS:
         const QString column = issued ? u"库存"_s : u"订货量"_s;
         QStringList expected { u"交易#%1 交易状态"_s.arg(t), u"库存#%1 %2"_s.arg(ra).arg(column),
             u"库存#%1 %2"_s.arg(rb).arg(column) };
+        // C's goods, issued, come back into a row made again; never issued, nothing was reserved there.
+        if (issued)
+            expected << u"库存#%1 added"_s.arg(rowidOf(db(), u"库存"_s, u"商品编号"_s, u"C"_s));
         expected.sort();
         QCOMPARE(places(shop->diff(before)), expected);
         QCOMPARE(db().scalar(u"SELECT 交易状态 FROM 交易 WHERE 流水号 = ?"_s, { t }).toString(), StateCancelled);
