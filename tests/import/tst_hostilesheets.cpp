@@ -158,8 +158,8 @@ private Q_SLOTS:
         TForm_InputGoods w;
         w.ExcelConnStr = path;
         w.SheetName = u"货品"_s;
-        const long long peak = importtest::HeapPeak::of([&w] { w.FormShow(); });
-        if (importtest::HeapPeak::available())
+        const long long peak = testsupport::HeapPeak::of([&w] { w.FormShow(); });
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the sheet"_s.arg(peak)));
         else
             qInfo("memory not measured: built without the address sanitizer");
