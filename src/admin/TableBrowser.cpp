@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <tuple>
 #include <sqlite3.h>
@@ -529,14 +531,16 @@ void TableBrowserModel::fetchMore(const QModelIndex& parent)
 
 namespace {
 
-// Only reading passes; the stored password hashes read as NULL.
+// Only reading passes; the stored password hashes read as NULL. fts3_tokenizer() answers the address
+// of a tokenizer in the program's memory (and with two arguments would install one): not a read.
 int authorizeRead(void*, int action, const char* detail3, const char* detail4, const char*, const char*)
 {
     switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return detail4 && sqlite3_stricmp(detail4, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_READ:
         if (detail3 && detail4 && std::strcmp(detail3, "用户管理") == 0 && std::strcmp(detail4, "密码") == 0)
             return SQLITE_IGNORE;
@@ -606,12 +610,16 @@ public:
 
     QString tooBig(server::ReadEnd end) const
     {
+        if (end == server::ReadEnd::ValueTooBig)
+            return u"查询结果太大：超过%1 MB。"_s.arg(FormatGeneral(valueLimit() / 1048576.0));
         if (end == server::ReadEnd::TimedOut)
             return u"查询结果太大：%1秒内没有完成。"_s.arg(FormatGeneral(m_limits.timeLimitMs / 1000.0));
         if (m_rows.size() > m_limits.maxRows)
             return u"查询结果太大：超过%1行。"_s.arg(m_limits.maxRows);
         return u"查询结果太大：超过%1 MB。"_s.arg(FormatGeneral(m_limits.maxBytes / 1048576.0));
     }
+
+    qint64 valueLimit() const { return std::min(m_limits.maxValueBytes, m_limits.maxBytes); }
 
     FreeQueryResult* result(QObject* parent) { return new FreeQueryResult(std::move(m_columns), std::move(m_rows), parent); }
 
@@ -638,6 +646,10 @@ private:
 server::ReadEnd readDataFile(const QString& mainDataFile, const QString& statement, int timeLimitMs, ResultReader& reader)
 {
     QSqlDatabase db = freeQueryConnection(mainDataFile);
+    // The limits between rows come too late for one value: zeroblob(1000000000) would be built whole
+    // first. SQLite refuses any text or blob past its length limit as it makes it (or reads it); set
+    // on this connection only, the program's own connections keep theirs.
+    sqlite3_limit(NativeHandle(db), SQLITE_LIMIT_LENGTH, int(std::min<qint64>(reader.valueLimit(), INT_MAX)));
     freeQueryDeadline = QDeadlineTimer(timeLimitMs);
     freeQueryInterrupted = false;
     const auto noLimit = qScopeGuard([] { freeQueryDeadline = QDeadlineTimer(QDeadlineTimer::Forever); });
@@ -660,6 +672,8 @@ server::ReadEnd readDataFile(const QString& mainDataFile, const QString& stateme
     }
     if (freeQueryInterrupted)
         return server::ReadEnd::TimedOut;
+    if (q.lastError().nativeErrorCode() == QString::number(SQLITE_TOOBIG))
+        return server::ReadEnd::ValueTooBig;
     if (q.lastError().type() != QSqlError::NoError)
         throw DbError(u"查询失败。"_s, q.lastError().text());
     return server::ReadEnd::Done;
@@ -708,7 +722,7 @@ FreeQueryResult* RunFreeQuery(const QString& mainDataFile, const QString& sql, Q
     server::ReadEnd end = server::ReadEnd::Done;
     if (server::IsServerAddress(mainDataFile)) {
         try {
-            end = server::QueryAsReader(mainDataFile, text, limits.timeLimitMs, reader);
+            end = server::QueryAsReader(mainDataFile, text, limits.timeLimitMs, reader.valueLimit(), reader);
         } catch (const server::ReaderUnavailable& e) {
             throw FreeQueryRefused(e.detail().isEmpty() ? e.message() : e.message() + u'\n' + e.detail());
         }

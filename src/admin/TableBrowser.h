@@ -141,6 +141,9 @@ struct FreeQueryLimits {
     qint64 maxRows = 100000;
     qint64 maxBytes = qint64(256) << 20; // of the values kept for the grid, roughly
     int timeLimitMs = 15000;             // below a station's wait for the write lock on a server (30 s)
+    // One value (a text or blob) the query makes or reads, refused before it is built whole; a grid
+    // cell shows a fraction of it anyway. Never more than maxBytes.
+    qint64 maxValueBytes = qint64(16) << 20;
 };
 
 // A free query stopped by a limit, or one that cannot be run safely on this server: the message says

@@ -288,7 +288,11 @@ QVariant valueOf(const PGresult* r, int row, int column)
     }
 }
 
-ReadEnd readAsReader(const QSqlDatabase& db, const QString& statement, int timeLimitMs, RowSink& sink)
+// What the server says when a row of the operator's statement is past the bytes a row may have.
+const char* const RowTooBig = "quorvel: row too big";
+
+ReadEnd readAsReader(const QSqlDatabase& db, const QString& statement, int timeLimitMs, qint64 maxRowBytes,
+                     RowSink& sink)
 {
     PGconn* conn = connectionOf(db);
     if (!conn)
@@ -309,7 +313,29 @@ ReadEnd readAsReader(const QSqlDatabase& db, const QString& statement, int timeL
 
     // Through libpq itself: Qt's driver sends the text (or PREPARE with it) in the simple protocol, where
     // the server runs every statement the text holds. Row by row, the sink holds only what it keeps.
-    const QByteArray text = statement.toUtf8();
+    // libpq holds a row whole before the sink sees it, so one value of 100 MB would be held (and copied)
+    // before any limit of ours could count it: the server stops at a row whose text is past
+    // maxRowBytes, before it sends it. The statement is wrapped for that; it is first prepared on its
+    // own, so that only one whole query is wrapped (a text that closes the wrapper's parenthesis
+    // early is no query by itself) and its errors are the server's answer to it as typed.
+    QString own = statement.trimmed();
+    while (own.endsWith(u';'))
+        own = own.chopped(1).trimmed();
+    const QByteArray ownText = own.toUtf8();
+    {
+        PGresult* r = PQprepare(conn, "", ownText.constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const bool canceled = qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), QueryCanceled) == 0;
+        PQclear(r);
+        if (canceled)
+            return ReadEnd::TimedOut;
+        if (!prepared)
+            throw DbError(u"查询失败。"_s, why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : why);
+    }
+    const QByteArray text = u"SELECT q.* FROM (%1\n) q WHERE CAST(CASE WHEN octet_length(q::text) > %2 THEN '%3' END AS int) IS NULL"_s
+                                .arg(own, QString::number(maxRowBytes), QString::fromLatin1(RowTooBig))
+                                .toUtf8();
     if (!PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw DbError(u"查询失败。"_s, QString::fromUtf8(PQerrorMessage(conn)));
     PQsetSingleRowMode(conn);
@@ -341,6 +367,9 @@ ReadEnd readAsReader(const QSqlDatabase& db, const QString& statement, int timeL
         } else if (end == ReadEnd::Done && status != PGRES_COMMAND_OK) {
             if (qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), QueryCanceled) == 0)
                 end = ReadEnd::TimedOut;
+            else if (qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "22P02") == 0
+                     && QByteArray(PQresultErrorMessage(r)).contains(RowTooBig))
+                end = ReadEnd::ValueTooBig;
             error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
             if (error.isEmpty())
                 error = QString::fromLatin1(PQresStatus(status));
@@ -411,7 +440,7 @@ void GrantReader(const QString& uri)
                   u"无法给只读查询角色授权：%1"_s);
 }
 
-ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimitMs, RowSink& sink)
+ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimitMs, qint64 maxRowBytes, RowSink& sink)
 {
     const QString name = u"reader-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
@@ -423,7 +452,7 @@ ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimi
     ReadEnd end = ReadEnd::Done;
     std::exception_ptr failure;
     try {
-        end = readAsReader(db, statement, timeLimitMs, sink);
+        end = readAsReader(db, statement, timeLimitMs, maxRowBytes, sink);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -64,14 +64,16 @@ public:
     virtual bool row(QVariantList values) = 0;
 };
 
-enum class ReadEnd { Done, Stopped, TimedOut };
+// ValueTooBig: a value (on a server, a row) was past the bytes it may have, and the statement was stopped.
+enum class ReadEnd { Done, Stopped, TimedOut, ValueTooBig };
 
 // Runs one statement of the operator's as the reader role on a connection of its own, closed afterwards
 // so that nothing the statement took (a lock, a setting) outlives it: the single command of the
 // extended query protocol (a text holding several is refused), in a read-only transaction cut off after
-// timeLimitMs, its rows streamed to the sink. Throws ReaderUnavailable, or DbError with the server's
-// text when the statement fails.
-ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimitMs, RowSink& sink);
+// timeLimitMs, its rows streamed to the sink; a row whose text is past maxRowBytes is not sent and
+// ends it (ValueTooBig). Throws ReaderUnavailable, or DbError with the server's text when the statement
+// fails.
+ReadEnd QueryAsReader(const QString& uri, const QString& statement, int timeLimitMs, qint64 maxRowBytes, RowSink& sink);
 
 // The statements that make a shop's tables on an empty server database: every table of the main
 // data file and the two template tables of the reference file (on a server all stations share them),

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -254,10 +255,15 @@ QByteArray JetLongValue(QByteArrayView field, const std::function<std::optional<
     if (header & 0xff000000)
         throw damaged;
     // A chain of rows, each beginning with the page-and-row number of the next (0 ends it). Every link
-    // must carry bytes and the whole stays within the declared length, so a chain that runs in a
-    // circle ends.
+    // must carry bytes and the whole stays within the declared length. A chain that comes back to a
+    // row it passed runs in a circle: it ends there, at once, instead of when the declared length (up
+    // to 16 MB, a row lookup for every byte of one-byte links) is used up.
     QByteArray value;
+    QSet<quint32> visited;
     for (quint32 next = Le32(field.data() + 4); next != 0;) {
+        if (visited.contains(next))
+            throw damaged;
+        visited.insert(next);
         const std::optional<QByteArray> row = pageRow(next);
         if (!row || row->size() <= 4 || quint32(value.size() + row->size() - 4) > declared)
             throw damaged;

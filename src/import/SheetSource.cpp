@@ -336,17 +336,25 @@ private:
 
 // ---- .xls through freexl ----
 
-// The cells the worksheets of an .xls declare, read from the file before freexl sees it: freexl sets
-// aside room for every cell a sheet's DIMENSION record declares (rows × columns, 16 bytes each) as soon
-// as it opens the sheet, so a tiny file declaring 65 536 × 256 would cost 256 MB before any of our
-// bounds could look at it. The file is a compound document (sectors chained by its allocation table)
-// holding the stream "Workbook" (or "Book" of older versions), a run of BIFF records. Answers the most
-// any sheet declares, or nothing when the file cannot be read so far.
+// The cells freexl will set aside for an .xls, counted from the file before freexl sees it: freexl sets
+// aside room for every cell of every sheet (16 bytes each) as it opens the workbook, so a tiny file
+// declaring 65 536 × 256, or holding one cell there, would cost 256 MB before any of our bounds could
+// look at it. What counts is what freexl will reserve, not what the file says: the file is a compound
+// document (sectors chained by its allocation table) holding the stream "Workbook" (or "Book" of older
+// versions), a run of BIFF records, and both are read as freexl reads them. Answers the cells of all
+// sheets and of the largest, or nothing when the file cannot be read so far.
 class CompoundFile {
 public:
     CompoundFile(const uchar* data, qint64 size) : m_data(data), m_size(size) {}
 
-    std::optional<qint64> largestDeclaredSheet()
+    struct ReservedCells {
+        qint64 total = 0;        // all sheets together
+        qint64 largestSheet = 0; // the most of one sheet
+        // One sheet is at most 2^32 × 2^16 cells; the sum stops far past any bound instead of wrapping.
+        void add(qint64 sheet) { total = std::min(total + sheet, qint64(1) << 62); }
+    };
+
+    std::optional<ReservedCells> reservedCells()
     {
         static const uchar signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
         if (m_size < 512 || std::memcmp(m_data, signature, sizeof signature) != 0)
@@ -364,29 +372,33 @@ public:
         if (!chain(u32(0x30), m_fatSectors, false, &directory.sectors))
             return std::nullopt;
         directory.size = qint64(directory.sectors.size()) * m_sectorSize;
-        // The root entry holds the small streams; the workbook is one of the named streams.
+        // The stream is found as freexl finds it, so that what is counted is what freexl reads: among
+        // the entries of the directory's first sector only, by name alone (whatever the entry's type),
+        // the first "Workbook" or "Book"; the root entry (it holds the small streams) is the last
+        // "Root Entry" before it.
         Stream root, book;
         root.unit = book.unit = m_sectorSize;
         bool haveRoot = false, haveBook = false;
         quint32 bookStart = 0;
-        for (qint64 at = 0; at + 128 <= directory.size; at += 128) {
+        for (qint64 at = 0; at + 128 <= m_sectorSize && !haveBook; at += 128) {
             uchar entry[128];
             if (!read(directory, at, entry, 128))
                 return std::nullopt;
-            const int type = entry[0x42];
             const quint32 start = le32(entry + 0x74);
             const qint64 length = le32(entry + 0x78);
             const int nameBytes = std::min<int>(le16(entry + 0x40), 64);
             QString name;
-            for (int i = 0; i + 1 < nameBytes; i += 2)
-                if (const char16_t c = char16_t(le16(entry + i)))
-                    name += QChar(c);
-            if (type == 5 && !haveRoot) {
+            for (int i = 0; i + 1 < nameBytes; i += 2) {
+                const char16_t c = char16_t(le16(entry + i));
+                if (!c)
+                    break;
+                name += QChar(c);
+            }
+            if (name == u"Root Entry"_s) {
+                root.sectors.clear();
                 haveRoot = chain(start, m_fatSectors, false, &root.sectors);
                 root.size = length;
-            } else if (type == 2 && !haveBook
-                       && (name.compare(u"Workbook"_s, Qt::CaseInsensitive) == 0
-                           || name.compare(u"Book"_s, Qt::CaseInsensitive) == 0)) {
+            } else if (name == u"Workbook"_s || name == u"Book"_s) {
                 haveBook = true;
                 book.size = length;
                 bookStart = start;
@@ -412,7 +424,7 @@ public:
         if (root.size > qint64(root.sectors.size()) * m_sectorSize
             || book.size > qint64(book.sectors.size()) * book.unit)
             return std::nullopt;
-        return largestDimension(book);
+        return reservedCells(book);
     }
 
 private:
@@ -500,27 +512,95 @@ private:
         return true;
     }
 
-    // The largest rows × columns of a DIMENSION record (BIFF8: 32-bit rows; BIFF5: 16-bit).
-    std::optional<qint64> largestDimension(const Stream& book) const
+    // The cells freexl sets aside for the workbook, walking its records as freexl does. The stream is
+    // a run of substreams, each opened by a BOF record: the workbook's own first (its BOF tells BIFF5
+    // from BIFF8), then one per sheet, which the workbook's BOUNDSHEET records find by the offset of its
+    // BOF. freexl sets aside rows × columns for every DIMENSION record, at the offsets its version
+    // gives whatever the record's length says. A sheet without one gets the largest row and column of
+    // its cell records, plus one each, when the whole stream is read; and that room is set aside for
+    // whichever sheet freexl read last, so such a sheet is counted as the largest room any sheet has.
+    std::optional<ReservedCells> reservedCells(const Stream& book) const
     {
-        qint64 largest = 0;
+        struct Substream {
+            qint64 at = 0;
+            bool declared = false;
+            qint64 rows = 0; // the largest row and column of its cells, plus one
+            qint64 columns = 0;
+        };
+        QList<Substream> substreams;
+        QList<quint32> sheetOffsets;
+        ReservedCells cells;
+        int version = 0;
+        std::vector<uchar> body;
         for (qint64 at = 0; at + 4 <= book.size;) {
             uchar head[4];
             if (!read(book, at, head, 4))
                 return std::nullopt;
             const quint16 type = le16(head);
             const quint16 length = le16(head + 2);
-            if (type == 0x0200 && (length == 14 || length == 10)) {
-                uchar body[14];
-                if (!read(book, at + 4, body, length))
+            if (type == 0 && length == 0) // freexl takes this for the end of the stream
+                break;
+            body.resize(length);
+            if (length && !read(book, at + 4, body.data(), length))
+                return std::nullopt;
+            const uchar* p = body.data();
+            if (version == 0) {
+                if (type != 0x0809 || length < 2 || (le16(p) != 0x0500 && le16(p) != 0x0600))
                     return std::nullopt;
-                const qint64 rows = length == 14 ? qint64(le32(body + 4)) : qint64(le16(body + 2));
-                const qint64 columns = length == 14 ? le16(body + 10) : le16(body + 6);
-                largest = std::max(largest, rows * columns);
+                version = le16(p) == 0x0600 ? 8 : 5;
+            }
+            switch (type) {
+            case 0x0809: // BOF
+                substreams.append(Substream{at});
+                break;
+            case 0x0085: // BOUNDSHEET
+                if (length < 4)
+                    return std::nullopt;
+                sheetOffsets.append(le32(p));
+                break;
+            case 0x0200: { // DIMENSION
+                // A record too short for the fields read would leave freexl reading bytes of an earlier one.
+                if (length < (version == 8 ? 12 : 8))
+                    return std::nullopt;
+                const qint64 rows = version == 8 ? qint64(le32(p + 4)) : qint64(le16(p + 2));
+                const qint64 columns = version == 8 ? le16(p + 10) : le16(p + 6);
+                cells.add(rows * columns);
+                cells.largestSheet = std::max(cells.largestSheet, rows * columns);
+                substreams.back().declared = true;
+                break;
+            }
+            case 0x0006: case 0x0201: case 0x0203: case 0x0204: case 0x0205: // FORMULA BLANK NUMBER LABEL BOOLERR
+            case 0x027E: case 0x00BD: case 0x00BE: case 0x00D6: case 0x00FD: { // RK MULRK MULBLANK RSTRING LABELSST
+                if (length < 4)
+                    return std::nullopt;
+                Substream& s = substreams.back();
+                s.rows = std::max<qint64>(s.rows, le16(p) + 1);
+                s.columns = std::max<qint64>(s.columns, le16(p + 2) + 1);
+                break;
+            }
+            default:
+                break;
             }
             at += 4 + length;
         }
-        return largest;
+        // The largest room any sheet may end with, then one such room for every sheet without a
+        // DIMENSION (also a sheet whose BOF is not found, or found by an earlier sheet already).
+        qint64 largest = std::max<qint64>(cells.largestSheet, 1);
+        for (const Substream& s : substreams)
+            largest = std::max(largest, s.rows * s.columns);
+        QHash<qint64, bool> declaredAt; // by the offset of its BOF
+        for (const Substream& s : substreams)
+            declaredAt.insert(s.at, s.declared);
+        QSet<quint32> found;
+        for (const quint32 offset : sheetOffsets) {
+            const bool first = !found.contains(offset);
+            found.insert(offset);
+            if (!first || !declaredAt.value(offset, false)) {
+                cells.add(largest);
+                cells.largestSheet = largest;
+            }
+        }
+        return cells;
     }
 
     const uchar* m_data;
@@ -541,11 +621,13 @@ public:
             const uchar* data = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
             if (!data)
                 throw NotAWorkbook(path);
-            const std::optional<qint64> declared = CompoundFile(data, file.size()).largestDeclaredSheet();
-            if (!declared)
+            const std::optional<CompoundFile::ReservedCells> reserved = CompoundFile(data, file.size()).reservedCells();
+            if (!reserved)
                 throw NotAWorkbook(path);
-            if (*declared > MaxCells)
+            if (reserved->largestSheet > MaxCells)
                 throw Unreadable(path, TooManyCells());
+            if (reserved->total > MaxCells)
+                throw Unreadable(path, u"各工作表共超过%1个单元格（行数×列数）"_s.arg(MaxCells));
         }
         const void* handle = nullptr;
         const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);

@@ -2,6 +2,7 @@
 // typed through the schema and written as one batch when the table changes, and the accounts table
 // shown without its passwords.
 
+#include "HeapPeak.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
@@ -16,6 +17,7 @@
 #include "data/Money.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +111,8 @@ private Q_SLOTS:
         QTest::newRow("attach") << u"ATTACH DATABASE 'x.db' AS x"_s;
         QTest::newRow("vacuum") << u"VACUUM"_s;
         QTest::newRow("not SQL") << u"总之查一下"_s;
+        // Answers an address in the program's memory.
+        QTest::newRow("fts3_tokenizer") << u"SELECT hex(fts3_tokenizer('simple'))"_s;
     }
 
     // Anything but one SELECT is refused with the window's message and changes nothing; the grid stays.
@@ -228,6 +232,49 @@ private Q_SLOTS:
         std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(file, within, nullptr, limits));
         QCOMPARE(m->rowCount(), 1000);
         QCOMPARE(m->index(999, 0).data().toInt(), 1000);
+    }
+
+    // One value past the length a value may have is refused as SQLite makes it, before it is held:
+    // quickly, holding little, writing nothing; the connection then answers the next query. The
+    // program's own connection keeps SQLite's own limit.
+    void freeQueryHugeValue_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("zeroblob of 300 000 000 bytes") << u"SELECT zeroblob(300000000)"_s;
+        QTest::newRow("randomblob of 200 000 000 bytes") << u"SELECT randomblob(200000000)"_s;
+        QTest::newRow("text of 20 000 000 characters put together")
+            << u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 20) "
+               "SELECT group_concat(hex(zeroblob(500000)), '') FROM r"_s;
+    }
+    void freeQueryHugeValue()
+    {
+        QFETCH(QString, sql);
+        ShopFixture shop;
+        if (shop.db().onServer())
+            QSKIP("the data file's read-only connection");
+        const QString file = shop.db().settings().path;
+        const auto before = shop.snapshot();
+        QString refusal;
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = testsupport::HeapPeak::of([&] {
+            try {
+                delete admin::RunFreeQuery(file, sql, nullptr);
+            } catch (const admin::FreeQueryRefused& e) {
+                refusal = e.message();
+            }
+        });
+        QCOMPARE(refusal, u"查询结果太大：超过16 MB。"_s);
+        // Generous bounds: refused within a second; a value put together piece by piece grows up to the
+        // 16 MB limit, and growing it holds the old and the new copy at once.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
+        QCOMPARE(shop.diff(before), QStringList());
+
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(file, u"SELECT length(zeroblob(16000000))"_s, nullptr));
+        QCOMPARE(m->index(0, 0).data().toLongLong(), 16000000);
+        QCOMPARE(shop.db().scalar(u"SELECT length(zeroblob(20000000))"_s).toLongLong(), 20000000);
     }
 
     void searchBindsItsValue_data()

@@ -4,6 +4,7 @@
 // one (the "@server" run).
 
 #include "TestRegistry.h"
+#include "HeapPeak.h"
 
 #include "ShopFixture.h"
 #include "data/DbError.h"
@@ -19,6 +20,7 @@
 #include "data/SubstringIndex.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -450,6 +452,59 @@ private Q_SLOTS:
         Transaction(shop.db()).commit();
         std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(address, u"SELECT 交易编号 FROM 交易"_s, nullptr, limits));
         QCOMPARE(m->rowCount(), 3);
+    }
+
+    // A huge value is stopped on the server, before libpq holds its row: refused quickly, holding
+    // little here, writing nothing; a text that would close the wrapping query early is refused as
+    // the statement it is; a row within the bound passes.
+    void freeQueryHugeValueOnServer_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("why"); // empty: refused as a failed statement
+        QTest::newRow("one value of 100 000 000 bytes") << u"SELECT repeat('x', 100000000)"_s << u"查询结果太大：超过16 MB。"_s;
+        QTest::newRow("two values of 100 000 000 bytes")
+            << u"SELECT repeat('x', 100000000), repeat('y', 100000000)"_s << u"查询结果太大：超过16 MB。"_s;
+        QTest::newRow("after rows within the bound")
+            << u"SELECT n, repeat('x', n * 10000000) FROM generate_series(1, 3) n;"_s << u"查询结果太大：超过16 MB。"_s;
+        QTest::newRow("a text that closes the wrapping query")
+            << u"SELECT 1) q UNION ALL SELECT repeat('x', 100000000) FROM (SELECT 1"_s << QString();
+    }
+    void freeQueryHugeValueOnServer()
+    {
+        NEED_SERVER();
+        QFETCH(QString, sql);
+        QFETCH(QString, why);
+        ShopFixture shop;
+        fill(shop.db());
+        const QString address = shop.db().settings().location();
+        const QStringList before = books(shop.db());
+        QString refusal;
+        bool failed = false;
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = testsupport::HeapPeak::of([&] {
+            try {
+                delete admin::RunFreeQuery(address, sql, nullptr);
+            } catch (const admin::FreeQueryRefused& e) {
+                refusal = e.message();
+            } catch (const AppError&) {
+                failed = true;
+            }
+        });
+        if (why.isEmpty())
+            QVERIFY(failed);
+        else
+            QCOMPARE(refusal, why);
+        // Generous bounds: the server builds the values in well under a second each; a row at the bound
+        // is held by libpq, and as the grid's value.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(peak < 64 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
+        QCOMPARE(books(shop.db()), before);
+        std::unique_ptr<QAbstractItemModel> m(
+            admin::RunFreeQuery(address, u"SELECT n, repeat('x', 1000000) FROM generate_series(1, 3) n"_s, nullptr));
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->index(2, 1).data().toString().size(), 1000000);
     }
 
     // A server not set up for the free query refuses it with a message that names the missing role,

@@ -1,8 +1,8 @@
 // Sheets made to hurt: tiny files that unfold into millions of cells, strings or columns, and text
 // files whose encoding or quotes are broken. Each is refused through the goods import window with
 // "无法读取Excel文件" and the reason, nothing is written, and reading it holds little memory (counted
-// by HeapPeak: the heap held at once, above what was held before). A sparse sheet that is not too
-// big is read without filling the gaps.
+// by HeapPeak: the heap held at once, above what was held before) and takes little time. A sparse
+// sheet that is not too big is read without filling the gaps.
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
@@ -17,7 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +89,43 @@ QString Build(const QString& kind, const QTemporaryDir& dir)
         f.seek(0);
         return f.write(bytes) == bytes.size() ? xls : QString();
     }
+    if (kind.startsWith(u"xls:"_s)) {
+        // A workbook written by xlwt whose DIMENSION records are made as the case says.
+        const QString xls = dir.filePath(u"货品.xls"_s);
+        static const char* script = R"(
+import struct, sys, xlwt
+from xlwt import BIFFRecords
+mode = sys.argv[2]
+class Dimension(BIFFRecords.BiffRecord):
+    _REC_ID = 0x0200
+    def __init__(self, *args):
+        if mode == 'dimension of 12 bytes':
+            self._rec_data = struct.pack('<2L2H', 0, 65536, 0, 256)
+        elif mode == 'dimension of 16 bytes':
+            self._rec_data = struct.pack('<2L4H', 0, 65536, 0, 256, 0, 0)
+        else:
+            self._rec_data = struct.pack('<2L3H', 0, 1000, 0, 256, 0)
+    def get(self):
+        return b'' if mode.startswith('no dimension') else BIFFRecords.BiffRecord.get(self)
+BIFFRecords.DimensionsRecord = Dimension
+book = xlwt.Workbook(encoding='utf-8')
+sheets = {'eight sheets': 8, 'no dimension, four sheets': 4}.get(mode, 1)
+for i in range(sheets):
+    sheet = book.add_sheet('货品' if i == 0 else 'S%d' % i)
+    sheet.write(0, 0, '编号')
+    sheet.write(1, 0, 'G-01')
+    if mode.startswith('no dimension'):
+        sheet.write(65535, 255, 'x')
+book.save(sys.argv[1])
+)";
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), xls, kind.mid(4)});
+        if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+            qWarning() << "python3-xlwt failed:" << python.readAllStandardError();
+            return {};
+        }
+        return xls;
+    }
     if (kind == u"csv of commas"_s)
         return WriteBytes(csv, "编号" + QByteArray(10 * MB, ',') + "\n") ? csv : QString();
     if (kind == u"too many rows"_s)
@@ -132,6 +171,18 @@ private Q_SLOTS:
         // freexl sets aside 16 bytes for every cell a sheet declares as soon as it opens the sheet.
         QTest::newRow("xls: two cells, 65 536 × 256 declared")
             << u"xls declaring 65536 x 256"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
+        // What freexl sets aside is counted as freexl reads the file, whatever its DIMENSION records
+        // say or whether it has any, for all sheets together.
+        QTest::newRow("xls: DIMENSION of 12 bytes declaring 65 536 × 256")
+            << u"xls:dimension of 12 bytes"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
+        QTest::newRow("xls: DIMENSION of 16 bytes declaring 65 536 × 256")
+            << u"xls:dimension of 16 bytes"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
+        QTest::newRow("xls: no DIMENSION, a cell at row 65 536, column 256")
+            << u"xls:no dimension"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
+        QTest::newRow("xls: four sheets without DIMENSION, each with a cell at row 65 536, column 256")
+            << u"xls:no dimension, four sheets"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
+        QTest::newRow("xls: eight sheets of 1 000 × 256 declared")
+            << u"xls:eight sheets"_s << u"各工作表共超过2000000个单元格（行数×列数）"_s << 4 * MB;
         QTest::newRow("csv: 10 MB of commas") << u"csv of commas"_s << u"第1行超过256列"_s << 4 * MB;
         QTest::newRow("csv: 100 001 rows") << u"too many rows"_s << u"工作表超过100000行"_s << 24 * MB;
         QTest::newRow("csv: 20 000 rows of 101 columns")
@@ -158,8 +209,12 @@ private Q_SLOTS:
         TForm_InputGoods w;
         w.ExcelConnStr = path;
         w.SheetName = u"货品"_s;
-        const long long peak = importtest::HeapPeak::of([&w] { w.FormShow(); });
-        if (importtest::HeapPeak::available())
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = testsupport::HeapPeak::of([&w] { w.FormShow(); });
+        // A generous bound: each of these files is read or refused in well under a second.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(u"%1 ms reading the sheet"_s.arg(clock.elapsed())));
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the sheet"_s.arg(peak)));
         else
             qInfo("memory not measured: built without the address sanitizer");

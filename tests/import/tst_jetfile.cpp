@@ -2,6 +2,7 @@
 // tree by the import/fetchjetfile test), on damaged copies of it, and its reading of long values whole.
 
 #include "TestRegistry.h"
+#include "HeapPeak.h"
 
 #include "data/DbError.h"
 #include "data/Money.h"
@@ -9,6 +10,7 @@
 #include "import/ColumnValues.h"
 #include "import/OldDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -208,6 +210,40 @@ private Q_SLOTS:
             QCOMPARE(value.size(), expected.size());
             QVERIFY(value == expected);
         }
+    }
+
+    // A circle of one-byte links in a value that declares 16 MB: the chain ends where it comes back to
+    // a link it passed, after as many row lookups as the circle has links, not one per declared byte.
+    void circleOfOneByteLinks()
+    {
+        const QHash<quint32, QByteArray> rows{
+            {0x700, Le32(0x701) + "a"},
+            {0x701, Le32(0x702) + "b"},
+            {0x702, Le32(0x700) + "c"},
+        };
+        qint64 lookups = 0;
+        const auto pageRow = [&](quint32 at) -> std::optional<QByteArray> {
+            ++lookups;
+            if (!rows.contains(at))
+                return std::nullopt;
+            return rows.value(at);
+        };
+        QString refusal;
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = testsupport::HeapPeak::of([&] {
+            try {
+                JetLongValue(Field(0xffffff, 0x700), pageRow);
+            } catch (const AppError& e) {
+                refusal = e.message();
+            }
+        });
+        QCOMPARE(refusal, u"旧版本的数据文件中有一个长文本已损坏。"_s);
+        QVERIFY2(lookups <= 3, qPrintable(u"%1 row lookups"_s.arg(lookups)));
+        // Generous bounds: the three links take microseconds and a few hundred bytes.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(peak < 64 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
     }
 };
 

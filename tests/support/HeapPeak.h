@@ -17,7 +17,7 @@ int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile 
 size_t __sanitizer_get_allocated_size(const volatile void* p) __attribute__((weak));
 }
 
-namespace importtest {
+namespace testsupport {
 
 class HeapPeak {
 public:
@@ -83,4 +83,4 @@ private:
     }
 };
 
-} // namespace importtest
+} // namespace testsupport
