@@ -298,6 +298,8 @@ void HtmlSource::buildTree()
             tok.parent = stack.isEmpty() ? -1 : stack.last();
             const bool selfClosing = m_text.at(tok.end - 1) == u'>' && tok.end - 2 > tok.start
                 && m_text.at(tok.end - 2) == u'/';
+            if (tok.name == u"img"_s)
+                ++m_pictures;
             if (!VoidElements().contains(tok.name) && !selfClosing)
                 push(i);
             else if (!selfClosing && !closedByView.contains(tok.name))
@@ -330,7 +332,7 @@ void HtmlSource::buildTree()
 
 bool HtmlSource::fitsDesign() const
 {
-    return m_text.size() <= DesignMaxLength && m_depth <= DesignMaxDepth;
+    return m_text.size() <= DesignMaxLength && m_depth <= DesignMaxDepth && m_pictures <= DesignMaxPictures;
 }
 
 QString HtmlSource::designHtml() const

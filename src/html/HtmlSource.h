@@ -14,10 +14,11 @@
 namespace html {
 
 // The most the design view is given: its own reader takes time that grows with the square of the
-// nesting, so a deeper or longer description is edited in the source page only. Real descriptions stay
-// far below both.
+// nesting, and of the pictures in one paragraph, so a description deeper, longer or with more pictures
+// is edited in the source page only. Real descriptions stay far below all three.
 constexpr qsizetype DesignMaxLength = 512 * 1024; // characters
 constexpr int DesignMaxDepth = 256;               // elements open at once, as the view's reader may see them
+constexpr int DesignMaxPictures = 1000;
 
 struct HtmlToken {
     enum Kind { Text, OpenTag, CloseTag, Comment, Other };
@@ -90,6 +91,7 @@ private:
     QList<HtmlToken> m_tokens;
     QList<qsizetype> m_implicitEnd; // per open tag: where an element without a close tag ends
     int m_depth = 0;
+    int m_pictures = 0;
 };
 
 // The text with the edits applied (edits do not overlap; at one position a removal comes before an

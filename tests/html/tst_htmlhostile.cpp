@@ -1,8 +1,8 @@
 // Descriptions made to hurt the editor: each is opened from its file, looked at on every page and
 // synced as the window does at every load, within a generous time and holding little memory (the heap
-// held at once, counted by HeapPeak), and the file stays as it was. A description deeper or bigger than
-// the design view takes opens in the source page only, with one message; one just inside the bounds
-// still opens in the design view.
+// held at once, counted by HeapPeak), and the file stays as it was. A description deeper, longer or with
+// more pictures than the design view takes opens in the source page only, with one message; one just
+// inside the bounds still opens in the design view.
 
 #include "../import/HeapPeak.h"
 #include "ScriptedMsg.h"
@@ -88,9 +88,11 @@ QString Hostile(const QString& kind)
         return Repeat(u"<_x>"_s, 20000) + u"x"_s;
     if (kind == u"too long"_s)
         return u"<P>"_s + Words(html::DesignMaxLength) + u"</P>"_s;
+    if (kind == u"many pictures"_s)
+        return u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, 20000) + u"</P>"_s;
     if (kind == u"at the bounds"_s) {
         const int depth = html::DesignMaxDepth;
-        const QString nest = Repeat(u"<div>"_s, depth - 1) + u"<P>"_s;
+        const QString nest = Repeat(u"<div>"_s, depth - 1) + u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, html::DesignMaxPictures);
         const QString close = u"</P>"_s + Repeat(u"</div>"_s, depth - 1);
         return nest + Words(int(html::DesignMaxLength - nest.size() - close.size())) + close;
     }
@@ -130,7 +132,9 @@ private Q_SLOTS:
         QTest::newRow("nested divs") << u"nested divs"_s << false << 5 << 64 * MB;
         QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 5 << 64 * MB;
         QTest::newRow("too long") << u"too long"_s << false << 5 << 64 * MB;
-        // The deepest and longest description the view takes.
+        // Pictures side by side, which the view lays out in time that grows with their square.
+        QTest::newRow("many pictures") << u"many pictures"_s << false << 5 << 64 * MB;
+        // The deepest and longest description the view takes, with the most pictures in one paragraph.
         QTest::newRow("at the bounds") << u"at the bounds"_s << true << 10 << 128 * MB;
     }
 
