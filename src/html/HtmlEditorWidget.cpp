@@ -231,8 +231,10 @@ void HtmlEditorWidget::loadDesign()
     m_loading = true;
     QTextDocument* doc = ui->CppWebBrowser1->document();
     doc->setBaseUrl(m_designFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_designFolder + u'/'));
-    m_parsed = std::make_unique<html::HtmlSource>(m_source);
-    if (!m_parsed->fitsDesign()) {
+    // A text too long for the view is not even read: the memory its tags take grows with it.
+    const bool tooLong = m_source.size() > html::DesignMaxLength;
+    m_parsed = std::make_unique<html::HtmlSource>(tooLong ? QString() : m_source);
+    if (tooLong || !m_parsed->fitsDesign()) {
         // The view's reader would keep the window waiting: the description is edited as source.
         ui->CppWebBrowser1->clear();
         m_base.clear();
@@ -264,7 +266,7 @@ void HtmlEditorWidget::showSourceOnly(bool sourceOnly)
     if (!sourceOnly)
         return;
     ui->PageControl1->setCurrentIndex(1);
-    Msg::info(u"描述太大或嵌套太深，设计视图不能显示，只能在源代码页编辑。"_s);
+    Msg::info(u"描述太大或嵌套太深，只能在源代码页中编辑。"_s);
 }
 
 void HtmlEditorWidget::reloadDesign()

@@ -29,7 +29,7 @@ namespace {
 
 constexpr long long MB = 1024 * 1024;
 
-const QString TooBig = u"描述太大或嵌套太深，设计视图不能显示，只能在源代码页编辑。"_s;
+const QString TooBig = u"描述太大或嵌套太深，只能在源代码页中编辑。"_s;
 
 HtmlSurfaceNames Names()
 {
