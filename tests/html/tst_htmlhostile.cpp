@@ -9,7 +9,6 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
-#include "data/Gbk.h"
 #include "html/HtmlEditorWidget.h"
 #include "html/HtmlSource.h"
 #include "html/HtmlText.h"
@@ -218,6 +217,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("shown");
+        // A capital name the view reads too: what is typed after it goes after it, not into it.
         QTest::newRow("known") << u"<P>&copy;&yen;&hellip;&AMP;</P>"_s << u"©¥…&"_s;
         QTest::newRow("unknown") << u"<P>&a00001;&bogus;</P>"_s << u"&a00001;&bogus;"_s;
     }
