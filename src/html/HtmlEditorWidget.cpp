@@ -231,7 +231,22 @@ void HtmlEditorWidget::loadDesign()
     m_loading = true;
     QTextDocument* doc = ui->CppWebBrowser1->document();
     doc->setBaseUrl(m_designFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_designFolder + u'/'));
-    m_parsed = std::make_unique<html::HtmlSource>(m_source);
+    // A text too long for the view is not even read: the memory its tags take grows with it.
+    const bool tooLong = m_source.size() > html::DesignMaxLength;
+    m_parsed = std::make_unique<html::HtmlSource>(tooLong ? QString() : m_source);
+    if (tooLong || !m_parsed->fitsDesign()) {
+        // The view's reader would keep the window waiting: the description is edited as source.
+        ui->CppWebBrowser1->clear();
+        m_base.clear();
+        m_map.clear();
+        m_current.clear();
+        m_origin.clear();
+        m_designEdited = false;
+        m_loading = false;
+        showSourceOnly(true);
+        return;
+    }
+    showSourceOnly(false);
     ui->CppWebBrowser1->setHtml(m_parsed->designHtml());
     m_base = DocumentChars(doc);
     m_map = m_parsed->mapDocument(m_base);
@@ -240,6 +255,18 @@ void HtmlEditorWidget::loadDesign()
     std::iota(m_origin.begin(), m_origin.end(), qsizetype(0));
     m_designEdited = false;
     m_loading = false;
+}
+
+void HtmlEditorWidget::showSourceOnly(bool sourceOnly)
+{
+    if (sourceOnly == m_sourceOnly)
+        return;
+    m_sourceOnly = sourceOnly;
+    ui->PageControl1->setTabEnabled(0, !sourceOnly);
+    if (!sourceOnly)
+        return;
+    ui->PageControl1->setCurrentIndex(1);
+    Msg::info(u"描述太大或嵌套太深，只能在源代码页中编辑。"_s);
 }
 
 void HtmlEditorWidget::reloadDesign()
@@ -258,7 +285,7 @@ void HtmlEditorWidget::reloadDesign()
 
 void HtmlEditorWidget::designChanged(int position, int removed, int added)
 {
-    if (m_loading)
+    if (m_loading || m_sourceOnly)
         return;
     const QTextDocument* doc = ui->CppWebBrowser1->document();
     const qsizetype pos = std::clamp<qsizetype>(position, 0, m_current.size());
@@ -429,6 +456,8 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
 {
     const QString c = command.toLower();
     QTextEdit* d = ui->CppWebBrowser1;
+    if (m_sourceOnly && c != u"undo"_s && c != u"redo"_s)
+        return; // the design view shows nothing to act on
 
     // What the view does to its own text is taken into the source as typed text is.
     if (c == u"copy"_s || c == u"cut"_s || c == u"paste"_s || c == u"delete"_s || c == u"print"_s) {

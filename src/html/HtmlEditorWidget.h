@@ -93,6 +93,9 @@ Q_SIGNALS:
 private:
     void loadDesign();
     void reloadDesign();
+    // A description beyond the design view's bounds is shown in the source page only, with a message
+    // when it comes to that.
+    void showSourceOnly(bool sourceOnly);
     void designChanged(int position, int removed, int added);
     bool syncDesign();
     void writeBoundFile();
@@ -133,5 +136,6 @@ private:
     QString m_current;
     QList<qsizetype> m_origin;
     bool m_designEdited = false;
+    bool m_sourceOnly = false;
     QStringList m_undo, m_redo;
 };

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTextDocumentFragment>
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,27 +43,58 @@ bool IsStructural(QChar c)
     return c == QChar::ParagraphSeparator || (c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF);
 }
 
-// The text of a named reference, read as the design view reads it.
+// The text of a named reference, read as the design view reads it: the names of HTML 4 (and the few
+// capitals and extras the view's reader knows too), each read once by the view's own reader so that the
+// map agrees with what the view shows. Any other name is text, as the view shows it; a table that grew
+// with every name a description brings would be a parse and a memory for each.
 QString NamedEntity(const QString& name)
 {
-    static QHash<QString, QString> known{{u"nbsp"_s, QString(QChar(0xA0))}, {u"amp"_s, u"&"_s}, {u"lt"_s, u"<"_s},
-                                         {u"gt"_s, u">"_s}, {u"quot"_s, u"\""_s}, {u"apos"_s, u"'"_s}};
-    const auto it = known.constFind(name);
-    if (it != known.constEnd())
-        return *it;
-    // Anything else as Qt's own reader has it, so that the map agrees with what the view shows.
-    QString text = QTextDocumentFragment::fromHtml(u'&' + name + u';').toPlainText();
-    if (text.startsWith(u'&') || text.isEmpty())
-        text.clear();
-    known.insert(name, text);
-    return text;
+    static const QHash<QString, QString> known = [] {
+        static const char* const names[] = {
+            "AElig", "AMP", "Aacute", "Acirc", "Agrave", "Alpha", "Aring", "Atilde", "Auml", "Beta", "Ccedil", "Chi",
+            "Dagger", "Delta", "ETH", "Eacute", "Ecirc", "Egrave", "Epsilon", "Eta", "Euml", "GT", "Gamma", "Iacute",
+            "Icirc", "Igrave", "Iota", "Iuml", "Kappa", "LT", "Lambda", "Mu", "Ntilde", "Nu", "OElig", "Oacute",
+            "Ocirc", "Ograve", "Omega", "Omicron", "Oslash", "Otilde", "Ouml", "Phi", "Pi", "Prime", "Psi", "QUOT",
+            "Rho", "Scaron", "Sigma", "THORN", "Tau", "Theta", "Uacute", "Ucirc", "Ugrave", "Upsilon", "Uuml", "Xi",
+            "Yacute", "Yuml", "Zeta", "aacute", "acirc", "acute", "aelig", "agrave", "alefsym", "alpha", "and", "ang",
+            "apos", "aring", "asymp", "atilde", "auml", "bdquo", "beta", "brvbar", "bull", "cap", "ccedil", "cedil",
+            "cent", "chi", "circ", "clubs", "cong", "copy", "crarr", "cup", "curren", "dArr", "dagger", "darr", "deg",
+            "delta", "diams", "divide", "eacute", "ecirc", "egrave", "empty", "emsp", "ensp", "epsilon", "equiv",
+            "eta", "eth", "euml", "euro", "exist", "fnof", "forall", "frac12", "frac14", "frac34", "frasl", "gamma",
+            "ge", "hArr", "harr", "hearts", "hellip", "iacute", "icirc", "iexcl", "igrave", "image", "infin", "int",
+            "iota", "iquest", "isin", "iuml", "kappa", "lArr", "lambda", "lang", "laquo", "larr", "lceil", "ldquo",
+            "le", "lfloor", "lowast", "loz", "lrm", "lsaquo", "lsquo", "macr", "mdash", "micro", "middot", "minus",
+            "mu", "nabla", "ndash", "ne", "ni", "not", "notin", "nsub", "ntilde", "nu", "oacute", "ocirc", "oelig",
+            "ograve", "oline", "omega", "omicron", "oplus", "or", "ordf", "ordm", "oslash", "otilde", "otimes", "ouml",
+            "para", "part", "percnt", "permil", "perp", "phi", "pi", "piv", "plusmn", "pound", "prime", "prod", "prop",
+            "psi", "rArr", "radic", "rang", "raquo", "rarr", "rceil", "rdquo", "real", "reg", "rfloor", "rho", "rlm",
+            "rsaquo", "rsquo", "sbquo", "scaron", "sdot", "sect", "shy", "sigma", "sigmaf", "sim", "spades", "sub",
+            "sube", "sum", "sup", "sup1", "sup2", "sup3", "supe", "szlig", "tau", "there4", "theta", "thetasym",
+            "thinsp", "thorn", "tilde", "times", "trade", "uArr", "uacute", "uarr", "ucirc", "ugrave", "uml", "upsih",
+            "upsilon", "uuml", "weierp", "xi", "yacute", "yen", "yuml", "zeta", "zwj", "zwnj"};
+        QHash<QString, QString> table{{u"nbsp"_s, QString(QChar(0xA0))}, {u"amp"_s, u"&"_s}, {u"lt"_s, u"<"_s},
+                                      {u"gt"_s, u">"_s}, {u"quot"_s, u"\""_s}, {u"apos"_s, u"'"_s}};
+        for (const char* n : names) {
+            const QString entity = QString::fromLatin1(n);
+            if (table.contains(entity))
+                continue;
+            const QString text = QTextDocumentFragment::fromHtml(u'&' + entity + u';').toPlainText();
+            if (!text.isEmpty() && text != u'&' + entity + u';')
+                table.insert(entity, text);
+        }
+        return table;
+    }();
+    return known.value(name);
 }
 
 // The characters a reference at position stands for and its length; empty when it is none.
 std::pair<QString, qsizetype> Entity(const QString& text, qsizetype at)
 {
     static const QRegularExpression ref(u"&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"_s);
-    const QRegularExpressionMatch m = ref.match(text, at, QRegularExpression::NormalMatch,
+    // Only the reference's longest length is given to the matcher: it reads its whole subject (to check
+    // it) at every call, and a description has references by the ten thousand.
+    constexpr qsizetype Longest = 34;
+    const QRegularExpressionMatch m = ref.match(text.mid(at, Longest), 0, QRegularExpression::NormalMatch,
                                                 QRegularExpression::AnchorAtOffsetMatchOption);
     if (!m.hasMatch())
         return {};
@@ -193,26 +225,42 @@ void HtmlSource::buildTree()
 {
     m_implicitEnd.fill(-1, m_tokens.size());
     QList<int> stack;
+    // Per name, the stack depths at which an element of that name is open, innermost last: what an
+    // end tag closes is found without walking the open elements, which a description can nest by
+    // the ten thousand.
+    QHash<QString, QList<int>> openAt;
+    auto innermost = [&](const QString& name) -> qsizetype {
+        const auto it = openAt.constFind(name);
+        return it == openAt.constEnd() || it->isEmpty() ? -1 : it->last();
+    };
     auto topName = [&] { return stack.isEmpty() ? QString() : m_tokens[stack.last()].name; };
-    auto popTo = [&](int depth, qsizetype at) {
+    auto push = [&](int open) {
+        openAt[m_tokens[open].name].append(int(stack.size()));
+        stack.append(open);
+    };
+    auto popTo = [&](qsizetype depth, qsizetype at) {
         while (stack.size() > depth) {
             const int open = stack.takeLast();
+            openAt[m_tokens[open].name].removeLast();
             if (m_tokens[open].match < 0)
                 m_implicitEnd[open] = at;
         }
     };
     // Pops the nearest open name (not beyond a stop name) when there is one.
     auto closeOpen = [&](const QStringList& names, const QStringList& stops, qsizetype at) {
-        for (qsizetype d = stack.size() - 1; d >= 0; --d) {
-            const QString& name = m_tokens[stack[d]].name;
-            if (names.contains(name)) {
-                popTo(int(d), at);
-                return;
-            }
-            if (stops.contains(name))
-                return;
-        }
+        qsizetype found = -1, stop = -1;
+        for (const QString& name : names)
+            found = std::max(found, innermost(name));
+        for (const QString& name : stops)
+            stop = std::max(stop, innermost(name));
+        if (found > stop)
+            popTo(found, at);
     };
+    // The design view's reader takes every '<' for a tag, and keeps open what it does not know (an
+    // element ours has no content for, a "<?"): each of those may add a level that never closes.
+    static const QSet<QString> closedByView{u"br"_s, u"hr"_s, u"img"_s, u"meta"_s};
+    int unclosedByView = 0;
+    auto deepen = [&] { m_depth = std::max(m_depth, int(std::min<qsizetype>(stack.size() + unclosedByView, INT_MAX))); };
     bool inHead = false;
     for (int i = 0; i < m_tokens.size(); ++i) {
         HtmlToken& tok = m_tokens[i];
@@ -220,6 +268,18 @@ void HtmlSource::buildTree()
         if (tok.kind == HtmlToken::Text) {
             if (inHead)
                 tok.hidden = true;
+            // A script's text is not given to the view.
+            if (tok.parent < 0 || m_tokens[tok.parent].name != u"script"_s) {
+                unclosedByView += int(QStringView(m_text).mid(tok.start, tok.end - tok.start).count(u'<'));
+                deepen();
+            }
+            continue;
+        }
+        if (tok.kind == HtmlToken::Other) {
+            if (m_text.at(tok.start + 1) == u'?') {
+                ++unclosedByView;
+                deepen();
+            }
             continue;
         }
         if (tok.kind == HtmlToken::OpenTag) {
@@ -228,7 +288,7 @@ void HtmlSource::buildTree()
             else if (tok.name == u"body"_s)
                 inHead = false;
             if (ClosesParagraph().contains(tok.name) && topName() == u"p"_s)
-                popTo(int(stack.size()) - 1, tok.start);
+                popTo(stack.size() - 1, tok.start);
             if (tok.name == u"li"_s)
                 closeOpen({u"li"_s}, {u"ul"_s, u"ol"_s, u"table"_s}, tok.start);
             if (tok.name == u"td"_s || tok.name == u"th"_s)
@@ -238,23 +298,24 @@ void HtmlSource::buildTree()
             tok.parent = stack.isEmpty() ? -1 : stack.last();
             const bool selfClosing = m_text.at(tok.end - 1) == u'>' && tok.end - 2 > tok.start
                 && m_text.at(tok.end - 2) == u'/';
+            if (tok.name == u"img"_s)
+                ++m_pictures;
             if (!VoidElements().contains(tok.name) && !selfClosing)
-                stack.append(i);
+                push(i);
+            else if (!selfClosing && !closedByView.contains(tok.name))
+                ++unclosedByView;
+            deepen();
             continue;
         }
         if (tok.kind == HtmlToken::CloseTag) {
             if (tok.name == u"head"_s)
                 inHead = false;
-            qsizetype found = -1;
-            for (qsizetype d = stack.size() - 1; d >= 0; --d) {
-                if (m_tokens[stack[d]].name == tok.name) {
-                    found = d;
-                    break;
-                }
-                // A cell's end closes nothing outside its table.
-                const QString& name = m_tokens[stack[d]].name;
-                if ((name == u"table"_s || name == u"td"_s || name == u"th"_s) && tok.name != u"table"_s)
-                    break;
+            // The innermost open element of the name; a cell's end closes nothing outside its table.
+            qsizetype found = innermost(tok.name);
+            if (tok.name != u"table"_s) {
+                const qsizetype cell = std::max({innermost(u"table"_s), innermost(u"td"_s), innermost(u"th"_s)});
+                if (cell > found)
+                    found = -1;
             }
             if (found < 0) {
                 tok.stray = true;
@@ -263,10 +324,15 @@ void HtmlSource::buildTree()
             const int open = stack[found];
             m_tokens[open].match = i;
             tok.match = open;
-            popTo(int(found), tok.start);
+            popTo(found, tok.start);
         }
     }
     popTo(0, m_text.size());
+}
+
+bool HtmlSource::fitsDesign() const
+{
+    return m_text.size() <= DesignMaxLength && m_depth <= DesignMaxDepth && m_pictures <= DesignMaxPictures;
 }
 
 QString HtmlSource::designHtml() const
@@ -345,6 +411,27 @@ QList<SourceSpan> HtmlSource::mapDocument(const QString& doc) const
         }
     }
 
+    // Where to look, forward only: per character (and for pictures) the items that show it, with how far
+    // the search has come; per item the first item from there on that is not a blank.
+    QHash<char16_t, std::pair<QList<qsizetype>, qsizetype>> byChar;
+    std::pair<QList<qsizetype>, qsizetype> objects;
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        if (items[j].kind == SourceSpan::Char)
+            byChar[items[j].ch.unicode()].first.append(j);
+        else if (items[j].kind == SourceSpan::Object)
+            objects.first.append(j);
+    }
+    QList<qsizetype> nonSpace(items.size() + 1, items.size());
+    for (qsizetype j = items.size() - 1; j >= 0; --j)
+        nonSpace[j] = items[j].kind == SourceSpan::Space ? nonSpace[j + 1] : j;
+    // The first of the places at or after from, within reach.
+    auto firstFrom = [&](std::pair<QList<qsizetype>, qsizetype>& places, qsizetype from, qsizetype reach) {
+        auto& [list, at] = places;
+        while (at < list.size() && list[at] < from)
+            ++at;
+        return at < list.size() && list[at] < from + reach ? list[at] : qsizetype(-1);
+    };
+
     QList<SourceSpan> map(doc.size());
     qsizetype next = 0;
     // Text the view does not show (an unknown element's, say) is passed over, within reason.
@@ -354,33 +441,24 @@ QList<SourceSpan> HtmlSource::mapDocument(const QString& doc) const
         if (IsStructural(c))
             continue;
         auto take = [&](qsizetype j) {
+            if (j < 0)
+                return;
             map[i] = {items[j].kind, items[j].start, items[j].end};
             next = j + 1;
         };
         if (c == QChar::ObjectReplacementCharacter) {
-            for (qsizetype j = next; j < items.size() && j < next + Lookahead; ++j)
-                if (items[j].kind == SourceSpan::Object) {
-                    take(j);
-                    break;
-                }
+            take(firstFrom(objects, next, Lookahead));
         } else if (c == QChar::LineSeparator) {
-            for (qsizetype j = next; j < items.size(); ++j) {
-                if (items[j].kind == SourceSpan::Break) {
-                    take(j);
-                    break;
-                }
-                if (items[j].kind != SourceSpan::Space)
-                    break;
-            }
+            const qsizetype j = next < items.size() ? nonSpace[next] : items.size();
+            if (j < items.size() && items[j].kind == SourceSpan::Break)
+                take(j);
         } else if (c == u' ' || c == u'\t') {
             if (next < items.size() && items[next].kind == SourceSpan::Space)
                 take(next);
         } else {
-            for (qsizetype j = next; j < items.size() && j < next + Lookahead; ++j)
-                if (items[j].kind == SourceSpan::Char && items[j].ch == c) {
-                    take(j);
-                    break;
-                }
+            const auto found = byChar.find(c.unicode());
+            if (found != byChar.end())
+                take(firstFrom(*found, next, Lookahead));
         }
         // A run of blanks shows as one.
         while (next < items.size() && next > 0 && items[next].kind == SourceSpan::Space
@@ -545,15 +623,38 @@ qsizetype HtmlSource::insertionPoint(const QString& doc, const QList<SourceSpan>
 
 QString ApplySourceEdits(const QString& text, QList<SourceEdit> edits)
 {
-    // Right to left, so that earlier positions stay valid; at one position the removal first.
+    // Left to right in one pass. At one position the removal comes first, and of the insertions there
+    // the one listed last stands first (as when each is inserted at the position in turn).
     std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& x, const SourceEdit& y) {
         if (x.start != y.start)
-            return x.start > y.start;
-        return (x.end > x.start) > (y.end > y.start);
+            return x.start < y.start;
+        return (x.end > x.start) < (y.end > y.start);
     });
-    QString out = text;
-    for (const SourceEdit& e : edits)
-        out.replace(e.start, e.end - e.start, e.text);
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < edits.size();) {
+        const qsizetype at = edits[i].start;
+        qsizetype group = i;
+        while (group < edits.size() && edits[group].start == at)
+            ++group;
+        if (at > done) {
+            out += QStringView(text).mid(done, at - done);
+            done = at;
+        }
+        // The insertions, the last listed first, then the removal with what replaces it.
+        qsizetype removal = i;
+        while (removal < group && edits[removal].end == at)
+            ++removal;
+        for (qsizetype k = removal - 1; k >= i; --k)
+            out += edits[k].text;
+        for (qsizetype k = removal; k < group; ++k) {
+            out += edits[k].text;
+            done = std::max(done, edits[k].end);
+        }
+        i = group;
+    }
+    out += QStringView(text).mid(done);
     return out;
 }
 
@@ -614,9 +715,11 @@ QList<SourceEdit> EditsFromDesign(const HtmlSource& source, const QString& base,
     }
     // A character kept whose source went with a removed one (both halves of a pair share it) is
     // not removed.
+    QSet<std::pair<qsizetype, qsizetype>> keptSpans;
     for (qsizetype i = 0; i < base.size(); ++i)
         if (kept[i] && map[i].kind != SourceSpan::None)
-            edits.removeIf([&](const SourceEdit& e) { return e.start == map[i].start && e.end == map[i].end; });
+            keptSpans.insert({map[i].start, map[i].end});
+    edits.removeIf([&](const SourceEdit& e) { return keptSpans.contains({e.start, e.end}); });
 
     for (qsizetype p = 0; p < current.size();) {
         if (origin[p] >= 0) {

@@ -13,6 +13,13 @@
 
 namespace html {
 
+// The most the design view is given: its own reader takes time that grows with the square of the
+// nesting, and of the pictures in one paragraph, so a description deeper, longer or with more pictures
+// is edited in the source page only. Real descriptions stay far below all three.
+constexpr qsizetype DesignMaxLength = 512 * 1024; // characters
+constexpr int DesignMaxDepth = 256;               // elements open at once, as the view's reader may see them
+constexpr int DesignMaxPictures = 1000;
+
 struct HtmlToken {
     enum Kind { Text, OpenTag, CloseTag, Comment, Other };
     Kind kind = Text;
@@ -43,6 +50,10 @@ public:
 
     const QString& text() const { return m_text; }
     const QList<HtmlToken>& tokens() const { return m_tokens; }
+    // The most elements the design view's reader may hold open at once, and whether the text is within
+    // the design view's bounds.
+    int designDepth() const { return m_depth; }
+    bool fitsDesign() const;
 
     // The text the design view loads: the source, with each "</P>" that ends no paragraph read as the
     // line break a browser shows for it, and a picture that looks like a placeholder without being one
@@ -79,6 +90,8 @@ private:
     QString m_text;
     QList<HtmlToken> m_tokens;
     QList<qsizetype> m_implicitEnd; // per open tag: where an element without a close tag ends
+    int m_depth = 0;
+    int m_pictures = 0;
 };
 
 // The text with the edits applied (edits do not overlap; at one position a removal comes before an

@@ -1,0 +1,243 @@
+// Descriptions made to hurt the editor: each is opened from its file, looked at on every page and
+// synced as the window does at every load, within a generous time and holding little memory (the heap
+// held at once, counted by HeapPeak), and the file stays as it was. A description deeper, longer or with
+// more pictures than the design view takes opens in the source page only, with one message; one just
+// inside the bounds still opens in the design view.
+
+#include "../import/HeapPeak.h"
+#include "ScriptedMsg.h"
+#include "TestAppDir.h"
+#include "TestRegistry.h"
+
+#include "html/HtmlEditorWidget.h"
+#include "html/HtmlSource.h"
+#include "html/HtmlText.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr long long MB = 1024 * 1024;
+
+const QString TooBig = u"描述太大或嵌套太深，只能在源代码页中编辑。"_s;
+
+HtmlSurfaceNames Names()
+{
+    return {u"P1"_s, u"编辑模式"_s, u"P2"_s, u"HTML源代码"_s, u"P3"_s, u"HTML教程"_s, {}, {}};
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString Repeat(const QString& piece, int times)
+{
+    QString out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A paragraph of n distinct names no reference table has.
+QString UnknownEntities(int n)
+{
+    QString out = u"<P>"_s;
+    for (int i = 0; i < n; ++i)
+        out += u"&a%1;"_s.arg(i, 5, 10, QChar(u'0'));
+    return out + u"</P>"_s;
+}
+
+// Text of the given length in words, as a long description has it.
+QString Words(int length)
+{
+    const QString word = u"青花瓷杯 handmade "_s;
+    QString out;
+    out.reserve(length + word.size());
+    while (out.size() < length)
+        out += word;
+    out.truncate(length);
+    return out;
+}
+
+QString Hostile(const QString& kind)
+{
+    if (kind == u"stray closes"_s)
+        return Repeat(u"<div>"_s, 20000) + Repeat(u"</b>"_s, 20000);
+    if (kind == u"unknown entities"_s)
+        return UnknownEntities(60000);
+    if (kind == u"null references"_s)
+        return u"<P>"_s + Repeat(u"&#0;"_s, 100000) + u"</P>"_s;
+    if (kind == u"lone surrogates"_s)
+        return u"<P>"_s + Repeat(u"&#xD800;"_s, 60000) + u"</P>"_s;
+    if (kind == u"nested divs"_s)
+        return Repeat(u"<div>"_s, 20000) + u"x"_s + Repeat(u"</div>"_s, 20000);
+    if (kind == u"nested unknown tags"_s)
+        return Repeat(u"<_x>"_s, 20000) + u"x"_s;
+    if (kind == u"too long"_s)
+        return u"<P>"_s + Words(html::DesignMaxLength) + u"</P>"_s;
+    if (kind == u"many pictures"_s)
+        return u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, 20000) + u"</P>"_s;
+    if (kind == u"at the bounds"_s) {
+        const int depth = html::DesignMaxDepth;
+        const QString nest = Repeat(u"<div>"_s, depth - 1) + u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, html::DesignMaxPictures);
+        const QString close = u"</P>"_s + Repeat(u"</div>"_s, depth - 1);
+        return nest + Words(int(html::DesignMaxLength - nest.size() - close.size())) + close;
+    }
+    return {};
+}
+
+// The surface as a window opens a description: the file read, every page shown once.
+void OpenAndLook(HtmlEditorWidget& w, const QString& path)
+{
+    w.openInDesignMode(path);
+    for (const int page : {1, 0, 2, 0, 1})
+        w.pages()->setCurrentIndex(page);
+    w.sourceFromDesign();
+}
+
+} // namespace
+
+class TestHtmlHostile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hostile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("designed");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<long long>("heap");
+        // Close tags that close nothing, each once looked for among the open elements.
+        QTest::newRow("stray closes") << u"stray closes"_s << false << 5 << 64 * MB;
+        // Names no table has, each once read by a parse of its own and remembered.
+        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 5 << 128 * MB;
+        // Characters the view shows otherwise than the source has them, each once looked for far ahead.
+        QTest::newRow("null references") << u"null references"_s << true << 5 << 128 * MB;
+        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 5 << 128 * MB;
+        // Nesting the view's own reader takes long over, also where ours sees text; a length beyond
+        // the view's.
+        QTest::newRow("nested divs") << u"nested divs"_s << false << 5 << 64 * MB;
+        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 5 << 64 * MB;
+        QTest::newRow("too long") << u"too long"_s << false << 5 << 64 * MB;
+        // Pictures side by side, which the view lays out in time that grows with their square.
+        QTest::newRow("many pictures") << u"many pictures"_s << false << 5 << 64 * MB;
+        // The deepest and longest description the view takes, with the most pictures in one paragraph.
+        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 10 << 128 * MB;
+    }
+
+    void hostile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, designed);
+        QFETCH(int, seconds);
+        QFETCH(long long, heap);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        const QString path = dir.file(u"template/h.htm"_s);
+        const QString text = Hostile(kind);
+        html::WriteHtmlFile(path, text);
+        const QByteArray written = FileBytes(path);
+
+        HtmlEditorWidget w(Names());
+        w.setBoundFile([path] { return path; });
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = importtest::HeapPeak::of([&] { OpenAndLook(w, path); });
+        const qint64 elapsed = clock.elapsed();
+        qInfo("%s: %lld ms, %lld bytes of heap at most", qPrintable(kind), elapsed, peak);
+        QVERIFY2(elapsed < seconds * 1000, qPrintable(u"%1 ms"_s.arg(elapsed)));
+        if (importtest::HeapPeak::available())
+            QVERIFY2(peak < heap, qPrintable(u"%1 bytes held"_s.arg(peak)));
+
+        QCOMPARE(FileBytes(path), written);
+        QCOMPARE(w.source()->toPlainText(), html::ReadHtmlFile(path));
+        if (designed) {
+            QCOMPARE(msg.shown().size(), 0);
+            QVERIFY(!w.design()->document()->isEmpty());
+        } else {
+            QCOMPARE(msg.infoTexts(), QStringList{TooBig});
+            QVERIFY(w.design()->document()->isEmpty());
+            QCOMPARE(w.pages()->currentIndex(), 1);
+            QVERIFY(!w.pages()->isTabEnabled(0));
+            // A description within the bounds brings the design view back.
+            w.setSourceText(u"<P>abc</P>"_s);
+            QVERIFY(w.pages()->isTabEnabled(0));
+            QCOMPARE(w.design()->toPlainText(), u"abc"_s);
+            QCOMPARE(msg.shown().size(), 1);
+        }
+    }
+
+    // Deleting a third of a long description in the design view: the removed characters leave the
+    // source in one pass, the rest stays.
+    void deleteALongStretch()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        const QString path = dir.file(u"template/h.htm"_s);
+        const QString body = Words(200000);
+        const QString text = u"<P>"_s + body + u"</P>"_s;
+        html::WriteHtmlFile(path, text);
+        const QByteArray written = FileBytes(path);
+        HtmlEditorWidget w(Names());
+        w.setBoundFile([path] { return path; });
+        w.openInDesignMode(path);
+
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = importtest::HeapPeak::of([&] {
+            QTextCursor c(w.design()->document());
+            c.setPosition(60000);
+            c.setPosition(120000, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            QCOMPARE(w.sourceText(), u"<P>"_s + QString(body).remove(60000, 60000) + u"</P>"_s);
+        });
+        const qint64 elapsed = clock.elapsed();
+        qInfo("delete: %lld ms, %lld bytes of heap at most", elapsed, peak);
+        QVERIFY2(elapsed < 10000, qPrintable(u"%1 ms"_s.arg(elapsed)));
+        if (importtest::HeapPeak::available())
+            QVERIFY2(peak < 256 * MB, qPrintable(u"%1 bytes held"_s.arg(peak)));
+        QCOMPARE(FileBytes(path), written); // synced, not saved
+        QCOMPARE(msg.shown().size(), 0);
+    }
+
+    // Named references read as the view reads them, from a fixed table: an unknown name stays text.
+    void entities_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown");
+        // A capital name the view reads too: what is typed after it goes after it, not into it.
+        QTest::newRow("known") << u"<P>&copy;&yen;&hellip;&AMP;</P>"_s << u"©¥…&"_s;
+        QTest::newRow("unknown") << u"<P>&a00001;&bogus;</P>"_s << u"&a00001;&bogus;"_s;
+    }
+
+    void entities()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        w.setSourceText(source);
+        QCOMPARE(w.design()->toPlainText(), shown);
+        // Every character shown has its source: a word typed after the last lands at the paragraph's end.
+        QTextCursor c = w.design()->textCursor();
+        c.movePosition(QTextCursor::End);
+        w.design()->setTextCursor(c);
+        QTest::keyClicks(w.design(), u"Z"_s);
+        QCOMPARE(w.sourceText(), QString(source).insert(source.size() - 4, u"Z"_s));
+    }
+};
+
+QUORVEL_TEST(htmlhostile, TestHtmlHostile)
+#include "tst_htmlhostile.moc"
