@@ -4,7 +4,7 @@
 // more pictures than the design view takes opens in the source page only, with one message; one just
 // inside the bounds still opens in the design view.
 
-#include "../import/HeapPeak.h"
+#include "HeapPeak.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -154,11 +154,11 @@ private Q_SLOTS:
         w.setBoundFile([path] { return path; });
         QElapsedTimer clock;
         clock.start();
-        const long long peak = importtest::HeapPeak::of([&] { OpenAndLook(w, path); });
+        const long long peak = testsupport::HeapPeak::of([&] { OpenAndLook(w, path); });
         const qint64 elapsed = clock.elapsed();
         qInfo("%s: %lld ms, %lld bytes of heap at most", qPrintable(kind), elapsed, peak);
         QVERIFY2(elapsed < seconds * 1000, qPrintable(u"%1 ms"_s.arg(elapsed)));
-        if (importtest::HeapPeak::available())
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < heap, qPrintable(u"%1 bytes held"_s.arg(peak)));
 
         QCOMPARE(FileBytes(path), written);
@@ -196,7 +196,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const long long peak = importtest::HeapPeak::of([&] {
+        const long long peak = testsupport::HeapPeak::of([&] {
             QTextCursor c(w.design()->document());
             c.setPosition(60000);
             c.setPosition(120000, QTextCursor::KeepAnchor);
@@ -206,7 +206,7 @@ private Q_SLOTS:
         const qint64 elapsed = clock.elapsed();
         qInfo("delete: %lld ms, %lld bytes of heap at most", elapsed, peak);
         QVERIFY2(elapsed < 10000, qPrintable(u"%1 ms"_s.arg(elapsed)));
-        if (importtest::HeapPeak::available())
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 256 * MB, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(FileBytes(path), written); // synced, not saved
         QCOMPARE(msg.shown().size(), 0);
