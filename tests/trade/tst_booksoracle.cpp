@@ -22,6 +22,7 @@
 #include "customers/PointsRedemption.h"
 #include "customers/ReturnVisits.h"
 #include "data/DateText.h"
+#include "data/Schema.h"
 #include "data/Money.h"
 #include "import/SpreadsheetImport.h"
 #include "money/MoneyBook.h"
@@ -88,13 +89,13 @@ enum class Kind {
     Register, Contact, Pay, Ship, ToWaiting, BackToContact, Complete, BackToPayment, CancelOpen,
     CancelWaiting, Force, ForceComplete, ForceCancel, RefreshProfit, Edit, Exchange, Sale, Bank, Cash,
     StockIn, StockOut, DeleteStockIn, DeleteStockOut, Stocktaking, GenerateOrder, ReceiveOrder, Redeem,
-    Sweep, NextDay, Import, DeleteStockRow, DeleteGoods, DeleteCustomer,
+    Sweep, NextDay, Import, DeleteStockRow, DeleteGoods, DeleteCustomer, Detail,
 };
-constexpr int KindCount = int(Kind::DeleteCustomer) + 1;
+constexpr int KindCount = int(Kind::Detail) + 1;
 
 // How often each is drawn: the trade's own steps more than the rest.
 constexpr int Weight[KindCount] = {8, 5, 5, 5, 4, 1, 3, 1, 1, 1, 2, 2, 2, 1, 2, 3, 4, 2, 2,
-                                   3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1};
+                                   3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 2};
 
 struct Op {
     Kind kind;
@@ -140,9 +141,14 @@ public:
         opening.amount = m("500");
         opening.note = OwnNote;
         money::AddBankEntry(d, session(), opening);
+        if (!m_shop.dir.serverAddress().isEmpty())
+            m_second = std::make_unique<Db>(ConnectionSettings{{}, false, m_shop.dir.serverAddress()},
+                                            u"second station"_s, schema::DbFile::Main);
     }
 
-    Db& db() { return m_shop.db(); }
+    // The station the step runs on: on a server, every other step runs on a second station's
+    // connection to the same books, as a second PC of the shop would.
+    Db& db() { return m_onSecond && m_second ? *m_second : m_shop.db(); }
     const Session& session() const { return m_shop.session; }
 
     struct Step {
@@ -156,6 +162,7 @@ public:
         checkpoint();
         const QMap<QString, qint64> stockBefore = onHand();
         m_rng = QRandomGenerator(op.seed);
+        m_onSecond = op.seed % 2 == 1;
         m_text.clear();
         m_afterRefusal = {};
         m_postcheck = {};
@@ -776,6 +783,24 @@ private:
             m_purchases.remove(name); // one made again under the name starts from nothing
             return;
         }
+        case Kind::Detail: {
+            // The detail view's 更新 of a trade in any state: postage, the amount due, the dates and
+            // the remark; 货款合计 as shown (the lines' sum, which the books keep).
+            const QString no = someTradeOfAny();
+            if (no.isEmpty())
+                return;
+            const TradeRecord before = LoadTrade(db(), no)->trade;
+            TradeRecord after = before;
+            after.postage = chance(50) ? m("15") : before.postage;
+            after.amountDue = AmountDue(after.goodsTotal, after.postage);
+            after.remark = before.remark + u"!"_s;
+            after.goodsArrived = chance(50);
+            if (chance(10))
+                after.dealDate = u"2011-02-30"_s; // no real date: refused
+            say(u"detail %1 postage %2"_s.arg(no, after.postage.toString()));
+            UpdateTradeDetail(db(), session(), before, after);
+            return;
+        }
         case Kind::Import: {
             import::SheetTable sheet;
             sheet.columns = {u"编号"_s, u"名称"_s, u"库存量"_s, u"进货价"_s};
@@ -1108,6 +1133,8 @@ private:
     std::function<void()> m_afterRefusal;           // what the operator does after a refusal
     std::function<void(QStringList&)> m_postcheck;  // what the step itself promises
     ShopFixture m_shop;
+    std::unique_ptr<Db> m_second; // only on a server
+    bool m_onSecond = false;
     QRandomGenerator m_rng;
     QString m_text;
     int m_imports = 0;
