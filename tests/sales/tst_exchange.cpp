@@ -343,6 +343,13 @@ private Q_SLOTS:
         shop.msg.answer(true);
         d.BitBtn1Click();
         QCOMPARE(shop.msg.texts().last(), u"客户补款应该为数字！"_s);
+        // A refund beyond the 120 received: refused, the dialog stays open and nothing is written.
+        d.findChild<QLineEdit*>(u"Edit21"_s)->setText(u"-121"_s);
+        shop.msg.answer(true);
+        d.BitBtn1Click();
+        QCOMPARE(shop.msg.texts().last(), u"退款不能超过已收的货款（120）！"_s);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(shop.diff(before), QStringList{});
         d.findChild<QLineEdit*>(u"Edit21"_s)->setText(u"-5"_s);
         shop.msg.answer(true);
         d.BitBtn1Click();
