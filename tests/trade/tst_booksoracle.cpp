@@ -820,10 +820,14 @@ private:
             request.boxes[6] = u"进货价"_s;
             request.boxes[9] = u"库存量"_s;
             say(u"import goods "_s + QStringList(quantities.keys()).join(u' '));
+            // The imported quantity is a count without a bill, as an opening stock is: also for a code
+            // whose goods were deleted from the catalogue and whose stock history stays.
+            const QMap<QString, qint64> before = onHand();
             import::ImportSheet(db(), session(), import::ImportKind::Goods, sheet, request);
             ++m_imports;
+            const QMap<QString, qint64> after = onHand();
             for (auto it = quantities.cbegin(); it != quantities.cend(); ++it)
-                m_opening[it.key()] = it.value();
+                m_opening[key(it.key())] += after.value(it.key()) - before.value(it.key());
             return;
         }
         }
@@ -1255,7 +1259,8 @@ private Q_SLOTS:
             QTest::addRow("seed %u", seed) << seed << steps;
         // Seeds that once failed, with the steps they failed within.
         const QList<std::pair<quint32, int>> failedOnce{
-            {3671985262u, 300}, {3671985268u, 300}, {3797313027u, 400}, {380308741u, 90}, {1334822483u, 300},
+            {3671985262u, 300}, {3671985268u, 300}, {3797313027u, 600}, {380308741u, 90}, {1334822483u, 300},
+            {225237590u, 300},
         };
         for (const auto& [seed, n] : failedOnce)
             QTest::addRow("seed %u", seed) << seed << qMax(n, steps);
