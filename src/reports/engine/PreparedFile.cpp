@@ -1,5 +1,6 @@
 #include "reports/engine/PreparedFile.h"
 
+#include "common/OwnerFile.h"
 #include "data/DbError.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/SheetWriter.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -131,9 +131,7 @@ void SavePrepared(const PreparedReport& report, const QString& path)
     }
     const QJsonObject root { { u"format"_s, QString::fromUtf16(PreparedFormat) }, { u"version"_s, 1 },
         { u"title"_s, report.title }, { u"pages"_s, pages } };
-    QSaveFile file(path);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteOwnerFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
         throw CannotWrite(path);
 }
 
