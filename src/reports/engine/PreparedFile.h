@@ -27,7 +27,8 @@ inline constexpr qint64 MaxPreparedFileBytes = 128LL * 1024 * 1024;
 inline constexpr qint64 MaxPreparedLoadBytes = 1024LL * 1024 * 1024;
 // Items are drawn on every repaint: a dense page has about 300.
 inline constexpr int MaxPreparedPageItems = 5000;
-// A Code 128 symbol of the longest text libzint encodes (60 symbol characters) has under 200 bars.
+// A Code 128 symbol of the longest text libzint encodes (60 symbol characters) has under 200 bars. Every
+// other list inside an item has the same bound: a text's lines (an A3 page holds about 700 at 1 point).
 inline constexpr int MaxPreparedBars = 1000;
 // One text as printed (a long memo included), its laid-out lines together, and the report's title.
 inline constexpr int MaxPreparedTextChars = 100'000;
