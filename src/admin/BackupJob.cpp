@@ -1,6 +1,7 @@
 #include "admin/BackupJob.h"
 
 #include "admin/ShellService.h"
+#include "common/OwnerFile.h"
 
 #include "data/Backup.h"
 #include "data/DateText.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,8 +28,11 @@ QString exitMark(const QString& appDir) { return appDir + u"/_qvrl.exit"_s; }
 
 QStringList readLines(const QString& path)
 {
+    // Only a state file of ours is read: never what a link planted at its name points at (a pipe
+    // there would hold the job for ever).
+    const QFileInfo info(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.isSymLink() || !f.open(QIODevice::ReadOnly))
         return {};
     QStringList lines;
     for (const QByteArray& line : f.readAll().split('\n'))
@@ -46,11 +49,7 @@ void writeLines(const QString& path, const QStringList& lines)
         QFile::remove(path);
         return;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write((lines.join(u'\n') + u'\n').toUtf8());
-    f.commit();
+    WriteOwnerFile(path, (lines.join(u'\n') + u'\n').toUtf8());
 }
 
 void recordFailure(const QString& appDir, const QString& text)

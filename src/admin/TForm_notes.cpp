@@ -8,6 +8,7 @@
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/Msg.h"
+#include "common/OwnerFile.h"
 #include "common/Session.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -298,8 +298,7 @@ void TForm_notes::ToolButton11Click()
     if (!notes::FitsGbk(text)
         && !Msg::askOkCancel(u"记事中有文本文件的编码（GBK）写不出的字符，这些字符将写成“?”。是否继续导出?"_s))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(notes::ExportBytes(text)) < 0 || !file.commit())
+    if (!WriteOwnerFile(path, notes::ExportBytes(text)))
         Msg::info(u"无法写入文件：%1"_s.arg(path));
 }
 

@@ -39,6 +39,24 @@ char letterOf(int code)
 
 } // namespace
 
+QString WithoutLayoutControls(const QString& text, bool multiLine)
+{
+    const auto bidi = [](char16_t c) {
+        return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        if (bidi(c.unicode()))
+            continue;
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            clean += multiLine ? u'\n' : u' ';
+        else
+            clean += c;
+    }
+    return clean;
+}
+
 QString PinyinInitials(const QString& text)
 {
     const QByteArray bytes = ToGbk(text);

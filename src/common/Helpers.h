@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers that several subsystems share: the mnemonic code of a name, document numbers and the
-// mobile number inside a phone text.
+// Small helpers that several subsystems share: the mnemonic code of a name, document numbers, the
+// mobile number inside a phone text and the cleaning of names.
 
 #include <QString>
 
@@ -9,6 +9,12 @@ class Db;
 // The mnemonic code of a name: for every character of the first level of GB2312 the capital first
 // letter of its reading; everything else (ASCII, second-level characters, symbols) gives nothing.
 QString PinyinInitials(const QString& text);
+
+// A text as lists and printouts must show it, for names typed or imported: the bidirectional controls
+// (marks, embeddings, overrides, isolates) are left out, since a right-to-left override shows a name
+// reversed; the line and paragraph separators (U+2028, U+2029) become a line break in a text of several
+// lines and a blank in a one-line text, whose edit cannot show them. Nothing else changes.
+QString WithoutLayoutControls(const QString& text, bool multiLine = false);
 
 // Every numbered document of the system. A number is its prefix, today as yyMMdd, "-", and the
 // smallest n from 1 that no row of the document's table holds yet (gaps are used again).

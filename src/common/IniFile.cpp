@@ -1,9 +1,9 @@
 #include "common/IniFile.h"
 
+#include "common/OwnerFile.h"
 #include "data/Gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,15 +71,9 @@ bool IniFile::save() const
     QByteArray bytes = m_gbk ? ToGbk(text) : text.toUtf8();
     if (m_bom)
         bytes.prepend("\xEF\xBB\xBF");
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     // Settings files name servers, accounts and the shop's data: only their owner reads them, from
     // the first byte on (the new file replaces the old one whole).
-    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    return WriteOwnerFile(m_path, bytes);
 }
 
 qsizetype IniFile::findSection(const QString& section) const

@@ -93,6 +93,9 @@ QString StoredText(const QString& text)
 CustomerDetails StoredDetails(const CustomerDetails& c)
 {
     CustomerDetails t = c;
+    // A pasted right-to-left override would show the name reversed on every list and printout.
+    t.netName = WithoutLayoutControls(t.netName);
+    t.name = WithoutLayoutControls(t.name);
     for (const LimitedColumn& lc : limitedColumns)
         t.*lc.field = StoredText(t.*lc.field);
     t.contactTime = StoredText(t.contactTime);

@@ -1,5 +1,6 @@
 #include "import/ColumnValues.h"
 
+#include "common/Helpers.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
@@ -63,9 +64,11 @@ bool IsLayout(QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; }
 // on purpose; a spreadsheet shows it as nothing, and what reads the text as a C string (the search
 // index, LIKE) stops at a NUL. They are dropped, so the text stored is the text the operator sees.
 // Tabs and line breaks are a cell's layout: a memo keeps them; a one-line text, whose edit cannot show
-// them, shows each break (CR LF as one) or tab as a blank.
-QString CleanText(const QString& text, bool multiLine)
+// them, shows each break (CR LF as one) or tab as a blank. The bidirectional controls and Unicode
+// line separators go the way of typed names (WithoutLayoutControls).
+QString CleanText(const QString& source, bool multiLine)
 {
+    const QString text = WithoutLayoutControls(source, multiLine);
     QString clean;
     clean.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

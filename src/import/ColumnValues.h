@@ -12,8 +12,9 @@
 namespace import {
 
 // The value to store, or nothing with the reason in refusal. An empty text gives a null value
-// (the caller leaves the column out then). A text loses its control characters (a memo keeps its tabs
-// and line breaks, a one-line text shows them as blanks); any other kind holding one is refused.
+// (the caller leaves the column out then). A text loses its control characters and bidirectional
+// controls (a memo keeps its tabs and line breaks, a one-line text shows them as blanks); any other kind
+// holding a control character is refused.
 std::optional<QVariant> StoredValue(const schema::Column& column, const QString& text, QString* refusal);
 
 // Dates and times as outside sources write them ("2005-1-3", "2005/01/03 8:05:00", "01/03/05 08:05:00"

@@ -3,6 +3,7 @@
 #include "admin/Login.h"
 #include "common/Helpers.h"
 #include "common/IniFile.h"
+#include "common/OwnerFile.h"
 #include "common/Rights.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
@@ -386,10 +387,16 @@ bool CarryRememberedUser(const QString& oldConfig, const QString& currentConfig)
 
 void LogTakeOverFailure(const QString& appDir, const QDateTime& now, const QString& reason)
 {
-    QFile log(QDir(appDir).filePath(u"upgrade.log"_s));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    log.write((now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" 升级失败："_s + reason + u'\n').toUtf8());
+    // The reasons name old rows' keys and values: the log is written anew, owner-only, after the
+    // earlier failures of a log that is a plain file (never read through a link).
+    const QString path = QDir(appDir).filePath(u"upgrade.log"_s);
+    QByteArray bytes;
+    if (const QFileInfo old(path); old.isFile() && !old.isSymLink()) {
+        QFile log(path);
+        if (log.open(QIODevice::ReadOnly))
+            bytes = log.readAll();
+    }
+    WriteOwnerFile(path, bytes + (now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" 升级失败："_s + reason + u'\n').toUtf8());
 }
 
 QString BackupBeforeTakeOver(Db& db, const QString& appDir, const QDateTime& now)

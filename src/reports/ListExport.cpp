@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 
+#include "common/OwnerFile.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -11,7 +12,6 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringEncoder>
@@ -356,9 +356,9 @@ QByteArray HtmlGbk(QStringView text)
 void WriteHtml(const QString& path, const QString& title, const QList<ExportColumn>& columns, ExportRows& rows,
                const std::function<void()>& step)
 {
-    QSaveFile file(path);
     // The list may hold customers' names and addresses: the file is the operator's alone.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    OwnerFile file(path);
+    if (!file.open())
         throw report::CannotWrite(path);
     bool ok = true;
     const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };

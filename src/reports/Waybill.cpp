@@ -1,5 +1,6 @@
 #include "reports/Waybill.h"
 
+#include "common/OwnerFile.h"
 #include "common/Rights.h"
 #include "common/SettingsRow.h"
 #include "data/Db.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -218,8 +218,7 @@ qint64 ImportTemplate(Db& ref, const Session& session, const QString& title, con
     report::ParseTemplate(bytes, sourcePath, QFileInfo(sourcePath).absolutePath());
     if (!SameFile(sourcePath, target)) {
         // Written beside the target and renamed over it, so a failed copy leaves the old file whole.
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (!WriteOwnerFile(target, bytes))
             throw AppError(u"无法把模板文件复制到模板库：%1"_s.arg(QDir::toNativeSeparators(target)));
     }
     return AddTemplate(ref, session, title, QFileInfo(target).fileName());

@@ -63,6 +63,8 @@ GoodsItem trimmed(GoodsItem item)
     // Blanks around a key or a directory name would make the item unfindable by code, class or unit.
     for (QString* text : {&item.code, &item.name, &item.goodsClass, &item.size, &item.unit, &item.barcode})
         *text = text->trimmed();
+    // A pasted right-to-left override would show the name reversed on every list and printout.
+    item.name = WithoutLayoutControls(item.name).trimmed();
     return item;
 }
 

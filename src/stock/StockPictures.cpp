@@ -1,5 +1,6 @@
 #include "stock/StockPictures.h"
 
+#include "common/OwnerFile.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
@@ -82,16 +83,16 @@ bool CopyPictureFile(const QString& source, const QString& target)
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return false;
     // The copy goes to a side file first, so a failed copy leaves the old target as it was.
-    const QString side = target + u".part"_s;
-    QFile::remove(side);
-    if (!QFile::copy(source, side))
+    QFile in(source);
+    OwnerFile copy(target);
+    if (!in.open(QIODevice::ReadOnly) || !copy.open())
         return false;
-    QFile::remove(target);
-    if (!QFile::rename(side, target)) {
-        QFile::remove(side);
-        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || copy.write(chunk) != chunk.size())
+            return false;
     }
-    return true;
+    return copy.commit();
 }
 
 } // namespace stock

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
@@ -27,6 +28,13 @@ using report::PageItem;
 using report::PreparedPage;
 
 namespace {
+
+// Whether a side file of a write of path is left in its folder.
+bool SideFileLeft(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.dir().entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
 
 QVariant M(const char* text)
 {
@@ -638,7 +646,7 @@ private Q_SLOTS:
         const QString xlsx = dir.filePath(u"t.xlsx"_s);
         report::ExportPages(r.pages(), report::ExportFormat::Xlsx, xlsx);
         QVERIFY(ReadFile(xlsx).startsWith("PK"));
-        QVERIFY(!QFile::exists(xlsx + u".part"_s));
+        QVERIFY(!SideFileLeft(xlsx));
 
         try {
             report::ExportPages(r.pages(), report::ExportFormat::Csv, dir.filePath(u"no/such/t.csv"_s));

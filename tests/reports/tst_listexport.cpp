@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +27,13 @@ using namespace Qt::Literals::StringLiterals;
 using namespace listexport;
 
 namespace {
+
+// Whether a side file of a write of path is left in its folder.
+bool SideFileLeft(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.dir().entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
 
 void AddGoods(Db& db, const QString& code, const QString& name, const QString& description, int warning = 0)
 {
@@ -80,7 +88,7 @@ private Q_SLOTS:
                      {u"3"_s, u"A1"_s, u"茶"_s, u"苹果"_s, u""_s, u"盒"_s, u"3"_s, u"=1+1"_s},
                  }));
         QVERIFY(w.findChildren<TForm_Importprocess*>().isEmpty());
-        QVERIFY(!QFile::exists(path + u".part"_s));
+        QVERIFY(!SideFileLeft(path));
     }
 
     // A field the chosen columns add beyond the grid's reads as its table describes it: a switch the
@@ -208,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!deletions.deleted(u"list.out"_s));
         QCOMPARE(QFile::permissions(path) & 0x7077,
                  QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QVERIFY(!QFile::exists(path + u".part"_s));
+        QVERIFY(!SideFileLeft(path));
     }
 
     // A file that cannot be written: one message naming it, no progress window left, no file.
@@ -236,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(msg.infoTexts().first().startsWith(u"无法写入文件："_s));
         QVERIFY(owner.findChildren<TForm_Importprocess*>().isEmpty());
         QVERIFY(!QFile::exists(path));
-        QVERIFY(!QFile::exists(path + u".part"_s));
+        QVERIFY(!SideFileLeft(path));
     }
 
     // An all-fields export writes every field under its name in field order, never the hidden row id;

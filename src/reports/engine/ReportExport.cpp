@@ -1,5 +1,6 @@
 #include "reports/engine/ReportExport.h"
 
+#include "common/OwnerFile.h"
 #include "data/DbError.h"
 #include "reports/engine/ReportRender.h"
 #include "reports/engine/SheetWriter.h"
@@ -13,7 +14,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,7 @@ namespace {
 
 void WriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteOwnerFile(path, bytes))
         throw CannotWrite(path);
 }
 
@@ -41,8 +40,8 @@ QPageLayout LayoutFor(const PreparedPage& page)
 
 void ExportPdf(const QList<PreparedPage>& pages, const QString& path, const QString& title)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    OwnerFile file(path);
+    if (!file.open())
         throw CannotWrite(path);
     {
         QPdfWriter writer(&file);
@@ -87,7 +86,8 @@ QStringList ExportImages(const QList<PreparedPage>& pages, const QString& path, 
             QPainter painter(&image);
             RenderPage(pages[i], painter, pixelsPerMm);
         }
-        if (!image.save(target, format))
+        OwnerFile file(target);
+        if (!file.open() || !image.save(&file, format) || !file.commit())
             throw CannotWrite(target);
         written << target;
     }

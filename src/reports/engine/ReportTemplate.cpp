@@ -1,5 +1,6 @@
 #include "reports/engine/ReportTemplate.h"
 
+#include "common/OwnerFile.h"
 #include "data/DbError.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -642,8 +642,7 @@ QByteArray TemplateToJson(const ReportTemplate& t)
 
 void SaveTemplate(const ReportTemplate& t, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TemplateToJson(t)) < 0 || !file.commit())
+    if (!WriteOwnerFile(path, TemplateToJson(t)))
         throw AppError(u"无法保存报表模板文件：%1"_s.arg(QDir::toNativeSeparators(path)));
 }
 

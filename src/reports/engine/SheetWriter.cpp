@@ -1,21 +1,17 @@
 #include "reports/engine/SheetWriter.h"
 
+#include "common/OwnerFile.h"
 #include "data/DbError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <cstdio>
 
 #include <xlsxwriter.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace report {
-
-namespace {
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-}
 
 AppError CannotWrite(const QString& path)
 {
@@ -24,7 +20,7 @@ AppError CannotWrite(const QString& path)
 
 struct SheetWriter::Impl {
     QString path;
-    QString partial;
+    std::unique_ptr<OwnerFile> partial;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_row_t row = 0;
@@ -82,19 +78,16 @@ SheetWriter::SheetWriter(const QString& path)
     : d(std::make_unique<Impl>())
 {
     d->path = path;
-    d->partial = path + u".part"_s;
-    QFile::remove(d->partial);
-    {
-        // Lists hold customers' names and addresses: the file is the operator's alone from the start
-        // (the library later rewrites it in place, keeping its mode).
-        QFile partial(d->partial);
-        if (!partial.open(QIODevice::WriteOnly) || !partial.setPermissions(OwnerOnly))
-            throw CannotWrite(path);
-    }
+    // Lists hold customers' names and addresses: the file is the operator's alone from the start (the
+    // library later rewrites it in place, keeping its mode).
+    d->partial = std::make_unique<OwnerFile>(path);
+    if (!d->partial->open())
+        throw CannotWrite(path);
+    d->partial->close();
     // Rows are written in order, so libxlsxwriter may flush each one to the disk.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    d->workbook = workbook_new_opt(QFile::encodeName(d->partial).constData(), &options);
+    d->workbook = workbook_new_opt(QFile::encodeName(d->partial->fileName()).constData(), &options);
     if (!d->workbook)
         throw CannotWrite(path);
     d->sheet = workbook_add_worksheet(d->workbook, nullptr);
@@ -111,10 +104,9 @@ SheetWriter::SheetWriter(const QString& path)
 
 SheetWriter::~SheetWriter()
 {
-    if (d->workbook) {
+    // The partial file, unless moved into place, goes with d->partial.
+    if (d->workbook)
         d->close();
-        QFile::remove(d->partial);
-    }
 }
 
 qsizetype SheetWriter::maxColumns() { return LXW_COL_MAX; }
@@ -137,16 +129,9 @@ void SheetWriter::writeRow(const QStringList& cells, const QList<CellKind>& kind
 void SheetWriter::finish()
 {
     const bool closed = d->close();
-    if (!d->ok || !closed) {
-        QFile::remove(d->partial);
-        throw CannotWrite(d->path);
-    }
     // Renamed over the old file in one step: a crash leaves either the old list or the new one.
-    if (!QFile::setPermissions(d->partial, OwnerOnly)
-        || std::rename(QFile::encodeName(d->partial).constData(), QFile::encodeName(d->path).constData()) != 0) {
-        QFile::remove(d->partial);
+    if (!d->ok || !closed || !d->partial->commit())
         throw CannotWrite(d->path);
-    }
 }
 
 } // namespace report

@@ -19,7 +19,7 @@ enum class CellKind { Text, Number, Money, Date, DateTime };
 // The error every export gives when its file cannot be written: it names the file.
 AppError CannotWrite(const QString& path);
 
-// Writes "<path>.part" and moves it over path only when complete, so a failure leaves no half-written
+// Writes a side file beside path (OwnerFile) and moves it over path only when complete, so a failure leaves no half-written
 // file. Rows go to the disk as they are written: a long list does not sit in memory.
 class SheetWriter {
 public:

@@ -1,0 +1,134 @@
+// Names that would show reversed or broken on lists and printouts: a right-to-left override, the other
+// bidirectional controls and the Unicode line separators, imported from a sheet or typed into the goods
+// and customer forms. They never reach the books; a name made of little else is cleaned cheaply.
+
+#include "TestRegistry.h"
+#include "HeapPeak.h"
+#include "ShopFixture.h"
+#include "TestDoubles.h"
+
+#include "common/Helpers.h"
+#include "customers/CustomerEditing.h"
+#include "import/SheetSource.h"
+#include "import/SpreadsheetImport.h"
+#include "stock/GoodsCatalogue.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace import;
+
+namespace {
+
+QStringList column(Db& db, const QString& sql)
+{
+    QStringList values;
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+} // namespace
+
+class TestLayoutControls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(9, 30))); }
+
+    // Each control as it arrives, and the name the books keep.
+    void namesCleaned_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("right-to-left override") << u"\u202E张三abc"_s << u"张三abc"_s;
+        QTest::newRow("embeddings and pop") << u"\u202A李\u202B四\u202C"_s << u"李四"_s;
+        QTest::newRow("isolates") << u"\u2066王\u2067五\u2068六\u2069"_s << u"王五六"_s;
+        QTest::newRow("marks") << u"\u200E赵\u200F钱\u061C孙"_s << u"赵钱孙"_s;
+        QTest::newRow("left-to-right override") << u"\u202D周\u202C"_s << u"周"_s;
+        QTest::newRow("line separator as a blank") << u"吴\u2028郑"_s << u"吴 郑"_s;
+        QTest::newRow("paragraph separator as a blank") << u"冯\u2029陈"_s << u"冯 陈"_s;
+        QTest::newRow("override and isolate") << u"\u202E褚\u2066卫\u2069"_s << u"褚卫"_s;
+    }
+
+    void namesCleaned()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        ShopFixture shop;
+
+        // Imported: customers' net names and names, goods names.
+        QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Customers,
+                             TableFromRows({{u"网名"_s, u"姓名"_s}, {typed, typed}}), {{u"网名"_s, u"姓名"_s}, false}),
+                 1);
+        QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Goods,
+                             TableFromRows({{u"编号"_s, u"名称"_s}, {u"G1"_s, typed}}),
+                             {{u"编号"_s, {}, u"名称"_s}, false}),
+                 1);
+        // Typed: a customer saved from the forms, one from an order registration, a goods item.
+        customers::CustomerRecord record;
+        record.details.netName = u"t"_s + typed;
+        record.details.name = typed;
+        customers::SaveCustomer(shop.db(), shop.session, record, {});
+        customers::CustomerDetails registered;
+        registered.netName = u"r"_s + typed;
+        registered.name = typed;
+        customers::AddRegisteredCustomer(shop.db(), shop.session, registered);
+        stock::GoodsItem item;
+        item.code = u"G2"_s;
+        item.name = typed;
+        stock::SaveGoodsItem(shop.db(), shop.session, item, false);
+
+        QCOMPARE(column(shop.db(), u"SELECT 网名 FROM 客户 ORDER BY 流水号"_s),
+                 (QStringList{stored, u"t"_s + stored, u"r"_s + stored}));
+        QCOMPARE(column(shop.db(), u"SELECT 姓名 FROM 客户 ORDER BY 流水号"_s), QStringList(3, stored));
+        QCOMPARE(column(shop.db(), u"SELECT 商品名称 FROM 商品目录 ORDER BY 商品编号"_s), QStringList(2, stored));
+        QCOMPARE(column(shop.db(), u"SELECT 商品名称 FROM 库存 ORDER BY 商品编号"_s), QStringList{stored});
+    }
+
+    // A memo keeps its lines: a separator there becomes a line break. Other format characters (a zero
+    // width joiner inside an emoji) stay.
+    void memoAndOtherCharacters()
+    {
+        QCOMPARE(WithoutLayoutControls(u"第一行\u2028第二行\u2029\u202E第三行"_s, true), u"第一行\n第二行\n第三行"_s);
+        QCOMPARE(WithoutLayoutControls(u"a\u200Db\u00ADc"_s), u"a\u200Db\u00ADc"_s);
+    }
+
+    // A sheet whose names carry 8 million overrides (16 MB of text): the import holds at most half the
+    // sheet's size at once (a cell's cleaned copies while it is checked) and ends within a generous
+    // time; the names are stored cleaned, nothing else is written.
+    void hostileSheetCostsLittle()
+    {
+        ShopFixture shop;
+        constexpr long long MB = 1024 * 1024;
+        QList<QStringList> rows{{u"网名"_s, u"姓名"_s}};
+        for (int i = 0; i < 4; ++i)
+            rows << QStringList{u"n%1"_s.arg(i) + QString(1'000'000, QChar(0x202E)), QString(1'000'000, QChar(0x202E)) + u"名"_s};
+        const SheetTable sheet = TableFromRows(rows);
+        const auto before = shop.snapshot();
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = importtest::HeapPeak::of([&] {
+            QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Customers, sheet, {{u"网名"_s, u"姓名"_s}, false}),
+                     4);
+        });
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < 10'000, qPrintable(u"%1 ms"_s.arg(ms)));
+        if (importtest::HeapPeak::available())
+            QVERIFY2(peak < 8 * MB, qPrintable(u"%1 bytes held importing the sheet"_s.arg(peak)));
+        else
+            qInfo("memory not measured: built without the address sanitizer");
+        const QStringList diff = shop.diff(before);
+        QCOMPARE(diff.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(diff[i].contains(u"added: 网名=n%1, 姓名=名, 助记码=M"_s.arg(i)), qPrintable(diff[i]));
+    }
+
+private:
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 30))};
+};
+
+QUORVEL_TEST(layoutcontrols, TestLayoutControls)
+#include "tst_layoutcontrols.moc"
