@@ -110,13 +110,13 @@ private Q_SLOTS:
         const auto before = shop.snapshot();
         QElapsedTimer clock;
         clock.start();
-        const long long peak = importtest::HeapPeak::of([&] {
+        const long long peak = testsupport::HeapPeak::of([&] {
             QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Customers, sheet, {{u"网名"_s, u"姓名"_s}, false}),
                      4);
         });
         const qint64 ms = clock.elapsed();
         QVERIFY2(ms < 10'000, qPrintable(u"%1 ms"_s.arg(ms)));
-        if (importtest::HeapPeak::available())
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 8 * MB, qPrintable(u"%1 bytes held importing the sheet"_s.arg(peak)));
         else
             qInfo("memory not measured: built without the address sanitizer");

@@ -3,7 +3,7 @@
 // than a stated heap (counted by HeapPeak) and within a generous time, and nothing is written. A page at
 // every bound opens and paints in moments.
 
-#include "../import/HeapPeak.h"
+#include "HeapPeak.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QString refusal;
         QElapsedTimer clock;
         clock.start();
-        const long long peak = importtest::HeapPeak::of([&] {
+        const long long peak = testsupport::HeapPeak::of([&] {
             try {
                 report::LoadPrepared(path);
             } catch (const AppError& e) {
@@ -183,7 +183,7 @@ private Q_SLOTS:
             reason.isEmpty() ? u"%1 不是本系统保存的报表文件，无法打开。"_s.arg(shown)
                              : u"无法打开报表文件：%1\n%2"_s.arg(shown, reason));
         QVERIFY2(ms < 20'000, qPrintable(u"%1 ms"_s.arg(ms)));
-        if (importtest::HeapPeak::available())
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the file"_s.arg(peak)));
         else
             qInfo("memory not measured: built without the address sanitizer");

@@ -3,7 +3,7 @@
 // owner only, and a link planted at its name is replaced, never followed: the file behind the link
 // keeps its bytes, a pipe behind it does not hold the program, a big file behind it is not read.
 
-#include "../import/HeapPeak.h"
+#include "HeapPeak.h"
 #include "TestRegistry.h"
 
 #include "admin/BackupJob.h"
@@ -145,10 +145,10 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const long long peak = importtest::HeapPeak::of([&] { write(path); });
+        const long long peak = testsupport::HeapPeak::of([&] { write(path); });
         ::umask(umask);
         QVERIFY2(clock.elapsed() < 10'000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
-        if (importtest::HeapPeak::available())
+        if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 48 * MB, qPrintable(u"%1 bytes held writing"_s.arg(peak)));
 
         const QFileInfo written(path);
