@@ -33,8 +33,10 @@ packages=(
 
 # The tests start a PostgreSQL cluster of their own; a station never runs a server itself.
 # The import's tests read a real .xls written by an independent writer (python3-xlwt).
+# The mail tests talk to a real SMTP server (python3-aiosmtpd) and a real DNS server (dnsmasq-base: the
+# program alone, no system service) on loopback.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(postgresql python3-xlwt)
+    packages+=(postgresql python3-xlwt python3-aiosmtpd dnsmasq-base)
 fi
 
 missing=()

@@ -92,6 +92,28 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* user)
     return size_t(n);
 }
 
+// What the conversation reached: whether the mail transaction began (MAIL FROM went out), and the
+// first refusal (4xx or 5xx) the server gave after that, which ended it; a QUIT may still follow.
+struct Conversation {
+    bool mailSent = false;
+    int refusal = 0;
+};
+
+int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* c = static_cast<Conversation*>(user);
+    const QByteArrayView line(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT && line.startsWith("MAIL FROM:"))
+        c->mailSent = true;
+    else if (type == CURLINFO_HEADER_IN && c->mailSent && size >= 3) {
+        bool ok = false;
+        const int code = QByteArrayView(data, 3).toInt(&ok);
+        if (ok && code >= 400 && code < 600 && c->refusal == 0)
+            c->refusal = code;
+    }
+    return 0;
+}
+
 // Failures before the server took the sender: the connection, the proxy, TLS, the login.
 bool IsConnectionFailure(CURLcode code)
 {
@@ -208,6 +230,11 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     } else {
         curl_easy_setopt(h.curl, CURLOPT_PROXY, ""); // no proxy from the environment either
     }
+    // The reply codes tell a refused mail from a failed connection; the trace carries them.
+    Conversation conversation;
+    curl_easy_setopt(h.curl, CURLOPT_DEBUGFUNCTION, Trace);
+    curl_easy_setopt(h.curl, CURLOPT_DEBUGDATA, &conversation);
+    curl_easy_setopt(h.curl, CURLOPT_VERBOSE, 1L);
 
     const CURLcode code = curl_easy_perform(h.curl);
     if (code == CURLE_OK)
@@ -219,6 +246,11 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &response);
     if (response > 0 && !text.contains(QString::number(response)))
         text += u" (%1)"_s.arg(response);
+    // Once the transaction began, a 4xx or 5xx reply is the server refusing the mail (at the message's
+    // end content filters, size limits and spam checks answer): the connection worked, the sending
+    // failed. Without such a reply the connection broke on the way.
+    if (conversation.refusal != 0)
+        return {MailOutcome::SendFailed, text, conversation.refusal};
     return {IsConnectionFailure(code) ? MailOutcome::ConnectFailed : MailOutcome::SendFailed, text};
 }
 
@@ -369,7 +401,7 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
         a.verifyPeer = false;
         a.connectTimeout = options.connectTimeoutSeconds;
         last = Perform(a, envelopeFrom, {address}, message);
-        if (last.sent())
+        if (last.sent() || last.refusalCode >= 500)
             return last;
     }
     return last;

@@ -19,6 +19,9 @@ enum class MailOutcome { Sent, BadAddress, NoExchanger, ConnectFailed, SendFaile
 struct MailResult {
     MailOutcome outcome = MailOutcome::Sent;
     QString error; // the transport's own words; empty when sent
+    // The server's refusal of the mail itself (its sender, a recipient, the message), 400 to 599; 0 when
+    // it never got that far or the connection failed on the way.
+    int refusalCode = 0;
     bool sent() const { return outcome == MailOutcome::Sent; }
 };
 
@@ -88,8 +91,9 @@ struct DirectOptions {
 };
 
 // Delivers to the exchangers of the recipient's domain, the next one when one cannot be reached or
-// refuses. TLS when an exchanger offers it, unverified as between mail servers. The sender and the
-// recipient are checked as for SendSmtp.
+// refuses for now (4xx); a permanent refusal of the mail (5xx) is the domain's answer. TLS when an
+// exchanger offers it, unverified as between mail servers. The sender and the recipient are checked as
+// for SendSmtp.
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
                       const QByteArray& message);
 

@@ -242,6 +242,66 @@ private Q_SLOTS:
         QCOMPARE(QueueStateText(r.outcome), u"地址无效"_s);
     }
 
+    // A real server that takes the connection and the envelope but refuses the message at its end
+    // (content filters, size limits, spam checks answer there): a sending failure, not a network one.
+    void refusalAfterTheMessage_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("451: try later") << u"451 4.7.1 greylisted, try later"_s;
+        QTest::newRow("554: refused") << u"554 5.7.1 message refused as spam"_s;
+    }
+
+    void refusalAfterTheMessage()
+    {
+        QFETCH(QString, reply);
+        RealSmtpServer server;
+        server.dataReply = reply;
+        const quint16 port = server.start();
+        QVERIFY2(port, qPrintable(server.error()));
+        const MailResult r = Send(Local(port), BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        QCOMPARE(r.outcome, MailOutcome::SendFailed);
+        QVERIFY2(ComposerFailureText(r).startsWith(u"邮件发送失败，请检查是否正确设置邮件信息!\n"_s), qPrintable(ComposerFailureText(r)));
+        QCOMPARE(QueueStateText(r.outcome), u"发送失败"_s);
+        QVERIFY2(r.error.contains(reply.left(3)), qPrintable(r.error));
+        QVERIFY(server.mails().isEmpty());
+    }
+
+    // Direct delivery goes on to the next exchanger after a passing refusal (4xx), and stops at a
+    // permanent one (5xx): the domain has answered.
+    void directDeliveryAfterARefusal_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("451 at mx1: mx2 takes it") << u"451 4.3.0 try later"_s << true;
+        QTest::newRow("550 at mx1: no further") << u"550 5.7.1 refused"_s << false;
+    }
+
+    void directDeliveryAfterARefusal()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, sent);
+        RealSmtpServer mx1;
+        mx1.dataReply = reply;
+        const quint16 port = mx1.start(u"127.0.0.2"_s);
+        QVERIFY2(port, qPrintable(mx1.error()));
+        RealSmtpServer mx2;
+        QVERIFY2(mx2.start(u"127.0.0.3"_s, port) == port, qPrintable(mx2.error()));
+        FakeLookup lookup;
+        lookup.answer = QStringList{u"127.0.0.2"_s, u"127.0.0.3"_s};
+        DirectOptions options;
+        options.port = port;
+        options.lookup = &lookup;
+        options.connectTimeoutSeconds = 5;
+        const QByteArray message = BuildMimeMessage(SampleMail(), QDateTime::currentDateTime());
+        const MailResult r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@example.cn"_s, message); });
+        QCOMPARE(r.sent(), sent);
+        QCOMPARE(mx2.mails().size(), sent ? 1 : 0);
+        if (!sent) {
+            QCOMPARE(r.outcome, MailOutcome::SendFailed);
+            QVERIFY2(r.error.contains(u"550"_s), qPrintable(r.error));
+        }
+    }
+
     void throughTheProxy_data()
     {
         QTest::addColumn<QString>("proxyUser");
