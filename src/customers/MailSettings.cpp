@@ -79,8 +79,13 @@ MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
 
     const QString oldMail = ini.value(MailSet, u"PWD"_s);
     const QString oldProxy = ini.value(Agent, u"PWD"_s);
-    s.password = oldMail.isEmpty() ? secrets.read(MailPasswordKey).value_or(QString()) : oldMail;
-    s.proxyPassword = oldProxy.isEmpty() ? secrets.read(ProxyPasswordKey).value_or(QString()) : oldProxy;
+    const auto fromStore = [&](const QString& key) {
+        const QString secret = secrets.read(key).value_or(QString());
+        s.keyringLocked = s.keyringLocked || secrets.locked();
+        return secret;
+    };
+    s.password = oldMail.isEmpty() ? fromStore(MailPasswordKey) : oldMail;
+    s.proxyPassword = oldProxy.isEmpty() ? fromStore(ProxyPasswordKey) : oldProxy;
     return s;
 }
 

@@ -29,6 +29,8 @@ struct MailSettings {
     QString proxyUser;
     QString proxyPassword;
     bool proxyNeedsAuth = false;
+    // A password could not be read: the keyring is locked (the passwords above are then empty).
+    bool keyringLocked = false;
 };
 
 inline const QString MailIniMissingText = QStringLiteral("配置文件不存在！");
