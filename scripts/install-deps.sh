@@ -11,8 +11,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     # charts (Qt Charts needs the OpenGL development files to be found by CMake)
     qt6-charts-dev libqt6opengl6-dev
-    # mail (SMTP) and the desktop keyring for passwords of outside services
-    libcurl4-openssl-dev qtkeychain-qt6-dev
+    # mail (SMTP; OpenSSL under curl, for a server certificate trusted by its fingerprint) and the
+    # desktop keyring for passwords of outside services
+    libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
     # the main data on a PostgreSQL server: the Qt driver, libpq for the free query, pg_dump and

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,6 +52,22 @@ QString QueueStateText(MailOutcome outcome)
     return u"发送失败"_s;
 }
 
+std::optional<QString> CertificateFingerprint(const QString& typed)
+{
+    QString hex;
+    for (const QChar c : typed) {
+        if (c == u':' || c.isSpace())
+            continue;
+        const QChar u = c.toUpper();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F')))
+            return std::nullopt;
+        hex += u;
+    }
+    if (!hex.isEmpty() && hex.size() != 64)
+        return std::nullopt;
+    return hex;
+}
+
 SmtpEndpoint SmtpEndpointFor(const MailSettings& s)
 {
     SmtpEndpoint e;
@@ -57,6 +77,7 @@ SmtpEndpoint SmtpEndpointFor(const MailSettings& s)
     e.authenticate = s.authenticate;
     e.user = s.userId;
     e.password = s.password;
+    e.trustedFingerprint = s.certFingerprint.trimmed();
     if (s.useProxy) {
         e.proxyHost = s.proxyHost.trimmed();
         e.proxyPort = s.proxyPort;
@@ -160,6 +181,40 @@ QString HostForUrl(const QString& host)
     return host;
 }
 
+// One certificate the operator trusts by its fingerprint, besides the CAs.
+struct TrustedCertificate {
+    QString fingerprint; // 64 upper-case hex digits
+    QByteArray host;     // the server's name or address, checked for any other certificate
+};
+
+// OpenSSL's verify step: the trusted certificate passes as it is (its issuer and its names do not
+// matter: the operator chose it); any other is verified against the CAs, its name included.
+int VerifyCertificate(X509_STORE_CTX* ctx, void* arg)
+{
+    const auto* trusted = static_cast<const TrustedCertificate*>(arg);
+    X509* leaf = X509_STORE_CTX_get0_cert(ctx);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (leaf && X509_digest(leaf, EVP_sha256(), digest, &length) == 1 &&
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex().toUpper()) ==
+            trusted->fingerprint) {
+        X509_STORE_CTX_set_error(ctx, X509_V_OK);
+        return 1;
+    }
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx);
+    if (QHostAddress(QString::fromUtf8(trusted->host)).isNull())
+        X509_VERIFY_PARAM_set1_host(param, trusted->host.constData(), size_t(trusted->host.size()));
+    else
+        X509_VERIFY_PARAM_set1_ip_asc(param, trusted->host.constData());
+    return X509_verify_cert(ctx);
+}
+
+CURLcode SetUpTrustedCertificate(CURL*, void* sslContext, void* arg)
+{
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), VerifyCertificate, arg);
+    return CURLE_OK;
+}
+
 struct Attempt {
     QString host;
     int port = 25;
@@ -167,6 +222,7 @@ struct Attempt {
     curl_usessl tls = CURLUSESSL_TRY;
     bool verifyPeer = true;
     QString caFile;
+    QString trustedFingerprint; // with verifyPeer: one more certificate trusted as it is
     QString user;
     QString password;
     QString proxy; // socks5h://host:port
@@ -213,6 +269,13 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     curl_easy_setopt(h.curl, CURLOPT_USE_SSL, long(a.tls));
     curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYPEER, a.verifyPeer ? 1L : 0L);
     curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, a.verifyPeer ? 2L : 0L);
+    TrustedCertificate trusted{a.trustedFingerprint, a.host.toUtf8()};
+    if (a.verifyPeer && !trusted.fingerprint.isEmpty()) {
+        // The verify step checks the name of any other certificate itself (VerifyCertificate).
+        curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(h.curl, CURLOPT_SSL_CTX_FUNCTION, SetUpTrustedCertificate);
+        curl_easy_setopt(h.curl, CURLOPT_SSL_CTX_DATA, &trusted);
+    }
     if (!caFile.isEmpty())
         curl_easy_setopt(h.curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeout));
@@ -293,11 +356,15 @@ MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QS
     a.port = e.port;
     a.implicitTls = e.implicitTls;
     a.tls = e.authenticate ? CURLUSESSL_ALL : CURLUSESSL_TRY;
-    a.verifyPeer = e.verifyPeer;
+    // Without a login nothing secret travels: TLS is taken as mail servers take it, encrypted but
+    // unverified, so a relay with a certificate of its own still takes the mail. A login is sent only
+    // to a verified server, or to the one certificate the operator trusts by its fingerprint.
+    a.verifyPeer = e.authenticate && e.verifyPeer;
     a.caFile = e.caFile;
     if (e.authenticate) {
         a.user = e.user;
         a.password = e.password;
+        a.trustedFingerprint = CertificateFingerprint(e.trustedFingerprint).value_or(QString());
     }
     if (!e.proxyHost.trimmed().isEmpty()) {
         a.proxy = u"socks5h://"_s + HostForUrl(e.proxyHost.trimmed()) + u':' + QString::number(e.proxyPort);

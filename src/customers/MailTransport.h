@@ -39,13 +39,15 @@ struct SmtpEndpoint {
     QString host;
     int port = 25;
     bool implicitTls = false; // TLS from the first byte (the settings' port 465)
-    // Authentication needs TLS (STARTTLS, or TLS from the start on 465): a password never travels in
-    // clear. Without it TLS is used whenever the server offers it.
+    // Authentication needs TLS (STARTTLS, or TLS from the start on 465) with a verified certificate or
+    // the trusted one: a password never travels in clear. Without it TLS is used whenever the server
+    // offers it, its certificate unchecked (nothing secret to protect).
     bool authenticate = false;
     QString user;
     QString password;
     bool verifyPeer = true;
     QString caFile; // extra trusted certificates; empty: the system's
+    QString trustedFingerprint; // with a login: SHA-256 of one more certificate trusted as it is, as typed
     // SOCKS5 proxy; the proxy resolves the server's name.
     QString proxyHost;
     int proxyPort = 1080;
@@ -54,6 +56,10 @@ struct SmtpEndpoint {
     int connectTimeoutSeconds = 30;
     int timeoutSeconds = 300;
 };
+
+// A SHA-256 fingerprint as an operator types it ("AB:cd:…", colons or blanks between the bytes or
+// none): its 64 hex digits in upper case; the empty text for an empty one; nothing when it is not one.
+std::optional<QString> CertificateFingerprint(const QString& typed);
 
 // The shop's SMTP server as the settings name it.
 SmtpEndpoint SmtpEndpointFor(const MailSettings& settings);

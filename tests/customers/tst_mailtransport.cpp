@@ -302,6 +302,62 @@ private Q_SLOTS:
         }
     }
 
+    // STARTTLS with the server's own certificate (a LAN relay's self-signed one). Without a login
+    // nothing secret travels: TLS as between mail servers, the certificate unchecked. With a login it
+    // is verified, and a certificate the operator trusts by its fingerprint passes too.
+    void startTlsWithTheServersOwnCertificate_data()
+    {
+        const QString fingerprint = QString::fromLatin1(
+            QSslCertificate(QByteArray(SinkCertificate)).digest(QCryptographicHash::Sha256).toHex(':'));
+        const QString other(64, u'A');
+        const QString named = u"127.0.0.1"_s; // in the certificate's names
+        const QString unnamed = u"127.0.0.2"_s;
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<QString>("trusted");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("no login: encrypted, unchecked") << false << QString() << false << unnamed << true;
+        QTest::newRow("login: not trusted") << true << QString() << false << named << false;
+        QTest::newRow("login: its fingerprint trusted") << true << fingerprint << false << unnamed << true;
+        QTest::newRow("login: fingerprint as typed, lower case") << true << fingerprint.toLower().replace(u':', u' ') << false << named << true;
+        QTest::newRow("login: another fingerprint") << true << other << false << named << false;
+        QTest::newRow("login: another fingerprint, CA trusted") << true << other << true << named << true;
+        QTest::newRow("login: another fingerprint, CA trusted, not its name") << true << other << true << unnamed << false;
+    }
+
+    void startTlsWithTheServersOwnCertificate()
+    {
+        QFETCH(bool, login);
+        QFETCH(QString, trusted);
+        QFETCH(bool, withCa);
+        QFETCH(QString, host);
+        QFETCH(bool, sent);
+        RealSmtpServer server;
+        server.startTls = true;
+        if (login)
+            server.login = u"shop:secret"_s;
+        const quint16 port = server.start(host);
+        QVERIFY2(port, qPrintable(server.error()));
+        CertificateFile ca;
+        SmtpEndpoint e = Local(port);
+        e.host = host;
+        e.authenticate = login;
+        e.user = u"shop"_s;
+        e.password = u"secret"_s;
+        e.trustedFingerprint = trusted;
+        if (withCa)
+            e.caFile = ca.path();
+        const MailResult r = Send(e, BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        QVERIFY2(r.sent() == sent, qPrintable(r.error));
+        if (sent) {
+            QCOMPARE(server.mails(), QStringList{u"shop@example.cn buyer@example.cn tls=1 auth=%1"_s.arg(login ? 1 : 0)});
+        } else {
+            QCOMPARE(r.outcome, MailOutcome::ConnectFailed);
+            QVERIFY(server.mails().isEmpty());
+        }
+    }
+
     void throughTheProxy_data()
     {
         QTest::addColumn<QString>("proxyUser");
@@ -356,8 +412,10 @@ private Q_SLOTS:
         s.proxyHost = u"10.0.0.1"_s;
         s.proxyUser = u"pu"_s;
         s.proxyPassword = u"pp"_s;
+        s.certFingerprint = u"AB"_s.repeated(32);
         SmtpEndpoint e = SmtpEndpointFor(s);
         QCOMPARE(e.host, u"smtp.example.cn"_s);
+        QCOMPARE(e.trustedFingerprint, u"AB"_s.repeated(32));
         QVERIFY(e.implicitTls);
         QVERIFY(!e.authenticate);
         QVERIFY(e.proxyHost.isEmpty()); // the proxy keys count only when it is switched on
