@@ -14,6 +14,8 @@ packages=(
     # mail (SMTP; OpenSSL under curl, for a server certificate trusted by its fingerprint) and the
     # desktop keyring for passwords of outside services
     libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev
+    # the mail exchangers of a domain (MX) through c-ares, which tells every kind of failed answer apart
+    libc-ares-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
     # the main data on a PostgreSQL server: the Qt driver, libpq for the free query, pg_dump and

@@ -3,13 +3,17 @@
 #include "common/NestedLoop.h"
 #include "customers/MailSettings.h"
 
-#include <QDnsLookup>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QThread>
-#include <QTimer>
+#include <QUrl>
 #include <algorithm>
+#include <ares.h>
+#include <arpa/nameser.h>
+#include <cstring>
 #include <curl/curl.h>
+#include <poll.h>
 #include <mutex>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -378,35 +382,124 @@ MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QS
 
 namespace {
 
-// One question to the resolver: its error, or nothing when no answer came in time.
-std::optional<QDnsLookup::Error> Ask(QDnsLookup& lookup, const QHostAddress& server, int timeoutMs)
+// One question to DNS through c-ares. Unlike Qt's lookup it tells "no such record" (NODATA) and "no
+// such name" apart from an answer that failed: no reply, a server failure or refusal, a reply it
+// cannot read, or one too long for UDP whose TCP retry failed.
+struct DnsAnswer {
+    enum State { Records, NoData, NoSuchName, Failed } state = Failed;
+    QByteArray reply; // the whole reply, for Records
+};
+
+void AresInit()
 {
-    if (!server.isNull())
-        lookup.setNameserver(server);
-    QEventLoop loop;
-    QObject::connect(&lookup, &QDnsLookup::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    lookup.lookup();
-    if (!lookup.isFinished())
-        RunNestedLoop(loop, u"DNS"_s);
-    if (!lookup.isFinished()) {
-        lookup.abort();
-        return std::nullopt;
+    static std::once_flag once;
+    std::call_once(once, [] { ares_library_init(ARES_LIB_INIT_ALL); });
+}
+
+void OnAnswer(void* arg, int status, int, unsigned char* buffer, int length)
+{
+    auto* answer = static_cast<std::optional<DnsAnswer>*>(arg);
+    switch (status) {
+    case ARES_SUCCESS:
+        *answer = DnsAnswer{DnsAnswer::Records, QByteArray(reinterpret_cast<const char*>(buffer), length)};
+        return;
+    case ARES_ENODATA:
+        *answer = DnsAnswer{DnsAnswer::NoData, {}};
+        return;
+    case ARES_ENOTFOUND:
+        *answer = DnsAnswer{DnsAnswer::NoSuchName, {}};
+        return;
+    default:
+        *answer = DnsAnswer{DnsAnswer::Failed, {}};
     }
-    return lookup.error();
+}
+
+// Blocks until the answer or the time-out (the calling worker has nothing else to do meanwhile).
+DnsAnswer Ask(const QByteArray& name, int type, const QHostAddress& server, quint16 udpPort, quint16 tcpPort,
+              int timeoutMs)
+{
+    AresInit();
+    ares_options options{};
+    options.timeout = std::max(100, timeoutMs / 3); // c-ares doubles it for the second try
+    options.tries = 2;
+    ares_channel channel = nullptr;
+    if (ares_init_options(&channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) != ARES_SUCCESS)
+        return {};
+    const auto destroy = qScopeGuard([&] { ares_destroy(channel); });
+    if (!server.isNull()) {
+        ares_addr_port_node node{};
+        node.udp_port = udpPort;
+        node.tcp_port = tcpPort;
+        if (server.protocol() == QAbstractSocket::IPv6Protocol) {
+            node.family = AF_INET6;
+            const Q_IPV6ADDR a = server.toIPv6Address();
+            std::memcpy(&node.addr.addr6, a.c, sizeof a.c);
+        } else {
+            node.family = AF_INET;
+            node.addr.addr4.s_addr = htonl(server.toIPv4Address());
+        }
+        if (ares_set_servers_ports(channel, &node) != ARES_SUCCESS)
+            return {};
+    }
+    std::optional<DnsAnswer> answer;
+    ares_query(channel, name.constData(), ns_c_in, type, OnAnswer, &answer);
+    while (!answer) {
+        ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+        const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+        pollfd fds[ARES_GETSOCK_MAXNUM];
+        nfds_t count = 0;
+        for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+            short events = 0;
+            if (ARES_GETSOCK_READABLE(bits, i))
+                events |= POLLIN;
+            if (ARES_GETSOCK_WRITABLE(bits, i))
+                events |= POLLOUT;
+            if (events)
+                fds[count++] = pollfd{sockets[i], events, 0};
+        }
+        timeval wait{};
+        ares_timeout(channel, nullptr, &wait);
+        const int ready = poll(fds, count, int(wait.tv_sec * 1000 + wait.tv_usec / 1000) + 1);
+        if (ready <= 0) {
+            ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD); // time-outs
+            continue;
+        }
+        for (nfds_t i = 0; i < count && !answer; ++i) {
+            const short r = fds[i].revents;
+            ares_process_fd(channel, (r & (POLLIN | POLLERR | POLLHUP)) ? fds[i].fd : ARES_SOCKET_BAD,
+                            (r & POLLOUT) ? fds[i].fd : ARES_SOCKET_BAD);
+        }
+    }
+    return *answer;
 }
 
 // The domain's own address records (A, then AAAA); nothing when it has none or cannot be resolved.
-std::optional<QStringList> AddressesOf(const QString& domain, const QHostAddress& server, int timeoutMs)
+std::optional<QStringList> AddressesOf(const QByteArray& domain, const QHostAddress& server, quint16 udpPort,
+                                       quint16 tcpPort, int timeoutMs)
 {
-    for (const QDnsLookup::Type type : {QDnsLookup::A, QDnsLookup::AAAA}) {
-        QDnsLookup lookup(type, domain);
-        const std::optional<QDnsLookup::Error> error = Ask(lookup, server, timeoutMs);
-        if (!error || (*error != QDnsLookup::NoError && *error != QDnsLookup::InvalidReplyError))
+    for (const int type : {int(ns_t_a), int(ns_t_aaaa)}) {
+        const DnsAnswer answer = Ask(domain, type, server, udpPort, tcpPort, timeoutMs);
+        if (answer.state == DnsAnswer::NoData)
+            continue;
+        if (answer.state != DnsAnswer::Records)
             return std::nullopt;
+        const auto* reply = reinterpret_cast<const unsigned char*>(answer.reply.constData());
         QStringList addresses;
-        for (const QDnsHostAddressRecord& r : lookup.hostAddressRecords())
-            addresses << r.value().toString();
+        if (type == ns_t_a) {
+            ares_addrttl found[32];
+            int n = 32;
+            if (ares_parse_a_reply(reply, int(answer.reply.size()), nullptr, found, &n) != ARES_SUCCESS)
+                return std::nullopt;
+            for (int i = 0; i < n; ++i)
+                addresses << QHostAddress(ntohl(found[i].ipaddr.s_addr)).toString();
+        } else {
+            ares_addr6ttl found[32];
+            int n = 32;
+            if (ares_parse_aaaa_reply(reply, int(answer.reply.size()), nullptr, found, &n) != ARES_SUCCESS)
+                return std::nullopt;
+            for (int i = 0; i < n; ++i)
+                addresses << QHostAddress(found[i].ip6addr._S6_un._S6_u8).toString();
+        }
         if (!addresses.isEmpty())
             return addresses;
     }
@@ -418,27 +511,44 @@ std::optional<QStringList> AddressesOf(const QString& domain, const QHostAddress
 std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
 {
     const QHostAddress server(dnsServer.trimmed());
-    QDnsLookup lookup(QDnsLookup::MX, domain);
-    const std::optional<QDnsLookup::Error> error = Ask(lookup, server, m_timeoutMs);
-    // No answer, no such domain, or a server that failed or refused: the name cannot be resolved.
-    if (!error || (*error != QDnsLookup::NoError && *error != QDnsLookup::InvalidReplyError))
+    const QByteArray name = QUrl::toAce(domain);
+    if (name.isEmpty())
         return std::nullopt;
-    QList<QDnsMailExchangeRecord> records = lookup.mailExchangeRecords();
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& x, const auto& y) { return x.preference() < y.preference(); });
-    QStringList hosts;
-    for (const QDnsMailExchangeRecord& r : records) {
-        QString name = r.exchange();
-        if (name.endsWith(u'.'))
-            name.chop(1);
-        if (!name.isEmpty())
-            hosts << name;
+    const quint16 tcpPort = m_tcpPort ? m_tcpPort : m_port;
+    const DnsAnswer answer = Ask(name, ns_t_mx, server, m_port, tcpPort, m_timeoutMs);
+    // No MX record: the domain's own address takes the mail.
+    if (answer.state == DnsAnswer::NoData)
+        return AddressesOf(name, server, m_port, tcpPort, m_timeoutMs);
+    // No such domain, or an answer that failed (never taken for "no MX": the mail would go astray).
+    if (answer.state != DnsAnswer::Records)
+        return std::nullopt;
+    ares_mx_reply* records = nullptr;
+    if (ares_parse_mx_reply(reinterpret_cast<const unsigned char*>(answer.reply.constData()),
+                            int(answer.reply.size()), &records) != ARES_SUCCESS)
+        return std::nullopt;
+    QList<std::pair<int, QString>> found;
+    bool nullMx = false;
+    for (const ares_mx_reply* r = records; r; r = r->next) {
+        QString host = QUrl::fromAce(QByteArray(r->host));
+        if (host.endsWith(u'.'))
+            host.chop(1);
+        if (host.isEmpty())
+            nullMx = true; // the root: "MX 0 ."
+        else
+            found.append({r->priority, host});
     }
-    if (!hosts.isEmpty())
-        return hosts;
-    // No MX record: the domain's own address takes the mail. Qt's resolver reports such an answer
-    // (NODATA) like a reply it cannot read, so the address records decide whether the domain exists.
-    return AddressesOf(domain, server, m_timeoutMs);
+    ares_free_data(records);
+    // A null MX says the domain takes no mail; it stands alone by rule, and any record beside it is
+    // not taken as an invitation.
+    if (nullMx)
+        return NoMailExchanger;
+    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    QStringList hosts;
+    for (const auto& [preference, host] : found)
+        hosts << host;
+    if (hosts.isEmpty())
+        return std::nullopt;
+    return hosts;
 }
 
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
@@ -457,6 +567,8 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
     const std::optional<QStringList> found = lookup.exchangers(domain, options.dnsServer);
     if (!found)
         return {MailOutcome::NoExchanger, u"无法解析%1的邮件服务器"_s.arg(domain)};
+    if (*found == NoMailExchanger)
+        return {MailOutcome::BadAddress, u"%1不接收邮件（空MX记录）"_s.arg(domain)};
     const QStringList hosts = found->isEmpty() ? QStringList{domain} : *found;
 
     MailResult last;

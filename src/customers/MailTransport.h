@@ -69,24 +69,34 @@ SmtpEndpoint SmtpEndpointFor(const MailSettings& settings);
 MailResult SendSmtp(const SmtpEndpoint& endpoint, const QString& envelopeFrom, const QStringList& recipients,
                     const QByteArray& message);
 
+// The exchangers of a domain that takes no mail at all (a null MX, "MX 0 ."): the one empty name.
+inline const QStringList NoMailExchanger{QString()};
+
 // The mail exchangers of a domain.
 class MailExchangerLookup {
 public:
     virtual ~MailExchangerLookup() = default;
     // The exchangers in preference order; for a domain without MX record its own address (an empty
-    // list: the domain's name itself); nothing when the name does not exist or cannot be resolved.
+    // list: the domain's name itself); NoMailExchanger for a domain that takes no mail; nothing when
+    // the name does not exist or cannot be resolved.
     virtual std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) = 0;
 };
 
-// Asks DNS: the given server, or the system's resolver when it is empty.
+// Asks DNS: the given server, or the system's resolver when it is empty. Blocks (a worker's call).
 class DnsMailExchangerLookup final : public MailExchangerLookup {
 public:
-    // How long one question may wait for its answer.
-    explicit DnsMailExchangerLookup(int timeoutMs = 10000) : m_timeoutMs(timeoutMs) {}
+    // How long one question may wait for its answer; the given server's ports (tests run one on a free
+    // port; tcpPort 0: the same as port).
+    explicit DnsMailExchangerLookup(int timeoutMs = 10000, quint16 port = 53, quint16 tcpPort = 0)
+        : m_timeoutMs(timeoutMs), m_port(port), m_tcpPort(tcpPort)
+    {
+    }
     std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) override;
 
 private:
     int m_timeoutMs;
+    quint16 m_port;
+    quint16 m_tcpPort;
 };
 
 struct DirectOptions {
