@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "TestDoubles.h"
 #include "TestRegistry.h"
 #include "tst_mailsink.h"
 
@@ -66,15 +67,6 @@ QStringList HistoryRows(ShopFixture& shop)
                                           q.value(3).toString(), q.value(4).toString());
     return rows;
 }
-
-// The keyring as a locked one answers: nothing stored, as far as a read can tell, and locked.
-class LockedKeyring final : public SecretStore {
-public:
-    std::optional<QString> read(const QString&) override { return std::nullopt; }
-    void write(const QString&, const QString&) override {}
-    void remove(const QString&) override {}
-    bool locked() const override { return true; }
-};
 
 } // namespace
 
@@ -189,7 +181,7 @@ private Q_SLOTS:
         s.senderAddr = u"shop@example.cn"_s;
         MemorySecretStore unlocked;
         QVERIFY(WriteMailSettings(shop.session, MailIniPath(shop.dir.path()), s, unlocked));
-        LockedKeyring keyring;
+        LockedKeyringSecretStore keyring;
         InstallSecretStore(&keyring);
         const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
         CertificateFile ca;

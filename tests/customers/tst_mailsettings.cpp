@@ -169,6 +169,26 @@ private Q_SLOTS:
         QVERIFY(!ReadFile(path).contains("secret") && !ReadFile(path).contains("old-proxy"));
     }
 
+    // A locked keyring: the window says so and does not open, so that "确定" cannot store empty
+    // passwords over those the keyring keeps.
+    void lockedKeyringKeepsTheWindowShut()
+    {
+        ShopFixture shop;
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        LockedKeyringSecretStore keyring;
+        InstallSecretStore(&keyring);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        const QString path = MailIniPath(shop.dir.path());
+        QVERIFY(PrepareMailIni(shop.dir.path()));
+        const QByteArray before = ReadFile(path);
+        TForm_mailset w;
+        QVERIFY(!w.FormShow());
+        QCOMPARE(msg.infoTexts(), QStringList{KeyringLockedText});
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(ReadMailSettings(path, keyring).keyringLocked);
+    }
+
     void onlyASuperUserWrites()
     {
         ShopFixture shop(Session{u"clerk"_s, rights::MailHistory});
