@@ -273,7 +273,9 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     curl_easy_setopt(h.curl, CURLOPT_USE_SSL, long(a.tls));
     curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYPEER, a.verifyPeer ? 1L : 0L);
     curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, a.verifyPeer ? 2L : 0L);
-    TrustedCertificate trusted{a.trustedFingerprint, a.host.toUtf8()};
+    // A certificate names a server in its ASCII (ACE) form.
+    TrustedCertificate trusted{a.trustedFingerprint,
+                               QHostAddress(a.host).isNull() ? QUrl::toAce(a.host) : a.host.toLatin1()};
     if (a.verifyPeer && !trusted.fingerprint.isEmpty()) {
         // The verify step checks the name of any other certificate itself (VerifyCertificate).
         curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, 0L);
