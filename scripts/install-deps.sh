@@ -11,8 +11,11 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     # charts (Qt Charts needs the OpenGL development files to be found by CMake)
     qt6-charts-dev libqt6opengl6-dev
-    # mail (SMTP) and the desktop keyring for passwords of outside services
-    libcurl4-openssl-dev qtkeychain-qt6-dev
+    # mail (SMTP; OpenSSL under curl, for a server certificate trusted by its fingerprint) and the
+    # desktop keyring for passwords of outside services
+    libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev
+    # the mail exchangers of a domain (MX) through c-ares, which tells every kind of failed answer apart
+    libc-ares-dev
     # data and password hashing
     libsqlite3-dev libsodium-dev
     # the main data on a PostgreSQL server: the Qt driver, libpq for the free query, pg_dump and
@@ -33,8 +36,10 @@ packages=(
 
 # The tests start a PostgreSQL cluster of their own; a station never runs a server itself.
 # The import's tests read a real .xls written by an independent writer (python3-xlwt).
+# The mail tests talk to a real SMTP server (python3-aiosmtpd) and a real DNS server (dnsmasq-base: the
+# program alone, no system service) on loopback.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(postgresql python3-xlwt)
+    packages+=(postgresql python3-xlwt python3-aiosmtpd dnsmasq-base)
 fi
 
 missing=()

@@ -22,6 +22,12 @@ std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly)
         return std::nullopt;
     }
     MailSettings settings = ReadMailSettings(MailIniPath(AppDir), Secrets());
+    // Not with empty passwords: a send would fail as a refused login, and the settings window would
+    // store the empty ones over those the keyring keeps.
+    if (settings.keyringLocked) {
+        Msg::info(KeyringLockedText);
+        return std::nullopt;
+    }
     const QString notice = TakeSessionOnlyNotice();
     if (!notice.isEmpty())
         Msg::info(notice);

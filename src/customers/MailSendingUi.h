@@ -25,7 +25,8 @@ namespace customers {
 
 // mail.ini, laid out when it is missing, then read; nothing after saying "配置文件不存在！". The
 // keyring's notice that passwords last for this session only is shown once; with `sayIfSessionOnly`
-// (the settings window, where passwords are typed) whenever no keyring keeps them.
+// (the settings window, where passwords are typed) whenever no keyring keeps them. A locked keyring is
+// named, and nothing follows.
 std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly = false);
 
 // A pop-up menu of named items on a widget.

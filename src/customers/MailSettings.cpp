@@ -65,6 +65,7 @@ MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
     s.port = ini.intValue(MailSet, u"Port"_s, s.port);
     s.authenticate = ini.intValue(MailSet, u"AuthenticationType"_s, 1) != 0;
     s.userId = ini.value(MailSet, u"UserID"_s);
+    s.certFingerprint = ini.value(MailSet, u"CertFingerprint"_s);
     s.name = ini.value(MailSet, u"Name"_s);
     s.senderAddr = ini.value(MailSet, u"SenderAddr"_s);
     s.replyAddr = ini.value(MailSet, u"ReplayAddr"_s);
@@ -79,8 +80,13 @@ MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
 
     const QString oldMail = ini.value(MailSet, u"PWD"_s);
     const QString oldProxy = ini.value(Agent, u"PWD"_s);
-    s.password = oldMail.isEmpty() ? secrets.read(MailPasswordKey).value_or(QString()) : oldMail;
-    s.proxyPassword = oldProxy.isEmpty() ? secrets.read(ProxyPasswordKey).value_or(QString()) : oldProxy;
+    const auto fromStore = [&](const QString& key) {
+        const QString secret = secrets.read(key).value_or(QString());
+        s.keyringLocked = s.keyringLocked || secrets.locked();
+        return secret;
+    };
+    s.password = oldMail.isEmpty() ? fromStore(MailPasswordKey) : oldMail;
+    s.proxyPassword = oldProxy.isEmpty() ? fromStore(ProxyPasswordKey) : oldProxy;
     return s;
 }
 
@@ -98,6 +104,7 @@ bool WriteMailSettings(const Session& session, const QString& path, const MailSe
     ini.setIntValue(MailSet, u"Port"_s, s.port);
     ini.setIntValue(MailSet, u"AuthenticationType"_s, s.authenticate ? 1 : 0);
     ini.setValue(MailSet, u"UserID"_s, text(s.userId));
+    ini.setValue(MailSet, u"CertFingerprint"_s, text(s.certFingerprint));
     ini.setValue(MailSet, u"Name"_s, text(s.name));
     ini.setValue(MailSet, u"SenderAddr"_s, text(s.senderAddr));
     ini.setValue(MailSet, u"ReplayAddr"_s, text(s.replyAddr));

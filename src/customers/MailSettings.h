@@ -16,6 +16,9 @@ struct MailSettings {
     bool authenticate = true;
     QString userId;
     QString password;
+    // The SHA-256 fingerprint of one server certificate trusted besides the system's CAs (a relay with a
+    // certificate of its own); not a secret.
+    QString certFingerprint;
     QString name;       // the sender's display name
     QString senderAddr; // the sender's address
     QString replyAddr;  // kept and shown only
@@ -29,6 +32,8 @@ struct MailSettings {
     QString proxyUser;
     QString proxyPassword;
     bool proxyNeedsAuth = false;
+    // A password could not be read: the keyring is locked (the passwords above are then empty).
+    bool keyringLocked = false;
 };
 
 inline const QString MailIniMissingText = QStringLiteral("配置文件不存在！");

@@ -3,14 +3,22 @@
 #include "common/NestedLoop.h"
 #include "customers/MailSettings.h"
 
-#include <QDnsLookup>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QThread>
-#include <QTimer>
+#include <QUrl>
 #include <algorithm>
+#include <ares.h>
+#include <arpa/nameser.h>
+#include <cstring>
 #include <curl/curl.h>
+#include <poll.h>
 #include <mutex>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,6 +56,22 @@ QString QueueStateText(MailOutcome outcome)
     return u"发送失败"_s;
 }
 
+std::optional<QString> CertificateFingerprint(const QString& typed)
+{
+    QString hex;
+    for (const QChar c : typed) {
+        if (c == u':' || c.isSpace())
+            continue;
+        const QChar u = c.toUpper();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F')))
+            return std::nullopt;
+        hex += u;
+    }
+    if (!hex.isEmpty() && hex.size() != 64)
+        return std::nullopt;
+    return hex;
+}
+
 SmtpEndpoint SmtpEndpointFor(const MailSettings& s)
 {
     SmtpEndpoint e;
@@ -57,6 +81,7 @@ SmtpEndpoint SmtpEndpointFor(const MailSettings& s)
     e.authenticate = s.authenticate;
     e.user = s.userId;
     e.password = s.password;
+    e.trustedFingerprint = s.certFingerprint.trimmed();
     if (s.useProxy) {
         e.proxyHost = s.proxyHost.trimmed();
         e.proxyPort = s.proxyPort;
@@ -90,6 +115,28 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* user)
         std::memcpy(buffer, up->data->constData() + up->pos, size_t(n));
     up->pos += n;
     return size_t(n);
+}
+
+// What the conversation reached: whether the mail transaction began (MAIL FROM went out), and the
+// first refusal (4xx or 5xx) the server gave after that, which ended it; a QUIT may still follow.
+struct Conversation {
+    bool mailSent = false;
+    int refusal = 0;
+};
+
+int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* c = static_cast<Conversation*>(user);
+    const QByteArrayView line(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT && line.startsWith("MAIL FROM:"))
+        c->mailSent = true;
+    else if (type == CURLINFO_HEADER_IN && c->mailSent && size >= 3) {
+        bool ok = false;
+        const int code = QByteArrayView(data, 3).toInt(&ok);
+        if (ok && code >= 400 && code < 600 && c->refusal == 0)
+            c->refusal = code;
+    }
+    return 0;
 }
 
 // Failures before the server took the sender: the connection, the proxy, TLS, the login.
@@ -138,6 +185,40 @@ QString HostForUrl(const QString& host)
     return host;
 }
 
+// One certificate the operator trusts by its fingerprint, besides the CAs.
+struct TrustedCertificate {
+    QString fingerprint; // 64 upper-case hex digits
+    QByteArray host;     // the server's name or address, checked for any other certificate
+};
+
+// OpenSSL's verify step: the trusted certificate passes as it is (its issuer and its names do not
+// matter: the operator chose it); any other is verified against the CAs, its name included.
+int VerifyCertificate(X509_STORE_CTX* ctx, void* arg)
+{
+    const auto* trusted = static_cast<const TrustedCertificate*>(arg);
+    X509* leaf = X509_STORE_CTX_get0_cert(ctx);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (leaf && X509_digest(leaf, EVP_sha256(), digest, &length) == 1 &&
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex().toUpper()) ==
+            trusted->fingerprint) {
+        X509_STORE_CTX_set_error(ctx, X509_V_OK);
+        return 1;
+    }
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx);
+    if (QHostAddress(QString::fromUtf8(trusted->host)).isNull())
+        X509_VERIFY_PARAM_set1_host(param, trusted->host.constData(), size_t(trusted->host.size()));
+    else
+        X509_VERIFY_PARAM_set1_ip_asc(param, trusted->host.constData());
+    return X509_verify_cert(ctx);
+}
+
+CURLcode SetUpTrustedCertificate(CURL*, void* sslContext, void* arg)
+{
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), VerifyCertificate, arg);
+    return CURLE_OK;
+}
+
 struct Attempt {
     QString host;
     int port = 25;
@@ -145,6 +226,7 @@ struct Attempt {
     curl_usessl tls = CURLUSESSL_TRY;
     bool verifyPeer = true;
     QString caFile;
+    QString trustedFingerprint; // with verifyPeer: one more certificate trusted as it is
     QString user;
     QString password;
     QString proxy; // socks5h://host:port
@@ -191,6 +273,15 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     curl_easy_setopt(h.curl, CURLOPT_USE_SSL, long(a.tls));
     curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYPEER, a.verifyPeer ? 1L : 0L);
     curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, a.verifyPeer ? 2L : 0L);
+    // A certificate names a server in its ASCII (ACE) form.
+    TrustedCertificate trusted{a.trustedFingerprint,
+                               QHostAddress(a.host).isNull() ? QUrl::toAce(a.host) : a.host.toLatin1()};
+    if (a.verifyPeer && !trusted.fingerprint.isEmpty()) {
+        // The verify step checks the name of any other certificate itself (VerifyCertificate).
+        curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(h.curl, CURLOPT_SSL_CTX_FUNCTION, SetUpTrustedCertificate);
+        curl_easy_setopt(h.curl, CURLOPT_SSL_CTX_DATA, &trusted);
+    }
     if (!caFile.isEmpty())
         curl_easy_setopt(h.curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeout));
@@ -208,6 +299,11 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     } else {
         curl_easy_setopt(h.curl, CURLOPT_PROXY, ""); // no proxy from the environment either
     }
+    // The reply codes tell a refused mail from a failed connection; the trace carries them.
+    Conversation conversation;
+    curl_easy_setopt(h.curl, CURLOPT_DEBUGFUNCTION, Trace);
+    curl_easy_setopt(h.curl, CURLOPT_DEBUGDATA, &conversation);
+    curl_easy_setopt(h.curl, CURLOPT_VERBOSE, 1L);
 
     const CURLcode code = curl_easy_perform(h.curl);
     if (code == CURLE_OK)
@@ -219,6 +315,11 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &response);
     if (response > 0 && !text.contains(QString::number(response)))
         text += u" (%1)"_s.arg(response);
+    // Once the transaction began, a 4xx or 5xx reply is the server refusing the mail (at the message's
+    // end content filters, size limits and spam checks answer): the connection worked, the sending
+    // failed. Without such a reply the connection broke on the way.
+    if (conversation.refusal != 0)
+        return {MailOutcome::SendFailed, text, conversation.refusal};
     return {IsConnectionFailure(code) ? MailOutcome::ConnectFailed : MailOutcome::SendFailed, text};
 }
 
@@ -261,11 +362,15 @@ MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QS
     a.port = e.port;
     a.implicitTls = e.implicitTls;
     a.tls = e.authenticate ? CURLUSESSL_ALL : CURLUSESSL_TRY;
-    a.verifyPeer = e.verifyPeer;
+    // Without a login nothing secret travels: TLS is taken as mail servers take it, encrypted but
+    // unverified, so a relay with a certificate of its own still takes the mail. A login is sent only
+    // to a verified server, or to the one certificate the operator trusts by its fingerprint.
+    a.verifyPeer = e.authenticate && e.verifyPeer;
     a.caFile = e.caFile;
     if (e.authenticate) {
         a.user = e.user;
         a.password = e.password;
+        a.trustedFingerprint = CertificateFingerprint(e.trustedFingerprint).value_or(QString());
     }
     if (!e.proxyHost.trimmed().isEmpty()) {
         a.proxy = u"socks5h://"_s + HostForUrl(e.proxyHost.trimmed()) + u':' + QString::number(e.proxyPort);
@@ -279,35 +384,124 @@ MailResult SendSmtp(const SmtpEndpoint& e, const QString& envelopeFrom, const QS
 
 namespace {
 
-// One question to the resolver: its error, or nothing when no answer came in time.
-std::optional<QDnsLookup::Error> Ask(QDnsLookup& lookup, const QHostAddress& server, int timeoutMs)
+// One question to DNS through c-ares. Unlike Qt's lookup it tells "no such record" (NODATA) and "no
+// such name" apart from an answer that failed: no reply, a server failure or refusal, a reply it
+// cannot read, or one too long for UDP whose TCP retry failed.
+struct DnsAnswer {
+    enum State { Records, NoData, NoSuchName, Failed } state = Failed;
+    QByteArray reply; // the whole reply, for Records
+};
+
+void AresInit()
 {
-    if (!server.isNull())
-        lookup.setNameserver(server);
-    QEventLoop loop;
-    QObject::connect(&lookup, &QDnsLookup::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    lookup.lookup();
-    if (!lookup.isFinished())
-        RunNestedLoop(loop, u"DNS"_s);
-    if (!lookup.isFinished()) {
-        lookup.abort();
-        return std::nullopt;
+    static std::once_flag once;
+    std::call_once(once, [] { ares_library_init(ARES_LIB_INIT_ALL); });
+}
+
+void OnAnswer(void* arg, int status, int, unsigned char* buffer, int length)
+{
+    auto* answer = static_cast<std::optional<DnsAnswer>*>(arg);
+    switch (status) {
+    case ARES_SUCCESS:
+        *answer = DnsAnswer{DnsAnswer::Records, QByteArray(reinterpret_cast<const char*>(buffer), length)};
+        return;
+    case ARES_ENODATA:
+        *answer = DnsAnswer{DnsAnswer::NoData, {}};
+        return;
+    case ARES_ENOTFOUND:
+        *answer = DnsAnswer{DnsAnswer::NoSuchName, {}};
+        return;
+    default:
+        *answer = DnsAnswer{DnsAnswer::Failed, {}};
     }
-    return lookup.error();
+}
+
+// Blocks until the answer or the time-out (the calling worker has nothing else to do meanwhile).
+DnsAnswer Ask(const QByteArray& name, int type, const QHostAddress& server, quint16 udpPort, quint16 tcpPort,
+              int timeoutMs)
+{
+    AresInit();
+    ares_options options{};
+    options.timeout = std::max(100, timeoutMs / 3); // c-ares doubles it for the second try
+    options.tries = 2;
+    ares_channel channel = nullptr;
+    if (ares_init_options(&channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) != ARES_SUCCESS)
+        return {};
+    const auto destroy = qScopeGuard([&] { ares_destroy(channel); });
+    if (!server.isNull()) {
+        ares_addr_port_node node{};
+        node.udp_port = udpPort;
+        node.tcp_port = tcpPort;
+        if (server.protocol() == QAbstractSocket::IPv6Protocol) {
+            node.family = AF_INET6;
+            const Q_IPV6ADDR a = server.toIPv6Address();
+            std::memcpy(&node.addr.addr6, a.c, sizeof a.c);
+        } else {
+            node.family = AF_INET;
+            node.addr.addr4.s_addr = htonl(server.toIPv4Address());
+        }
+        if (ares_set_servers_ports(channel, &node) != ARES_SUCCESS)
+            return {};
+    }
+    std::optional<DnsAnswer> answer;
+    ares_query(channel, name.constData(), ns_c_in, type, OnAnswer, &answer);
+    while (!answer) {
+        ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+        const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+        pollfd fds[ARES_GETSOCK_MAXNUM];
+        nfds_t count = 0;
+        for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+            short events = 0;
+            if (ARES_GETSOCK_READABLE(bits, i))
+                events |= POLLIN;
+            if (ARES_GETSOCK_WRITABLE(bits, i))
+                events |= POLLOUT;
+            if (events)
+                fds[count++] = pollfd{sockets[i], events, 0};
+        }
+        timeval wait{};
+        ares_timeout(channel, nullptr, &wait);
+        const int ready = poll(fds, count, int(wait.tv_sec * 1000 + wait.tv_usec / 1000) + 1);
+        if (ready <= 0) {
+            ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD); // time-outs
+            continue;
+        }
+        for (nfds_t i = 0; i < count && !answer; ++i) {
+            const short r = fds[i].revents;
+            ares_process_fd(channel, (r & (POLLIN | POLLERR | POLLHUP)) ? fds[i].fd : ARES_SOCKET_BAD,
+                            (r & POLLOUT) ? fds[i].fd : ARES_SOCKET_BAD);
+        }
+    }
+    return *answer;
 }
 
 // The domain's own address records (A, then AAAA); nothing when it has none or cannot be resolved.
-std::optional<QStringList> AddressesOf(const QString& domain, const QHostAddress& server, int timeoutMs)
+std::optional<QStringList> AddressesOf(const QByteArray& domain, const QHostAddress& server, quint16 udpPort,
+                                       quint16 tcpPort, int timeoutMs)
 {
-    for (const QDnsLookup::Type type : {QDnsLookup::A, QDnsLookup::AAAA}) {
-        QDnsLookup lookup(type, domain);
-        const std::optional<QDnsLookup::Error> error = Ask(lookup, server, timeoutMs);
-        if (!error || (*error != QDnsLookup::NoError && *error != QDnsLookup::InvalidReplyError))
+    for (const int type : {int(ns_t_a), int(ns_t_aaaa)}) {
+        const DnsAnswer answer = Ask(domain, type, server, udpPort, tcpPort, timeoutMs);
+        if (answer.state == DnsAnswer::NoData)
+            continue;
+        if (answer.state != DnsAnswer::Records)
             return std::nullopt;
+        const auto* reply = reinterpret_cast<const unsigned char*>(answer.reply.constData());
         QStringList addresses;
-        for (const QDnsHostAddressRecord& r : lookup.hostAddressRecords())
-            addresses << r.value().toString();
+        if (type == ns_t_a) {
+            ares_addrttl found[32];
+            int n = 32;
+            if (ares_parse_a_reply(reply, int(answer.reply.size()), nullptr, found, &n) != ARES_SUCCESS)
+                return std::nullopt;
+            for (int i = 0; i < n; ++i)
+                addresses << QHostAddress(ntohl(found[i].ipaddr.s_addr)).toString();
+        } else {
+            ares_addr6ttl found[32];
+            int n = 32;
+            if (ares_parse_aaaa_reply(reply, int(answer.reply.size()), nullptr, found, &n) != ARES_SUCCESS)
+                return std::nullopt;
+            for (int i = 0; i < n; ++i)
+                addresses << QHostAddress(found[i].ip6addr._S6_un._S6_u8).toString();
+        }
         if (!addresses.isEmpty())
             return addresses;
     }
@@ -319,27 +513,44 @@ std::optional<QStringList> AddressesOf(const QString& domain, const QHostAddress
 std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
 {
     const QHostAddress server(dnsServer.trimmed());
-    QDnsLookup lookup(QDnsLookup::MX, domain);
-    const std::optional<QDnsLookup::Error> error = Ask(lookup, server, m_timeoutMs);
-    // No answer, no such domain, or a server that failed or refused: the name cannot be resolved.
-    if (!error || (*error != QDnsLookup::NoError && *error != QDnsLookup::InvalidReplyError))
+    const QByteArray name = QUrl::toAce(domain);
+    if (name.isEmpty())
         return std::nullopt;
-    QList<QDnsMailExchangeRecord> records = lookup.mailExchangeRecords();
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& x, const auto& y) { return x.preference() < y.preference(); });
-    QStringList hosts;
-    for (const QDnsMailExchangeRecord& r : records) {
-        QString name = r.exchange();
-        if (name.endsWith(u'.'))
-            name.chop(1);
-        if (!name.isEmpty())
-            hosts << name;
+    const quint16 tcpPort = m_tcpPort ? m_tcpPort : m_port;
+    const DnsAnswer answer = Ask(name, ns_t_mx, server, m_port, tcpPort, m_timeoutMs);
+    // No MX record: the domain's own address takes the mail.
+    if (answer.state == DnsAnswer::NoData)
+        return AddressesOf(name, server, m_port, tcpPort, m_timeoutMs);
+    // No such domain, or an answer that failed (never taken for "no MX": the mail would go astray).
+    if (answer.state != DnsAnswer::Records)
+        return std::nullopt;
+    ares_mx_reply* records = nullptr;
+    if (ares_parse_mx_reply(reinterpret_cast<const unsigned char*>(answer.reply.constData()),
+                            int(answer.reply.size()), &records) != ARES_SUCCESS)
+        return std::nullopt;
+    QList<std::pair<int, QString>> found;
+    bool nullMx = false;
+    for (const ares_mx_reply* r = records; r; r = r->next) {
+        QString host = QUrl::fromAce(QByteArray(r->host));
+        if (host.endsWith(u'.'))
+            host.chop(1);
+        if (host.isEmpty())
+            nullMx = true; // the root: "MX 0 ."
+        else
+            found.append({r->priority, host});
     }
-    if (!hosts.isEmpty())
-        return hosts;
-    // No MX record: the domain's own address takes the mail. Qt's resolver reports such an answer
-    // (NODATA) like a reply it cannot read, so the address records decide whether the domain exists.
-    return AddressesOf(domain, server, m_timeoutMs);
+    ares_free_data(records);
+    // A null MX says the domain takes no mail; it stands alone by rule, and any record beside it is
+    // not taken as an invitation.
+    if (nullMx)
+        return NoMailExchanger;
+    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    QStringList hosts;
+    for (const auto& [preference, host] : found)
+        hosts << host;
+    if (hosts.isEmpty())
+        return std::nullopt;
+    return hosts;
 }
 
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
@@ -358,6 +569,8 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
     const std::optional<QStringList> found = lookup.exchangers(domain, options.dnsServer);
     if (!found)
         return {MailOutcome::NoExchanger, u"无法解析%1的邮件服务器"_s.arg(domain)};
+    if (*found == NoMailExchanger)
+        return {MailOutcome::BadAddress, u"%1不接收邮件（空MX记录）"_s.arg(domain)};
     const QStringList hosts = found->isEmpty() ? QStringList{domain} : *found;
 
     MailResult last;
@@ -369,7 +582,7 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
         a.verifyPeer = false;
         a.connectTimeout = options.connectTimeoutSeconds;
         last = Perform(a, envelopeFrom, {address}, message);
-        if (last.sent())
+        if (last.sent() || last.refusalCode >= 500)
             return last;
     }
     return last;

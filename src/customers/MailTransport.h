@@ -19,6 +19,9 @@ enum class MailOutcome { Sent, BadAddress, NoExchanger, ConnectFailed, SendFaile
 struct MailResult {
     MailOutcome outcome = MailOutcome::Sent;
     QString error; // the transport's own words; empty when sent
+    // The server's refusal of the mail itself (its sender, a recipient, the message), 400 to 599; 0 when
+    // it never got that far or the connection failed on the way.
+    int refusalCode = 0;
     bool sent() const { return outcome == MailOutcome::Sent; }
 };
 
@@ -36,13 +39,15 @@ struct SmtpEndpoint {
     QString host;
     int port = 25;
     bool implicitTls = false; // TLS from the first byte (the settings' port 465)
-    // Authentication needs TLS (STARTTLS, or TLS from the start on 465): a password never travels in
-    // clear. Without it TLS is used whenever the server offers it.
+    // Authentication needs TLS (STARTTLS, or TLS from the start on 465) with a verified certificate or
+    // the trusted one: a password never travels in clear. Without it TLS is used whenever the server
+    // offers it, its certificate unchecked (nothing secret to protect).
     bool authenticate = false;
     QString user;
     QString password;
     bool verifyPeer = true;
     QString caFile; // extra trusted certificates; empty: the system's
+    QString trustedFingerprint; // with a login: SHA-256 of one more certificate trusted as it is, as typed
     // SOCKS5 proxy; the proxy resolves the server's name.
     QString proxyHost;
     int proxyPort = 1080;
@@ -52,6 +57,10 @@ struct SmtpEndpoint {
     int timeoutSeconds = 300;
 };
 
+// A SHA-256 fingerprint as an operator types it ("AB:cd:…", colons or blanks between the bytes or
+// none): its 64 hex digits in upper case; the empty text for an empty one; nothing when it is not one.
+std::optional<QString> CertificateFingerprint(const QString& typed);
+
 // The shop's SMTP server as the settings name it.
 SmtpEndpoint SmtpEndpointFor(const MailSettings& settings);
 
@@ -60,24 +69,34 @@ SmtpEndpoint SmtpEndpointFor(const MailSettings& settings);
 MailResult SendSmtp(const SmtpEndpoint& endpoint, const QString& envelopeFrom, const QStringList& recipients,
                     const QByteArray& message);
 
+// The exchangers of a domain that takes no mail at all (a null MX, "MX 0 ."): the one empty name.
+inline const QStringList NoMailExchanger{QString()};
+
 // The mail exchangers of a domain.
 class MailExchangerLookup {
 public:
     virtual ~MailExchangerLookup() = default;
     // The exchangers in preference order; for a domain without MX record its own address (an empty
-    // list: the domain's name itself); nothing when the name does not exist or cannot be resolved.
+    // list: the domain's name itself); NoMailExchanger for a domain that takes no mail; nothing when
+    // the name does not exist or cannot be resolved.
     virtual std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) = 0;
 };
 
-// Asks DNS: the given server, or the system's resolver when it is empty.
+// Asks DNS: the given server, or the system's resolver when it is empty. Blocks (a worker's call).
 class DnsMailExchangerLookup final : public MailExchangerLookup {
 public:
-    // How long one question may wait for its answer.
-    explicit DnsMailExchangerLookup(int timeoutMs = 10000) : m_timeoutMs(timeoutMs) {}
+    // How long one question may wait for its answer; the given server's ports (tests run one on a free
+    // port; tcpPort 0: the same as port).
+    explicit DnsMailExchangerLookup(int timeoutMs = 10000, quint16 port = 53, quint16 tcpPort = 0)
+        : m_timeoutMs(timeoutMs), m_port(port), m_tcpPort(tcpPort)
+    {
+    }
     std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) override;
 
 private:
     int m_timeoutMs;
+    quint16 m_port;
+    quint16 m_tcpPort;
 };
 
 struct DirectOptions {
@@ -88,8 +107,9 @@ struct DirectOptions {
 };
 
 // Delivers to the exchangers of the recipient's domain, the next one when one cannot be reached or
-// refuses. TLS when an exchanger offers it, unverified as between mail servers. The sender and the
-// recipient are checked as for SendSmtp.
+// refuses for now (4xx); a permanent refusal of the mail (5xx) is the domain's answer. TLS when an
+// exchanger offers it, unverified as between mail servers. The sender and the recipient are checked as
+// for SendSmtp.
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
                       const QByteArray& message);
 

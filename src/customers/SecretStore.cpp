@@ -3,6 +3,10 @@
 #include "common/NestedLoop.h"
 #include "common/Rights.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -46,6 +50,21 @@ bool RunJob(QKeychain::Job& job)
     return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
+// A locked keyring whose unlock prompt cannot open answers a read as if nothing were stored. The
+// Secret Service says whether its default collection is locked; a desktop without one (or another
+// keyring) is taken as not locked.
+bool DefaultKeyringLocked()
+{
+    QDBusInterface properties(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets/aliases/default"_s,
+                              u"org.freedesktop.DBus.Properties"_s, QDBusConnection::sessionBus());
+    if (!properties.isValid())
+        return false;
+    properties.setTimeout(3000);
+    const QDBusReply<QDBusVariant> reply =
+        properties.call(u"Get"_s, u"org.freedesktop.Secret.Collection"_s, u"Locked"_s);
+    return reply.isValid() && reply.value().variant().toBool();
+}
+
 } // namespace
 
 KeyringSecretStore::KeyringSecretStore(QString service) : m_service(std::move(service)) {}
@@ -59,12 +78,15 @@ void KeyringSecretStore::fallBack()
 
 std::optional<QString> KeyringSecretStore::read(const QString& key)
 {
+    m_locked = false;
     if (!m_sessionOnly) {
         QKeychain::ReadPasswordJob job(m_service);
         job.setKey(key);
         if (RunJob(job)) {
-            if (job.error() == QKeychain::EntryNotFound)
+            if (job.error() == QKeychain::EntryNotFound) {
+                m_locked = DefaultKeyringLocked();
                 return std::nullopt;
+            }
             return job.textData();
         }
         fallBack();

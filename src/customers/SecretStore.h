@@ -18,6 +18,9 @@ public:
     virtual void remove(const QString& key) = 0;
     // False once secrets last only until the program closes (no keyring answers).
     virtual bool keptAfterExit() const { return true; }
+    // True when the last read gave nothing because the keyring is locked (its unlock prompt could not
+    // open or was dismissed), not because nothing is stored.
+    virtual bool locked() const { return false; }
 };
 
 // Kept in memory only: for tests, and where no keyring answers.
@@ -42,14 +45,19 @@ public:
 
     bool sessionOnly() const { return m_sessionOnly; }
     bool keptAfterExit() const override { return !m_sessionOnly; }
+    bool locked() const override { return m_locked; }
 
 private:
     void fallBack();
 
     QString m_service;
     bool m_sessionOnly = false;
+    bool m_locked = false;
     MemorySecretStore m_memory;
 };
+
+inline const QString KeyringLockedText =
+    QStringLiteral("系统密钥环已锁定，无法读取保存的密码。请先解锁密钥环，再发送邮件或打开邮件设置。");
 
 inline const QString SessionOnlySecretsText =
     QStringLiteral("系统密钥环不可用，密码只保存到程序关闭为止。");

@@ -39,7 +39,8 @@ TForm_mailset::TForm_mailset(QWidget* parent) : QDialog(parent), ui(std::make_un
         e->installEventFilter(this);
     QWidget* ok = ui->suitempBitBtn1;
     m_next = {{ui->Edit_SMTPServer, ui->Edit_UserID},   {ui->Edit_UserID, ui->Edit_PWD},
-              {ui->Edit_PWD, ui->Edit_Name},            {ui->Edit_Name, ui->Edit_SenderAddr},
+              {ui->Edit_PWD, ui->Edit_CertFingerprint}, {ui->Edit_CertFingerprint, ui->Edit_Name},
+              {ui->Edit_Name, ui->Edit_SenderAddr},
               {ui->Edit_SenderAddr, ui->Edit_ReplayAddr}, {ui->Edit_ReplayAddr, ok},
               {ui->Edit_Port, ui->Edit_UserID},         {ui->Edit_AgentIP, ui->Edit_AgentPort},
               {ui->Edit_AgentPort, ui->Edit_AgentUser}, {ui->Edit_AgentUser, ui->Edit_AgentPWD},
@@ -73,6 +74,7 @@ bool TForm_mailset::FormShow()
     ui->CheckBox_Authentication->setChecked(s.authenticate);
     ui->Edit_UserID->setText(s.userId);
     ui->Edit_PWD->setText(s.password);
+    ui->Edit_CertFingerprint->setText(s.certFingerprint);
     ui->Edit_Name->setText(s.name);
     ui->Edit_SenderAddr->setText(s.senderAddr);
     ui->Edit_ReplayAddr->setText(s.replyAddr);
@@ -125,6 +127,12 @@ void TForm_mailset::suitempBitBtn1Click()
         ui->Edit_DNS->setFocus();
         return;
     }
+    const auto fingerprint = CertificateFingerprint(ui->Edit_CertFingerprint->text());
+    if (!fingerprint) {
+        Msg::info(tr("证书指纹应为64位十六进制数字（SHA-256）！"));
+        ui->Edit_CertFingerprint->setFocus();
+        return;
+    }
     if (const auto refused = RefusedSender(ui->Edit_SenderAddr->text())) {
         Msg::info(refused->error);
         ui->Edit_SenderAddr->setFocus();
@@ -140,6 +148,7 @@ void TForm_mailset::suitempBitBtn1Click()
     s.authenticate = ui->CheckBox_Authentication->isChecked();
     s.userId = ui->Edit_UserID->text().trimmed();
     s.password = ui->Edit_PWD->text().trimmed();
+    s.certFingerprint = *fingerprint;
     s.name = ui->Edit_Name->text().trimmed();
     s.senderAddr = ui->Edit_SenderAddr->text().trimmed();
     s.replyAddr = ui->Edit_ReplayAddr->text().trimmed();

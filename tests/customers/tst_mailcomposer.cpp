@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "TestDoubles.h"
 #include "TestRegistry.h"
 #include "tst_mailsink.h"
 
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -156,6 +158,41 @@ private Q_SLOTS:
         }
         const QString row = u"w@example.cn|王五(小王)|来自“小店”的发货通知|王五您好：\n茶杯已寄出，包裹EA1。|FHTZ"_s;
         QCOMPARE(HistoryRows(shop), (QStringList{row, row}));
+    }
+
+    // A locked keyring whose unlock prompt cannot open gives no password: the operator is told so,
+    // and no login is tried with an empty one.
+    void lockedKeyringIsNamed()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        RealSmtpServer server;
+        server.startTls = true;
+        server.login = u"shop:secret"_s;
+        const quint16 port = server.start();
+        QVERIFY2(port, qPrintable(server.error()));
+        MailSettings s;
+        s.smtpServer = u"127.0.0.1"_s;
+        s.port = port;
+        s.userId = u"shop"_s;
+        s.password = u"secret"_s;
+        s.senderAddr = u"shop@example.cn"_s;
+        MemorySecretStore unlocked;
+        QVERIFY(WriteMailSettings(shop.session, MailIniPath(shop.dir.path()), s, unlocked));
+        LockedKeyringSecretStore keyring;
+        InstallSecretStore(&keyring);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        CertificateFile ca;
+
+        TForm_notify w(Shipping());
+        w.smtpCaFile = ca.path();
+        QVERIFY(w.FormShow());
+        Child<QPushButton>(&w, "Bit_send")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{KeyringLockedText});
+        QVERIFY(server.mails().isEmpty());
+        QCOMPARE(HistoryRows(shop), QStringList());
     }
 
     void failuresAndRefusalsKeepNothing()

@@ -86,6 +86,7 @@ private Q_SLOTS:
         s.authenticate = false;
         s.userId = u"shop"_s;
         s.password = u"mail-secret"_s;
+        s.certFingerprint = u"0F"_s.repeated(32);
         s.name = u"小店"_s;
         s.senderAddr = u"shop@example.cn"_s;
         s.replyAddr = u"r@example.cn"_s;
@@ -117,6 +118,8 @@ private Q_SLOTS:
         QVERIFY(back.backUp && back.defaultMailClient && back.useProxy && back.proxyNeedsAuth);
         QCOMPARE(back.dns, u"127.0.0.53"_s);
         QCOMPARE(back.proxyPort, 1081);
+        QCOMPARE(back.certFingerprint, u"0F"_s.repeated(32));
+        QVERIFY(bytes.contains("CertFingerprint=" + QByteArray("0F").repeated(32)));
     }
 
     void oldPasswordMovesToTheStore()
@@ -164,6 +167,26 @@ private Q_SLOTS:
         MemorySecretStore keyring;
         QVERIFY(WriteMailSettings(shop.session, path, s, keyring));
         QVERIFY(!ReadFile(path).contains("secret") && !ReadFile(path).contains("old-proxy"));
+    }
+
+    // A locked keyring: the window says so and does not open, so that "确定" cannot store empty
+    // passwords over those the keyring keeps.
+    void lockedKeyringKeepsTheWindowShut()
+    {
+        ShopFixture shop;
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        LockedKeyringSecretStore keyring;
+        InstallSecretStore(&keyring);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        const QString path = MailIniPath(shop.dir.path());
+        QVERIFY(PrepareMailIni(shop.dir.path()));
+        const QByteArray before = ReadFile(path);
+        TForm_mailset w;
+        QVERIFY(!w.FormShow());
+        QCOMPARE(msg.infoTexts(), QStringList{KeyringLockedText});
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(ReadMailSettings(path, keyring).keyringLocked);
     }
 
     void onlyASuperUserWrites()
@@ -331,6 +354,35 @@ private Q_SLOTS:
             QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
             QCOMPARE(ReadMailSettings(path, secrets).senderAddr, fine);
         }
+    }
+
+    // The one certificate trusted by its fingerprint: typed as tools show it, kept as its hex digits;
+    // anything else is refused before the file is touched.
+    void certificateFingerprintField()
+    {
+        ShopFixture shop;
+        ScriptedMsg msg;
+        SetCurrentSession(shop.session);
+        const QString path = MailIniPath(shop.dir.path());
+        const QByteArray before = ReadFile(path);
+        TForm_mailset w;
+        QVERIFY(w.FormShow());
+        auto* field = Child<QLineEdit>(&w, "Edit_CertFingerprint");
+        field->setText(u"AB:CD"_s);
+        Child<QPushButton>(&w, "suitempBitBtn1")->click();
+        QCOMPARE(msg.infoTexts(), QStringList{u"证书指纹应为64位十六进制数字（SHA-256）！"_s});
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(w.result() != QDialog::Accepted);
+
+        msg.clear();
+        QStringList bytes;
+        for (int i = 0; i < 32; ++i)
+            bytes << u"a%1"_s.arg(i % 10);
+        field->setText(bytes.join(u':'));
+        Child<QPushButton>(&w, "suitempBitBtn1")->click();
+        QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
+        MemorySecretStore secrets;
+        QCOMPARE(ReadMailSettings(path, secrets).certFingerprint, bytes.join(QString()).toUpper());
     }
 
     void missingFileIsLaidOut()

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -106,6 +107,77 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A real SMTP server (aiosmtpd, run by the system's Python) on a loopback address, started on a free
+// port (or the one given) and stopped with the test.
+class RealSmtpServer {
+public:
+    QString dataReply;  // the answer to the message's end ("451 ..."); empty: 250
+    bool startTls = false; // offer STARTTLS with the sink's self-signed certificate
+    QString login;      // "user:password": AUTH required, over TLS only
+
+    ~RealSmtpServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+
+    // The port it listens on; 0 when it could not start (the reason in error()).
+    quint16 start(const QString& host = QStringLiteral("127.0.0.1"), quint16 port = 0)
+    {
+        QStringList args{QString::fromUtf8(QUORVEL_TEST_SCRIPTS) + QStringLiteral("/smtp_server.py"), QStringLiteral("--host"), host,
+                         QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), logPath()};
+        if (!dataReply.isEmpty())
+            args << QStringLiteral("--data-reply") << dataReply;
+        if (startTls) {
+            writeFile(QStringLiteral("cert.pem"), SinkCertificate);
+            writeFile(QStringLiteral("key.pem"), SinkKey);
+            args << QStringLiteral("--cert") << m_dir.filePath(QStringLiteral("cert.pem")) << QStringLiteral("--key")
+                 << m_dir.filePath(QStringLiteral("key.pem"));
+        }
+        if (!login.isEmpty())
+            args << QStringLiteral("--login") << login;
+        m_process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!m_process.waitForStarted(5000))
+            return 0;
+        QByteArray out;
+        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        const auto m = QRegularExpression(QStringLiteral("PORT (\\d+)")).match(QString::fromLatin1(out));
+        if (!m.hasMatch()) {
+            m_error = QString::fromLocal8Bit(out + m_process.readAllStandardError());
+            return 0;
+        }
+        return quint16(m.captured(1).toUInt());
+    }
+    QString error() const { return m_error; }
+
+    // One line per mail taken: "from to tls=0|1 auth=0|1".
+    QStringList mails() const
+    {
+        QFile f(logPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString logPath() const { return m_dir.filePath(QStringLiteral("mails.log")); }
+    void writeFile(const QString& name, const char* text)
+    {
+        QFile f(m_dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_error;
 };
 
 class SmtpSink : public QTcpServer {

@@ -242,6 +242,122 @@ private Q_SLOTS:
         QCOMPARE(QueueStateText(r.outcome), u"地址无效"_s);
     }
 
+    // A real server that takes the connection and the envelope but refuses the message at its end
+    // (content filters, size limits, spam checks answer there): a sending failure, not a network one.
+    void refusalAfterTheMessage_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("451: try later") << u"451 4.7.1 greylisted, try later"_s;
+        QTest::newRow("554: refused") << u"554 5.7.1 message refused as spam"_s;
+    }
+
+    void refusalAfterTheMessage()
+    {
+        QFETCH(QString, reply);
+        RealSmtpServer server;
+        server.dataReply = reply;
+        const quint16 port = server.start();
+        QVERIFY2(port, qPrintable(server.error()));
+        const MailResult r = Send(Local(port), BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        QCOMPARE(r.outcome, MailOutcome::SendFailed);
+        QVERIFY2(ComposerFailureText(r).startsWith(u"邮件发送失败，请检查是否正确设置邮件信息!\n"_s), qPrintable(ComposerFailureText(r)));
+        QCOMPARE(QueueStateText(r.outcome), u"发送失败"_s);
+        QVERIFY2(r.error.contains(reply.left(3)), qPrintable(r.error));
+        QVERIFY(server.mails().isEmpty());
+    }
+
+    // Direct delivery goes on to the next exchanger after a passing refusal (4xx), and stops at a
+    // permanent one (5xx): the domain has answered.
+    void directDeliveryAfterARefusal_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("451 at mx1: mx2 takes it") << u"451 4.3.0 try later"_s << true;
+        QTest::newRow("550 at mx1: no further") << u"550 5.7.1 refused"_s << false;
+    }
+
+    void directDeliveryAfterARefusal()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, sent);
+        RealSmtpServer mx1;
+        mx1.dataReply = reply;
+        const quint16 port = mx1.start(u"127.0.0.2"_s);
+        QVERIFY2(port, qPrintable(mx1.error()));
+        RealSmtpServer mx2;
+        QVERIFY2(mx2.start(u"127.0.0.3"_s, port) == port, qPrintable(mx2.error()));
+        FakeLookup lookup;
+        lookup.answer = QStringList{u"127.0.0.2"_s, u"127.0.0.3"_s};
+        DirectOptions options;
+        options.port = port;
+        options.lookup = &lookup;
+        options.connectTimeoutSeconds = 5;
+        const QByteArray message = BuildMimeMessage(SampleMail(), QDateTime::currentDateTime());
+        const MailResult r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@example.cn"_s, message); });
+        QCOMPARE(r.sent(), sent);
+        QCOMPARE(mx2.mails().size(), sent ? 1 : 0);
+        if (!sent) {
+            QCOMPARE(r.outcome, MailOutcome::SendFailed);
+            QVERIFY2(r.error.contains(u"550"_s), qPrintable(r.error));
+        }
+    }
+
+    // STARTTLS with the server's own certificate (a LAN relay's self-signed one). Without a login
+    // nothing secret travels: TLS as between mail servers, the certificate unchecked. With a login it
+    // is verified, and a certificate the operator trusts by its fingerprint passes too.
+    void startTlsWithTheServersOwnCertificate_data()
+    {
+        const QString fingerprint = QString::fromLatin1(
+            QSslCertificate(QByteArray(SinkCertificate)).digest(QCryptographicHash::Sha256).toHex(':'));
+        const QString other(64, u'A');
+        const QString named = u"127.0.0.1"_s; // in the certificate's names
+        const QString unnamed = u"127.0.0.2"_s;
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<QString>("trusted");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("no login: encrypted, unchecked") << false << QString() << false << unnamed << true;
+        QTest::newRow("login: not trusted") << true << QString() << false << named << false;
+        QTest::newRow("login: its fingerprint trusted") << true << fingerprint << false << unnamed << true;
+        QTest::newRow("login: fingerprint as typed, lower case") << true << fingerprint.toLower().replace(u':', u' ') << false << named << true;
+        QTest::newRow("login: another fingerprint") << true << other << false << named << false;
+        QTest::newRow("login: another fingerprint, CA trusted") << true << other << true << named << true;
+        QTest::newRow("login: another fingerprint, CA trusted, not its name") << true << other << true << unnamed << false;
+    }
+
+    void startTlsWithTheServersOwnCertificate()
+    {
+        QFETCH(bool, login);
+        QFETCH(QString, trusted);
+        QFETCH(bool, withCa);
+        QFETCH(QString, host);
+        QFETCH(bool, sent);
+        RealSmtpServer server;
+        server.startTls = true;
+        if (login)
+            server.login = u"shop:secret"_s;
+        const quint16 port = server.start(host);
+        QVERIFY2(port, qPrintable(server.error()));
+        CertificateFile ca;
+        SmtpEndpoint e = Local(port);
+        e.host = host;
+        e.authenticate = login;
+        e.user = u"shop"_s;
+        e.password = u"secret"_s;
+        e.trustedFingerprint = trusted;
+        if (withCa)
+            e.caFile = ca.path();
+        const MailResult r = Send(e, BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
+        QVERIFY2(r.sent() == sent, qPrintable(r.error));
+        if (sent) {
+            QCOMPARE(server.mails(), QStringList{u"shop@example.cn buyer@example.cn tls=1 auth=%1"_s.arg(login ? 1 : 0)});
+        } else {
+            QCOMPARE(r.outcome, MailOutcome::ConnectFailed);
+            QVERIFY(server.mails().isEmpty());
+        }
+    }
+
     void throughTheProxy_data()
     {
         QTest::addColumn<QString>("proxyUser");
@@ -296,8 +412,10 @@ private Q_SLOTS:
         s.proxyHost = u"10.0.0.1"_s;
         s.proxyUser = u"pu"_s;
         s.proxyPassword = u"pp"_s;
+        s.certFingerprint = u"AB"_s.repeated(32);
         SmtpEndpoint e = SmtpEndpointFor(s);
         QCOMPARE(e.host, u"smtp.example.cn"_s);
+        QCOMPARE(e.trustedFingerprint, u"AB"_s.repeated(32));
         QVERIFY(e.implicitTls);
         QVERIFY(!e.authenticate);
         QVERIFY(e.proxyHost.isEmpty()); // the proxy keys count only when it is switched on

@@ -63,3 +63,12 @@ public:
 private:
     MemorySecretStore m_run;
 };
+
+// A locked keyring whose unlock prompt cannot open: every read finds nothing, and says it was locked.
+class LockedKeyringSecretStore final : public SecretStore {
+public:
+    std::optional<QString> read(const QString&) override { return std::nullopt; }
+    void write(const QString&, const QString&) override {}
+    void remove(const QString&) override {}
+    bool locked() const override { return true; }
+};
