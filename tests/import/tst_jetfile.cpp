@@ -1,5 +1,6 @@
 // The Jet reader on a real Jet 4 file (Monitor.mdb from Debian's mrtg-contrib, fetched into the build
-// tree by the import/fetchjetfile test), on damaged copies of it, and its reading of long values whole.
+// tree by the import/fetchjetfile test), on damaged and date-patched copies of it, and its reading
+// of long values whole.
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
@@ -16,6 +17,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace import;
@@ -48,6 +52,15 @@ QString ReadAll(const QString& path, QList<QStringList>* rows = nullptr)
         return e.message();
     }
     return {};
+}
+
+QString WriteCopy(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(u"db.mdb"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 QByteArray Le32(quint32 v)
@@ -115,6 +128,40 @@ private Q_SLOTS:
             QCOMPARE(v[u"LinePassword"_s], u"12345678"_s);
             QCOMPARE(v[u"Comment"_s], u"Example Circuit Added For Monitor Example To Potential New Clients"_s);
         }
+    }
+
+    // Dates before 1899-12-30 or as late as the year 9999 are beyond libmdb: it gives them as a text
+    // that is no date (day 00), the same for both, which the take-over recognises.
+    void datesBeyondTheReader_data()
+    {
+        QTest::addColumn<double>("days"); // since 1899-12-30, as Jet keeps a date
+        QTest::addColumn<QString>("text");
+        const QDate zero(1899, 12, 30);
+        QTest::newRow("1899-12-30 itself") << 0.0 << u"1899-12-30 00:00:00"_s;
+        QTest::newRow("the day before") << -1.0 << UnreadableDate;
+        QTest::newRow("1850-06-01 noon") << double(zero.daysTo(QDate(1850, 6, 1))) - 0.5 << UnreadableDate;
+        QTest::newRow("9999-12-31") << double(zero.daysTo(QDate(9999, 12, 31))) << UnreadableDate;
+        QTest::newRow("2026-12-14 12:00") << double(zero.daysTo(QDate(2026, 12, 14))) + 0.5 << u"2026-12-14 12:00:00"_s;
+    }
+
+    void datesBeyondTheReader()
+    {
+        QFETCH(double, days);
+        QFETCH(QString, text);
+        QByteArray bytes = JetFileBytes();
+        // LastVisit (2000-06-17 20:36:24) as its 8-byte double in the table's page of rows.
+        const double lastVisit = QDate(1899, 12, 30).daysTo(QDate(2000, 6, 17)) + (20 * 3600 + 36 * 60 + 24) / 86400.0;
+        qsizetype at = -1;
+        for (qsizetype i = 17 * 4096; i + 8 <= 18 * 4096 && at < 0; ++i)
+            if (std::abs(qFromLittleEndian<double>(bytes.constData() + i) - lastVisit) < 1e-6)
+                at = i;
+        QVERIFY(at >= 0);
+        qToLittleEndian(days, bytes.data() + at);
+        QTemporaryDir dir;
+        QList<QStringList> rows;
+        QCOMPARE(ReadAll(WriteCopy(dir, bytes), &rows), QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][10], text); // LastVisit
     }
 
     // A damaged copy is refused with a message, wherever the damage lies; nothing reads past a buffer

@@ -236,6 +236,41 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList());
     }
 
+    // A date the Jet reader cannot express (before 1899-12-30, the year 9999) arrives as a text that is
+    // no date: the take-over goes on with an empty date there and says so in its log.
+    void unreadableDates()
+    {
+        ShopFixture shop;
+        QTemporaryDir dir;
+        const OldRows rows{
+            {u"出库单"_s, {{{u"单据编号"_s, u"CK-1"_s}, {u"填单时间"_s, UnreadableDate}, {u"数量"_s, u"2"_s}}}},
+            {u"交易"_s,
+             {{{u"交易编号"_s, u"JY-1"_s}, {u"登记时间"_s, u"2005-2-1 8:00:00"_s}, {u"发货时间"_s, UnreadableDate}},
+              {{u"交易编号"_s, u"JY-2"_s}, {u"登记时间"_s, UnreadableDate}}}},
+        };
+        const auto old = OpenSqliteOldDatabase(WriteStandIn(dir.filePath(u"old.db"_s), rows));
+        MigrationResult result;
+        QCOMPARE(refusal([&] { result = MigrateOldVersionData(shop.db(), shop.session, *old); }), QString());
+        const QStringList notes{u"出库单第1行（单据编号=CK-1）：“填单时间”的日期无法读出，按空日期升级"_s,
+                                u"交易第1行（交易编号=JY-1）：“发货时间”的日期无法读出，按空日期升级"_s,
+                                u"交易第2行（交易编号=JY-2）：“登记时间”的日期无法读出，按空日期升级"_s};
+        QCOMPARE(result.notes, notes);
+        QCOMPARE(Joined(shop.db(), u"SELECT 单据编号 || '|' || COALESCE(填单时间, '-') || '|' || 数量 FROM 出库单"_s),
+                 u"CK-1|-|2"_s);
+        QCOMPARE(Joined(shop.db(), u"SELECT 交易编号 || '|' || COALESCE(登记时间, '-') || '|' || COALESCE(发货时间, '-') "
+                                   u"FROM 交易 ORDER BY 交易编号"_s),
+                 u"JY-1|2005-02-01 08:00:00|-,JY-2|-|-"_s);
+
+        // The notes go to the take-over's log, each with its time; none write nothing.
+        const QDateTime now(QDate(2026, 12, 14), QTime(9, 30, 5));
+        LogTakeOverNotes(dir.path(), now, {});
+        QVERIFY(!QFile::exists(dir.filePath(u"upgrade.log"_s)));
+        LogTakeOverNotes(dir.path(), now, result.notes);
+        QFile log(dir.filePath(u"upgrade.log"_s));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()), u"2026-12-14 09:30:05 "_s + notes.join(u"\n2026-12-14 09:30:05 "_s) + u'\n');
+    }
+
     void oldFileAccess()
     {
         QTemporaryDir dir;
