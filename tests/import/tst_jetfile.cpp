@@ -1,9 +1,10 @@
 // The Jet reader on a real Jet 4 file (Monitor.mdb from Debian's mrtg-contrib, fetched into the build
-// tree by the import/fetchjetfile test), on damaged and date-patched copies of it, and its reading
-// of long values whole.
+// tree by the import/fetchjetfile test), on damaged, password-protected and date-patched copies of
+// it, and its reading of long values whole.
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
+#include "JetFiles.h"
 
 #include "data/DbError.h"
 #include "data/Money.h"
@@ -128,6 +129,36 @@ private Q_SLOTS:
             QCOMPARE(v[u"LinePassword"_s], u"12345678"_s);
             QCOMPARE(v[u"Comment"_s], u"Example Circuit Added For Monitor Example To Potential New Clients"_s);
         }
+    }
+
+    // Version 1.6 kept a database password on its file. Jet 4 hides it in the header; libmdb needs
+    // none: a protected copy reads as the file itself.
+    void passwordProtectedCopy()
+    {
+        const QByteArray original = JetFileBytes();
+        QVERIFY(!original.isEmpty());
+        // The real file has no password: its field holds the mask alone, so the field is written as
+        // Jet 4 writes it.
+        QByteArray revealed = original;
+        jettest::Rc4(revealed, 0x18, 128, jettest::HeaderKey());
+        QCOMPARE(revealed.mid(0x42, 40).toHex(), jettest::Jet4PasswordField(revealed, QString()).toHex());
+        QVERIFY(revealed.mid(0x42, 40) != QByteArray(40, '\0'));
+
+        const QByteArray locked = jettest::WithJet4Password(original, u"pelvim"_s);
+        QByteArray lockedRevealed = locked;
+        jettest::Rc4(lockedRevealed, 0x18, 128, jettest::HeaderKey());
+        QCOMPARE(lockedRevealed.mid(0x42, 40).toHex(), jettest::Jet4PasswordField(revealed, u"pelvim"_s).toHex());
+        QCOMPARE(locked.size(), original.size());
+        QVERIFY(locked.mid(0x42, 40) != original.mid(0x42, 40));
+
+        QTemporaryDir dir;
+        const QString path = WriteCopy(dir, locked);
+        QList<QStringList> expected, rows;
+        QCOMPARE(ReadAll(QStringLiteral(QUORVEL_JET_FILE), &expected), QString());
+        QCOMPARE(ReadAll(path, &rows), QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows, expected);
+        QCOMPARE(OpenJetDatabase(path)->tableNames(), QStringList{Table});
     }
 
     // Dates before 1899-12-30 or as late as the year 9999 are beyond libmdb: it gives them as a text
