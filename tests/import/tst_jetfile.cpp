@@ -1,6 +1,6 @@
 // The Jet reader on a real Jet 4 file (Monitor.mdb from Debian's mrtg-contrib, fetched into the build
 // tree by the import/fetchjetfile test), on damaged, password-protected and date-patched copies of
-// it, and its reading of long values whole.
+// it, on a Jet 3 file in GBK made by JetFiles.h, and its reading of long values whole.
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -62,6 +63,12 @@ QString WriteCopy(const QTemporaryDir& dir, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return {};
     return path;
+}
+
+QByteArray Gbk(const QString& text)
+{
+    QStringEncoder gbk("GBK");
+    return gbk.encode(text);
 }
 
 QByteArray Le32(quint32 v)
@@ -193,6 +200,27 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(WriteCopy(dir, bytes), &rows), QString());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][10], text); // LastVisit
+    }
+
+    // A Jet 3 file keeps its texts and names in the code page of the Windows that wrote it, GBK for a
+    // version 1.6 shop; libmdb alone reads them as Western. 楊 is in GBK but not in GB2312.
+    void jet3InGbk()
+    {
+        const jettest::Jet3Table customers{
+            Gbk(u"客户"_s),
+            {{Gbk(u"登记时间"_s), jettest::Jet3DateTime}, {Gbk(u"姓名"_s)}, {Gbk(u"网名"_s)}},
+            {{jettest::Jet3Date(38355 + (8 * 3600 + 5 * 60 + 9) / 86400.0), Gbk(u"张三"_s), QByteArray("old1")},
+             {std::nullopt, std::nullopt, Gbk(u"楊小店"_s)}}};
+        QTemporaryDir dir;
+        const QByteArray file = jettest::Jet3File({customers});
+        QCOMPARE(file.size(), 6 * 2048);
+        const auto db = OpenJetDatabase(WriteCopy(dir, file));
+        QCOMPARE(db->tableNames(), QStringList{u"客户"_s});
+        QCOMPARE(db->columns(u"客户"_s), (QStringList{u"登记时间"_s, u"姓名"_s, u"网名"_s}));
+        QList<QStringList> rows;
+        db->readRows(u"客户"_s, [&](const QStringList& r) { rows << r; });
+        QCOMPARE(rows, (QList<QStringList>{{u"2005-01-03 08:05:09"_s, u"张三"_s, u"old1"_s},
+                                           {QString(), QString(), u"楊小店"_s}}));
     }
 
     // A damaged copy is refused with a message, wherever the damage lies; nothing reads past a buffer
