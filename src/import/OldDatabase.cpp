@@ -38,6 +38,19 @@ quint32 Le32(const char* p)
     return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
 }
 
+// A Jet 3 file names no code page for its texts, and libmdb takes them as Western (CP1252); version
+// 1.6 ran on a Chinese Windows and wrote texts and names in GBK (Jet 4 keeps Unicode). libmdb keeps
+// its two converters in the handle: they are replaced there, not through the environment variable it
+// reads when opening, which would change it for the whole process. The handle closes them.
+bool ReadTextsAsGbk(MdbHandle* mdb)
+{
+    const auto failed = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+    mdb_iconv_close(mdb);
+    mdb->iconv_in = iconv_open("UTF-8", "GBK");
+    mdb->iconv_out = iconv_open("GBK", "UTF-8");
+    return mdb->iconv_in != failed && mdb->iconv_out != failed;
+}
+
 class JetDatabase final : public OldDatabase {
 public:
     explicit JetDatabase(const QString& path)
@@ -46,7 +59,12 @@ public:
             throw NotOldData(path);
         m_mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
         // A Jet file is whole pages; a shorter copy lost its end, and libmdb would read it as fewer rows.
-        if (!m_mdb || QFileInfo(path).size() % m_mdb->fmt->pg_size != 0 || !mdb_read_catalog(m_mdb.get(), MDB_TABLE))
+        if (!m_mdb || QFileInfo(path).size() % m_mdb->fmt->pg_size != 0)
+            throw NotOldData(path);
+        // Before the catalogue is read: its table names are texts too.
+        if (IS_JET3(m_mdb.get()) && !ReadTextsAsGbk(m_mdb.get()))
+            throw NotOldData(path);
+        if (!mdb_read_catalog(m_mdb.get(), MDB_TABLE))
             throw NotOldData(path);
         // Dates come as the zero-padded text the copy reads, switches as 1 and 0.
         mdb_set_date_fmt(m_mdb.get(), "%Y-%m-%d %H:%M:%S");

@@ -25,6 +25,10 @@ public:
     virtual void readRows(const QString& table, const std::function<void(const QStringList& row)>& row) const = 0;
 };
 
+// The text libmdb gives for a date the file holds but it cannot express (before 1899-12-30, or past
+// its range, which the year 9999 is): no date at all, since its day is 00.
+inline const QString UnreadableDate = QStringLiteral("1900-01-00 00:00:00");
+
 // The Jet file of an old installation; throws AppError when it is missing or no Jet database.
 std::unique_ptr<OldDatabase> OpenJetDatabase(const QString& path);
 // The raw bytes of a Jet long value (memo), whole: field is the value as its row holds it (a 12-byte

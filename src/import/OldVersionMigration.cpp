@@ -102,6 +102,7 @@ const QStringList& StepTables()
 struct Row {
     QStringList columns;
     QVariantList values;
+    QStringList unreadableDates; // date columns left empty: the old file's date could not be read
 
     void set(const QString& column, const QVariant& value)
     {
@@ -129,6 +130,12 @@ Row Convert(const QList<const MigrationColumn*>& map, const QList<qsizetype>& so
         const MigrationColumn& m = *map[i];
         const QString text = source.value(sourceIndex[i]);
         const schema::Column& target = SchemaColumn(m.table, m.column);
+        // One date the reader cannot express would otherwise stop the whole take-over.
+        if ((target.type == schema::ColType::Date || target.type == schema::ColType::DateTime)
+            && text == UnreadableDate) {
+            row.unreadableDates << m.column;
+            continue;
+        }
         if (text.isEmpty() && (m.kind == CopyKind::Text || m.kind == CopyKind::DateTime || m.kind == CopyKind::Currency))
             continue;
         QVariant value;
@@ -288,7 +295,10 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
         };
         const auto convert = [&](const QStringList& r, qsizetype index) {
             try {
-                return Convert(map, sourceIndex, r);
+                Row row = Convert(map, sourceIndex, r);
+                for (const QString& column : row.unreadableDates)
+                    result.notes << place(r, index) + u"“%1”的日期无法读出，按空日期升级"_s.arg(column);
+                return row;
             } catch (const DbError&) {
                 throw;
             } catch (const AppError& e) {
@@ -387,8 +397,15 @@ bool CarryRememberedUser(const QString& oldConfig, const QString& currentConfig)
 
 void LogTakeOverFailure(const QString& appDir, const QDateTime& now, const QString& reason)
 {
-    // The reasons name old rows' keys and values: the log is written anew, owner-only, after the
-    // earlier failures of a log that is a plain file (never read through a link).
+    LogTakeOverNotes(appDir, now, {u"升级失败："_s + reason});
+}
+
+void LogTakeOverNotes(const QString& appDir, const QDateTime& now, const QStringList& notes)
+{
+    if (notes.isEmpty())
+        return;
+    // The lines name old rows' keys and values: the log is written anew, owner-only, after the
+    // earlier lines of a log that is a plain file (never read through a link).
     const QString path = QDir(appDir).filePath(u"upgrade.log"_s);
     QByteArray bytes;
     if (const QFileInfo old(path); old.isFile() && !old.isSymLink()) {
@@ -396,7 +413,9 @@ void LogTakeOverFailure(const QString& appDir, const QDateTime& now, const QStri
         if (log.open(QIODevice::ReadOnly))
             bytes = log.readAll();
     }
-    WriteOwnerFile(path, bytes + (now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" 升级失败："_s + reason + u'\n').toUtf8());
+    for (const QString& note : notes)
+        bytes += (now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u' ' + note + u'\n').toUtf8();
+    WriteOwnerFile(path, bytes);
 }
 
 QString BackupBeforeTakeOver(Db& db, const QString& appDir, const QDateTime& now)

@@ -51,6 +51,7 @@ struct MigrationProgress {
 
 struct MigrationResult {
     QStringList skippedOperators; // old login names that exist already (or twice in the old file)
+    QStringList notes;            // dates the old file holds that could not be read, taken as empty
 };
 
 // Checks the old file: every table of the map present with every mapped column. Throws AppError naming
@@ -73,6 +74,9 @@ bool CarryRememberedUser(const QString& oldConfig, const QString& currentConfig)
 // A failed take-over's reason, added with its time to upgrade.log in the app dir, so that it can be
 // sent to whoever helps. Nothing is said when the file cannot be written.
 void LogTakeOverFailure(const QString& appDir, const QDateTime& now, const QString& reason);
+// A finished take-over's notes (MigrationResult::notes), each with its time, added to the same log;
+// nothing is written when there are none.
+void LogTakeOverNotes(const QString& appDir, const QDateTime& now, const QStringList& notes);
 
 // A verified copy of the data file before the take-over: <appDir>/升级前备份_yyyyMMddHHmmss.bak.
 // Returns its path; throws AppError when the copy failed.

@@ -85,4 +85,5 @@ void TForm_upgrade::MigrateOldVersionData(const import::OldDatabase& old)
     progress.step = [this] { ui->ProgressBar1->setValue(ui->ProgressBar1->value() + 1); };
     const import::MigrationResult result = import::MigrateOldVersionData(MainDb(), CurrentSession(), old, progress);
     m_skipped = result.skippedOperators;
+    import::LogTakeOverNotes(AppDir, CurrentSession().now(), result.notes);
 }

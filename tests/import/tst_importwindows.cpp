@@ -197,8 +197,10 @@ private Q_SLOTS:
         QVERIFY(!ReadStartSettings(shop.db()).upgrade);
         shot(failing, u"upgrade"_s);
 
-        // A good old file: a backup first, the data taken over, the remembered login name carried over.
-        importtest::WriteStandIn(files.dataFile, {{u"客户"_s, {{{u"网名"_s, u"old1"_s}}}}});
+        // A good old file: a backup first, the data taken over, the remembered login name carried over,
+        // a date that could not be read named in the log.
+        importtest::WriteStandIn(files.dataFile, {{u"客户"_s, {{{u"网名"_s, u"old1"_s}}}},
+                                                  {u"交易"_s, {{{u"交易编号"_s, u"JY-1"_s}, {u"发货时间"_s, import::UnreadableDate}}}}});
         QFile oldConfig(files.configFile);
         QVERIFY(oldConfig.open(QIODevice::WriteOnly));
         oldConfig.write("[Other]\r\nuser=店主\r\n");
@@ -209,6 +211,10 @@ private Q_SLOTS:
         Child<QPushButton>(&good, "BitBtn1")->click();
         QCOMPARE(msg.infoTexts(), QStringList{u"数据升级完毕，请先退出系统再进入"_s});
         QCOMPARE(shop.db().scalar(u"SELECT COUNT(*) FROM 客户 WHERE 网名='old1'"_s).toInt(), 1);
+        // The log is written anew beside itself: read it again by its name.
+        log.close();
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).endsWith(u" 交易第1行（交易编号=JY-1）：“发货时间”的日期无法读出，按空日期升级\n"_s));
         QVERIFY(ReadStartSettings(shop.db()).upgrade);
         QCOMPARE(QDir(AppDir).entryList({u"升级前备份_*.bak"_s}).size(), 1);
         IniFile config(AppDir + u"/config.ini"_s);

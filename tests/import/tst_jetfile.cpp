@@ -1,8 +1,10 @@
 // The Jet reader on a real Jet 4 file (Monitor.mdb from Debian's mrtg-contrib, fetched into the build
-// tree by the import/fetchjetfile test), on damaged copies of it, and its reading of long values whole.
+// tree by the import/fetchjetfile test), on damaged, password-protected and date-patched copies of
+// it, on a Jet 3 file in GBK made by JetFiles.h, and its reading of long values whole.
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
+#include "JetFiles.h"
 
 #include "data/DbError.h"
 #include "data/Money.h"
@@ -14,8 +16,12 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace import;
@@ -48,6 +54,21 @@ QString ReadAll(const QString& path, QList<QStringList>* rows = nullptr)
         return e.message();
     }
     return {};
+}
+
+QString WriteCopy(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(u"db.mdb"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray Gbk(const QString& text)
+{
+    QStringEncoder gbk("GBK");
+    return gbk.encode(text);
 }
 
 QByteArray Le32(quint32 v)
@@ -115,6 +136,91 @@ private Q_SLOTS:
             QCOMPARE(v[u"LinePassword"_s], u"12345678"_s);
             QCOMPARE(v[u"Comment"_s], u"Example Circuit Added For Monitor Example To Potential New Clients"_s);
         }
+    }
+
+    // Version 1.6 kept a database password on its file. Jet 4 hides it in the header; libmdb needs
+    // none: a protected copy reads as the file itself.
+    void passwordProtectedCopy()
+    {
+        const QByteArray original = JetFileBytes();
+        QVERIFY(!original.isEmpty());
+        // The real file has no password: its field holds the mask alone, so the field is written as
+        // Jet 4 writes it.
+        QByteArray revealed = original;
+        jettest::Rc4(revealed, 0x18, 128, jettest::HeaderKey());
+        QCOMPARE(revealed.mid(0x42, 40).toHex(), jettest::Jet4PasswordField(revealed, QString()).toHex());
+        QVERIFY(revealed.mid(0x42, 40) != QByteArray(40, '\0'));
+
+        const QByteArray locked = jettest::WithJet4Password(original, u"pelvim"_s);
+        QByteArray lockedRevealed = locked;
+        jettest::Rc4(lockedRevealed, 0x18, 128, jettest::HeaderKey());
+        QCOMPARE(lockedRevealed.mid(0x42, 40).toHex(), jettest::Jet4PasswordField(revealed, u"pelvim"_s).toHex());
+        QCOMPARE(locked.size(), original.size());
+        QVERIFY(locked.mid(0x42, 40) != original.mid(0x42, 40));
+
+        QTemporaryDir dir;
+        const QString path = WriteCopy(dir, locked);
+        QList<QStringList> expected, rows;
+        QCOMPARE(ReadAll(QStringLiteral(QUORVEL_JET_FILE), &expected), QString());
+        QCOMPARE(ReadAll(path, &rows), QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows, expected);
+        QCOMPARE(OpenJetDatabase(path)->tableNames(), QStringList{Table});
+    }
+
+    // Dates before 1899-12-30 or as late as the year 9999 are beyond libmdb: it gives them as a text
+    // that is no date (day 00), the same for both, which the take-over recognises.
+    void datesBeyondTheReader_data()
+    {
+        QTest::addColumn<double>("days"); // since 1899-12-30, as Jet keeps a date
+        QTest::addColumn<QString>("text");
+        const QDate zero(1899, 12, 30);
+        QTest::newRow("1899-12-30 itself") << 0.0 << u"1899-12-30 00:00:00"_s;
+        QTest::newRow("the day before") << -1.0 << UnreadableDate;
+        QTest::newRow("1850-06-01 noon") << double(zero.daysTo(QDate(1850, 6, 1))) - 0.5 << UnreadableDate;
+        QTest::newRow("9999-12-31") << double(zero.daysTo(QDate(9999, 12, 31))) << UnreadableDate;
+        QTest::newRow("2026-12-14 12:00") << double(zero.daysTo(QDate(2026, 12, 14))) + 0.5 << u"2026-12-14 12:00:00"_s;
+    }
+
+    void datesBeyondTheReader()
+    {
+        QFETCH(double, days);
+        QFETCH(QString, text);
+        QByteArray bytes = JetFileBytes();
+        // LastVisit (2000-06-17 20:36:24) as its 8-byte double in the table's page of rows.
+        const double lastVisit = QDate(1899, 12, 30).daysTo(QDate(2000, 6, 17)) + (20 * 3600 + 36 * 60 + 24) / 86400.0;
+        qsizetype at = -1;
+        for (qsizetype i = 17 * 4096; i + 8 <= 18 * 4096 && at < 0; ++i)
+            if (std::abs(qFromLittleEndian<double>(bytes.constData() + i) - lastVisit) < 1e-6)
+                at = i;
+        QVERIFY(at >= 0);
+        qToLittleEndian(days, bytes.data() + at);
+        QTemporaryDir dir;
+        QList<QStringList> rows;
+        QCOMPARE(ReadAll(WriteCopy(dir, bytes), &rows), QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][10], text); // LastVisit
+    }
+
+    // A Jet 3 file keeps its texts and names in the code page of the Windows that wrote it, GBK for a
+    // version 1.6 shop; libmdb alone reads them as Western. 楊 is in GBK but not in GB2312.
+    void jet3InGbk()
+    {
+        const jettest::Jet3Table customers{
+            Gbk(u"客户"_s),
+            {{Gbk(u"登记时间"_s), jettest::Jet3DateTime}, {Gbk(u"姓名"_s)}, {Gbk(u"网名"_s)}},
+            {{jettest::Jet3Date(38355 + (8 * 3600 + 5 * 60 + 9) / 86400.0), Gbk(u"张三"_s), QByteArray("old1")},
+             {std::nullopt, std::nullopt, Gbk(u"楊小店"_s)}}};
+        QTemporaryDir dir;
+        const QByteArray file = jettest::Jet3File({customers});
+        QCOMPARE(file.size(), 6 * 2048);
+        const auto db = OpenJetDatabase(WriteCopy(dir, file));
+        QCOMPARE(db->tableNames(), QStringList{u"客户"_s});
+        QCOMPARE(db->columns(u"客户"_s), (QStringList{u"登记时间"_s, u"姓名"_s, u"网名"_s}));
+        QList<QStringList> rows;
+        db->readRows(u"客户"_s, [&](const QStringList& r) { rows << r; });
+        QCOMPARE(rows, (QList<QStringList>{{u"2005-01-03 08:05:09"_s, u"张三"_s, u"old1"_s},
+                                           {QString(), QString(), u"楊小店"_s}}));
     }
 
     // A damaged copy is refused with a message, wherever the damage lies; nothing reads past a buffer

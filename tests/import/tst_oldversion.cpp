@@ -1,8 +1,10 @@
 // The take-over of a version 1.6 data file, on a stand-in: a SQLite file with the old tables and
-// columns, read through the same interface as the real file.
+// columns, read through the same interface as the real file; and on a Jet 3 file in GBK like the
+// old version's, made by JetFiles.h.
 
 #include "TestRegistry.h"
 #include "ImportFixtures.h"
+#include "JetFiles.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 
@@ -17,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +237,98 @@ private Q_SLOTS:
         const QString refused = refusal([&] { MigrateOldVersionData(shop.db(), shop.session, *old); });
         QVERIFY2(refused.startsWith(message), qPrintable(refused));
         QCOMPARE(shop.diff(before), QStringList());
+    }
+
+    // A date the Jet reader cannot express (before 1899-12-30, the year 9999) arrives as a text that is
+    // no date: the take-over goes on with an empty date there and says so in its log.
+    void unreadableDates()
+    {
+        ShopFixture shop;
+        QTemporaryDir dir;
+        const OldRows rows{
+            {u"出库单"_s, {{{u"单据编号"_s, u"CK-1"_s}, {u"填单时间"_s, UnreadableDate}, {u"数量"_s, u"2"_s}}}},
+            {u"交易"_s,
+             {{{u"交易编号"_s, u"JY-1"_s}, {u"登记时间"_s, u"2005-2-1 8:00:00"_s}, {u"发货时间"_s, UnreadableDate}},
+              {{u"交易编号"_s, u"JY-2"_s}, {u"登记时间"_s, UnreadableDate}}}},
+        };
+        const auto old = OpenSqliteOldDatabase(WriteStandIn(dir.filePath(u"old.db"_s), rows));
+        MigrationResult result;
+        QCOMPARE(refusal([&] { result = MigrateOldVersionData(shop.db(), shop.session, *old); }), QString());
+        const QStringList notes{u"出库单第1行（单据编号=CK-1）：“填单时间”的日期无法读出，按空日期升级"_s,
+                                u"交易第1行（交易编号=JY-1）：“发货时间”的日期无法读出，按空日期升级"_s,
+                                u"交易第2行（交易编号=JY-2）：“登记时间”的日期无法读出，按空日期升级"_s};
+        QCOMPARE(result.notes, notes);
+        QCOMPARE(Joined(shop.db(), u"SELECT 单据编号 || '|' || COALESCE(填单时间, '-') || '|' || 数量 FROM 出库单"_s),
+                 u"CK-1|-|2"_s);
+        QCOMPARE(Joined(shop.db(), u"SELECT 交易编号 || '|' || COALESCE(登记时间, '-') || '|' || COALESCE(发货时间, '-') "
+                                   u"FROM 交易 ORDER BY 交易编号"_s),
+                 u"JY-1|2005-02-01 08:00:00|-,JY-2|-|-"_s);
+
+        // The notes go to the take-over's log, each with its time; none write nothing.
+        const QDateTime now(QDate(2026, 12, 14), QTime(9, 30, 5));
+        LogTakeOverNotes(dir.path(), now, {});
+        QVERIFY(!QFile::exists(dir.filePath(u"upgrade.log"_s)));
+        LogTakeOverNotes(dir.path(), now, result.notes);
+        QFile log(dir.filePath(u"upgrade.log"_s));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()), u"2026-12-14 09:30:05 "_s + notes.join(u"\n2026-12-14 09:30:05 "_s) + u'\n');
+    }
+
+    // The whole take-over from a Jet 3 file laid out like version 1.6's: table and column names and
+    // texts in GBK, dates as Jet keeps them, one of them in the year 9999.
+    void jet3File()
+    {
+        QStringEncoder gbk("GBK");
+        const auto g = [&](const QString& text) { return QByteArray(gbk.encode(text)); };
+        const auto date = [](QDate d, QTime t) {
+            return jettest::Jet3Date(QDate(1899, 12, 30).daysTo(d) + t.msecsSinceStartOfDay() / 86400000.0);
+        };
+        const QHash<QString, QHash<QString, QByteArray>> values{
+            {u"客户"_s, {{u"网名"_s, g(u"old1"_s)}, {u"姓名"_s, g(u"张三"_s)}, {u"地址"_s, g(u"北京市海淀区楊家胡同"_s)},
+                        {u"交易额"_s, g(u"123.45"_s)}}},
+            {u"交易"_s, {{u"交易编号"_s, g(u"JY-1"_s)}, {u"客户姓名"_s, g(u"张三"_s)},
+                        {u"登记时间"_s, date(QDate(2005, 1, 3), QTime(8, 5, 9))},
+                        {u"发货时间"_s, date(QDate(9999, 12, 31), QTime(0, 0))}, {u"交易状态"_s, g(u"收款发货"_s)}}},
+        };
+        QList<jettest::Jet3Table> tables;
+        for (const QString& table : MigrationTables()) {
+            jettest::Jet3Table t{g(table), {}, {}};
+            QList<std::optional<QByteArray>> row;
+            for (const MigrationColumn& m : MigrationMap()) {
+                if (m.table != table)
+                    continue;
+                const bool isDate = table == u"交易"_s && m.kind == CopyKind::DateTime;
+                t.columns << jettest::Jet3Column{g(m.column), isDate ? jettest::Jet3DateTime : jettest::Jet3Text};
+                row << (values.value(table).contains(m.column) ? std::optional(values[table][m.column]) : std::nullopt);
+            }
+            if (values.contains(table))
+                t.rows << row;
+            tables << t;
+        }
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"db.mdb"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jettest::Jet3File(tables));
+        file.close();
+
+        ShopFixture shop;
+        MigrationResult result;
+        QCOMPARE(refusal([&] { result = MigrateOldVersionData(shop.db(), shop.session, *OpenJetDatabase(file.fileName())); }),
+                 QString());
+        QCOMPARE(result.notes, QStringList{u"交易第1行（交易编号=JY-1）：“发货时间”的日期无法读出，按空日期升级"_s});
+        QSqlQuery c = shop.db().exec(u"SELECT 姓名, 助记码, 地址, 交易额 FROM 客户 WHERE 网名='old1'"_s);
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toString(), u"张三"_s);
+        QCOMPARE(c.value(1).toString(), u"ZS"_s);
+        QCOMPARE(c.value(2).toString(), u"北京市海淀区楊家胡同"_s);
+        QCOMPARE(Money::fromDb(c.value(3)), Money::parse(u"123.45"_s).value());
+        QSqlQuery t = shop.db().exec(u"SELECT 客户姓名, 收货人, 登记时间, 发货时间, 交易状态 FROM 交易 WHERE 交易编号='JY-1'"_s);
+        QVERIFY(t.next());
+        QCOMPARE(t.value(0).toString(), u"张三"_s);
+        QCOMPARE(t.value(1).toString(), u"张三"_s);
+        QCOMPARE(t.value(2).toString(), u"2005-01-03 08:05:09"_s);
+        QVERIFY(t.value(3).isNull());
+        QCOMPARE(t.value(4).toString(), u"收款发货"_s);
     }
 
     void oldFileAccess()
