@@ -279,6 +279,43 @@ private Q_SLOTS:
         f.close();
         QCOMPARE(html::ReadHtmlFile(path), u"<P>价</P>"_s); // an imported UTF-8 file too
     }
+
+    // Bytes read the way the file declares, else the way that gives a Chinese description; a file
+    // written in the charset it declares.
+    void declaredAndLikelyEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        // GBK whose bytes are valid UTF-8 too: read as UTF-8 it would be "һЩרҵ".
+        QTest::newRow("GBK valid as UTF-8") << ToGbk(u"<P>一些专业</P>"_s) << u"<P>一些专业</P>"_s;
+        QTest::newRow("GBK one such character") << ToGbk(u"<P>些</P>"_s) << u"<P>些</P>"_s;
+        QTest::newRow("UTF-8 Chinese") << u"<P>一些专业</P>"_s.toUtf8() << u"<P>一些专业</P>"_s;
+        // "©é" in UTF-8 is "漏茅" in GBK: the declaration decides.
+        QTest::newRow("declared UTF-8") << u"<meta charset=\"utf-8\"><P>©é</P>"_s.toUtf8()
+                                        << u"<meta charset=\"utf-8\"><P>©é</P>"_s;
+        QTest::newRow("declared in http-equiv")
+            << u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><P>©é</P>"_s.toUtf8()
+            << u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><P>©é</P>"_s;
+        QTest::newRow("declared gb2312") << ToGbk(u"<meta charset=gb2312><P>喆些</P>"_s) << u"<meta charset=gb2312><P>喆些</P>"_s;
+        // A declaration the bytes cannot be is not taken; one in a comment is no declaration.
+        QTest::newRow("declared UTF-8, GBK bytes") << ToGbk(u"<meta charset=\"utf-8\"><P>价格</P>"_s)
+                                                   << u"<meta charset=\"utf-8\"><P>价格</P>"_s;
+        QTest::newRow("declared in a comment") << ToGbk(u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s)
+                                               << u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s;
+    }
+
+    void declaredAndLikelyEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TestAppDir dir;
+        const QString path = dir.file(u"template/e.htm"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(html::ReadHtmlFile(path), text);
+    }
 };
 
 QUORVEL_TEST(htmlsurface, TestHtmlSurface)
