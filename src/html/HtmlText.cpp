@@ -546,6 +546,14 @@ std::pair<Charset, std::pair<qsizetype, qsizetype>> DeclaredCharset(QByteArrayVi
     return {CharsetOfLabel(bytes.sliced(at.first, at.second - at.first).toByteArray()), at};
 }
 
+std::pair<Charset, std::pair<qsizetype, qsizetype>> DeclaredCharset(QStringView text)
+{
+    const auto at = CharsetScan<QStringView>{text}.find();
+    if (at.first < 0)
+        return {{}, at};
+    return {CharsetOfLabel(text.sliced(at.first, at.second - at.first).toLatin1()), at};
+}
+
 // The characters of GB2312: the codes of a Chinese text as the old programs wrote them.
 const std::bitset<0x10000>& Gb2312Chars()
 {
@@ -634,12 +642,49 @@ QString ReadHtmlFile(const QString& path)
     return text;
 }
 
+namespace {
+
+// The text in the converter's encoding, a character it has no code for as &#N;, which every browser
+// reads.
+QByteArray EncodeWithReferences(QStringView lines, const QByteArray& codec)
+{
+    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+    const QByteArray whole = encoder.encode(lines);
+    if (QString(decoder.decode(whole)) == lines)
+        return whole;
+    QByteArray out;
+    out.reserve(whole.size() + 16);
+    for (qsizetype i = 0; i < lines.size();) {
+        const qsizetype width = lines.at(i).isHighSurrogate() && i + 1 < lines.size() ? 2 : 1;
+        const QStringView one = lines.mid(i, width);
+        const QByteArray bytes = encoder.encode(one);
+        if (QString(decoder.decode(bytes)) == one)
+            out += bytes;
+        else
+            out += "&#" + QByteArray::number(quint32(one.toUcs4().value(0))) + ';';
+        i += width;
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray HtmlFileBytes(const QString& text)
 {
     QString lines = text;
     lines.replace(u"\r\n"_s, u"\n"_s);
     lines.replace(u'\r', u'\n');
     lines.replace(u"\n"_s, u"\r\n"_s);
+
+    // A file that names its charset is written in it, so that a browser reads it as it was edited.
+    const auto [declared, label] = DeclaredCharset(QStringView(lines));
+    if (declared.kind == Charset::Utf8)
+        return lines.toUtf8();
+    if (declared.kind == Charset::Other && QStringEncoder(declared.name.constData()).isValid())
+        return EncodeWithReferences(lines, declared.name);
+    if (declared.kind == Charset::None && label.first >= 0) // a charset we cannot write: it becomes ours
+        lines.replace(label.first, label.second - label.first, u"gbk"_s);
 
     const QByteArray whole = ToGbk(lines);
     if (whole.count('?') == lines.count(u'?'))

@@ -29,7 +29,9 @@ QString EscapeHtml(const QString& text);
 // Chinese description hardly holds (GBK "一些" read as UTF-8 is "һЩ"). An unreadable or missing file
 // gives an empty text.
 QString ReadHtmlFile(const QString& path);
-// The bytes a template file holds: lines ended by CR LF, GBK, a character outside GBK as &#N;.
+// The bytes a template file holds: lines ended by CR LF, in the charset the text declares (UTF-8, GBK or
+// another Qt can write), GBK when it declares none; a character the charset has no code for as &#N;.
+// A declared charset that cannot be written is declared as gbk.
 QByteArray HtmlFileBytes(const QString& text);
 // Writes the text as HtmlFileBytes, replacing the file whole; AppError when it cannot be written.
 void WriteHtmlFile(const QString& path, const QString& text);

@@ -113,6 +113,10 @@ QList<Sample> Corpus()
         // GBK whose bytes are valid UTF-8 too ("一些专业" read as UTF-8 is "һЩרҵ").
         {u"GBK bytes that are UTF-8 too"_s, u"<P>一些专业</P>"_s},
         {u"GBK and UTF-8 both ways, longer"_s, u"<P>一些专业 路</P>\n<P>些</P>"_s},
+        {u"declares UTF-8"_s,
+         uR"(<html><head><meta http-equiv="Content-Type" content="text/html; charset=utf-8"><title>纯棉T恤</title></head>
+<body><p>纯棉 T恤 ✓ 韩国製</p></body></html>)"_s,
+         Bytes::Utf8},
         {u"table background and valign"_s,
          uR"(<table background="http://img.example/bg.jpg" align="center" style="border-collapse:collapse"><tbody><tr><td style="border:1px dashed #999;padding:6px" valign="top">细节图片</td></tr></tbody></table>)"_s},
     };

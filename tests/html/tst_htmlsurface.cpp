@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTest>
 #include <QImage>
@@ -315,6 +316,19 @@ private Q_SLOTS:
         f.write(bytes);
         f.close();
         QCOMPARE(html::ReadHtmlFile(path), text);
+    }
+
+    void writtenInTheDeclaredCharset()
+    {
+        const QString utf8 = u"<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=utf-8\"></head>\n"
+                             u"<body><P>一些 😀\u00A0</P></body></html>"_s;
+        QCOMPARE(html::HtmlFileBytes(utf8), QString(utf8).replace(u"\n"_s, u"\r\n"_s).toUtf8());
+        const QString big5 = u"<meta charset=\"big5\"><P>價格 😀</P>"_s;
+        QCOMPARE(html::HtmlFileBytes(big5), QStringEncoder("Big5").encode(u"<meta charset=\"big5\"><P>價格 "_s) + "&#128512;</P>");
+        // A charset nothing here can write: the file says gbk and is GBK.
+        QCOMPARE(html::HtmlFileBytes(u"<meta charset=\"x-none\"><P>价</P>"_s), ToGbk(u"<meta charset=\"gbk\"><P>价</P>"_s));
+        // None declared: GBK, as ever.
+        QCOMPARE(html::HtmlFileBytes(u"<P>价</P>"_s), ToGbk(u"<P>价</P>"_s));
     }
 };
 
