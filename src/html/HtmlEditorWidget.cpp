@@ -66,6 +66,18 @@ QImage MacroPicture(const QString& label)
     return image;
 }
 
+// The source view's text as it stands: its plain text would give every no-break space as a blank.
+QString MemoText(const QPlainTextEdit* memo)
+{
+    QString text;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+        if (b != memo->document()->begin())
+            text += u'\n';
+        text += b.text();
+    }
+    return text;
+}
+
 } // namespace
 
 QVariant HtmlDesignView::loadResource(int type, const QUrl& name)
@@ -134,7 +146,7 @@ HtmlEditorWidget::HtmlEditorWidget(QWidget* parent) : QWidget(parent), ui(new Ui
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;
-        m_source = ui->Memo1->toPlainText();
+        m_source = MemoText(ui->Memo1);
         Q_EMIT edited();
         m_sourcePause.start();
     });
@@ -385,6 +397,11 @@ QString HtmlEditorWidget::sourceText()
     return m_source;
 }
 
+QString HtmlEditorWidget::sourceViewText() const
+{
+    return MemoText(ui->Memo1);
+}
+
 void HtmlEditorWidget::writeBoundFile()
 {
     const QString bound = m_boundFile ? m_boundFile() : QString();
@@ -416,7 +433,7 @@ void HtmlEditorWidget::sourceFromDesign()
 {
     flushSource();
     syncDesign();
-    if (ui->Memo1->toPlainText() != m_source) {
+    if (MemoText(ui->Memo1) != m_source) {
         m_settingSource = true;
         ui->Memo1->setPlainText(m_source);
         m_settingSource = false;

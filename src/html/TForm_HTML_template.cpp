@@ -209,7 +209,7 @@ bool TForm_HTML_template::NewTemplate()
         return false;
     if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::confirmDestructive(OverwriteText, u"提示"_s))
         return false;
-    html::CreateTemplate(TemplatesDb(), CurrentSession(), *title, ui->surface->source()->toPlainText());
+    html::CreateTemplate(TemplatesDb(), CurrentSession(), *title, ui->surface->sourceViewText());
     // The design view keeps its document, which is now saved under the new title.
     CurrentTemplate = *title;
     {

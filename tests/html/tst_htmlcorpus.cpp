@@ -117,6 +117,10 @@ QList<Sample> Corpus()
          uR"(<html><head><meta http-equiv="Content-Type" content="text/html; charset=utf-8"><title>纯棉T恤</title></head>
 <body><p>纯棉 T恤 ✓ 韩国製</p></body></html>)"_s,
          Bytes::Utf8},
+        // Characters a plain text reading of the page gives otherwise: no-break space, zero-width space
+        // and zero-width no-break space (GBK has none of them: the file is UTF-8 and says so).
+        {u"no-break and zero-width spaces"_s,
+         u"<meta charset=\"utf-8\">\n<P>尺寸\u00A0高九厘米\u200B口径\uFEFF八厘米\u00A0\u00A0包邮</P>"_s, Bytes::Utf8},
         {u"table background and valign"_s,
          uR"(<table background="http://img.example/bg.jpg" align="center" style="border-collapse:collapse"><tbody><tr><td style="border:1px dashed #999;padding:6px" valign="top">细节图片</td></tr></tbody></table>)"_s},
     };
