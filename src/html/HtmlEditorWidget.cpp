@@ -146,6 +146,11 @@ HtmlEditorWidget::HtmlEditorWidget(QWidget* parent) : QWidget(parent), ui(new Ui
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;
+        // The first key of a stretch of typing is one step of Undo, as a design edit is.
+        if (!m_sourcePause.isActive()) {
+            m_undo << m_source;
+            m_redo.clear();
+        }
         m_source = MemoText(ui->Memo1);
         Q_EMIT edited();
         m_sourcePause.start();
@@ -371,8 +376,15 @@ void HtmlEditorWidget::sourceUndo(bool redo)
     QStringList& to = redo ? m_undo : m_redo;
     if (from.isEmpty())
         return;
+    m_sourcePause.stop();
     to << m_source;
     m_source = from.takeLast();
+    // Further typing in the source view goes on from the text undone to.
+    if (MemoText(ui->Memo1) != m_source) {
+        m_settingSource = true;
+        ui->Memo1->setPlainText(m_source);
+        m_settingSource = false;
+    }
     reloadDesign();
     Q_EMIT edited();
 }

@@ -330,6 +330,34 @@ private Q_SLOTS:
         // None declared: GBK, as ever.
         QCOMPARE(html::HtmlFileBytes(u"<P>价</P>"_s), ToGbk(u"<P>价</P>"_s));
     }
+
+    // Undo after a design edit and then source typing takes back the typing alone; a second Undo the
+    // design edit.
+    void undoStepsAcrossViews()
+    {
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        w.setSourceText(u"<P>abc</P>"_s);
+        QTextEdit* d = w.design();
+        QTextCursor c = d->textCursor();
+        c.setPosition(0);
+        d->setTextCursor(c);
+        QTest::keyClicks(d, u"X"_s);
+        w.pages()->setCurrentIndex(1);
+        QCOMPARE(w.source()->toPlainText(), u"<P>Xabc</P>"_s);
+        w.source()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w.source(), u"Y1"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>Y1"_s);
+        w.runEditCommand(u"Undo"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>"_s);
+        QCOMPARE(w.source()->toPlainText(), u"<P>Xabc</P>"_s);
+        w.runEditCommand(u"Undo"_s);
+        QCOMPARE(w.sourceText(), u"<P>abc</P>"_s);
+        w.runEditCommand(u"Redo"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>"_s);
+        w.runEditCommand(u"Redo"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>Y1"_s);
+    }
 };
 
 QUORVEL_TEST(htmlsurface, TestHtmlSurface)
