@@ -396,6 +396,12 @@ void HtmlEditorWidget::openInDesignMode(const QString& path)
     m_source = blank ? QString() : html::ReadHtmlFile(path);
     m_designFolder = blank ? html::TemplateFolder() : QFileInfo(path).absolutePath();
     m_filePath = blank ? QString() : path;
+    if (blank) {
+        // A bound file that is not there holds nothing: an empty page leaves it so.
+        const QString bound = m_boundFile ? m_boundFile() : QString();
+        if (!bound.isEmpty() && !QFileInfo::exists(bound))
+            m_filePath = bound;
+    }
     m_fileText = m_source;
     m_undo.clear();
     m_redo.clear();

@@ -263,8 +263,8 @@ void TForm_HTML_template::SpeedButton25Click()
     if (!Msg::confirmDestructive(u"确定删除当前模板吗？"_s))
         return;
     html::DeleteTemplate(TemplatesDb(), CurrentSession(), CurrentTemplate);
-    // A deleted template binds nothing any more: showing the source page must not write its file again.
-    CurrentTemplate.clear();
+    // CurrentTemplate stays until another template is chosen. The empty page leaves the deleted file
+    // absent: the surface knows a missing bound file as empty, so showing the source page writes nothing.
     ui->surface->openInDesignMode(u"about:blank"_s);
     fillTemplateBox();
     showChosen(false);
