@@ -534,12 +534,10 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
         if (wanted.isEmpty())
             return;
     } else if (c == u"fontsize"_s) {
-        // The sizes of the font element; a word means nothing, a number out of range is the nearest.
-        bool ok = false;
-        const int size = wanted.trimmed().toInt(&ok);
-        if (!ok)
+        // The size goes in as typed ("+1" and "9" are sizes a browser reads too); the browser makes of
+        // it what it can.
+        if (wanted.isEmpty())
             return;
-        wanted = QString::number(std::clamp(size, 1, 7));
     }
 
     syncDesign();
@@ -547,7 +545,7 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
     if (c == u"fontname"_s) {
         wrapSelection(u"<FONT face=\""_s + html::EscapeHtml(wanted) + u"\">"_s, u"</FONT>"_s);
     } else if (c == u"fontsize"_s) {
-        wrapSelection(u"<FONT size=\""_s + wanted + u"\">"_s, u"</FONT>"_s);
+        wrapSelection(u"<FONT size=\""_s + html::EscapeHtml(wanted) + u"\">"_s, u"</FONT>"_s);
     } else if (c == u"forecolor"_s) {
         wrapSelection(u"<FONT color=\""_s + wanted + u"\">"_s, u"</FONT>"_s);
     } else if (c == u"backcolor"_s) {

@@ -95,8 +95,10 @@ private Q_SLOTS:
                                     << u"<P><SPAN style=\"background-color:#00FF00\">abc</SPAN></P>"_s << QString();
         QTest::newRow("font name") << u"FontName"_s << u"NoSuchFont"_s << u"<P><FONT face=\"NoSuchFont\">abc</FONT></P>"_s << QString();
         QTest::newRow("font size") << u"FontSize"_s << u"5"_s << u"<P><FONT size=\"5\">abc</FONT></P>"_s << QString();
-        QTest::newRow("font size beyond 7") << u"FontSize"_s << u"9"_s << u"<P><FONT size=\"7\">abc</FONT></P>"_s << QString();
-        QTest::newRow("font size a word") << u"FontSize"_s << u"big"_s << u"<P>abc</P>"_s << QString();
+        // A typed size goes in as typed.
+        QTest::newRow("font size beyond 7") << u"FontSize"_s << u"9"_s << u"<P><FONT size=\"9\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size a word") << u"FontSize"_s << u"big"_s << u"<P><FONT size=\"big\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size relative") << u"FontSize"_s << u"+1"_s << u"<P><FONT size=\"+1\">abc</FONT></P>"_s << QString();
         QTest::newRow("link") << u"CreateLink"_s << u"https://shop.example/a?b=1&c=2"_s
                               << u"<P><A href=\"https://shop.example/a?b=1&amp;c=2\">abc</A></P>"_s << QString();
         QTest::newRow("subscript") << u"Subscript"_s << QString() << u"<P><SUB>abc</SUB></P>"_s << QString();
