@@ -303,6 +303,7 @@ private Q_SLOTS:
         // A declaration the bytes cannot be is not taken; one in a comment is no declaration.
         QTest::newRow("declared UTF-8, GBK bytes") << ToGbk(u"<meta charset=\"utf-8\"><P>价格</P>"_s)
                                                    << u"<meta charset=\"utf-8\"><P>价格</P>"_s;
+        QTest::newRow("declared GBK, UTF-8 bytes") << u"<meta charset=gbk><P>中</P>"_s.toUtf8() << u"<meta charset=gbk><P>中</P>"_s;
         QTest::newRow("declared in a comment") << ToGbk(u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s)
                                                << u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s;
     }
