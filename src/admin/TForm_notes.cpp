@@ -14,6 +14,7 @@
 #include "data/DbError.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
+#include "reports/TemplateSources.h"
 
 #include <QAction>
 #include <QFile>
@@ -274,7 +275,7 @@ void TForm_notes::ToolButton10Click()
         document.templateFile = u"notes.frf"_s;
         document.rows = reports::ReadRows(MainDb(), u"SELECT * FROM 记事本 WHERE 流水号=?"_s, {note->id},
                                           {u"记事本"_s});
-        document.memos = {{u"Memo_author"_s, u"作者："_s + note->author}, {u"Memo_date"_s, u"日期："_s + note->day}};
+        document.memos = templates::MemoTexts(document.templateFile, {u"作者："_s + note->author, u"日期："_s + note->day});
         TForm_PackageBill holder(this);
         holder.Print(7, document);
     });

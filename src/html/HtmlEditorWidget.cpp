@@ -66,6 +66,18 @@ QImage MacroPicture(const QString& label)
     return image;
 }
 
+// The source view's text as it stands: its plain text would give every no-break space as a blank.
+QString MemoText(const QPlainTextEdit* memo)
+{
+    QString text;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+        if (b != memo->document()->begin())
+            text += u'\n';
+        text += b.text();
+    }
+    return text;
+}
+
 } // namespace
 
 QVariant HtmlDesignView::loadResource(int type, const QUrl& name)
@@ -134,7 +146,12 @@ HtmlEditorWidget::HtmlEditorWidget(QWidget* parent) : QWidget(parent), ui(new Ui
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingSource)
             return;
-        m_source = ui->Memo1->toPlainText();
+        // The first key of a stretch of typing is one step of Undo, as a design edit is.
+        if (!m_sourcePause.isActive()) {
+            m_undo << m_source;
+            m_redo.clear();
+        }
+        m_source = MemoText(ui->Memo1);
         Q_EMIT edited();
         m_sourcePause.start();
     });
@@ -359,8 +376,15 @@ void HtmlEditorWidget::sourceUndo(bool redo)
     QStringList& to = redo ? m_undo : m_redo;
     if (from.isEmpty())
         return;
+    m_sourcePause.stop();
     to << m_source;
     m_source = from.takeLast();
+    // Further typing in the source view goes on from the text undone to.
+    if (MemoText(ui->Memo1) != m_source) {
+        m_settingSource = true;
+        ui->Memo1->setPlainText(m_source);
+        m_settingSource = false;
+    }
     reloadDesign();
     Q_EMIT edited();
 }
@@ -372,6 +396,12 @@ void HtmlEditorWidget::openInDesignMode(const QString& path)
     m_source = blank ? QString() : html::ReadHtmlFile(path);
     m_designFolder = blank ? html::TemplateFolder() : QFileInfo(path).absolutePath();
     m_filePath = blank ? QString() : path;
+    if (blank) {
+        // A bound file that is not there holds nothing: an empty page leaves it so.
+        const QString bound = m_boundFile ? m_boundFile() : QString();
+        if (!bound.isEmpty() && !QFileInfo::exists(bound))
+            m_filePath = bound;
+    }
     m_fileText = m_source;
     m_undo.clear();
     m_redo.clear();
@@ -383,6 +413,11 @@ QString HtmlEditorWidget::sourceText()
     flushSource();
     syncDesign();
     return m_source;
+}
+
+QString HtmlEditorWidget::sourceViewText() const
+{
+    return MemoText(ui->Memo1);
 }
 
 void HtmlEditorWidget::writeBoundFile()
@@ -416,7 +451,7 @@ void HtmlEditorWidget::sourceFromDesign()
 {
     flushSource();
     syncDesign();
-    if (ui->Memo1->toPlainText() != m_source) {
+    if (MemoText(ui->Memo1) != m_source) {
         m_settingSource = true;
         ui->Memo1->setPlainText(m_source);
         m_settingSource = false;
@@ -499,12 +534,10 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
         if (wanted.isEmpty())
             return;
     } else if (c == u"fontsize"_s) {
-        // The sizes of the font element; a word means nothing, a number out of range is the nearest.
-        bool ok = false;
-        const int size = wanted.trimmed().toInt(&ok);
-        if (!ok)
+        // The size goes in as typed ("+1" and "9" are sizes a browser reads too); the browser makes of
+        // it what it can.
+        if (wanted.isEmpty())
             return;
-        wanted = QString::number(std::clamp(size, 1, 7));
     }
 
     syncDesign();
@@ -512,7 +545,7 @@ void HtmlEditorWidget::runEditCommand(const QString& command, const QString& val
     if (c == u"fontname"_s) {
         wrapSelection(u"<FONT face=\""_s + html::EscapeHtml(wanted) + u"\">"_s, u"</FONT>"_s);
     } else if (c == u"fontsize"_s) {
-        wrapSelection(u"<FONT size=\""_s + wanted + u"\">"_s, u"</FONT>"_s);
+        wrapSelection(u"<FONT size=\""_s + html::EscapeHtml(wanted) + u"\">"_s, u"</FONT>"_s);
     } else if (c == u"forecolor"_s) {
         wrapSelection(u"<FONT color=\""_s + wanted + u"\">"_s, u"</FONT>"_s);
     } else if (c == u"backcolor"_s) {

@@ -74,6 +74,9 @@ public:
     void flushSource();
     // The source text with the design view's edits applied.
     QString sourceText();
+    // The source view's text as it stands, every character kept (its plain text would give a
+    // no-break space as a blank).
+    QString sourceViewText() const;
 
     // Runs an editing command on the design view's selection. With showUi the commands that need a
     // value (picture, link, colours) ask for it when none is given.

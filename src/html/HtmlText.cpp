@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <algorithm>
+#include <bitset>
+#include <type_traits>
 #include <variant>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QPalette>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -373,22 +376,299 @@ QString SerializeBody(const QTextDocument& document)
     return body;
 }
 
+namespace {
+
+bool IsHtmlSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+char16_t AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Where the charset a file declares for itself stands: the value of the first <meta charset=…> or
+// <meta http-equiv="Content-Type" content="…; charset=…"> outside comments, wherever it is, as a
+// browser takes it. Works on the bytes (tags are ASCII in both encodings we write: no GBK trail byte
+// is one of < > = " ') and on the text.
+template <typename View>
+struct CharsetScan {
+    View text;
+
+    bool at(qsizetype i, QLatin1StringView word) const
+    {
+        if (i + word.size() > text.size())
+            return false;
+        for (qsizetype k = 0; k < word.size(); ++k)
+            if (AsciiLower(ch(i + k)) != char16_t(word[k].unicode()))
+                return false;
+        return true;
+    }
+    char16_t ch(qsizetype i) const
+    {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return text[i].unicode();
+        else
+            return char16_t(uchar(text[i]));
+    }
+
+    // [start, end) of the label; start < 0 when the text declares none.
+    std::pair<qsizetype, qsizetype> find() const
+    {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (ch(i) != u'<')
+                continue;
+            if (at(i, "<!--"_L1)) {
+                qsizetype k = i + 4;
+                while (k < n && !at(k, "-->"_L1))
+                    ++k;
+                i = k + 2;
+                continue;
+            }
+            if (!at(i, "<meta"_L1) || i + 5 >= n || !(IsHtmlSpace(ch(i + 5)) || ch(i + 5) == u'/'))
+                continue;
+            std::pair<qsizetype, qsizetype> charset{-1, -1}, content{-1, -1};
+            bool contentType = false;
+            qsizetype k = i + 5;
+            while (k < n && ch(k) != u'>') {
+                if (IsHtmlSpace(ch(k)) || ch(k) == u'/') {
+                    ++k;
+                    continue;
+                }
+                const qsizetype nameStart = k;
+                while (k < n && !IsHtmlSpace(ch(k)) && ch(k) != u'/' && ch(k) != u'>' && ch(k) != u'=')
+                    ++k;
+                const qsizetype nameEnd = k;
+                while (k < n && IsHtmlSpace(ch(k)))
+                    ++k;
+                std::pair<qsizetype, qsizetype> value{k, k};
+                if (k < n && ch(k) == u'=') {
+                    ++k;
+                    while (k < n && IsHtmlSpace(ch(k)))
+                        ++k;
+                    if (k < n && (ch(k) == u'"' || ch(k) == u'\'')) {
+                        const char16_t quote = ch(k++);
+                        value.first = k;
+                        while (k < n && ch(k) != quote)
+                            ++k;
+                        value.second = k;
+                        if (k < n)
+                            ++k;
+                    } else {
+                        value.first = k;
+                        while (k < n && !IsHtmlSpace(ch(k)) && ch(k) != u'>')
+                            ++k;
+                        value.second = k;
+                    }
+                }
+                const auto named = [&](QLatin1StringView name) {
+                    return nameEnd - nameStart == name.size() && at(nameStart, name);
+                };
+                if (named("charset"_L1))
+                    charset = value;
+                else if (named("content"_L1))
+                    content = value;
+                else if (named("http-equiv"_L1))
+                    contentType = value.second - value.first == 12 && at(value.first, "content-type"_L1);
+            }
+            if (charset.first >= 0)
+                return trimmed(charset);
+            if (contentType && content.first >= 0) {
+                // "text/html; charset=gbk"
+                for (qsizetype c = content.first; c + 7 <= content.second; ++c) {
+                    if (!at(c, "charset"_L1))
+                        continue;
+                    qsizetype v = c + 7;
+                    while (v < content.second && IsHtmlSpace(ch(v)))
+                        ++v;
+                    if (v >= content.second || ch(v) != u'=')
+                        continue;
+                    ++v;
+                    while (v < content.second && (IsHtmlSpace(ch(v)) || ch(v) == u'"' || ch(v) == u'\''))
+                        ++v;
+                    qsizetype e = v;
+                    while (e < content.second && !IsHtmlSpace(ch(e)) && ch(e) != u';' && ch(e) != u'"'
+                           && ch(e) != u'\'')
+                        ++e;
+                    if (e > v)
+                        return {v, e};
+                }
+            }
+            i = k;
+        }
+        return {-1, -1};
+    }
+
+    std::pair<qsizetype, qsizetype> trimmed(std::pair<qsizetype, qsizetype> r) const
+    {
+        while (r.first < r.second && IsHtmlSpace(ch(r.first)))
+            ++r.first;
+        while (r.second > r.first && IsHtmlSpace(ch(r.second - 1)))
+            --r.second;
+        return r.first < r.second ? r : std::pair<qsizetype, qsizetype>{-1, -1};
+    }
+};
+
+// How a declared charset is read and written.
+struct Charset {
+    enum Kind { None, Utf8, Gbk, Other };
+    Kind kind = None;
+    QByteArray name; // for Other: the name Qt's converters take
+};
+
+Charset CharsetOfLabel(QByteArray label)
+{
+    label = label.trimmed().toLower();
+    if (label.isEmpty())
+        return {};
+    // The labels browsers read as UTF-8 (a page declaring UTF-16 in itself is read as UTF-8) and as GBK.
+    static const QList<QByteArray> utf8{"utf-8", "utf8", "unicode-1-1-utf-8", "utf-16", "utf-16le", "utf-16be"};
+    static const QList<QByteArray> gbk{"gbk",         "gb2312",          "gb_2312",        "gb_2312-80",
+                                       "x-gbk",       "chinese",         "csgb2312",       "csiso58gb231280",
+                                       "iso-ir-58",   "cp936",           "windows-936",    "ms936"};
+    if (utf8.contains(label))
+        return {Charset::Utf8, {}};
+    if (gbk.contains(label))
+        return {Charset::Gbk, {}};
+    if (QStringDecoder(label.constData()).isValid())
+        return {Charset::Other, label};
+    return {};
+}
+
+// The charset the bytes declare, and where its label stands.
+std::pair<Charset, std::pair<qsizetype, qsizetype>> DeclaredCharset(QByteArrayView bytes)
+{
+    const auto at = CharsetScan<QByteArrayView>{bytes}.find();
+    if (at.first < 0)
+        return {{}, at};
+    return {CharsetOfLabel(bytes.sliced(at.first, at.second - at.first).toByteArray()), at};
+}
+
+std::pair<Charset, std::pair<qsizetype, qsizetype>> DeclaredCharset(QStringView text)
+{
+    const auto at = CharsetScan<QStringView>{text}.find();
+    if (at.first < 0)
+        return {{}, at};
+    return {CharsetOfLabel(text.sliced(at.first, at.second - at.first).toLatin1()), at};
+}
+
+// The characters of GB2312: the codes of a Chinese text as the old programs wrote them.
+const std::bitset<0x10000>& Gb2312Chars()
+{
+    static const std::bitset<0x10000> set = [] {
+        QByteArray all;
+        for (int lead = 0xA1; lead <= 0xF7; ++lead)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail)
+                all += char(lead), all += char(trail);
+        std::bitset<0x10000> s;
+        for (const QChar c : FromGbk(all))
+            if (c.unicode() >= 0x80 && c.unicode() != 0xFFFD && !(c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF))
+                s.set(c.unicode());
+        return s;
+    }();
+    return set;
+}
+
+// Characters a description of this shop is unlikely to hold: a reading of its bytes in the wrong
+// encoding brings them up (GBK read as UTF-8 gives Cyrillic, Hebrew, Arabic; UTF-8 read as GBK gives
+// rare characters, user-defined codes and faults).
+struct Reading {
+    qsizetype unlikely = 0;
+    qsizetype ideographs = 0;
+};
+
+Reading Judge(const QString& text)
+{
+    const std::bitset<0x10000>& gb2312 = Gb2312Chars();
+    Reading r;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+                ++r.unlikely;
+            continue;
+        }
+        if (c >= 0x4E00 && c <= 0x9FFF)
+            ++r.ideographs;
+        const bool likely = gb2312.test(c) || (c >= 0x2000 && c <= 0x206F) || c == 0x00A0 || c == 0x00A5
+            || c == 0x00A9 || c == 0x00AE || c == 0x2122 || c == 0xFEFF;
+        if (!likely)
+            ++r.unlikely;
+    }
+    return r;
+}
+
+QString DecodeHtml(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    // The file's own word first, when its bytes can be what it says.
+    const Charset declared = DeclaredCharset(QByteArrayView(bytes)).first;
+    if (declared.kind != Charset::None) {
+        QStringDecoder decoder = declared.kind == Charset::Utf8 ? QStringDecoder(QStringDecoder::Utf8)
+            : declared.kind == Charset::Gbk                     ? QStringDecoder("GBK", QStringConverter::Flag::Stateless)
+                                                                : QStringDecoder(declared.name.constData());
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(bytes);
+    if (utf8.hasError())
+        return FromGbk(bytes);
+    const QString asGbk = FromGbk(bytes);
+    if (asGbk == asUtf8) // ASCII
+        return asUtf8;
+    // Bytes that are valid both ways: the reading that looks like a description. When both look as
+    // likely, one with Chinese characters beats one without, else UTF-8.
+    const Reading u = Judge(asUtf8), g = Judge(asGbk);
+    if (g.unlikely != u.unlikely)
+        return g.unlikely < u.unlikely ? asGbk : asUtf8;
+    return g.ideographs > 0 && u.ideographs == 0 ? asGbk : asUtf8;
+}
+
+} // namespace
+
 QString ReadHtmlFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = FromGbk(bytes);
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text = DecodeHtml(f.readAll());
     // Lines end in CR LF on disk, in LF while edited.
     text.replace(u"\r\n"_s, u"\n"_s);
     return text;
 }
+
+namespace {
+
+// The text in the converter's encoding, a character it has no code for as &#N;, which every browser
+// reads.
+QByteArray EncodeWithReferences(QStringView lines, const QByteArray& codec)
+{
+    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+    const QByteArray whole = encoder.encode(lines);
+    if (QString(decoder.decode(whole)) == lines)
+        return whole;
+    QByteArray out;
+    out.reserve(whole.size() + 16);
+    for (qsizetype i = 0; i < lines.size();) {
+        const qsizetype width = lines.at(i).isHighSurrogate() && i + 1 < lines.size() ? 2 : 1;
+        const QStringView one = lines.mid(i, width);
+        const QByteArray bytes = encoder.encode(one);
+        if (QString(decoder.decode(bytes)) == one)
+            out += bytes;
+        else
+            out += "&#" + QByteArray::number(quint32(one.toUcs4().value(0))) + ';';
+        i += width;
+    }
+    return out;
+}
+
+} // namespace
 
 QByteArray HtmlFileBytes(const QString& text)
 {
@@ -396,6 +676,15 @@ QByteArray HtmlFileBytes(const QString& text)
     lines.replace(u"\r\n"_s, u"\n"_s);
     lines.replace(u'\r', u'\n');
     lines.replace(u"\n"_s, u"\r\n"_s);
+
+    // A file that names its charset is written in it, so that a browser reads it as it was edited.
+    const auto [declared, label] = DeclaredCharset(QStringView(lines));
+    if (declared.kind == Charset::Utf8)
+        return lines.toUtf8();
+    if (declared.kind == Charset::Other && QStringEncoder(declared.name.constData()).isValid())
+        return EncodeWithReferences(lines, declared.name);
+    if (declared.kind == Charset::None && label.first >= 0) // a charset we cannot write: it becomes ours
+        lines.replace(label.first, label.second - label.first, u"gbk"_s);
 
     const QByteArray whole = ToGbk(lines);
     if (whole.count('?') == lines.count(u'?'))

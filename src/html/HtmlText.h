@@ -23,10 +23,15 @@ QString SerializeBody(const QTextDocument& document);
 // Text for HTML: &, <, > and the double quote as entities.
 QString EscapeHtml(const QString& text);
 
-// The text of an HTML file: UTF-8 when the bytes are valid UTF-8, GBK otherwise; lines end in LF. An
-// unreadable or missing file gives an empty text.
+// The text of an HTML file; lines end in LF. Its encoding is the one the file declares (a UTF-8 byte
+// order mark, else the first <meta> naming a charset) when its bytes can be that. Otherwise GBK when
+// the bytes are not UTF-8; bytes valid both ways are read the way that gives fewer characters a
+// Chinese description hardly holds (GBK "一些" read as UTF-8 is "һЩ"). An unreadable or missing file
+// gives an empty text.
 QString ReadHtmlFile(const QString& path);
-// The bytes a template file holds: lines ended by CR LF, GBK, a character outside GBK as &#N;.
+// The bytes a template file holds: lines ended by CR LF, in the charset the text declares (UTF-8, GBK or
+// another Qt can write), GBK when it declares none; a character the charset has no code for as &#N;.
+// A declared charset that cannot be written is declared as gbk.
 QByteArray HtmlFileBytes(const QString& text);
 // Writes the text as HtmlFileBytes, replacing the file whole; AppError when it cannot be written.
 void WriteHtmlFile(const QString& path, const QString& text);

@@ -122,7 +122,7 @@ void TForm_EditHTML::SpeedButton1Click()
     if (path.isEmpty())
         return;
     ui->surface->setSourceText(html::ReadHtmlFile(path));
-    ui->surface->setSourceText(html::ExpandHtmlMacros(MainDb(), GoodsCode, ui->surface->source()->toPlainText()));
+    ui->surface->setSourceText(html::ExpandHtmlMacros(MainDb(), GoodsCode, ui->surface->sourceViewText()));
     m_modified = true;
 }
 
@@ -130,7 +130,7 @@ void TForm_EditHTML::SpeedButton22Click()
 {
     ui->surface->flushSource();
     ui->surface->sourceFromDesign();
-    if (html::SaveGoodsHtml(MainDb(), CurrentSession(), GoodsCode, ui->surface->source()->toPlainText()))
+    if (html::SaveGoodsHtml(MainDb(), CurrentSession(), GoodsCode, ui->surface->sourceViewText()))
         m_saved = true;
     m_modified = false;
 }

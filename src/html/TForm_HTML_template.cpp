@@ -209,7 +209,7 @@ bool TForm_HTML_template::NewTemplate()
         return false;
     if (QFileInfo::exists(html::TemplatePath(*title)) && !Msg::confirmDestructive(OverwriteText, u"提示"_s))
         return false;
-    html::CreateTemplate(TemplatesDb(), CurrentSession(), *title, ui->surface->source()->toPlainText());
+    html::CreateTemplate(TemplatesDb(), CurrentSession(), *title, ui->surface->sourceViewText());
     // The design view keeps its document, which is now saved under the new title.
     CurrentTemplate = *title;
     {
@@ -263,8 +263,8 @@ void TForm_HTML_template::SpeedButton25Click()
     if (!Msg::confirmDestructive(u"确定删除当前模板吗？"_s))
         return;
     html::DeleteTemplate(TemplatesDb(), CurrentSession(), CurrentTemplate);
-    // A deleted template binds nothing any more: showing the source page must not write its file again.
-    CurrentTemplate.clear();
+    // CurrentTemplate stays until another template is chosen. The empty page leaves the deleted file
+    // absent: the surface knows a missing bound file as empty, so showing the source page writes nothing.
     ui->surface->openInDesignMode(u"about:blank"_s);
     fillTemplateBox();
     showChosen(false);

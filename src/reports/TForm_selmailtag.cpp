@@ -9,6 +9,7 @@
 #include "reports/TForm_Mailtag.h"
 #include "reports/TForm_PackageBill.h"
 #include "reports/TForm_tradeList.h"
+#include "reports/TemplateSources.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,7 +73,7 @@ void TForm_selmailtag::print()
         sheet.templateFile = u"SndGood1.frf"_s;
         sheet.rows = reports::ReadRows(db, selection->sql(), selection->values, selection->tables);
         sheet.detail = reports::GoodsLinesOf(db, *sheet.rows);
-        sheet.memos = { { u"Memo_Date"_s, u"制单日期："_s + DateText(Today()) } };
+        sheet.memos = templates::MemoTexts(sheet.templateFile, { u"制单日期："_s + DateText(Today()) });
         TForm_PackageBill holder(this);
         holder.Print(6, sheet);
         break;

@@ -30,10 +30,12 @@ QStringList SendGoodsFields()
     return names;
 }
 
-// A document of the holder: its report object's first data source reads `table`.
-TemplateKind Document(const QString& caption, const QString& file, int report, const QString& table)
+// A document of the holder: its report object's first data source reads `table`; its printer fills
+// `memos`.
+TemplateKind Document(const QString& caption, const QString& file, int report, const QString& table,
+    const QStringList& memos = {})
 {
-    return { caption, file, { { DataSetNames(report).first(), ColumnsOf(table) } }, {} };
+    return { caption, file, { { DataSetNames(report).first(), ColumnsOf(table) } }, memos };
 }
 
 bool IsMemo(const report::ReportObject& o)
@@ -106,17 +108,25 @@ const QList<TemplateKind>& TemplateKinds()
 {
     // The documents of the holder, as its printers bind them (TForm_PackageBill.h).
     static const QList<TemplateKind> kinds = [] {
+        // The bills' Memo_… objects, in the order their printers fill them.
+        const QStringList stockOut { u"Memo_ID"_s, u"Memo_Man"_s, u"Memo_Cause"_s, u"Memo_Date"_s,
+            u"Memo_pri_date"_s, u"Memo_sum"_s };
+        QStringList stockIn = stockOut;
+        stockIn.insert(stockIn.size() - 1, u"Memo_Provider"_s);
         QList<TemplateKind> k {
-            Document(u"入库单"_s, u"billin1.frf"_s, 1, u"入库单"_s),
-            Document(u"出库单（库存）"_s, u"billout.frf"_s, 2, u"出库单"_s),
-            Document(u"出库单"_s, u"billout1.frf"_s, 3, u"货品列表"_s),
-            Document(u"现款销售单"_s, u"sellbill.frf"_s, 4, u"货品列表"_s),
-            Document(u"采购单"_s, u"order.frf"_s, 5, u"采购单"_s),
+            Document(u"入库单"_s, u"billin1.frf"_s, 1, u"入库单"_s, stockIn),
+            Document(u"出库单（库存）"_s, u"billout.frf"_s, 2, u"出库单"_s, stockOut),
+            Document(u"出库单"_s, u"billout1.frf"_s, 3, u"货品列表"_s, stockOut),
+            Document(u"现款销售单"_s, u"sellbill.frf"_s, 4, u"货品列表"_s,
+                { u"Memo_OperationNo"_s, u"Memo_Date"_s, u"Memo_WM"_s, u"Memo_XM"_s, u"Memo_SKFS"_s,
+                    u"Memo_HJYS"_s, u"Memo_SS"_s }),
+            Document(u"采购单"_s, u"order.frf"_s, 5, u"采购单"_s,
+                { u"Memo_ID"_s, u"Memo_Operator"_s, u"Memo_Date"_s, u"Memo_pridate"_s, u"Memo_sum"_s }),
             { u"发货单"_s, u"SndGood1.frf"_s,
                 { { DataSetNames(6)[0], SendGoodsFields() },
                     { DataSetNames(6)[1], ColumnsOf(u"货品列表"_s) } },
-                {} },
-            Document(u"记事"_s, u"notes.frf"_s, 7, u"记事本"_s),
+                { u"Memo_Date"_s } },
+            Document(u"记事"_s, u"notes.frf"_s, 7, u"记事本"_s, { u"Memo_author"_s, u"Memo_date"_s }),
             // The goods labels go through frReport1 with the columns of the label table.
             Document(u"货品标签1"_s, u"barcode.frf"_s, 1, u"条码"_s),
             Document(u"货品标签2"_s, u"_barcode.frf"_s, 1, u"条码"_s),
@@ -135,6 +145,21 @@ const TemplateKind& KindOfTemplateFile(const QString& fileName)
         if (!k.file.isEmpty() && k.file.compare(fileName, Qt::CaseInsensitive) == 0)
             return k;
     return kinds.last();
+}
+
+const QStringList& MemoNames(const QString& templateFile)
+{
+    return KindOfTemplateFile(templateFile).memos;
+}
+
+QList<std::pair<QString, QString>> MemoTexts(const QString& templateFile, const QStringList& texts)
+{
+    const QStringList& names = MemoNames(templateFile);
+    Q_ASSERT_X(names.size() == texts.size(), "MemoTexts", qPrintable(templateFile));
+    QList<std::pair<QString, QString>> memos;
+    for (qsizetype i = 0; i < names.size() && i < texts.size(); ++i)
+        memos.append({ names[i], texts[i] });
+    return memos;
 }
 
 QStringList UnknownNames(const report::ReportTemplate& t, const TemplateKind& kind)

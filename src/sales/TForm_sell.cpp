@@ -18,6 +18,7 @@
 #include "money/MoneyBook.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
+#include "reports/TemplateSources.h"
 #include "stock/TForm_selgoods.h"
 
 #include <QHeaderView>
@@ -564,13 +565,12 @@ void TForm_sell::PrintSaleBill(const QString& netName)
         TemplateDocument bill;
         bill.templateFile = u"sellbill.frf"_s;
         bill.rows = reports::GoodsLinesOf(MainDb(), trade);
-        bill.memos = {{u"Memo_OperationNo"_s, u"NO."_s + SaleNo},
-                      {u"Memo_Date"_s, u"日期："_s + ui->suiEdit1->text()},
-                      {u"Memo_WM"_s, u"客户ID："_s + netName.trimmed()},
-                      {u"Memo_XM"_s, u"姓名："_s + ui->Edit8->text().trimmed()},
-                      {u"Memo_SKFS"_s, u"收款方式："_s + ui->ComboBox2->currentText().trimmed()},
-                      {u"Memo_HJYS"_s, u"应收："_s + ui->Edit15->text().trimmed()},
-                      {u"Memo_SS"_s, u"实收："_s + ui->Edit14->text().trimmed()}};
+        bill.memos = templates::MemoTexts(bill.templateFile,
+                                          {u"NO."_s + SaleNo, u"日期："_s + ui->suiEdit1->text(),
+                                           u"客户ID："_s + netName.trimmed(), u"姓名："_s + ui->Edit8->text().trimmed(),
+                                           u"收款方式："_s + ui->ComboBox2->currentText().trimmed(),
+                                           u"应收："_s + ui->Edit15->text().trimmed(),
+                                           u"实收："_s + ui->Edit14->text().trimmed()});
         TForm_PackageBill holder(this);
         holder.Print(4, bill);
     });

@@ -10,6 +10,7 @@
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "reports/TemplateSources.h"
 #include "stock/GoodsCatalogue.h"
 
 #include <QSqlQuery>
@@ -117,11 +118,9 @@ QString OrderRowColumns(const Session& session)
 
 QList<std::pair<QString, QString>> OrderMemos(const OrderLine& current, Money total, const QDateTime& printedAt)
 {
-    return {{u"Memo_ID"_s, u"单据编号："_s + current.number},
-            {u"Memo_Operator"_s, u"经办人："_s + current.handledBy},
-            {u"Memo_Date"_s, u"日期："_s + current.date},
-            {u"Memo_pridate"_s, u"打印日期："_s + DateTimeText(printedAt)},
-            {u"Memo_sum"_s, u"合计金额："_s + total.toString() + u"元"_s}};
+    return templates::MemoTexts(u"order.frf"_s, {u"单据编号："_s + current.number, u"经办人："_s + current.handledBy,
+                                                 u"日期："_s + current.date, u"打印日期："_s + DateTimeText(printedAt),
+                                                 u"合计金额："_s + total.toString() + u"元"_s});
 }
 
 OrderLine AddOrderLine(Db& db, const Session& session, const QString& number)

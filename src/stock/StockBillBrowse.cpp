@@ -3,6 +3,7 @@
 #include "common/SearchModes.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "reports/TemplateSources.h"
 #include "stock/GoodsCatalogue.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -106,17 +107,17 @@ Money BillTotal(Db& db, BillSide side, const QString& number)
 
 QList<std::pair<QString, QString>> BillMemos(BillSide side, const BillHeader& h, Money total, const QDateTime& printedAt)
 {
-    QList<std::pair<QString, QString>> memos{
-        {u"Memo_ID"_s, u"单据编号："_s + h.number},
-        {u"Memo_Man"_s, u"经办人："_s + h.handledBy},
-        {u"Memo_Cause"_s, (side == BillSide::Out ? u"出库原因："_s : u"入库原因："_s) + h.cause},
-        {u"Memo_Date"_s, u"日期："_s + h.date},
-        {u"Memo_pri_date"_s, u"打印日期："_s + DateTimeText(printedAt)},
+    QStringList texts{
+        u"单据编号："_s + h.number,
+        u"经办人："_s + h.handledBy,
+        (side == BillSide::Out ? u"出库原因："_s : u"入库原因："_s) + h.cause,
+        u"日期："_s + h.date,
+        u"打印日期："_s + DateTimeText(printedAt),
     };
     if (side == BillSide::In)
-        memos.append({u"Memo_Provider"_s, u"供应商："_s + h.supplier});
-    memos.append({u"Memo_sum"_s, u"合计金额："_s + total.toString() + u"元"_s});
-    return memos;
+        texts.append(u"供应商："_s + h.supplier);
+    texts.append(u"合计金额："_s + total.toString() + u"元"_s);
+    return templates::MemoTexts(side == BillSide::Out ? u"billout.frf"_s : u"billin1.frf"_s, texts);
 }
 
 } // namespace stock

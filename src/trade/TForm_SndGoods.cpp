@@ -12,6 +12,7 @@
 #include "data/Money.h"
 #include "reports/ReportRows.h"
 #include "reports/TForm_PackageBill.h"
+#include "reports/TemplateSources.h"
 #include "trade/PaymentMethods.h"
 #include "trade/PaymentShipping.h"
 #include "trade/TradeDialogUi.h"
@@ -160,12 +161,11 @@ void PrintStockOutBill(QWidget* owner, const QString& tradeNo)
         Money sum;
         for (qsizetype r = 0; r < bill.rows->rowCount(); ++r)
             sum += bill.rows->value(r, u"合计"_s).value<Money>();
-        bill.memos = {{u"Memo_ID"_s, u"单据编号："_s + tradeNo},
-                      {u"Memo_Man"_s, u"经办人："_s + CurrentSession().operatorName},
-                      {u"Memo_Cause"_s, u"出库原因：出售"_s},
-                      {u"Memo_Date"_s, u"日期："_s + DateText(Today())},
-                      {u"Memo_pri_date"_s, u"打印日期："_s + DateTimeText(Now())},
-                      {u"Memo_sum"_s, u"合计金额："_s + sum.toString() + u"元"_s}};
+        bill.memos = templates::MemoTexts(bill.templateFile,
+                                          {u"单据编号："_s + tradeNo, u"经办人："_s + CurrentSession().operatorName,
+                                           u"出库原因：出售"_s, u"日期："_s + DateText(Today()),
+                                           u"打印日期："_s + DateTimeText(Now()),
+                                           u"合计金额："_s + sum.toString() + u"元"_s});
         TForm_PackageBill holder(owner);
         holder.Print(3, bill);
     });

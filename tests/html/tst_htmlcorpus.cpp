@@ -1,7 +1,8 @@
 // Descriptions as sellers paste them from the web, in both description windows as the main window
 // opens them: opened, looked at on every page and saved without an edit, the file stays byte for byte
-// as it was; after one edit in the design view (a word typed, a word made bold) every tag, attribute,
-// class and style outside the edit is still there.
+// as it was; after one edit in the design view (a word typed, a word made bold) and one key typed in
+// the source page, every tag, attribute, class and style and every character outside the edits is
+// still there, and a file that declares its charset is still written in it.
 
 #include "MainWindowDriver.h"
 #include "ModalDriver.h"
@@ -26,7 +27,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -107,6 +110,17 @@ QList<Sample> Corpus()
          uR"(<p style="margin:0;padding:0"><span style="color:rgb(255,0,0);letter-spacing:2px;text-decoration:underline">限时</span><em>优惠</em><u>包邮</u><s>原价</s><sup>1</sup></p>)"_s},
         {u"stray paragraph ends"_s, u"品名：青花瓷杯</P>规格：350ml</P>说明：手工绘制"_s},
         {u"pre and blanks"_s, u"<pre style=\"font-family:monospace\">尺寸  高九厘米\n  口径八厘米</pre>\n<p>  多个   空格  </p>"_s},
+        // GBK whose bytes are valid UTF-8 too ("一些专业" read as UTF-8 is "һЩרҵ").
+        {u"GBK bytes that are UTF-8 too"_s, u"<P>一些专业</P>"_s},
+        {u"GBK and UTF-8 both ways, longer"_s, u"<P>一些专业 路</P>\n<P>些</P>"_s},
+        {u"declares UTF-8"_s,
+         uR"(<html><head><meta http-equiv="Content-Type" content="text/html; charset=utf-8"><title>纯棉T恤</title></head>
+<body><p>纯棉 T恤 ✓ 韩国製</p></body></html>)"_s,
+         Bytes::Utf8},
+        // Characters a plain text reading of the page gives otherwise: no-break space, zero-width space
+        // and zero-width no-break space (GBK has none of them: the file is UTF-8 and says so).
+        {u"no-break and zero-width spaces"_s,
+         u"<meta charset=\"utf-8\">\n<P>尺寸\u00A0高九厘米\u200B口径\uFEFF八厘米\u00A0\u00A0包邮</P>"_s, Bytes::Utf8},
         {u"table background and valign"_s,
          uR"(<table background="http://img.example/bg.jpg" align="center" style="border-collapse:collapse"><tbody><tr><td style="border:1px dashed #999;padding:6px" valign="top">细节图片</td></tr></tbody></table>)"_s},
     };
@@ -118,6 +132,19 @@ QByteArray BytesOf(const Sample& s)
     if (s.bytes == Bytes::GbkCrLf)
         text.replace(u"\n"_s, u"\r\n"_s);
     return s.bytes == Bytes::Utf8 ? text.toUtf8() : ToGbk(text);
+}
+
+// A file whose text declares UTF-8 holds UTF-8 and reads as its text: a browser reads it by that word.
+void CheckDeclaredUtf8(const QByteArray& bytes, const QString& text)
+{
+    static const QRegularExpression utf8(u"<meta[^>]*charset\\s*=\\s*[\"']?utf-8"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(utf8))
+        return;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString read = decoder.decode(bytes);
+    QVERIFY2(!decoder.hasError(), bytes.constData());
+    QCOMPARE(QString(read).replace(u"\r\n"_s, u"\n"_s), QString(text).replace(u"\r\n"_s, u"\n"_s));
 }
 
 QByteArray FileBytes(const QString& path)
@@ -136,6 +163,24 @@ QStringList Markup(const QString& html)
     for (auto it = token.globalMatch(html); it.hasNext();)
         tags << it.next().captured().simplified();
     return tags;
+}
+
+// The text between the tags, as written (lines ending in LF).
+QString TextOf(const QString& html)
+{
+    static const QRegularExpression token(u"<!--.*?-->|<[!/?A-Za-z][^>]*>"_s,
+                                          QRegularExpression::DotMatchesEverythingOption);
+    return QString(html).remove(token).replace(u"\r\n"_s, u"\n"_s);
+}
+
+// One key typed in the source page: "Z" at the end of the source.
+void TypeInSource(HtmlEditorWidget* surface)
+{
+    surface->pages()->setCurrentIndex(1);
+    QPlainTextEdit* memo = surface->source();
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, u"Z"_s);
 }
 
 // The first character of the design view that is a letter, and the last two letters side by side.
@@ -196,6 +241,18 @@ void CheckEdited(const QString& before, const QString& after, const QString& wor
     }
     QVERIFY2(found, qPrintable(u"before:\n"_s + before + u"\nafter:\n"_s + after));
     QVERIFY2(after.contains(u"QV"_s), qPrintable(after));
+    // Every character outside the tags is still there: the Z typed last and the QV typed first are the
+    // only new ones.
+    QString text = TextOf(after);
+    QVERIFY2(text.lastIndexOf(u'Z') >= 0, qPrintable(after));
+    text.remove(text.lastIndexOf(u'Z'), 1);
+    text.remove(text.indexOf(u"QV"_s), 2);
+    const auto trailing = [](QString t) {
+        while (!t.isEmpty() && t.back().isSpace() && t.back() != QChar::Nbsp)
+            t.chop(1);
+        return t;
+    };
+    QCOMPARE(trailing(text), trailing(TextOf(before)));
     static const QRegularExpression bold(u"<B>((?:(?!<B>).)*?)</B>"_s);
     QStringList bolded;
     for (auto it = bold.globalMatch(after); it.hasNext();)
@@ -261,7 +318,11 @@ private Q_SLOTS:
 
         const QString word = TypeAndBold(surface, "SpeedButton9");
         Child<QToolButton>(w, "SpeedButton26")->click();
+        TypeInSource(surface);
+        surface->pages()->setCurrentIndex(0);
+        Child<QToolButton>(w, "SpeedButton26")->click();
         CheckEdited(s.html, html::ReadHtmlFile(path), word);
+        CheckDeclaredUtf8(FileBytes(path), html::ReadHtmlFile(path));
         QCOMPARE(msg->shown().size(), 0);
     }
 
@@ -288,6 +349,7 @@ private Q_SLOTS:
             auto* editor = qobject_cast<TForm_EditHTML*>(dialog);
             QVERIFY(editor);
             opened = FileBytes(html::WorkingCopyPath());
+            CheckDeclaredUtf8(opened, stored);
             HtmlEditorWidget* surface = editor->surface();
             for (const int page : {1, 0, 2, 0, 1, 0})
                 surface->pages()->setCurrentIndex(page);
@@ -297,6 +359,9 @@ private Q_SLOTS:
 
             word = TypeAndBold(surface, "SpeedButton7");
             Child<QToolButton>(editor, "SpeedButton22")->click();
+            TypeInSource(surface);
+            Child<QToolButton>(editor, "SpeedButton22")->click();
+            CheckDeclaredUtf8(FileBytes(html::WorkingCopyPath()), html::GoodsHtml(MainDb(), u"G1"_s));
             editor->reject();
         });
         Child<QAbstractButton>(list, "SpeedButton3")->click();

@@ -87,6 +87,8 @@ QString Hostile(const QString& kind)
         return Repeat(u"<_x>"_s, 20000) + u"x"_s;
     if (kind == u"too long"_s)
         return u"<P>"_s + Words(html::DesignMaxLength) + u"</P>"_s;
+    if (kind == u"GBK that is UTF-8 too"_s) // read both ways and judged, beyond the view's length
+        return u"<P>"_s + Repeat(u"一些专业"_s, int(html::DesignMaxLength / 4) + 1) + u"</P>"_s;
     if (kind == u"many pictures"_s)
         return u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, 20000) + u"</P>"_s;
     if (kind == u"at the bounds"_s) {
@@ -131,6 +133,7 @@ private Q_SLOTS:
         QTest::newRow("nested divs") << u"nested divs"_s << false << 5 << 64 * MB;
         QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 5 << 64 * MB;
         QTest::newRow("too long") << u"too long"_s << false << 5 << 64 * MB;
+        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 5 << 64 * MB;
         // Pictures side by side, which the view lays out in time that grows with their square.
         QTest::newRow("many pictures") << u"many pictures"_s << false << 5 << 64 * MB;
         // The deepest and longest description the view takes, with the most pictures in one paragraph.
@@ -163,6 +166,7 @@ private Q_SLOTS:
 
         QCOMPARE(FileBytes(path), written);
         QCOMPARE(w.source()->toPlainText(), html::ReadHtmlFile(path));
+        QCOMPARE(w.source()->toPlainText(), text);
         if (designed) {
             QCOMPARE(msg.shown().size(), 0);
             QVERIFY(!w.design()->document()->isEmpty());

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTest>
 #include <QImage>
@@ -94,8 +95,10 @@ private Q_SLOTS:
                                     << u"<P><SPAN style=\"background-color:#00FF00\">abc</SPAN></P>"_s << QString();
         QTest::newRow("font name") << u"FontName"_s << u"NoSuchFont"_s << u"<P><FONT face=\"NoSuchFont\">abc</FONT></P>"_s << QString();
         QTest::newRow("font size") << u"FontSize"_s << u"5"_s << u"<P><FONT size=\"5\">abc</FONT></P>"_s << QString();
-        QTest::newRow("font size beyond 7") << u"FontSize"_s << u"9"_s << u"<P><FONT size=\"7\">abc</FONT></P>"_s << QString();
-        QTest::newRow("font size a word") << u"FontSize"_s << u"big"_s << u"<P>abc</P>"_s << QString();
+        // A typed size goes in as typed.
+        QTest::newRow("font size beyond 7") << u"FontSize"_s << u"9"_s << u"<P><FONT size=\"9\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size a word") << u"FontSize"_s << u"big"_s << u"<P><FONT size=\"big\">abc</FONT></P>"_s << QString();
+        QTest::newRow("font size relative") << u"FontSize"_s << u"+1"_s << u"<P><FONT size=\"+1\">abc</FONT></P>"_s << QString();
         QTest::newRow("link") << u"CreateLink"_s << u"https://shop.example/a?b=1&c=2"_s
                               << u"<P><A href=\"https://shop.example/a?b=1&amp;c=2\">abc</A></P>"_s << QString();
         QTest::newRow("subscript") << u"Subscript"_s << QString() << u"<P><SUB>abc</SUB></P>"_s << QString();
@@ -278,6 +281,85 @@ private Q_SLOTS:
         f.write(u"<P>价</P>"_s.toUtf8());
         f.close();
         QCOMPARE(html::ReadHtmlFile(path), u"<P>价</P>"_s); // an imported UTF-8 file too
+    }
+
+    // Bytes read the way the file declares, else the way that gives a Chinese description; a file
+    // written in the charset it declares.
+    void declaredAndLikelyEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        // GBK whose bytes are valid UTF-8 too: read as UTF-8 it would be "һЩרҵ".
+        QTest::newRow("GBK valid as UTF-8") << ToGbk(u"<P>一些专业</P>"_s) << u"<P>一些专业</P>"_s;
+        QTest::newRow("GBK one such character") << ToGbk(u"<P>些</P>"_s) << u"<P>些</P>"_s;
+        QTest::newRow("UTF-8 Chinese") << u"<P>一些专业</P>"_s.toUtf8() << u"<P>一些专业</P>"_s;
+        // "©é" in UTF-8 is "漏茅" in GBK: the declaration decides.
+        QTest::newRow("declared UTF-8") << u"<meta charset=\"utf-8\"><P>©é</P>"_s.toUtf8()
+                                        << u"<meta charset=\"utf-8\"><P>©é</P>"_s;
+        QTest::newRow("declared in http-equiv")
+            << u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><P>©é</P>"_s.toUtf8()
+            << u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><P>©é</P>"_s;
+        QTest::newRow("declared gb2312") << ToGbk(u"<meta charset=gb2312><P>喆些</P>"_s) << u"<meta charset=gb2312><P>喆些</P>"_s;
+        // A declaration the bytes cannot be is not taken; one in a comment is no declaration.
+        QTest::newRow("declared UTF-8, GBK bytes") << ToGbk(u"<meta charset=\"utf-8\"><P>价格</P>"_s)
+                                                   << u"<meta charset=\"utf-8\"><P>价格</P>"_s;
+        QTest::newRow("declared GBK, UTF-8 bytes") << u"<meta charset=gbk><P>中</P>"_s.toUtf8() << u"<meta charset=gbk><P>中</P>"_s;
+        QTest::newRow("declared in a comment") << ToGbk(u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s)
+                                               << u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s;
+    }
+
+    void declaredAndLikelyEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TestAppDir dir;
+        const QString path = dir.file(u"template/e.htm"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(html::ReadHtmlFile(path), text);
+    }
+
+    void writtenInTheDeclaredCharset()
+    {
+        const QString utf8 = u"<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=utf-8\"></head>\n"
+                             u"<body><P>一些 😀\u00A0</P></body></html>"_s;
+        QCOMPARE(html::HtmlFileBytes(utf8), QString(utf8).replace(u"\n"_s, u"\r\n"_s).toUtf8());
+        const QString big5 = u"<meta charset=\"big5\"><P>價格 😀</P>"_s;
+        QCOMPARE(html::HtmlFileBytes(big5), QStringEncoder("Big5").encode(u"<meta charset=\"big5\"><P>價格 "_s) + "&#128512;</P>");
+        // A charset nothing here can write: the file says gbk and is GBK.
+        QCOMPARE(html::HtmlFileBytes(u"<meta charset=\"x-none\"><P>价</P>"_s), ToGbk(u"<meta charset=\"gbk\"><P>价</P>"_s));
+        // None declared: GBK, as ever.
+        QCOMPARE(html::HtmlFileBytes(u"<P>价</P>"_s), ToGbk(u"<P>价</P>"_s));
+    }
+
+    // Undo after a design edit and then source typing takes back the typing alone; a second Undo the
+    // design edit.
+    void undoStepsAcrossViews()
+    {
+        TestAppDir dir;
+        HtmlEditorWidget w(Names());
+        w.setSourceText(u"<P>abc</P>"_s);
+        QTextEdit* d = w.design();
+        QTextCursor c = d->textCursor();
+        c.setPosition(0);
+        d->setTextCursor(c);
+        QTest::keyClicks(d, u"X"_s);
+        w.pages()->setCurrentIndex(1);
+        QCOMPARE(w.source()->toPlainText(), u"<P>Xabc</P>"_s);
+        w.source()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w.source(), u"Y1"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>Y1"_s);
+        w.runEditCommand(u"Undo"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>"_s);
+        QCOMPARE(w.source()->toPlainText(), u"<P>Xabc</P>"_s);
+        w.runEditCommand(u"Undo"_s);
+        QCOMPARE(w.sourceText(), u"<P>abc</P>"_s);
+        w.runEditCommand(u"Redo"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>"_s);
+        w.runEditCommand(u"Redo"_s);
+        QCOMPARE(w.sourceText(), u"<P>Xabc</P>Y1"_s);
     }
 };
 

@@ -212,6 +212,7 @@ private Q_SLOTS:
         QCOMPARE(box->currentText(), u"选择模板..."_s);
         QCOMPARE(box->itemText(box->count() - 1), u"IMP"_s);
         QVERIFY(!Child<QToolButton>(&w, "SpeedButton25")->isEnabled());
+        QCOMPARE(w.CurrentTemplate, u"imp"_s); // a delete chooses no other template
 
         // Showing the source page now writes no template file.
         w.surface()->pages()->setCurrentIndex(1);

@@ -491,9 +491,10 @@ private Q_SLOTS:
         QVERIFY(w.openFile(AppPath(u"report/SndGood1.frf"_s)));
         design::DesignDocument& doc = w.document();
         auto* tree = Child<QTreeWidget>(&w, "FieldTree");
-        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(tree->topLevelItem(0)->text(0), u"frDBDataSet6"_s);
         QCOMPARE(tree->topLevelItem(1)->text(0), u"frDBDataSet7"_s);
+        QCOMPARE(tree->topLevelItem(2)->text(0), u"打印时填写的对象"_s);
         const auto fieldItem = [&](int source, const QString& name) -> QTreeWidgetItem* {
             for (int i = 0; i < tree->topLevelItem(source)->childCount(); ++i)
                 if (tree->topLevelItem(source)->child(i)->text(0) == name)
@@ -521,6 +522,67 @@ private Q_SLOTS:
         QCOMPARE(sources->count(), 2);
         QCOMPARE(sources->currentText(), u"frDBDataSet6"_s);
         QVERIFY(sources->isEditable());
+    }
+
+    // Each bill's field list offers the Memo_… objects its printer fills, in the order it fills them;
+    // those the template carries show as placed, and a double click puts a missing one back.
+    void billMemosOffered_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("memos");
+        const QStringList stockOut { u"Memo_ID"_s, u"Memo_Man"_s, u"Memo_Cause"_s, u"Memo_Date"_s,
+            u"Memo_pri_date"_s, u"Memo_sum"_s };
+        QTest::newRow("stock-in bill") << u"billin1.frf"_s
+                                       << QStringList { u"Memo_ID"_s, u"Memo_Man"_s, u"Memo_Cause"_s, u"Memo_Date"_s,
+                                              u"Memo_pri_date"_s, u"Memo_Provider"_s, u"Memo_sum"_s };
+        QTest::newRow("stock-out bill") << u"billout.frf"_s << stockOut;
+        QTest::newRow("stock-out bill of a trade") << u"billout1.frf"_s << stockOut;
+        QTest::newRow("direct-sale bill") << u"sellbill.frf"_s
+                                          << QStringList { u"Memo_OperationNo"_s, u"Memo_Date"_s, u"Memo_WM"_s,
+                                                 u"Memo_XM"_s, u"Memo_SKFS"_s, u"Memo_HJYS"_s, u"Memo_SS"_s };
+        QTest::newRow("purchase order") << u"order.frf"_s
+                                        << QStringList { u"Memo_ID"_s, u"Memo_Operator"_s, u"Memo_Date"_s,
+                                               u"Memo_pridate"_s, u"Memo_sum"_s };
+        QTest::newRow("send-goods sheet") << u"SndGood1.frf"_s << QStringList { u"Memo_Date"_s };
+        QTest::newRow("note") << u"notes.frf"_s << QStringList { u"Memo_author"_s, u"Memo_date"_s };
+    }
+
+    void billMemosOffered()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, memos);
+        TForm_reportDesigner w;
+        QVERIFY(w.openFile(AppPath(u"report/"_s + file)));
+        auto* tree = Child<QTreeWidget>(&w, "FieldTree");
+        QTreeWidgetItem* group = nullptr;
+        for (int t = 0; t < tree->topLevelItemCount(); ++t)
+            if (tree->topLevelItem(t)->text(0) == u"打印时填写的对象"_s)
+                group = tree->topLevelItem(t);
+        QVERIFY(group);
+        QStringList offered;
+        for (int i = 0; i < group->childCount(); ++i) {
+            offered << group->child(i)->text(0);
+            QCOMPARE(group->child(i)->toolTip(0), u"模板中已有此对象"_s);
+        }
+        QCOMPARE(offered, memos);
+
+        // One taken off the page is offered to be placed again.
+        design::DesignDocument& doc = w.document();
+        const QString last = memos.last();
+        ObjectRef ref;
+        for (int b = 0; b < doc.templ().bands.size(); ++b)
+            for (int i = 0; i < doc.templ().bands[b].objects.size(); ++i)
+                if (doc.templ().bands[b].objects[i].name == last)
+                    ref = ObjectRef { b, i };
+        QVERIFY(ref.valid());
+        w.select({ ref });
+        w.deleteCommand();
+        QVERIFY(!doc.templ().findObject(last));
+        QTreeWidgetItem* item = group->child(int(group->childCount()) - 1);
+        QCOMPARE(item->toolTip(0), u"双击放到当前区域"_s);
+        Q_EMIT tree->itemDoubleClicked(item, 0);
+        QVERIFY(doc.templ().findObject(last));
+        QCOMPARE(item->toolTip(0), u"模板中已有此对象"_s);
     }
 
     // The inspector's number format reaches the printout: a money field set to 0.00 prints 12.50;
