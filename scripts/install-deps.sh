@@ -14,6 +14,8 @@ packages=(
     # mail (SMTP; OpenSSL under curl, for a server certificate trusted by its fingerprint) and the
     # desktop keyring for passwords of outside services
     libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev
+    # the authorities a mail server's certificate is verified against (curl loads their file)
+    ca-certificates
     # the mail exchangers of a domain (MX) through c-ares, which tells every kind of failed answer apart
     libc-ares-dev
     # data and password hashing
