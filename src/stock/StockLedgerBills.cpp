@@ -61,7 +61,7 @@ int deleteBill(Db& db, const Session& session, const QString& table, const QStri
         }
     }
     for (const Line& l : lines)
-        addToStock(db, l.code, l.name, direction * l.quantity);
+        addToStock(db, readStock(db, l.code), l.code, l.name, direction * l.quantity);
     const int deleted = db.exec(u"DELETE FROM %1 WHERE 单据编号=?"_s.arg(table), {no}).numRowsAffected();
     // A stock-in's expense goes with it, under every spelling its rows were stored with.
     if (table == u"入库单"_s)

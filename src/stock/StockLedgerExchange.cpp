@@ -76,7 +76,7 @@ Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNum
     // Goods taken without a row (only with negative stock allowed) leave a row below zero; goods given
     // back whose row was deleted at 0/0 since the shipment get it back.
     for (const Item& item : items)
-        addToStock(db, item.code, item.name, item.net);
+        addToStock(db, item.stock, item.code, item.name, item.net);
     for (const TradeLine& l : returned)
         writeRow(l, -1, u"退货"_s);
     Money cost;

@@ -44,9 +44,11 @@ bool inCatalogue(Db& db, const QString& code);
 // goods that come back after their row was deleted at 0/0.
 void createStockRow(Db& db, const QString& code, const QString& name, qint64 onHand, qint64 reserved);
 
-// 库存 += delta for the goods code's row; goods without a row get one from the catalogue, so that the
-// stock stays what came in less what went out. Nothing for an empty code or a delta of 0.
-void addToStock(Db& db, const QString& code, const QString& name, qint64 delta);
+// 库存 += delta for the goods code's row, as the caller read it (row); goods without a row get one from
+// the catalogue, so that the stock stays what came in less what went out. Nothing for an empty code or
+// a delta of 0.
+void addToStock(Db& db, const std::optional<StockState>& row, const QString& code, const QString& name,
+                qint64 delta);
 
 // The stock-in movement of a bill line or an order line: the row rises by n at the averaged price.
 void moveIn(Db& db, const QString& code, qint64 n, Money c, bool twoDecimalStep, const Values& update,

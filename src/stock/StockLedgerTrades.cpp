@@ -81,12 +81,13 @@ void ledger::createStockRow(Db& db, const QString& code, const QString& name, qi
                {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, onHand}, {u"订货量"_s, reserved}});
 }
 
-void ledger::addToStock(Db& db, const QString& code, const QString& name, qint64 delta)
+void ledger::addToStock(Db& db, const std::optional<StockState>& row, const QString& code, const QString& name,
+                        qint64 delta)
 {
     if (code.isEmpty() || delta == 0)
         return;
-    if (const std::optional<StockState> stock = readStock(db, code))
-        db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {delta, stock->id});
+    if (row)
+        db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {delta, row->id});
     else
         createStockRow(db, code, name, delta, 0);
 }
@@ -127,7 +128,7 @@ void PutBack(Db& db, const QList<TradeLine>& lines)
     db.requireTransaction("putting stock back");
     Transaction tx(db);
     for (const ItemTotal& item : sumByGoods(db, lines))
-        addToStock(db, item.code, item.name, item.quantity);
+        addToStock(db, item.stock, item.code, item.name, item.quantity);
     tx.commit();
 }
 
@@ -213,14 +214,9 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
         insertRow(db, u"出库单"_s, row);
         result.cost += lineCost(stock, l.quantity);
     }
-    for (const ItemTotal& item : items) {
-        if (item.stock) {
-            db.exec(u"UPDATE 库存 SET 库存 = 库存 - ? WHERE 流水号 = ?"_s, {item.quantity, item.stock->id});
-            continue;
-        }
-        if (!item.code.isEmpty())
-            createStockRow(db, item.code, item.name, -item.quantity, 0); // sold below zero with the operator's consent
-    }
+    // Goods without a row were sold below zero with the operator's consent: they get one.
+    for (const ItemTotal& item : items)
+        addToStock(db, item.stock, item.code, item.name, -item.quantity);
     tx.commit();
     return result;
 }
