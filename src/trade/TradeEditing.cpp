@@ -359,6 +359,10 @@ void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, cons
                     {number, l.code, l.name, l.spec, l.unit, l.price.toDb(), l.quantity, l.discount.toDb(),
                      l.total.toDb()});
         moveReservations(db, stored, after.lines);
+        // A trade shipped while it had no goods is marked shipped without a stock-out; goods added now
+        // have not left the stock, and the shipping step issues them.
+        if (!after.lines.isEmpty())
+            tradeAlso.append({u"已经发货"_s, 0});
     }
 
     tradeAlso.append({u"货款合计"_s, goodsTotal.toDb()});

@@ -91,7 +91,8 @@ TradeRecord UpdateTradeDetail(Db& db, const Session& session, const TradeRecord&
 // 客户姓名 := the customer's name, 货款合计 := Σ 合计 of the lines and 最后成交价 := 应收邮资 + 货款合计.
 // When the lines differ from the stored ones they are rewritten and 订货量 moves per goods item by the
 // difference of the summed quantities (stock::Reserve for more, stock::Release for less); unchanged lines
-// stay as they are. A trade with stock-out rows refuses a change of its lines (IssuedLinesMessage).
+// stay as they are. A trade with stock-out rows refuses a change of its lines (IssuedLinesMessage); a
+// change that leaves it goods clears 已经发货 (none of them has left the stock).
 void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, const TradeData& after);
 
 } // namespace trade

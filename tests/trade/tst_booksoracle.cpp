@@ -1260,7 +1260,7 @@ private Q_SLOTS:
         // Seeds that once failed, with the steps they failed within.
         const QList<std::pair<quint32, int>> failedOnce{
             {3671985262u, 300}, {3671985268u, 300}, {3797313027u, 600}, {380308741u, 90}, {1334822483u, 300},
-            {225237590u, 300},
+            {225237590u, 300}, {2070532017u, 170},
         };
         for (const auto& [seed, n] : failedOnce)
             QTest::addRow("seed %u", seed) << seed << qMax(n, steps);

@@ -16,6 +16,7 @@
 #include "trade/Exchange.h"
 #include "trade/PaymentShipping.h"
 #include "trade/Registration.h"
+#include "trade/TradeEditing.h"
 #include "trade/TradeActions.h"
 #include "trade/TradeLifecycle.h"
 #include "trade/TradeSearch.h"
@@ -203,6 +204,33 @@ private Q_SLOTS:
         QCOMPARE(shop.db().scalar(u"SELECT 商品名称 FROM 库存 WHERE 商品编号 = 'A'"_s).toString(), u"围巾"_s);
         shop.stockIn(u"A"_s, 1, "10");
         QCOMPARE(shop.onHand(u"A"_s), back + 1);
+    }
+
+    // A trade shipped while it had no goods, moved back and given goods: they have not left the stock,
+    // so the trade is not shipped until the shipping step issues them.
+    void goodsAddedAfterAnEmptyShipment()
+    {
+        Shop shop;
+        const QString no = shop.registered({Shop::line(u"B"_s, 1, "20")});
+        MoveBackToContact(shop.db(), shop.session, no);
+        const auto edit = [&](const QList<GoodsLine>& lines) {
+            const TradeData before = *LoadTrade(shop.db(), no);
+            TradeData after = before;
+            after.lines = lines;
+            SaveTradeEdit(shop.db(), shop.session, before, after);
+        };
+        edit({});
+        MoveToPaymentStep(shop.db(), shop.session, no);
+        shop.ship(no);
+        QCOMPARE(shop.db().scalar(u"SELECT 已经发货 FROM 交易 WHERE 交易编号 = ?"_s, {no}).toInt(), 1);
+        MoveBackToContact(shop.db(), shop.session, no);
+        edit({Shop::line(u"B"_s, 2, "20")});
+        QCOMPARE(shop.db().scalar(u"SELECT 已经发货 FROM 交易 WHERE 交易编号 = ?"_s, {no}).toInt(), 0);
+        QVERIFY(!stock::TradeIssued(shop.db(), no));
+        MoveToPaymentStep(shop.db(), shop.session, no);
+        shop.ship(no);
+        QCOMPARE(shop.stockOut(no), u"出售 B ×2"_s);
+        QCOMPARE(shop.db().scalar(u"SELECT 已经发货 FROM 交易 WHERE 交易编号 = ?"_s, {no}).toInt(), 1);
     }
 
     // Shipped before the payment (毛利 −10 −15), paid 50, then put into 等待完成 by force and completed:
