@@ -1,17 +1,27 @@
 // Lays out an app dir: quorvel-appdir DIR. Creates what is missing, never overwrites a file.
 
 #include "app/AppDir.h"
+#include "common/CommandLine.h"
 #include "data/DbError.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
+namespace {
+const char* const Usage = "usage: quorvel-appdir DIR\n"
+                          "Lays out an app dir of quorvel in DIR: creates what is missing, never overwrites a file.\n"
+                          "  -h, --help  show this help and end\n"
+                          "  --version   show the version and end\n";
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const auto answered = AnswerCommandLine({"quorvel-appdir", Usage, {}}, argc, argv))
+        return *answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: quorvel-appdir DIR\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
     try {

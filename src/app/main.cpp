@@ -1,4 +1,5 @@
 #include "app/ProgramUi.h"
+#include "common/CommandLine.h"
 #include "common/Msg.h"
 #include "common/WidgetMsg.h"
 #include "customers/SecretStore.h"
@@ -8,6 +9,17 @@
 
 int main(int argc, char** argv)
 {
+    const CommandLine commandLine{"quorvel",
+                                  "usage: quorvel [--appdir DIR]\n"
+                                  "Keeps the books of a small mail-order shop (a desktop program).\n"
+                                  "  --appdir DIR  the app dir (settings and books); else $QUORVEL_APPDIR,\n"
+                                  "                the program's own folder when it holds config.ini,\n"
+                                  "                or ~/.local/share/Quorvel\n"
+                                  "  -h, --help    show this help and end\n"
+                                  "  --version     show the version and end\n",
+                                  {"--appdir"}};
+    if (const auto answered = AnswerCommandLine(commandLine, argc, argv))
+        return *answered;
     // Without a display Qt would abort with a terse message; say plainly what is missing.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -6,6 +6,7 @@
 //   quorvel-server download ADDRESS FILE   copies the books of a server database into a new data file
 // ADDRESS is a PostgreSQL URI without a password (postgresql://user@host/database?sslmode=require).
 
+#include "common/CommandLine.h"
 #include "data/DbError.h"
 #include "data/ServerCopy.h"
 #include "data/ServerDb.h"
@@ -15,12 +16,18 @@
 
 namespace {
 
+const char* const Usage = "usage: quorvel-server create ADDRESS\n"
+                          "       quorvel-server grant ADDRESS\n"
+                          "       quorvel-server upload FILE ADDRESS\n"
+                          "       quorvel-server download ADDRESS FILE\n"
+                          "The books of quorvel on a PostgreSQL server; ADDRESS is a PostgreSQL URI\n"
+                          "without a password (postgresql://user@host/database?sslmode=require).\n"
+                          "  -h, --help  show this help and end\n"
+                          "  --version   show the version and end\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: quorvel-server create ADDRESS\n"
-                         "       quorvel-server grant ADDRESS\n"
-                         "       quorvel-server upload FILE ADDRESS\n"
-                         "       quorvel-server download ADDRESS FILE\n");
+    std::fputs(Usage, stderr);
     return 2;
 }
 
@@ -28,6 +35,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (const auto answered = AnswerCommandLine({"quorvel-server", Usage, {}}, argc, argv))
+        return *answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)

@@ -1,0 +1,19 @@
+#pragma once
+// The options every command of the program answers before it does anything else (before a display is
+// needed, before an app dir or a data file is touched): --help or -h prints the usage on the standard
+// output, --version the version, both ending with 0; an option the command does not know prints the
+// usage on the standard error and ends with 2.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+struct CommandLine {
+    const char* name;  // the command's name, as the version line shows it
+    const char* usage; // the whole usage text, ending with a line break
+    // The command's own options that take a value, as "--appdir" (also written "--appdir=DIR").
+    std::vector<std::string_view> valueOptions;
+};
+
+// The exit code when the command line has been answered here; nothing when the program goes on.
+std::optional<int> AnswerCommandLine(const CommandLine& command, int argc, const char* const* argv);

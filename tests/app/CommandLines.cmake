@@ -1,0 +1,60 @@
+# Every command answers --help, -h and --version on the standard output with 0 before it does anything
+# else, and refuses an unknown option with its usage on the standard error and 2; none of them lays
+# out anything in the folder it is started in. The program is tried without a display (it must not need
+# one to answer) and with one (it must not start its windows instead).
+# cmake -DQUORVEL=... -DAPPDIR_TOOL=... -DSERVER_TOOL=... -DVERSION=... -DWORK=... -P CommandLines.cmake
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/cwd" "${WORK}/home")
+set(ENV{HOME} "${WORK}/home")
+unset(ENV{QUORVEL_APPDIR})
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+unset(ENV{QT_QPA_PLATFORM})
+
+set(failures 0)
+function(check program name args expected_rc expected_out expected_err)
+    execute_process(COMMAND "${program}" ${args}
+        WORKING_DIRECTORY "${WORK}/cwd"
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+        TIMEOUT 60)
+    set(where "${name} ${args} (display: $ENV{QT_QPA_PLATFORM})")
+    set(bad "")
+    if(NOT rc STREQUAL "${expected_rc}")
+        string(APPEND bad " exit code ${rc}, expected ${expected_rc};")
+    endif()
+    if(NOT out MATCHES "${expected_out}")
+        string(APPEND bad " standard output does not match '${expected_out}';")
+    endif()
+    if(NOT err MATCHES "${expected_err}")
+        string(APPEND bad " standard error does not match '${expected_err}';")
+    endif()
+    if(bad)
+        message(SEND_ERROR "${where}:${bad}\n--- stdout:\n${out}--- stderr:\n${err}")
+    endif()
+endfunction()
+
+foreach(display "" offscreen)
+    if(display)
+        set(ENV{QT_QPA_PLATFORM} ${display})
+    endif()
+    foreach(entry "quorvel;${QUORVEL}" "quorvel-appdir;${APPDIR_TOOL}" "quorvel-server;${SERVER_TOOL}")
+        list(GET entry 0 name)
+        list(GET entry 1 program)
+        foreach(help --help -h)
+            check("${program}" ${name} ${help} 0 "^usage: ${name}.*--version" "^$")
+        endforeach()
+        check("${program}" ${name} --version 0 "^${name} ${VERSION}\n$" "^$")
+        # An unknown option wins over the command's arguments, and over --help given after it.
+        check("${program}" ${name} "--no-such-option;--help" 2 "^$" "unknown option '--no-such-option'\nusage: ${name}")
+        check("${program}" ${name} "-x" 2 "^$" "unknown option '-x'\nusage: ${name}")
+    endforeach()
+    # The program's own option still takes its value; help wins over everything after it.
+    check("${QUORVEL}" quorvel "--appdir;${WORK}/cwd/shop;--help" 0 "^usage: quorvel" "^$")
+    check("${QUORVEL}" quorvel "--appdir" 2 "^$" "missing value of '--appdir'")
+endforeach()
+
+file(GLOB_RECURSE left LIST_DIRECTORIES true "${WORK}/cwd/*" "${WORK}/home/*")
+if(left)
+    message(SEND_ERROR "laid out although every command only answered its command line: ${left}")
+endif()
