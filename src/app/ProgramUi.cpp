@@ -16,9 +16,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,7 +70,33 @@ private:
 
 } // namespace
 
-void UseProgramLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+void UseProgramLocale()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Qt's own dialogs (file, print, font, colour, input) and standard buttons speak the same language:
+    // Qt's Chinese translation, from the system's Qt translations (Debian: qt6-translations-l10n).
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app || app->findChild<QTranslator*>(u"qtTranslation"_s, Qt::FindDirectChildrenOnly))
+        return;
+    auto* translation = new QTranslator(app);
+    translation->setObjectName(u"qtTranslation"_s);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translation->load(chinese, u"qtbase"_s, u"_"_s, folder)) {
+        QCoreApplication::installTranslator(translation);
+    } else {
+        std::fprintf(stderr, "Qt's Chinese translation (qtbase_zh_CN.qm) is missing in %s: Qt's own dialogs "
+                             "show English.\n", qUtf8Printable(folder));
+    }
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/%1x%1/org.quorvel.Quorvel.png"_s.arg(size), QSize(size, size));
+    return icon;
+}
 
 void CreatePermanentWindows()
 {
@@ -88,6 +118,8 @@ int RunProgram(QApplication& app)
 {
     int code = 0;
     UseProgramLocale();
+    // Every window without an icon of its own, child windows and dialogs included, shows the program's.
+    QApplication::setWindowIcon(ProgramIcon());
     SetEndHandler([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
     try {
         const AppDirChoice choice = ResolveAppDir(app.arguments(), QCoreApplication::applicationDirPath());

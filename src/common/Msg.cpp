@@ -4,11 +4,28 @@
 #include "common/Globals.h"
 #include "data/Db.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
 MessageGateway* gateway = nullptr;
 QString title = QString::fromUtf16(StartupTitle);
+QString lastSaveFolder; // where the last file was saved in this run
+
+// Where a save dialog starts: a proposal with its own existing folder stays as it is; a bare file name
+// (or one whose folder is gone) goes into the last folder saved to, else the home folder. Never the
+// process's current folder, which depends on how the program was started and which the operator never
+// chose.
+QString saveDialogStart(const QString& proposed)
+{
+    const QFileInfo info(proposed);
+    if (info.isAbsolute() && (info.isDir() || info.absoluteDir().exists()))
+        return proposed;
+    const QString folder = QFileInfo(lastSaveFolder).isDir() ? lastSaveFolder : QDir::homePath();
+    const QString name = info.isAbsolute() ? info.fileName() : proposed;
+    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
 } // namespace
 
 namespace Msg {
@@ -69,7 +86,12 @@ QString saveFileName(const QString& caption, const QString& dir, const QString& 
                      MessageGateway::Overwrite overwrite)
 {
     CheckNoWriteTransaction(caption);
-    return EndRequested() || !gateway ? QString() : gateway->saveFileName(caption, dir, filter, overwrite);
+    if (EndRequested() || !gateway)
+        return {};
+    const QString chosen = gateway->saveFileName(caption, saveDialogStart(dir), filter, overwrite);
+    if (!chosen.isEmpty())
+        lastSaveFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 std::optional<QString> inputText(const QString& caption, const QString& label, const QString& text)

@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -275,6 +278,39 @@ private Q_SLOTS:
         // After the end was requested no data file was opened: the fresh file keeps its rollback
         // journal mark (opening it would switch it to WAL).
         QCOMPARE(bytesOf(app.filePath(u"db17.mdb"_s)), mainBefore);
+    }
+
+    // Qt's own dialogs speak Chinese whatever the desktop's language (the tests run under C.UTF-8), and
+    // every window shows the program's icon, not Qt's: both hold from the program's start on.
+    void qtDialogsInChineseWithTheProgramsIcon()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        QVERIFY(QFile::remove(app.filePath(u"config.ini"_s))); // the run ends at once
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        QApplication::setWindowIcon(QIcon());
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+
+        QFileDialog dialog(nullptr, u"数据备份"_s, app.path(), u"*.mdb"_s);
+        dialog.setOption(QFileDialog::DontUseNativeDialog); // what every desktop without its own dialog shows
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QString& english : {u"Look in:"_s, u"File &name:"_s, u"Files of type:"_s, u"&Save"_s, u"Cancel"_s})
+            QVERIFY2(!texts.contains(english), qPrintable(texts.join(u" | "_s)));
+        for (const QString& label : {u"Look in:"_s, u"File &name:"_s})
+            QVERIFY2(QCoreApplication::translate("QFileDialog", label.toLatin1().constData()) != label, qPrintable(label));
+        QVERIFY(QCoreApplication::translate("QPrintDialog", "Print") != u"Print"_s);
+        QVERIFY(QCoreApplication::translate("QFontDialog", "Select Font") != u"Select Font"_s);
+
+        for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)})
+            QVERIFY2(dialog.windowIcon().availableSizes().contains(size), qPrintable(QString::number(size.width())));
     }
 
     // A data file the program cannot use ends the start before any window shows, with its own message

@@ -14,7 +14,10 @@
 #include "data/DbError.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +56,42 @@ private Q_SLOTS:
         QVERIFY(!Msg::inputText(u"输入"_s, u"名称"_s).has_value());
         QVERIFY(msg.shown().isEmpty());
         QVERIFY(EndRequested());
+    }
+
+    // A save dialog starts where its caller says when that folder exists; a bare file name goes into the
+    // folder of the last file saved, or the home folder before any save, never the current folder.
+    void saveDialogStartFolder()
+    {
+        QTemporaryDir here;
+        QTemporaryDir shop;
+        QTemporaryDir chosen;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(here.path()); // the folder the program happened to be started in
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        ScriptedMsg msg;
+        msg.answerText({}).answerText({}).answerText({}).answerText(chosen.filePath(u"交易.xlsx"_s));
+        msg.answerText({}).answerText({}).answerText({});
+        const auto startOf = [&](const QString& proposed) {
+            Msg::saveFileName(u"另存为"_s, proposed);
+            return msg.shown().last().dir;
+        };
+        const QString home = QDir::homePath();
+        // Before anything was saved.
+        QCOMPARE(startOf(shop.path()), shop.path());
+        QCOMPARE(startOf(shop.filePath(u"db.mdb"_s)), shop.filePath(u"db.mdb"_s));
+        QCOMPARE(startOf(u"MyBAK"_s), QDir(home).filePath(u"MyBAK"_s));
+        // After a save: the folder saved to.
+        QCOMPARE(Msg::saveFileName(u"另存为"_s, u"交易.xlsx"_s), chosen.filePath(u"交易.xlsx"_s));
+        QCOMPARE(startOf(u"2005-03-02_记事.txt"_s), chosen.filePath(u"2005-03-02_记事.txt"_s));
+        QCOMPARE(startOf(QString()), chosen.path());
+        // A proposal whose folder is gone keeps its name in the same place; once that folder is gone
+        // too, the home folder.
+        QCOMPARE(startOf(shop.filePath(u"gone/a.jpg"_s)), chosen.filePath(u"a.jpg"_s));
+        chosen.remove();
+        msg.answerText({});
+        QCOMPARE(startOf(u"MyBAK"_s), QDir(home).filePath(u"MyBAK"_s));
+        for (const auto& shown : msg.shown())
+            QVERIFY2(!shown.dir.startsWith(here.path()), qPrintable(shown.dir));
     }
 
     void guardShowsTheErrorAndCarriesOn()
