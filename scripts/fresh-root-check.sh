@@ -3,9 +3,12 @@
 # machine gets everything it needs. Needs root, debootstrap and the package mirror.
 #
 #   scripts/fresh-root-check.sh              runs ./test.sh on the committed tree (git archive HEAD)
-#   scripts/fresh-root-check.sh --package    builds the Debian package here, installs it in the fresh root
-#                                            with apt, starts the installed program under xvfb-run and
-#                                            saves a screenshot of its first start
+#   scripts/fresh-root-check.sh --package    builds the Debian package here, checks it with lintian and
+#                                            its desktop entry and AppStream file with their validators,
+#                                            installs it in the fresh root with apt, starts the installed
+#                                            program under xvfb-run as a plain user under LANG=C.UTF-8,
+#                                            goes through its first start to the backup's save dialog and
+#                                            saves screenshots of the main window and of that dialog
 #
 # The minimal root is made once and kept in $TMPDIR/quorvel-root-base; each run works on a copy of it.
 set -u
@@ -57,8 +60,7 @@ if [ "$mode" = test ]; then
     rc=$?
 else
     # The package is built from the committed tree, in a Release build of its own.
-    scripts/install-deps.sh || exit 2
-    command -v dpkg-shlibdeps >/dev/null || apt-get install -y -q dpkg-dev >/dev/null || exit 2
+    scripts/install-deps.sh --package || exit 2
     pkgsrc=$tmp/quorvel-package-src
     rm -rf "$pkgsrc" && mkdir -p "$pkgsrc"
     git archive HEAD | tar -x -C "$pkgsrc"
@@ -71,21 +73,72 @@ else
     deb=$(ls "$pkgsrc"/build/quorvel_*.deb | head -1)
     cp "$deb" "$work/tmp/"
     echo "package: $(basename "$deb")"
-    # Started as a plain user, as after a desktop login: the first start lays out the user's app dir.
+    # Debian's own checks of the package, its desktop entry and its AppStream file: no error, no warning.
+    for tool in lintian:lintian desktop-file-validate:desktop-file-utils appstreamcli:appstream; do
+        command -v "${tool%%:*}" >/dev/null || apt-get install -y -q --no-install-recommends "${tool#*:}" >/dev/null
+    done
+    lintian "$deb" >"$tmp/quorvel-lintian.txt" 2>&1
+    echo "lintian ($tmp/quorvel-lintian.txt):"
+    sed 's/^/    /' "$tmp/quorvel-lintian.txt"
+    if grep -q '^[EW]:' "$tmp/quorvel-lintian.txt"; then
+        echo "lintian reports errors or warnings" >&2
+        exit 1
+    fi
+    desktop-file-validate resources/linux/org.quorvel.Quorvel.desktop || exit 1
+    appstreamcli validate --no-net resources/linux/org.quorvel.Quorvel.metainfo.xml || exit 1
+    # Started as a plain user, as after a desktop login, in a locale that is not Chinese: the first start
+    # lays out the user's app dir and asks for the super user, then the login and the main window; the
+    # backup (Ctrl+B) opens Qt's save dialog, which must speak Chinese. xdotool types and presses the
+    # keys; each step waits for its window.
     cat >"$work/tmp/first-start.sh" <<'SCRIPT'
 cd ~
 quorvel &
 program=$!
-sleep 10
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >/tmp/first-start.png
-kill "$program"
+trap 'kill "$program" 2>/dev/null' EXIT
+# A dialog is taken by its own window: in the root window of a display without a window manager it
+# can stay black.
+shot() {
+    if [ -n "${2:-}" ]; then xwd -silent -id "$2"; else xwd -silent -root; fi | xwdtopnm 2>/dev/null | pnmtopng >"$1"
+}
+window() {
+    w=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -1)
+    [ -n "$w" ] || { echo "no window named $1"; shot /tmp/stuck.png; exit 1; }
+    xdotool windowfocus --sync "$w"
+    sleep 1
+}
+gone() {
+    for i in $(seq 60); do
+        xdotool search --onlyvisible --name "$1" >/dev/null || return 0
+        sleep 1
+    done
+    echo "the window named $1 stays"; shot /tmp/stuck.png; exit 1
+}
+keys() { xdotool key --delay 100 "$@"; }
+window '^Quorvel$'            # the new app dir is named
+keys Return
+window '^创建超级用户$'
+xdotool type admin; keys Return
+xdotool type secret1; keys Return
+xdotool type secret1; keys Return Return
+gone '^创建超级用户$'
+window '^Quorvel$'            # the login
+xdotool type secret1; keys Return
+gone '^Quorvel$'
+window '^Quorvel1.7'          # the main window
+sleep 2
+shot /tmp/first-start.png
+keys ctrl+b
+window '^数据备份$'
+sleep 2
+shot /tmp/save-dialog.png "$w"
+shot /tmp/save-dialog-screen.png
 SCRIPT
     # apt pulls what the package declares; xvfb, xauth and the screenshot tools are for this check only.
     in_root "set -e
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -q
         apt-get install -y -q /tmp/$(basename "$deb")
-        apt-get install -y -q --no-install-recommends xvfb xauth x11-apps netpbm
+        apt-get install -y -q --no-install-recommends xvfb xauth x11-apps netpbm xdotool
         test -x /usr/bin/quorvel
         test -f /usr/share/applications/org.quorvel.Quorvel.desktop
         test -f /usr/share/icons/hicolor/scalable/apps/org.quorvel.Quorvel.svg
@@ -93,11 +146,13 @@ SCRIPT
         id shop >/dev/null 2>&1 || useradd -m shop
         su shop -c 'xvfb-run -a -s \"-screen 0 1280x800x24\" sh /tmp/first-start.sh'
         test -s /tmp/first-start.png
+        test -s /tmp/save-dialog.png
         test -f /home/shop/.local/share/Quorvel/config.ini
         echo 'installed program started; app dir laid out in /home/shop/.local/share/Quorvel'" >"$log" 2>&1
     rc=$?
-    cp "$work/tmp/first-start.png" "$tmp/quorvel-first-start.png" 2>/dev/null \
-        && echo "screenshot: $tmp/quorvel-first-start.png"
+    for shot in first-start save-dialog save-dialog-screen stuck; do
+        cp "$work/tmp/$shot.png" "$tmp/quorvel-$shot.png" 2>/dev/null && echo "screenshot: $tmp/quorvel-$shot.png"
+    done
 fi
 end=$(date +%s)
 tail -5 "$log"

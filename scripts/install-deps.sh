@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the system packages that building and running need, on Debian 12; with --tests also what
-# only the tests need (test.sh passes it).
+# only the tests need (test.sh passes it), with --package also what making the Debian package needs.
 # Idempotent: asks apt only for what is missing, and refreshes the package lists only then.
 set -euo pipefail
 
@@ -9,6 +9,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     # Qt 6 (Widgets, SQL with SQLite, tools for moc/uic/rcc)
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+    # Qt's own dialogs (file, print, font, colour, input) in Chinese
+    qt6-translations-l10n
     # charts (Qt Charts needs the OpenGL development files to be found by CMake)
     qt6-charts-dev libqt6opengl6-dev
     # mail (SMTP; OpenSSL under curl, for a server certificate trusted by its fingerprint) and the
@@ -42,6 +44,10 @@ packages=(
 # program alone, no system service) on loopback.
 if [ "${1:-}" = "--tests" ]; then
     packages+=(postgresql python3-xlwt python3-aiosmtpd dnsmasq-base)
+fi
+# cpack reads the package's library dependencies off the programs with dpkg-shlibdeps.
+if [ "${1:-}" = "--package" ]; then
+    packages+=(dpkg-dev)
 fi
 
 missing=()
