@@ -42,8 +42,10 @@ packages=(
 # The import's tests read a real .xls written by an independent writer (python3-xlwt).
 # The mail tests talk to a real SMTP server (python3-aiosmtpd) and a real DNS server (dnsmasq-base: the
 # program alone, no system service) on loopback.
+# The test build compiles through a compiler cache kept outside the tree (a fresh clone reuses what an
+# earlier build compiled) and links with mold.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(postgresql python3-xlwt python3-aiosmtpd dnsmasq-base)
+    packages+=(postgresql python3-xlwt python3-aiosmtpd dnsmasq-base ccache mold)
 fi
 # cpack reads the package's library dependencies off the programs with dpkg-shlibdeps.
 if [ "${1:-}" = "--package" ]; then

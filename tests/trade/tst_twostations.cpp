@@ -34,6 +34,8 @@ Money m(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
 
 const QString BankAccount = u"工行"_s;
 constexpr qint64 StartStock = 1000000;
+// Enough trades for the two stations' steps to interleave on every table many times over.
+constexpr int TradesPerStation = 150;
 
 GoodsLine line(const QString& code, int quantity, const char* price)
 {
@@ -112,7 +114,9 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"QUORVEL_TEST_SERVER"_s);
         env.insert(u"QUORVEL_STATION"_s, dir.serverAddress());
-        env.insert(u"QUORVEL_STATION_SECONDS"_s, u"60"_s);
+        // Both stations start together and each completes its trades while the other does: their numbers,
+        // bills, stock and bank rows meet on the server the whole time.
+        env.insert(u"QUORVEL_STATION_TRADES"_s, QString::number(TradesPerStation));
         QList<QProcess*> stations;
         for (int i = 0; i < 2; ++i) {
             auto* p = new QProcess(this);
@@ -129,7 +133,7 @@ private Q_SLOTS:
             const qsizetype at = out.indexOf(u"trades done: "_s);
             QVERIFY2(at >= 0, qPrintable(out));
             const int mine = out.mid(at + 13).section(u'\n', 0, 0).toInt();
-            QVERIFY(mine > 0);
+            QCOMPARE(mine, TradesPerStation);
             done += mine;
         }
 
@@ -175,11 +179,9 @@ private Q_SLOTS:
         SetDataConnections(ConnStr, RefConnStr);
         ScriptedMsg msg;
         const Session session{u"店员"_s, AllRights};
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 until = qEnvironmentVariable("QUORVEL_STATION_SECONDS").toLongLong() * 1000;
+        const int trades = qEnvironmentVariable("QUORVEL_STATION_TRADES").toInt();
         int n = 0;
-        while (clock.elapsed() < until)
+        while (n < trades)
             oneTrade(MainDb(), session, n++);
         std::printf("trades done: %d\n", n);
         std::fflush(stdout);
