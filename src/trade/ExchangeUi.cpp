@@ -2,10 +2,12 @@
 
 #include "common/DialogWidget.h"
 #include "trade/TForm_ChangeGoods.h"
+#include "trade/TradeDialogUi.h"
 
-void OpenExchangeDialog(QWidget* owner, const QString& tradeNo)
+bool OpenExchangeDialog(QWidget* owner, const QString& tradeNo)
 {
     TForm_ChangeGoods d(owner);
     d.TradeNo = tradeNo;
     ExecDialog(d);
+    return !LoadFailed(&d);
 }

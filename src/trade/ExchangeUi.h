@@ -7,4 +7,5 @@
 class QWidget;
 
 // Shows the exchange dialog for the trade modally, owned by `owner`; the caller reloads afterwards.
-void OpenExchangeDialog(QWidget* owner, const QString& tradeNo);
+// False when the dialog closed at once without the trade's lines (said so).
+bool OpenExchangeDialog(QWidget* owner, const QString& tradeNo);

@@ -225,9 +225,13 @@ void StepListWidget::showTradeDetail()
 {
     if (!tradeForAction())
         return;
-    guarded([this] { OpenTradeDetail(this, currentTradeNo()); });
+    bool shown = false;
+    guarded([&] { shown = OpenTradeDetail(this, currentTradeNo()); });
     // The detail view may have changed the trade's flags and figures.
-    reloadKeepingTrade();
+    if (shown)
+        reloadKeepingTrade();
+    else
+        reloadAfterRefusal();
 }
 
 void StepListWidget::markTrade(bool marked)

@@ -131,9 +131,13 @@ void TForm_TradeOver::exchangeGoods()
 {
     if (!tradeForAction())
         return;
-    guarded([this] { OpenExchangeDialog(this, currentTradeNo()); });
+    bool shown = false;
+    guarded([&] { shown = OpenExchangeDialog(this, currentTradeNo()); });
     // The exchange may have changed the trade and its goods lines.
-    reloadKeepingTrade();
+    if (shown)
+        reloadKeepingTrade();
+    else
+        reloadAfterRefusal();
 }
 
 void TForm_TradeOver::printTradeDetail()

@@ -90,8 +90,12 @@ void TForm_contact::changeTradeDetails()
 {
     if (!tradeForAction())
         return;
-    guarded([this] { OpenTradeEditor(this, currentTradeNo()); });
-    reloadKeepingTrade();
+    bool shown = false;
+    guarded([&] { shown = OpenTradeEditor(this, currentTradeNo()); });
+    if (shown)
+        reloadKeepingTrade();
+    else
+        reloadAfterRefusal();
 }
 
 void TForm_contact::moveToPaymentStep()

@@ -185,6 +185,13 @@ void TradeGrid::reloadKeepingTrade()
     });
 }
 
+void TradeGrid::reloadAfterRefusal()
+{
+    // The refused action moved nothing: whatever row the reload brings is the operator's to see first.
+    m_actedKey = {};
+    reloadKeepingTrade();
+}
+
 void TradeGrid::setSeen()
 {
     const int row = currentRow();
@@ -262,7 +269,7 @@ bool TradeGrid::act(const std::function<void()>& work)
         }
     });
     if (moved)
-        reloadKeepingTrade();
+        reloadAfterRefusal();
     return done;
 }
 

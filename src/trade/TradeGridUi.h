@@ -69,6 +69,9 @@ public:
     void sortByTitle(int column);
     // The same query again; the same trade, or the row that took its place when it left.
     void reloadKeepingTrade();
+    // The same reload after an action that did nothing (refused because its trade moved on, or the
+    // trade was gone): the row it lands on is no choice of the operator, so the next action asks first.
+    void reloadAfterRefusal();
     // The trade an action of the list is about: the current trade, as the operator last saw it there.
     // When a reload put another trade in the current row since (the one shown left the list, and not
     // by an action of this list), the operator is told which trade is current now and nothing is done;
@@ -77,7 +80,8 @@ public:
     // Makes the row current as the operator's choice.
     void selectRow(int row);
     void showCurrentRow();
-    // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads.
+    // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads (after
+    // a refusal).
     bool act(const std::function<void()>& work);
     // The remarks of the shown trade, when changed (row change, focus out, close).
     bool saveRemarks();

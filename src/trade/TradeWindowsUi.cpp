@@ -3,17 +3,20 @@
 #include "common/DialogWidget.h"
 #include "trade/TForm_addinfo.h"
 #include "trade/TForm_tradedetail.h"
+#include "trade/TradeDialogUi.h"
 
-void OpenTradeDetail(QWidget* owner, const QString& tradeNo)
+bool OpenTradeDetail(QWidget* owner, const QString& tradeNo)
 {
     TForm_tradedetail dialog(owner);
     dialog.TradeNo = tradeNo;
     ExecDialog(dialog);
+    return !LoadFailed(&dialog);
 }
 
-void OpenTradeEditor(QWidget* owner, const QString& tradeNo)
+bool OpenTradeEditor(QWidget* owner, const QString& tradeNo)
 {
     TForm_addinfo dialog(owner);
     dialog.TradeNo = tradeNo;
     ExecDialog(dialog);
+    return !LoadFailed(&dialog);
 }
