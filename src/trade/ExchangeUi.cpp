@@ -2,12 +2,10 @@
 
 #include "common/DialogWidget.h"
 #include "trade/TForm_ChangeGoods.h"
-#include "trade/TradeDialogUi.h"
 
-bool OpenExchangeDialog(QWidget* owner, const QString& tradeNo)
+void OpenExchangeDialog(QWidget* owner, const QString& tradeNo)
 {
     TForm_ChangeGoods d(owner);
     d.TradeNo = tradeNo;
     ExecDialog(d);
-    return !LoadFailed(&d);
 }

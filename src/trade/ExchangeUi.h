@@ -7,5 +7,4 @@
 class QWidget;
 
 // Shows the exchange dialog for the trade modally, owned by `owner`; the caller reloads afterwards.
-// False when the dialog closed at once without the trade's lines (said so).
-bool OpenExchangeDialog(QWidget* owner, const QString& tradeNo);
+void OpenExchangeDialog(QWidget* owner, const QString& tradeNo);

@@ -225,13 +225,9 @@ void StepListWidget::showTradeDetail()
 {
     if (!tradeForAction())
         return;
-    bool shown = false;
-    guarded([&] { shown = OpenTradeDetail(this, currentTradeNo()); });
-    // The detail view may have changed the trade's flags and figures.
-    if (shown)
-        reloadKeepingTrade();
-    else
-        reloadAfterRefusal();
+    guarded([this] { OpenTradeDetail(this, currentTradeNo()); });
+    // The detail view may have changed the trade's flags and figures, never its step.
+    reloadInPlace();
 }
 
 void StepListWidget::markTrade(bool marked)

@@ -131,13 +131,9 @@ void TForm_TradeOver::exchangeGoods()
 {
     if (!tradeForAction())
         return;
-    bool shown = false;
-    guarded([&] { shown = OpenExchangeDialog(this, currentTradeNo()); });
-    // The exchange may have changed the trade and its goods lines.
-    if (shown)
-        reloadKeepingTrade();
-    else
-        reloadAfterRefusal();
+    guarded([this] { OpenExchangeDialog(this, currentTradeNo()); });
+    // The exchange may have changed the trade and its goods lines, never its step.
+    reloadInPlace();
 }
 
 void TForm_TradeOver::printTradeDetail()

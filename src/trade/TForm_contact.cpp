@@ -90,12 +90,8 @@ void TForm_contact::changeTradeDetails()
 {
     if (!tradeForAction())
         return;
-    bool shown = false;
-    guarded([&] { shown = OpenTradeEditor(this, currentTradeNo()); });
-    if (shown)
-        reloadKeepingTrade();
-    else
-        reloadAfterRefusal();
+    guarded([this] { OpenTradeEditor(this, currentTradeNo()); });
+    reloadInPlace(); // the editor keeps the trade in this step
 }
 
 void TForm_contact::moveToPaymentStep()

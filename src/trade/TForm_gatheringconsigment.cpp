@@ -93,7 +93,8 @@ TForm_gatheringconsigment::TForm_gatheringconsigment(QWidget* parent)
 }
 
 // The payment and the shipping dialog: loaded from the trade as stored, shown, and the list reloaded
-// on the same trade when the dialog wrote it.
+// on the same trade when the dialog wrote it. Neither takes the trade out of this step: a trade that
+// left the list meanwhile was moved elsewhere.
 template <typename Dialog>
 void TForm_gatheringconsigment::recordInDialog()
 {
@@ -104,12 +105,12 @@ void TForm_gatheringconsigment::recordInDialog()
         return; // moved on elsewhere meanwhile: said so, and the list reloaded
     if (!loaded) {
         // Deleted elsewhere meanwhile: the list shows what is left.
-        reloadAfterRefusal();
+        reloadInPlace();
         return;
     }
     ExecDialog(d);
     if (d.TradeChanged)
-        reloadKeepingTrade();
+        reloadInPlace();
 }
 
 // Each action of this list does nothing on an empty list, except the print scope of the send-goods

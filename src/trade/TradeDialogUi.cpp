@@ -23,9 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Set by LoadWhenShown on the dialog: whether its load failed.
-constexpr char LoadFailedProperty[] = "quorvelLoadFailed";
-
 class EnterWalk : public QObject {
 public:
     explicit EnterWalk(QObject* parent) : QObject(parent) {}
@@ -103,7 +100,6 @@ void LoadWhenShown(QDialog* dialog, QShowEvent* event, const std::function<bool(
         return;
     bool loaded = false;
     guarded([&] { loaded = formShow(); });
-    dialog->setProperty(LoadFailedProperty, !loaded);
     if (!loaded)
         QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
 }
@@ -113,7 +109,6 @@ void TitleWithTrade(QDialog* dialog, const QString& caption, const QString& trad
     dialog->setWindowTitle(tradeNo.isEmpty() ? caption : u"%1（交易编号：%2）"_s.arg(caption, tradeNo));
 }
 
-bool LoadFailed(const QDialog* dialog) { return dialog->property(LoadFailedProperty).toBool(); }
 
 std::optional<trade::TradeData> LoadTradeOrSay(Db& db, const QString& tradeNo)
 {

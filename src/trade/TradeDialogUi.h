@@ -52,8 +52,6 @@ void TitleWithTrade(QDialog* dialog, const QString& caption, const QString& trad
 // Runs a dialog's FormShow when the program shows it (not when the desktop does); a dialog whose
 // FormShow fails closes again once it is up.
 void LoadWhenShown(QDialog* dialog, QShowEvent* event, const std::function<bool()>& formShow);
-// True once such a dialog's FormShow failed: it closed without showing its trade (moved on or gone).
-bool LoadFailed(const QDialog* dialog);
 
 // The trade with its customer and lines, or nothing after saying that there is no such trade.
 std::optional<trade::TradeData> LoadTradeOrSay(Db& db, const QString& tradeNo);

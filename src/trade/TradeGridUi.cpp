@@ -185,9 +185,8 @@ void TradeGrid::reloadKeepingTrade()
     });
 }
 
-void TradeGrid::reloadAfterRefusal()
+void TradeGrid::reloadInPlace()
 {
-    // The refused action moved nothing: whatever row the reload brings is the operator's to see first.
     m_actedKey = {};
     reloadKeepingTrade();
 }
@@ -269,7 +268,7 @@ bool TradeGrid::act(const std::function<void()>& work)
         }
     });
     if (moved)
-        reloadAfterRefusal();
+        reloadInPlace();
     return done;
 }
 

@@ -3,20 +3,17 @@
 #include "common/DialogWidget.h"
 #include "trade/TForm_addinfo.h"
 #include "trade/TForm_tradedetail.h"
-#include "trade/TradeDialogUi.h"
 
-bool OpenTradeDetail(QWidget* owner, const QString& tradeNo)
+void OpenTradeDetail(QWidget* owner, const QString& tradeNo)
 {
     TForm_tradedetail dialog(owner);
     dialog.TradeNo = tradeNo;
     ExecDialog(dialog);
-    return !LoadFailed(&dialog);
 }
 
-bool OpenTradeEditor(QWidget* owner, const QString& tradeNo)
+void OpenTradeEditor(QWidget* owner, const QString& tradeNo)
 {
     TForm_addinfo dialog(owner);
     dialog.TradeNo = tradeNo;
     ExecDialog(dialog);
-    return !LoadFailed(&dialog);
 }

@@ -882,6 +882,40 @@ private Q_SLOTS:
         }
     }
 
+    // Another station moves the trade on while a dialog that edits it where it stands is open: the
+    // reload after the dialog puts the next trade under the cursor, and the next press asks first.
+    void tradeMovedWhileItsDialogIsOpen_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("退货换货") << u"TForm_TradeOver"_s << u"suiButton1"_s << u"TForm_ChangeGoods"_s;
+        QTest::newRow("变更资料") << u"TForm_contact"_s << u"SpeedButton3"_s << u"TForm_addinfo"_s;
+        QTest::newRow("详细情况") << u"TForm_gatheringconsigment"_s << u"N4"_s << u"TForm_tradedetail"_s;
+    }
+
+    void tradeMovedWhileItsDialogIsOpen()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(QString, dialog);
+        addTrades();
+        auto w = openList(windowClass);
+        const QString first = w->currentTradeNo(), next = first.chopped(1) + u'2';
+        QString opened;
+        OnNextModal([&](QWidget* modal) {
+            opened = modal->objectName();
+            db().exec(u"UPDATE 交易 SET 交易状态 = '交易取消' WHERE 交易编号 = ?"_s, { first });
+        }); // left without saving
+        trigger(*w, control);
+        QCOMPARE(opened, dialog);
+        QCOMPARE(w->currentTradeNo(), next);
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), QString());
+        QCOMPARE(msg->infoTexts(),
+                 QStringList { u"列表已经刷新，您选中的交易已不在本列表中，当前交易已换成%1。请确认后重新操作！"_s.arg(next) });
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), dialog);
+    }
+
     // A reload that keeps the clicked trade changes nothing for the action.
     void reloadKeepingTheTradeLetsTheActionThrough()
     {
