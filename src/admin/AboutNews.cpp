@@ -24,17 +24,20 @@ QString ProductLine() { return u"Quorvel（标准版） 版本："_s + QString::
 
 QString DatabaseLine()
 {
-    if (!MainOnServer())
-        return u"后台数据库:SQLite"_s;
-    // The server's own version ("16.4 (Debian 16.4-1)" reads as 16.4); the line stands without it when
-    // the server cannot be asked.
+    // The engine's own version (a server's "16.4 (Debian 16.4-1)" reads as 16.4); the line stands
+    // without it when the engine cannot be asked.
+    const bool server = MainOnServer();
+    const QString engine = server ? u"PostgreSQL"_s : u"SQLite"_s;
     QString version;
     try {
-        version = MainDb().scalar(u"SHOW server_version"_s).toString().section(u' ', 0, 0);
+        version = MainDb().scalar(server ? u"SHOW server_version"_s : u"SELECT sqlite_version()"_s).toString();
     } catch (const AppError&) {
     }
-    return version.isEmpty() ? u"后台数据库:PostgreSQL"_s : u"后台数据库:PostgreSQL "_s + version;
+    version = version.section(u' ', 0, 0);
+    return version.isEmpty() ? u"后台数据库:"_s + engine : u"后台数据库:%1 %2"_s.arg(engine, version);
 }
+
+QString UnsetAddressText(const QString& key) { return u"（未设置：config.ini 的 [Web] %1）"_s.arg(key); }
 
 QStringList ParseMailAddresses(const QString& setting)
 {

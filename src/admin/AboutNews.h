@@ -14,6 +14,9 @@ QString ProductLine();
 // The data engine the program really keeps its books in.
 QString DatabaseLine();
 
+// What an address label shows while config.ini [Web] `key` is empty: "（未设置：config.ini 的 [Web] Mail）".
+QString UnsetAddressText(const QString& key);
+
 // The mail addresses of [Web] Mail (separated by ";" or ","), in order; entries that are not plain
 // addresses (no "@", blanks or control characters, a scheme) are dropped.
 QStringList MailAddresses();

@@ -4,9 +4,11 @@
 #include "common/FormUi.h"
 
 #include "admin/AboutNews.h"
+#include "common/Globals.h"
 #include "common/ShellWidget.h"
 #include "common/WebAddresses.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QStyle>
 #include <QUrl>
@@ -37,18 +39,19 @@ void TForm_About::FormShow()
     ui->Label9->setText(about::DatabaseLine());
     const QStringList mails = about::MailAddresses();
     const QString first = mails.value(0), second = mails.value(1);
-    setLink(ui->suiURLLabel2, first, first.isEmpty() ? QString() : u"mailto:"_s + first);
-    setLink(ui->suiURLLabel3, second, second.isEmpty() ? QString() : u"mailto:"_s + second);
+    setLink(ui->suiURLLabel2, first, first.isEmpty() ? QString() : u"mailto:"_s + first, u"Mail"_s);
+    setLink(ui->suiURLLabel3, second, second.isEmpty() ? QString() : u"mailto:"_s + second, u"Mail"_s);
     ui->suiURLLabel3->setVisible(!second.isEmpty());
     const QString site = MakerSiteAddress();
-    setLink(ui->suiURLLabel1, site, site);
+    setLink(ui->suiURLLabel1, site, site, u"Site"_s);
 }
 
-void TForm_About::setLink(QLabel* label, const QString& text, const QString& address)
+void TForm_About::setLink(QLabel* label, const QString& text, const QString& address, const QString& key)
 {
     if (address.isEmpty()) {
-        label->setText(u"（未设置）"_s);
-        label->setToolTip({});
+        // Says where the address is set, and the tip which settings file that is.
+        label->setText(about::UnsetAddressText(key));
+        label->setToolTip(QDir::toNativeSeparators(AppPath(u"config.ini"_s)));
         return;
     }
     label->setText(u"<a href=\"%1\">%2</a>"_s.arg(address.toHtmlEscaped(), text.toHtmlEscaped()));

@@ -20,7 +20,8 @@ public:
 
 private:
     // Shows the text as a link holding the address; without an address the label says so and holds none.
-    static void setLink(QLabel* label, const QString& text, const QString& address);
+    // A link label: the address to open, or, when config.ini [Web] `key` is empty, where to set it.
+    static void setLink(QLabel* label, const QString& text, const QString& address, const QString& key);
 
     Ui::TForm_About* ui;
 };

@@ -137,8 +137,16 @@ void TForm_database::showTableGrid()
     ui->DBGrid1->setModel(m_model);
     delete old; // a view does not delete the selection model it replaces
     dropFreeQuery();
+    followGrid();
+}
+
+void TForm_database::followGrid()
+{
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TForm_database::showCurrentRow);
+    // A sort of a query's result moves the current row to another place without changing it.
+    connect(ui->DBGrid1->model(), &QAbstractItemModel::layoutChanged, this, &TForm_database::showCurrentRow,
+            Qt::UniqueConnection);
 }
 
 void TForm_database::fillFieldList()
@@ -250,8 +258,7 @@ void TForm_database::suiButton3Click()
     m_freeQuery = result;
     m_freeQueryView = view;
     m_freeQuerySortColumn = -1;
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TForm_database::showCurrentRow);
+    followGrid();
     sizeColumns();
     showCount();
 }

@@ -44,6 +44,7 @@ private:
     void sizeColumns();
     void showCount();
     void showCurrentRow();
+    void followGrid(); // the row panel follows the grid's current row, wherever it moves
     // Writes the grid's pending edits; false (the error shown, the grid kept) when that fails.
     bool writePending();
     void dropFreeQuery();

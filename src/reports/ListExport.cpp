@@ -27,24 +27,12 @@ namespace {
 // them ("QQ/MSN") are not plain words.
 QString QuotedField(const QString& field) { return u'"' + QString(field).replace(u'"', u"\"\""_s) + u'"'; }
 
-report::CellKind KindOf(schema::ColType type)
-{
-    switch (type) {
-    case schema::ColType::AutoNumber:
-    case schema::ColType::Integer: return report::CellKind::Number;
-    case schema::ColType::Currency: return report::CellKind::Money;
-    case schema::ColType::Date: return report::CellKind::Date;
-    case schema::ColType::DateTime: return report::CellKind::DateTime;
-    default: return report::CellKind::Text;
-    }
-}
-
 QList<report::CellKind> KindsOf(const QStringList& fields,
                                 const std::function<schema::ColType(const QString&)>& typeOf)
 {
     QList<report::CellKind> kinds;
     for (const QString& f : fields)
-        kinds << KindOf(typeOf(f));
+        kinds << report::CellKindOf(typeOf(f));
     return kinds;
 }
 

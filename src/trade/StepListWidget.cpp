@@ -226,8 +226,8 @@ void StepListWidget::showTradeDetail()
     if (!tradeForAction())
         return;
     guarded([this] { OpenTradeDetail(this, currentTradeNo()); });
-    // The detail view may have changed the trade's flags and figures.
-    reloadKeepingTrade();
+    // The detail view may have changed the trade's flags and figures, never its step.
+    reloadInPlace();
 }
 
 void StepListWidget::markTrade(bool marked)

@@ -115,6 +115,8 @@ protected:
     void configure(const Config& config);
     // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads.
     bool act(const std::function<void()>& work) { return m_grid->act(work); }
+    // The reload after an action that cannot have taken its trade off the list (see TradeGrid).
+    void reloadInPlace() { m_grid->reloadInPlace(); }
 
     void closeEvent(QCloseEvent* event) override;
 

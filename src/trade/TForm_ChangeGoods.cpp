@@ -43,6 +43,7 @@ void TForm_ChangeGoods::showEvent(QShowEvent* event)
 
 bool TForm_ChangeGoods::FormShow()
 {
+    TitleWithTrade(this, u"换货、退换"_s, TradeNo);
     return guarded([this] { m_lines->model()->setLines(sales::ExchangeLinesOf(MainDb(), TradeNo)); });
 }
 

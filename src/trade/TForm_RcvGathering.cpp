@@ -70,6 +70,7 @@ void TForm_RcvGathering::showEvent(QShowEvent* event)
 
 void TForm_RcvGathering::FormShow()
 {
+    TitleWithTrade(this, u"收到货款"_s, TradeNo);
     const QList<trade::PaymentMethod> methods = trade::PaymentMethodRows(MainDb());
     if (!methods.isEmpty()) {
         ui->suiComboBox1->clear();

@@ -69,6 +69,7 @@ void TForm_SndGoods::showEvent(QShowEvent* event)
 
 void TForm_SndGoods::FormShow()
 {
+    TitleWithTrade(this, u"已经发货"_s, TradeNo);
     const QStringList methods = DirectoryNames(MainDb(), trade::ShippingMethodDirectory());
     if (!methods.isEmpty()) {
         ui->suiComboBox1->clear();

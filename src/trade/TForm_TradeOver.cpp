@@ -132,8 +132,8 @@ void TForm_TradeOver::exchangeGoods()
     if (!tradeForAction())
         return;
     guarded([this] { OpenExchangeDialog(this, currentTradeNo()); });
-    // The exchange may have changed the trade and its goods lines.
-    reloadKeepingTrade();
+    // The exchange may have changed the trade and its goods lines, never its step.
+    reloadInPlace();
 }
 
 void TForm_TradeOver::printTradeDetail()

@@ -55,6 +55,7 @@ bool TForm_addinfo::FormShow()
         return false;
     }
     m_data = *loaded;
+    TitleWithTrade(this, u"补充交易信息"_s, TradeNo);
 
     // Without a customer row there is nobody to correct; the trade keeps the name it has.
     const customers::CustomerDetails c = m_data.customer ? m_data.customer->details : customers::CustomerDetails();

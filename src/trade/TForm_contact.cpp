@@ -91,7 +91,7 @@ void TForm_contact::changeTradeDetails()
     if (!tradeForAction())
         return;
     guarded([this] { OpenTradeEditor(this, currentTradeNo()); });
-    reloadKeepingTrade();
+    reloadInPlace(); // the editor keeps the trade in this step
 }
 
 void TForm_contact::moveToPaymentStep()

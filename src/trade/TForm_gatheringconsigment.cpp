@@ -92,26 +92,26 @@ TForm_gatheringconsigment::TForm_gatheringconsigment(QWidget* parent)
     configure(c);
 }
 
-namespace {
-
 // The payment and the shipping dialog: loaded from the trade as stored, shown, and the list reloaded
-// on the same trade when the dialog wrote it.
+// on the same trade when the dialog wrote it. Neither takes the trade out of this step: a trade that
+// left the list meanwhile was moved elsewhere.
 template <typename Dialog>
-void RecordInDialog(trade::StepListWidget* list)
+void TForm_gatheringconsigment::recordInDialog()
 {
-    Dialog d(list);
+    Dialog d(this);
+    const QString no = currentTradeNo();
     bool loaded = false;
-    if (!guarded([&] { loaded = d.loadTrade(list->currentTradeNo()); }) || !loaded) {
-        // Moved on or deleted elsewhere meanwhile: the list shows what is left.
-        list->reloadKeepingTrade();
+    if (!act([&] { loaded = d.loadTrade(no); }))
+        return; // moved on elsewhere meanwhile: said so, and the list reloaded
+    if (!loaded) {
+        // Deleted elsewhere meanwhile: the list shows what is left.
+        reloadInPlace();
         return;
     }
     ExecDialog(d);
     if (d.TradeChanged)
-        list->reloadKeepingTrade();
+        reloadInPlace();
 }
-
-} // namespace
 
 // Each action of this list does nothing on an empty list, except the print scope of the send-goods
 // sheet.
@@ -119,14 +119,14 @@ void RecordInDialog(trade::StepListWidget* list)
 void TForm_gatheringconsigment::receivePayment()
 {
     if (tradeForAction())
-        RecordInDialog<TForm_RcvGathering>(this);
+        recordInDialog<TForm_RcvGathering>();
 }
 
 void TForm_gatheringconsigment::shipGoods()
 {
     // The dialog says "货品已经出库！" itself when its confirmation took the goods out of stock.
     if (tradeForAction())
-        RecordInDialog<TForm_SndGoods>(this);
+        recordInDialog<TForm_SndGoods>();
 }
 
 void TForm_gatheringconsigment::moveToWaitingStep()

@@ -18,4 +18,8 @@ public:
     void printSendGoodsSheet(); // 打印发货单
     void printCourierBill(); // 发件单套打
     void printStockOutBill(); // 打印出库单
+
+private:
+    template <typename Dialog>
+    void recordInDialog();
 };

@@ -77,6 +77,7 @@ bool TForm_tradedetail::FormShow()
     if (!loaded)
         return false;
     m_data = *loaded;
+    TitleWithTrade(this, u"交易明细"_s, TradeNo);
     fillLists();
     showTrade();
     ui->PageControl1->setCurrentIndex(0);

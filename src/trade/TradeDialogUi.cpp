@@ -104,6 +104,12 @@ void LoadWhenShown(QDialog* dialog, QShowEvent* event, const std::function<bool(
         QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
 }
 
+void TitleWithTrade(QDialog* dialog, const QString& caption, const QString& tradeNo)
+{
+    dialog->setWindowTitle(tradeNo.isEmpty() ? caption : u"%1（交易编号：%2）"_s.arg(caption, tradeNo));
+}
+
+
 std::optional<trade::TradeData> LoadTradeOrSay(Db& db, const QString& tradeNo)
 {
     std::optional<trade::TradeData> loaded = trade::LoadTrade(db, tradeNo);

@@ -45,6 +45,10 @@ bool ReadAmounts(const QList<AmountEdit>& edits);
 // Opens the mail composer on a notice the dialog has recorded.
 void OpenNoticeMail(QWidget* owner, const trade::NoticeMail& mail);
 
+// The caption of a dialog that acts on one trade, with the trade's number: "收到货款（交易编号：…）", so
+// the operator sees which trade it is for even when the list moved under the cursor.
+void TitleWithTrade(QDialog* dialog, const QString& caption, const QString& tradeNo);
+
 // Runs a dialog's FormShow when the program shows it (not when the desktop does); a dialog whose
 // FormShow fails closes again once it is up.
 void LoadWhenShown(QDialog* dialog, QShowEvent* event, const std::function<bool()>& formShow);

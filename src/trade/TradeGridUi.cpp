@@ -185,6 +185,12 @@ void TradeGrid::reloadKeepingTrade()
     });
 }
 
+void TradeGrid::reloadInPlace()
+{
+    m_actedKey = {};
+    reloadKeepingTrade();
+}
+
 void TradeGrid::setSeen()
 {
     const int row = currentRow();
@@ -262,7 +268,7 @@ bool TradeGrid::act(const std::function<void()>& work)
         }
     });
     if (moved)
-        reloadKeepingTrade();
+        reloadInPlace();
     return done;
 }
 

@@ -69,6 +69,11 @@ public:
     void sortByTitle(int column);
     // The same query again; the same trade, or the row that took its place when it left.
     void reloadKeepingTrade();
+    // The same reload after an action that cannot have taken its trade off the list (refused because
+    // the trade moved on or was gone, or a dialog that edits the trade where it stands): a row that took
+    // the trade's place got there by another station, no choice of the operator, so the next action
+    // asks first.
+    void reloadInPlace();
     // The trade an action of the list is about: the current trade, as the operator last saw it there.
     // When a reload put another trade in the current row since (the one shown left the list, and not
     // by an action of this list), the operator is told which trade is current now and nothing is done;
@@ -77,7 +82,8 @@ public:
     // Makes the row current as the operator's choice.
     void selectRow(int row);
     void showCurrentRow();
-    // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads.
+    // Runs an action on the list; a trade that moved on meanwhile is said so and the list reloads (after
+    // a refusal).
     bool act(const std::function<void()>& work);
     // The remarks of the shown trade, when changed (row change, focus out, close).
     bool saveRemarks();

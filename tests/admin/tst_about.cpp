@@ -12,7 +12,9 @@
 #include "common/IniFile.h"
 #include "common/ShellWidget.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -56,17 +58,21 @@ private Q_SLOTS:
             TForm_About box;
             QCOMPARE(box.windowTitle(), u"关于"_s);
             QCOMPARE(Label(box, "Label5")->text(), u"Quorvel（标准版） 版本：%1"_s.arg(QString::fromUtf16(AppVersion)));
-            // The engine the books are really kept in: on a server, PostgreSQL with its version.
-            if (dir.db().onServer()) {
-                const QString version = dir.db().scalar(u"SHOW server_version"_s).toString().section(u' ', 0, 0);
-                QVERIFY(!version.isEmpty());
-                QCOMPARE(Label(box, "Label9")->text(), u"后台数据库:PostgreSQL "_s + version);
-            } else {
-                QCOMPARE(Label(box, "Label9")->text(), u"后台数据库:SQLite"_s);
-            }
-            // A fresh installation names no address: the labels say so and hold nothing to open.
+            // The engine the books are really kept in, with its version.
+            const bool server = dir.db().onServer();
+            const QString version = dir.db()
+                                        .scalar(server ? u"SHOW server_version"_s : u"SELECT sqlite_version()"_s)
+                                        .toString()
+                                        .section(u' ', 0, 0);
+            QVERIFY(version.contains(QRegularExpression(u"^\\d+\\.\\d+"_s)));
+            QCOMPARE(Label(box, "Label9")->text(),
+                     (server ? u"后台数据库:PostgreSQL "_s : u"后台数据库:SQLite "_s) + version);
+            // A fresh installation names no address: the labels say where it is set, in which file, and
+            // hold nothing to open.
+            QCOMPARE(Label(box, "suiURLLabel1")->text(), u"（未设置：config.ini 的 [Web] Site）"_s);
+            QCOMPARE(Label(box, "suiURLLabel2")->text(), u"（未设置：config.ini 的 [Web] Mail）"_s);
             for (const char* name : {"suiURLLabel1", "suiURLLabel2"})
-                QCOMPARE(Label(box, name)->text(), u"（未设置）"_s);
+                QCOMPARE(QFileInfo(Label(box, name)->toolTip()), QFileInfo(dir.file(u"config.ini"_s)));
             QVERIFY(Label(box, "suiURLLabel3")->isHidden());
             QVERIFY(opened.isEmpty());
         }

@@ -578,6 +578,35 @@ private Q_SLOTS:
         QCOMPARE(shop.db().scalar(u"SELECT 库存 FROM 库存 WHERE 商品编号='G0002'"_s).toInt(), 2);
     }
 
+    // "当前第：k条" names the highlighted row wherever it goes: a title click on a query's result moves
+    // the row the operator clicked to another place.
+    void rowPanelFollowsTheCurrentRow()
+    {
+        ShopFixture shop;
+        addCustomers(shop, {u"b"_s, u"a"_s, u"c"_s});
+        ScriptedMsg msg;
+        TForm_database w;
+        w.resize(900, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+        const auto panel = [&] { return Child<QLabel>(&w, "StatusPanel1")->text(); };
+        msg.answerText(u"SELECT 网名 FROM 客户 ORDER BY 网名"_s);
+        Child<QPushButton>(&w, "suiButton3")->click();
+        QCOMPARE(panel(), u"当前第：0条"_s);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+        QCOMPARE(grid->currentIndex().data().toString(), u"a"_s);
+        QCOMPARE(panel(), u"当前第：1条"_s);
+        for (const auto& [row, text] : {std::pair{0, u"当前第：1条"_s}, std::pair{2, u"当前第：3条"_s}}) {
+            grid->horizontalHeader()->sectionClicked(0); // ascending, then descending
+            QCOMPARE(grid->currentIndex().row(), row);
+            QCOMPARE(grid->currentIndex().data().toString(), u"a"_s);
+            QVERIFY(grid->selectionModel()->isSelected(grid->currentIndex()));
+            QCOMPARE(panel(), text);
+        }
+        QCOMPARE(msg.infoTexts(), QStringList());
+    }
+
     // The screenshot of the window over a small generated shop: the striped rows and the status panels.
     void looksLikeTheSystem()
     {

@@ -1,13 +1,17 @@
 // The list reports and the address labels on their page model: each prepared from a small shop,
 // with its titles, a row, its sums and the labels its opener fills.
 
+#include "ModalDriver.h"
 #include "PrintFixture.h"
+#include "ScriptedMsg.h"
+#include "SheetReader.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
 #include "reports/PrintScope.h"
 #include "reports/TForm_Mailtag.h"
+#include "reports/TForm_Preview.h"
 #include "reports/TForm_customerListReport.h"
 #include "reports/TForm_customerReport.h"
 #include "reports/TForm_customertradelistReport.h"
@@ -19,7 +23,10 @@
 #include "reports/TForm_tradeList.h"
 #include "reports/engine/ReportExport.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -362,6 +369,70 @@ private Q_SLOTS:
         report::ExportPages(list.QuickRep1.pages(), report::ExportFormat::Pdf, trades);
         QCOMPARE(PdfPages(trades), list.QuickRep1.pageCount());
         QVERIFY(list.QuickRep1.pageCount() >= 2);
+    }
+
+    // The trade list sent to Excel from its preview: an amount, a count or a date that stands alone in
+    // its text is a number or a date in the sheet; codes, words and texts around a figure stay texts. A
+    // saved printout opened again exports the same.
+    void previewExcelWritesNumbersAndDates()
+    {
+        ScriptedMsg msg;
+        const auto exportSheet = [&msg](TForm_Preview& preview, const QString& path) {
+            QAction* excel = Child<QToolButton>(&preview, "ExportButton")->menu()->findChild<QAction*>(u"ExportXLSX"_s);
+            QVERIFY(excel);
+            msg.answerText(path);
+            excel->trigger();
+        };
+        // The row whose first cell is `first`, with each cell's text and its type as the file says it.
+        const auto row = [](const Sheet& sheet, const QString& first) {
+            for (qsizetype r = 0; r < sheet.rows.size(); ++r)
+                if (sheet.rows[r].value(0) == first)
+                    return QPair<QStringList, QStringList>(sheet.rows[r], sheet.types[r]);
+            return QPair<QStringList, QStringList>();
+        };
+        const auto check = [&](const QString& path) {
+            const Sheet sheet = ReadSheet(path);
+            QVERIFY(!sheet.anyFormula);
+            using Cells = QPair<QStringList, QStringList>;
+            QCOMPARE(row(sheet, u"交易编号"_s),
+                     (Cells{{u"交易编号"_s, u"JY-3"_s, u"交易状态"_s, u"收款发货"_s, u"客户网名"_s, u"alice"_s, u"姓名"_s, u"ALICE"_s},
+                            QStringList(8, u"text"_s)}));
+            QCOMPARE(row(sheet, u"成交时间"_s).second.mid(0, 3), (QStringList{u"text"_s, u"yyyy-mm-dd"_s, u"text"_s}));
+            QCOMPARE(row(sheet, u"成交时间"_s).first.value(1), u"2005-01-03"_s);
+            QCOMPARE(row(sheet, u"货款合计"_s),
+                     (Cells{{u"货款合计"_s, u"68.50"_s, u"应收邮资"_s, u"12.00"_s, u"合计应收"_s, u"80.50"_s, u"实际收款"_s, u"80.50"_s},
+                            {u"text"_s, u"0.00"_s, u"text"_s, u"0.00"_s, u"text"_s, u"0.00"_s, u"text"_s, u"0.00"_s}}));
+            // A goods line: code, name and size stay texts; price, count, discount and total are figures.
+            QCOMPARE(row(sheet, u"SP-2"_s),
+                     (Cells{{u"SP-2"_s, u"茶杯"_s, u"500g"_s, u"件"_s, u"18.50"_s, u"1"_s, u"1.00"_s, u"18.50"_s},
+                            {u"text"_s, u"text"_s, u"text"_s, u"text"_s, u"0.00"_s, u"General"_s, u"0.00"_s, u"0.00"_s}}));
+            // A sum with its caption in the same text is a text.
+            QCOMPARE(row(sheet, u"货款合计:173.50"_s).second.value(0), u"text"_s);
+        };
+
+        Db& db = dir->db();
+        const auto selection = reports::SelectForPrint(
+            reports::OpeningList::PaymentShippingStep, reports::PrintKind::TradeList, reports::PrintScope::All, {}, 0);
+        TForm_tradeList list;
+        list.Open(db, selection->sql(), selection->values);
+        list.Prepare();
+        const QString saved = dir->file(u"交易情况列表.qrp"_s);
+        {
+            TForm_Preview preview(list.QuickRep1);
+            exportSheet(preview, dir->file(u"交易情况列表.xlsx"_s));
+            check(dir->file(u"交易情况列表.xlsx"_s));
+            msg.answerText(saved);
+            Child<QToolButton>(&preview, "SpeedButtonSave")->click();
+        }
+        TForm_tradeList other;
+        other.Open(db, u"SELECT * FROM 交易 WHERE 流水号 = ?"_s, { 0 });
+        other.Prepare();
+        TForm_Preview preview(other.QuickRep1);
+        msg.answerText(saved);
+        Child<QToolButton>(&preview, "SpeedButtonOpen")->click();
+        exportSheet(preview, dir->file(u"打开的.xlsx"_s));
+        check(dir->file(u"打开的.xlsx"_s));
+        QVERIFY(msg.infoTexts().isEmpty());
     }
 };
 

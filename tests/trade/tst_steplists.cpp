@@ -821,6 +821,101 @@ private Q_SLOTS:
         }
     }
 
+    // The trade under the cursor was moved on by another station: the first press is refused and the
+    // list reloads with the next trade in its place. That reload was no choice of the operator, who has
+    // seen only the refusal: the second press says which trade is current now and does nothing; the
+    // third acts on it, and its dialog names the trade.
+    void refusalReloadAsksAgain_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("dialog"); // what the action opens, empty when it moves the trade
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("收到货款") << u"TForm_gatheringconsigment"_s << u"BitBtn1"_s << u"TForm_RcvGathering"_s
+                              << u"收到货款"_s;
+        QTest::newRow("已经发货") << u"TForm_gatheringconsigment"_s << u"N8"_s << u"TForm_SndGoods"_s << u"已经发货"_s;
+        QTest::newRow("返回上阶段") << u"TForm_gatheringconsigment"_s << u"SpeedButton1"_s << QString() << QString();
+        QTest::newRow("变更资料, refused by the editor")
+            << u"TForm_contact"_s << u"SpeedButton3"_s << u"TForm_addinfo"_s << u"补充交易信息"_s;
+        QTest::newRow("交易完成") << u"TForm_TradeOver"_s << u"BitBtn1"_s << QString() << QString();
+    }
+
+    void refusalReloadAsksAgain()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(QString, dialog);
+        QFETCH(QString, caption);
+        addTrades();
+        auto w = openList(windowClass);
+        const QString first = w->currentTradeNo(), next = first.chopped(1) + u'2';
+        const QString stateBefore = stateOf(db(), next);
+        db().exec(u"UPDATE 交易 SET 交易状态 = '交易取消' WHERE 交易编号 = ?"_s, { first });
+        const auto press = [&] {
+            QString opened;
+            OnNextModal([&](QWidget* modal) { opened = modal->objectName() + u'|' + modal->windowTitle(); });
+            msg->answer(true); // the question of a move
+            trigger(*w, control);
+            if (opened.isEmpty())
+                ResetModalDriver();
+            return opened;
+        };
+
+        press();
+        QVERIFY2(msg->infoTexts().contains(trade::StateMoved(first).message()), qPrintable(msg->texts().join(u'\n')));
+        QCOMPARE(w->listModel()->totalCount(), 2);
+        QCOMPARE(w->currentTradeNo(), next);
+
+        msg->clear();
+        QCOMPARE(press(), QString());
+        QCOMPARE(msg->infoTexts(),
+                 QStringList { u"列表已经刷新，您选中的交易已不在本列表中，当前交易已换成%1。请确认后重新操作！"_s.arg(next) });
+        QCOMPARE(stateOf(db(), next), stateBefore);
+
+        msg->clear();
+        const QString opened = press();
+        if (dialog.isEmpty()) {
+            QCOMPARE(opened, QString());
+            QVERIFY(stateOf(db(), next) != stateBefore);
+        } else {
+            QCOMPARE(opened, dialog + u'|' + caption + u"（交易编号：%1）"_s.arg(next));
+        }
+    }
+
+    // Another station moves the trade on while a dialog that edits it where it stands is open: the
+    // reload after the dialog puts the next trade under the cursor, and the next press asks first.
+    void tradeMovedWhileItsDialogIsOpen_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("退货换货") << u"TForm_TradeOver"_s << u"suiButton1"_s << u"TForm_ChangeGoods"_s;
+        QTest::newRow("变更资料") << u"TForm_contact"_s << u"SpeedButton3"_s << u"TForm_addinfo"_s;
+        QTest::newRow("详细情况") << u"TForm_gatheringconsigment"_s << u"N4"_s << u"TForm_tradedetail"_s;
+    }
+
+    void tradeMovedWhileItsDialogIsOpen()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, control);
+        QFETCH(QString, dialog);
+        addTrades();
+        auto w = openList(windowClass);
+        const QString first = w->currentTradeNo(), next = first.chopped(1) + u'2';
+        QString opened;
+        OnNextModal([&](QWidget* modal) {
+            opened = modal->objectName();
+            db().exec(u"UPDATE 交易 SET 交易状态 = '交易取消' WHERE 交易编号 = ?"_s, { first });
+        }); // left without saving
+        trigger(*w, control);
+        QCOMPARE(opened, dialog);
+        QCOMPARE(w->currentTradeNo(), next);
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), QString());
+        QCOMPARE(msg->infoTexts(),
+                 QStringList { u"列表已经刷新，您选中的交易已不在本列表中，当前交易已换成%1。请确认后重新操作！"_s.arg(next) });
+        QCOMPARE(modalOpenedBy([&] { trigger(*w, control); }), dialog);
+    }
+
     // A reload that keeps the clicked trade changes nothing for the action.
     void reloadKeepingTheTradeLetsTheActionThrough()
     {

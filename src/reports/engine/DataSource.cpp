@@ -37,6 +37,7 @@ DataSource DataSource::FromQuery(QSqlQuery& query, const QStringList& tables)
     }
 
     DataSource source(columns);
+    source.m_types = types;
     while (query.next()) {
         QVariantList row;
         row.reserve(columns.size());
@@ -64,6 +65,11 @@ int DataSource::columnIndex(const QString& name) const
         if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+schema::ColType DataSource::columnType(int column) const
+{
+    return column >= 0 && column < m_types.size() ? m_types[column] : schema::ColType::Text;
 }
 
 void DataSource::addRow(QVariantList values)

@@ -2,6 +2,8 @@
 // The rows a report prints: an in-memory list of rows of named values, bound to a report under the
 // name its bands use (frDBDataSet1 …). Sources are filled on the UI thread, usually from a query.
 
+#include "data/Schema.h"
+
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -24,6 +26,9 @@ public:
     const QStringList& columns() const { return m_columns; }
     // The column of that name (compared without case), or -1.
     int columnIndex(const QString& name) const;
+    // How the schema describes the column a query read (Text when no table described it, and for
+    // columns of rows added by hand).
+    schema::ColType columnType(int column) const;
     qsizetype rowCount() const { return m_rows.size(); }
     bool isEmpty() const { return m_rows.isEmpty(); }
 
@@ -37,6 +42,7 @@ public:
 
 private:
     QStringList m_columns;
+    QList<schema::ColType> m_types; // of the columns a query read
     QList<QVariantList> m_rows;
 };
 

@@ -2,6 +2,7 @@
 // A prepared report: pages holding positioned items in millimetres from the paper's top-left corner.
 // Rendering, printing, exports and tests all read this model.
 
+#include "reports/engine/CellKind.h"
 #include "reports/engine/ReportTemplate.h"
 
 #include <QImage>
@@ -30,6 +31,9 @@ struct PageItem {
 
     // Text: the text as printed and its lines within the box (lines beyond the box are cut off).
     QString text;
+    // Text: what the text is when it shows one value alone (a field, a sum, a count), so that a
+    // spreadsheet export writes an amount as a number and a date as a date; text otherwise.
+    CellKind cell = CellKind::Text;
     QList<TextLine> lines;
     FontSpec font;
     QColor color = Qt::black;

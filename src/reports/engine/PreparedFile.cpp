@@ -47,6 +47,9 @@ QJsonObject ItemJson(const PageItem& item)
         o[u"line"_s] = QJsonArray { item.line.x1(), item.line.y1(), item.line.x2(), item.line.y2() };
     if (!item.text.isEmpty())
         o[u"text"_s] = item.text;
+    // Only a number or a date: older files have no "cell", and their texts export as texts.
+    if (item.cell != CellKind::Text)
+        o[u"cell"_s] = int(item.cell);
     QJsonArray lines;
     for (const TextLine& l : item.lines)
         lines.append(QJsonArray { l.text, l.origin.x(), l.origin.y() });
@@ -254,6 +257,7 @@ PageItem ItemOf(const QJsonObject& o, Budget& budget)
     if (line.size() == 4)
         item.line = QLineF(line[0].toDouble(), line[1].toDouble(), line[2].toDouble(), line[3].toDouble());
     item.text = TextOf(o[u"text"_s]);
+    item.cell = CellKind(std::clamp(o[u"cell"_s].toInt(), 0, int(CellKind::DateTime)));
     // The lines are what is drawn: their characters count for the item and for the page.
     qint64 drawn = 0;
     for (const QJsonValue& v : o[u"lines"_s].toArray()) {

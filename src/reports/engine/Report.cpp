@@ -236,7 +236,32 @@ struct Placed {
     LaidOutText layout;
     BarcodeBars bars;
     bool total = false; // holds the page-count mark
+    CellKind cell = CellKind::Text; // a text object's, when it shows one value alone
 };
+
+// What a value is in a spreadsheet cell: as its column is described, or else as its own type says.
+CellKind CellKindOfValue(const QVariant& v, schema::ColType type)
+{
+    if (const CellKind described = CellKindOf(type); described != CellKind::Text)
+        return described;
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return CellKind::Money;
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return CellKind::Number;
+    case QMetaType::QDate:
+        return CellKind::Date;
+    case QMetaType::QDateTime:
+        return CellKind::DateTime;
+    default:
+        return CellKind::Text;
+    }
+}
 
 } // namespace
 
@@ -268,7 +293,8 @@ private:
     qsizetype cursorOf(const DataSource* source) const;
     const DataSource* resolve(const Token& token, const Band* band, int& column) const;
     QList<qsizetype> scopeRows(const DataSource* source, const Band* band) const;
-    QString evaluate(const ReportObject& object, const Context& context, bool& total);
+    // The object's text; `cell` tells what it is when the text is one value alone (text otherwise).
+    QString evaluate(const ReportObject& object, const Context& context, bool& total, CellKind& cell);
     QList<Placed> measure(const Band& band, const Context& context, double& height);
     void place(const QList<Placed>& placed, double x0, double y0, double height);
     void placeText(const Placed& p, QRectF box, QList<TextLine> lines, bool keepAll);
@@ -423,34 +449,54 @@ QList<qsizetype> Preparer::scopeRows(const DataSource* source, const Band* band)
     return rows;
 }
 
-QString Preparer::evaluate(const ReportObject& object, const Context& context, bool& total)
+QString Preparer::evaluate(const ReportObject& object, const Context& context, bool& total, CellKind& cell)
 {
     total = false;
+    cell = CellKind::Text;
     if (object.literal)
         return object.text;
     auto it = m_tokens.find(&object);
     if (it == m_tokens.end())
         it = m_tokens.insert(&object, ParseText(object.text));
     QString out;
+    // A cell is a number or a date only when the text is one value and nothing else but blanks.
+    int values = 0;
+    bool words = false;
+    CellKind valueCell = CellKind::Text;
+    const auto value = [&](CellKind kind) {
+        ++values;
+        valueCell = kind;
+    };
     for (const Token& token : *it) {
         switch (token.kind) {
         case Token::Kind::Literal:
             out += token.text;
+            words = words || !token.text.trimmed().isEmpty();
             break;
         case Token::Kind::Page:
             out += QString::number(m_report.m_pages.size());
+            words = true;
             break;
         case Token::Kind::TotalPages:
             out += TotalPagesMark;
             total = true;
+            words = true;
             break;
         case Token::Kind::Line:
             out += QString::number(context.line);
+            value(CellKind::Number);
             break;
         case Token::Kind::Field: {
             int column = -1;
             const DataSource* s = resolve(token, context.band, column);
-            out += s ? FormatValue(s->value(cursorOf(s), column), object.format) : token.text;
+            if (!s) {
+                out += token.text;
+                words = true;
+                break;
+            }
+            const QVariant v = s->value(cursorOf(s), column);
+            out += FormatValue(v, object.format);
+            value(CellKindOfValue(v, s->columnType(column)));
             break;
         }
         case Token::Kind::Sum: {
@@ -458,12 +504,14 @@ QString Preparer::evaluate(const ReportObject& object, const Context& context, b
             const DataSource* s = resolve(token, context.band, column);
             if (!s) {
                 out += token.text;
+                words = true;
                 break;
             }
             Total sum;
             for (qsizetype r : scopeRows(s, context.band))
                 sum.add(s->value(r, column));
             out += FormatValue(sum.value(), object.format);
+            value(CellKindOfValue(sum.value(), schema::ColType::Text));
             break;
         }
         case Token::Kind::Count: {
@@ -476,12 +524,14 @@ QString Preparer::evaluate(const ReportObject& object, const Context& context, b
                 else if (m_master)
                     n = m_master->rowCount();
                 out += QString::number(n);
+                value(CellKind::Number);
                 break;
             }
             int column = -1;
             const DataSource* s = resolve(token, context.band, column);
             if (!s) {
                 out += token.text;
+                words = true;
                 break;
             }
             qsizetype n = 0;
@@ -489,10 +539,13 @@ QString Preparer::evaluate(const ReportObject& object, const Context& context, b
                 if (!FormatValue(s->value(r, column), {}).isEmpty())
                     ++n;
             out += QString::number(n);
+            value(CellKind::Number);
             break;
         }
         }
     }
+    if (values == 1 && !words)
+        cell = valueCell;
     return out;
 }
 
@@ -504,7 +557,9 @@ QList<Placed> Preparer::measure(const Band& band, const Context& context, double
         Placed p;
         p.object = &o;
         if (o.type == ObjectType::Text || o.type == ObjectType::Barcode)
-            p.text = evaluate(o, context, p.total);
+            p.text = evaluate(o, context, p.total, p.cell);
+        if (o.type != ObjectType::Text)
+            p.cell = CellKind::Text; // a bar code's printed text is its data
         QString shown = p.text;
         if (p.total)
             shown.replace(TotalPagesMark, QString::number(m_report.m_pages.size()));
@@ -550,6 +605,7 @@ void Preparer::placeText(const Placed& p, QRectF box, QList<TextLine> lines, boo
     for (const TextLine& line : lines)
         texts << line.text;
     item.text = keepAll ? texts.join(u'\n') : p.text;
+    item.cell = p.cell;
     PreparedPage& page = m_report.m_pages.last();
     if (p.total)
         m_pending.append({ int(m_report.m_pages.size() - 1), page.items.size(), p.text, p.object });

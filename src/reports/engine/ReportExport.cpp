@@ -187,10 +187,18 @@ void ExportRtf(const QList<PreparedPage>& pages, const QString& path)
 
 void ExportXlsx(const QList<PreparedPage>& pages, const QString& path)
 {
-    // A row wider than a sheet keeps its first cells.
+    // A row wider than a sheet keeps its first cells. Amounts, counts and dates that stand alone in
+    // their text go in as numbers and dates, through the list exports' own cell writer.
     SheetWriter sheet(path);
-    for (const QStringList& row : TextRows(pages))
-        sheet.writeRow(row);
+    for (const QList<const PageItem*>& row : ItemRows(pages)) {
+        QStringList texts;
+        QList<CellKind> kinds;
+        for (const PageItem* item : row) {
+            texts << item->text;
+            kinds << item->cell;
+        }
+        sheet.writeRow(texts, kinds);
+    }
     sheet.finish();
 }
 
@@ -251,6 +259,18 @@ QStringList ExportPages(
 QList<QStringList> TextRows(const QList<PreparedPage>& pages)
 {
     QList<QStringList> rows;
+    for (const QList<const PageItem*>& items : ItemRows(pages)) {
+        QStringList cells;
+        for (const PageItem* item : items)
+            cells << item->text;
+        rows.append(cells);
+    }
+    return rows;
+}
+
+QList<QList<const PageItem*>> ItemRows(const QList<PreparedPage>& pages)
+{
+    QList<QList<const PageItem*>> rows;
     for (const PreparedPage& page : pages) {
         QList<const PageItem*> texts;
         for (const PageItem& item : page.items)
@@ -269,10 +289,7 @@ QList<QStringList> TextRows(const QList<PreparedPage>& pages)
             QList<const PageItem*> row = texts.mid(i, end - i);
             std::stable_sort(row.begin(), row.end(),
                 [](const PageItem* a, const PageItem* b) { return a->rect.left() < b->rect.left(); });
-            QStringList cells;
-            for (const PageItem* item : row)
-                cells << item->text;
-            rows.append(cells);
+            rows.append(row);
             i = end;
         }
     }

@@ -31,6 +31,8 @@ QStringList ExportPages(
 // The texts of the pages in rows: items whose tops lie together form a row, left to right; page
 // after page.
 QList<QStringList> TextRows(const QList<PreparedPage>& pages);
+// The same rows as the text items themselves (pointing into pages).
+QList<QList<const PageItem*>> ItemRows(const QList<PreparedPage>& pages);
 
 // Picture resolution of image exports.
 inline constexpr int ImageDpi = 150;

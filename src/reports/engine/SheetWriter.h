@@ -2,6 +2,8 @@
 // The spreadsheet files the program writes (list exports and report exports): one sheet, written row by
 // row; cells are texts unless their column says otherwise.
 
+#include "reports/engine/CellKind.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +12,6 @@
 class AppError;
 
 namespace report {
-
-// What a column's texts are, so a spreadsheet can sum and sort them: money and counts become numbers
-// (money shown with two decimals), dates become dates. A text that does not read as its kind is written
-// as text, as are codes and phone numbers, which keep their leading zeros.
-enum class CellKind { Text, Number, Money, Date, DateTime };
 
 // The error every export gives when its file cannot be written: it names the file.
 AppError CannotWrite(const QString& path);
