@@ -265,7 +265,8 @@ private Q_SLOTS:
             return found;
         };
         const QStringList made = definitions();
-        QCOMPARE(made.size(), 3);
+        QCOMPARE(made.size(), std::count_if(server::SearchIndexes().begin(), server::SearchIndexes().end(),
+                                            [](const server::SearchIndex& index) { return index.paired; }));
         for (const server::SearchIndex& index : server::SearchIndexes())
             if (index.paired)
                 shop.db().exec(u"DROP INDEX "_s + index.name);
