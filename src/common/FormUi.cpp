@@ -1,5 +1,6 @@
 #include "common/FormUi.h"
 
+#include "common/Guard.h"
 #include "common/SqlListModel.h"
 #include <QLabel>
 
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
@@ -114,6 +116,33 @@ void EnterPressesOnlyTheFocusedButton(QWidget* window)
     for (QToolButton* b : window->findChildren<QToolButton*>())
         b->installEventFilter(filter);
     window->installEventFilter(filter);
+}
+
+namespace {
+
+// Reads the end of the list before the grid's own Ctrl+End goes to its last row.
+class EndKeyFilter : public QObject {
+public:
+    EndKeyFilter(QTableView* grid, SqlListModel* model) : QObject(grid), m_model(model) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_model
+            && static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument))
+            guarded([this] { m_model->readEnd(); });
+        return false;
+    }
+
+private:
+    QPointer<SqlListModel> m_model;
+};
+
+} // namespace
+
+void EndKeyReachesTheLastRow(QTableView* grid, SqlListModel* model)
+{
+    grid->installEventFilter(new EndKeyFilter(grid, model));
 }
 
 void ShowRecordCount(QLabel* panel, const SqlListModel* model)

@@ -32,6 +32,10 @@ void AddCloseKeys(QWidget* window);
 // with). Fields that give Enter a meaning (moving on, searching) act on it before the window sees it.
 void EnterPressesOnlyTheFocusedButton(QWidget* window);
 
+// Ctrl+End in the grid goes to the list's true last row, also while the list is still being counted
+// (the model reads its end first).
+void EndKeyReachesTheLastRow(QTableView* grid, SqlListModel* model);
+
 // Shows the list's record count in the panel ("总记录：n条"), and its true total once a long list is
 // counted.
 void ShowRecordCount(QLabel* panel, const SqlListModel* model);

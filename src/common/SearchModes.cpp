@@ -49,7 +49,8 @@ bool hasPairsIndex(const QString& table, const QString& column)
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
 // `indexed` says whether a substring index narrows the rows.
-SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text, bool& indexed)
+SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text, bool& indexed,
+                            bool plain = false)
 {
     indexed = false;
     QString test;
@@ -84,7 +85,9 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
             const schema::Column* described = table ? table->column(column) : nullptr;
             const bool isText = described && described->isText();
             const QString name = owner + u'.' + column;
-            if (isText && dialect.onServer() && pairsNarrow(text) && hasPairsIndex(owner, column)) {
+            if (plain) {
+                tests.append(dialect.likeTest(name, false));
+            } else if (isText && dialect.onServer() && pairsNarrow(text) && hasPairsIndex(owner, column)) {
                 tests.append(u'(' + dialect.pairsTest(name) + u" AND "_s + dialect.likeTest(name, false) + u')');
                 c.params.append(text);
             } else {
@@ -104,7 +107,7 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     // exactly LIKE's. A text found in very many rows is left to LIKE alone: gathering all of them from
     // the index costs more than testing the rows of the list, and a search over all of them costs
     // about the same either way.
-    if (mode.kind == SearchKind::Contains) {
+    if (mode.kind == SearchKind::Contains && !plain) {
         if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
             const QString match = substring::MatchQuery(text);
             if (substring::FindsFewRows(*index, match)) {
@@ -115,6 +118,28 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
         }
     }
     return c;
+}
+
+// One row in this many is sampled to tell a common word on a server, which more rows than this hold.
+int SampleShare = 100;
+qint64 CommonRows = substring::FewRows;
+
+// Whether the related rows that hold the text are many, judged on a server from a sample of the table
+// (a few milliseconds at any size). The server's planner cannot tell: it takes the index's test and
+// LIKE's as independent and multiplies their shares, so even a word in every tenth goods line looks
+// rare to it, and it gathers every line that holds the word and sorts the trades they name, for the
+// first page and again for each slice of the count.
+bool commonOnServer(const QString& table, const SearchCondition& plain)
+{
+    const Dialect& dialect = MainDialect();
+    if (!dialect.onServer() || plain.isEmpty())
+        return false;
+    const qint64 found = MainDb()
+                             .scalar(u"SELECT count(*) FROM "_s + Dialect::sampledTable(table, SampleShare)
+                                         + u" WHERE "_s + plain.sql,
+                                     plain.params)
+                             .toLongLong();
+    return found * SampleShare > CommonRows;
 }
 
 } // namespace
@@ -163,6 +188,21 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     SearchCondition c = columnTests(r.table, m, text, indexed);
     if (c.isEmpty())
         return c;
+    // A common word is tested on the listed rows in the list's own order, as a data file does, so the
+    // first page costs a page of rows and each slice of the count the rows it walks: the related rows
+    // of each listed row by index, tested with LIKE alone. OFFSET 0 keeps the server from turning the
+    // test into a join.
+    if (m.kind == SearchKind::Contains) {
+        bool unused = false;
+        const SearchCondition plain = columnTests(r.table, m, text, unused, true);
+        if (commonOnServer(r.table, plain)) {
+            SearchCondition perRow;
+            perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5 OFFSET 0))"_s.arg(
+                r.table, r.column, m_table, r.listedColumn, plain.sql);
+            perRow.params = plain.params;
+            return perRow;
+        }
+    }
     // Served by an index, the related rows that match are few and found first: the listed rows are
     // then looked up from them by the listed table's index, instead of testing every listed row.
     if (indexed)
@@ -171,6 +211,12 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
         c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
                                                                               r.listedColumn, c.sql);
     return c;
+}
+
+void JudgeCommonWords(int share, qint64 rows)
+{
+    SampleShare = share;
+    CommonRows = rows;
 }
 
 SearchCondition EqualsCondition(const QString& table, const QString& column, const QVariant& value)

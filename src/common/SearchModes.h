@@ -85,5 +85,9 @@ private:
     qsizetype m_fallback = 0;
 };
 
+// Tests: on a server a word a related table holds in more than `rows` rows, judged from a sample of
+// one row in `share`, is tested on the listed rows instead of gathered from the index (100, 20 000).
+void JudgeCommonWords(int share, qint64 rows);
+
 // One column of the table equal to a value, for the filters beside a mode box (a class, a state).
 SearchCondition EqualsCondition(const QString& table, const QString& column, const QVariant& value);

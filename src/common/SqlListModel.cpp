@@ -51,6 +51,7 @@ void SqlListModel::setColumns(const QList<ListColumn>& columns)
     beginResetModel();
     m_columns = columns;
     m_pages.clear();
+    m_tail.clear();
     m_total = 0;
     endResetModel();
 }
@@ -103,6 +104,7 @@ void SqlListModel::reload()
     m_keyIndex = int(m_fields.indexOf(keyExpr()));
     m_sortIndex = m_orderExpr.isEmpty() ? -1 : int(m_fields.indexOf(m_orderExpr));
     m_pages.clear();
+    m_tail.clear();
     m_failedPages.clear();
     m_total = 0;
     m_fetchFailed = false;
@@ -173,6 +175,36 @@ void SqlListModel::finishCount()
         countSlice(true);
 }
 
+void SqlListModel::readEnd()
+{
+    if (!m_counting || !m_tail.isEmpty())
+        return;
+    // Where the list is known to go on from: the counting's edge, or the last row shown.
+    Edge known = m_count.edge;
+    qint64 knownRows = m_count.counted;
+    if (knownRows == 0) {
+        const QVariantList* last = rowAt(m_total - 1, false);
+        if (!last)
+            return;
+        known = edgeOf(*last);
+        knownRows = m_total;
+    }
+    Rows tail = readRows(nullptr, false, false, 0, PageSize);
+    if (tail.isEmpty())
+        return;
+    // The end reaches back to where the count stands: the total is known without counting on.
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        if (tail[i].value(m_keyIndex) == known.key) {
+            countEnded(knownRows + tail.size() - 1 - i);
+            return;
+        }
+    }
+    beginInsertRows({}, m_total, m_total + int(tail.size()) - 1);
+    m_tail = std::move(tail);
+    m_total += int(m_tail.size());
+    endInsertRows();
+}
+
 // A slice finds the row `slice` rows on from where the counting stands (the database walks them
 // without reading them out); when there is none, the rows left are counted and the list has its total.
 // With all, the whole list is counted at once instead: the plain count is the quickest way through.
@@ -214,12 +246,22 @@ void SqlListModel::countSlice(bool all)
         countLater();
         return;
     }
+    countEnded(total);
+}
+
+// The rows found on go after the counted ones, before the list's end when that was read ahead, so a
+// current row there stays on its row.
+void SqlListModel::countEnded(qint64 total)
+{
     m_counting = false;
     const int final = int(std::max<qint64>(total, m_total));
     if (m_count.stamp == DataChangeStamp(m_db))
         m_counted = {m_count.stamp, m_fromWhere, m_params, final};
     if (final > m_total) {
-        beginInsertRows({}, m_total, final - 1);
+        const int head = headRows();
+        if (head % PageSize != 0) // a short last page of the counted rows has rows to come
+            m_pages.remove(head / PageSize);
+        beginInsertRows({}, head, head + final - m_total - 1);
         m_total = final;
         endInsertRows();
     }
@@ -337,7 +379,20 @@ qint64 SqlListModel::countBefore(const Edge& edge, bool after) const
     return up ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
 }
 
-int SqlListModel::pageRows(int page) const { return qMin(PageSize, m_total - page * PageSize); }
+int SqlListModel::pageRows(int page) const { return qMin(PageSize, headRows() - page * PageSize); }
+
+const QVariantList* SqlListModel::rowAt(int row, bool forView) const
+{
+    if (row < 0 || row >= m_total)
+        return nullptr;
+    const int head = headRows();
+    if (row >= head)
+        return &m_tail[row - head];
+    const Rows* rows = page(row / PageSize, forView);
+    if (!rows || row % PageSize >= rows->size())
+        return nullptr;
+    return &(*rows)[row % PageSize];
+}
 
 // A page is read from the nearest place already known: a neighbouring page read before (by key, no
 // offset), or the list's start or end. Only a jump far from every read page (the scroll bar dragged
@@ -382,7 +437,7 @@ const SqlListModel::Rows* SqlListModel::page(int page, bool forView) const
         return &it.value();
     // A page that failed is not read again for the view's painting, which would ask again as soon as
     // the message box closes; the window's own reads (and a reload) try again.
-    if (m_fetchFailed || (forView && m_failedPages.contains(page)) || page < 0 || qint64(page) * PageSize >= m_total)
+    if (m_fetchFailed || (forView && m_failedPages.contains(page)) || page < 0 || qint64(page) * PageSize >= headRows())
         return nullptr;
     try {
         const Rows* rows = &m_pages.insert(page, readPage(page)).value();
@@ -424,22 +479,26 @@ void SqlListModel::sortByColumn(int column)
 QVariant SqlListModel::value(int row, const QString& field) const
 {
     const qsizetype i = m_fields.indexOf(field);
-    if (row < 0 || row >= m_total || i < 0)
-        return {};
-    const Rows* rows = page(row / PageSize, false);
-    if (!rows || row % PageSize >= rows->size())
-        return {};
-    return (*rows)[row % PageSize][i];
+    const QVariantList* values = i < 0 ? nullptr : rowAt(row, false);
+    return values ? values->value(i) : QVariant();
 }
 
 QVariant SqlListModel::key(int row) const { return value(row, keyExpr()); }
 
 bool SqlListModel::setCachedValues(int row, const QStringList& fields, const QVariantList& values)
 {
-    const auto it = m_pages.find(row / PageSize);
-    if (row < 0 || row >= m_total || it == m_pages.end() || row % PageSize >= it->size())
+    if (row < 0 || row >= m_total)
         return false;
-    QVariantList& cached = (*it)[row % PageSize];
+    QVariantList* read = nullptr;
+    if (row >= headRows()) {
+        read = &m_tail[row - headRows()];
+    } else {
+        const auto it = m_pages.find(row / PageSize);
+        if (it == m_pages.end() || row % PageSize >= it->size())
+            return false;
+        read = &(*it)[row % PageSize];
+    }
+    QVariantList& cached = *read;
     for (qsizetype f = 0; f < fields.size() && f < values.size(); ++f) {
         const qsizetype i = m_fields.indexOf(fields[f]);
         // The key and the sort value are where the next page is read from: they stay as read.
@@ -459,6 +518,9 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         for (qsizetype i = 0; i < it.value().size(); ++i)
             if (it.value()[i].value(m_keyIndex) == wanted)
                 return int(qint64(it.key()) * PageSize + i);
+    for (qsizetype i = 0; i < m_tail.size(); ++i)
+        if (m_tail[i].value(m_keyIndex) == wanted)
+            return headRows() + int(i);
     try {
         QSqlQuery q = m_db.exec(u"SELECT "_s + (m_orderExpr.isEmpty() ? u"NULL"_s : m_orderExpr) + u' '
                                     + where({keyExpr() + u" = ?"_s}),
@@ -468,9 +530,9 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         const Edge edge{q.value(0), wanted};
         q.finish();
         const qint64 row = countBefore(edge);
-        if (row >= m_total)
+        if (row >= headRows())
             finishCount(); // a row beyond what is counted so far
-        if (row >= m_total) // added since the list was counted: the next reload shows it
+        if (row >= headRows()) // added since the list was counted (or its end read): the next reload shows it
             return -1;
         const int pageNo = int(row / PageSize);
         if (!m_pages.contains(pageNo)) {
@@ -504,11 +566,11 @@ QVariant SqlListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole
         && (c.type == schema::ColType::Currency || c.type == schema::ColType::Integer))
         return int(Qt::AlignRight | Qt::AlignVCenter);
-    const Rows* rows = page(index.row() / PageSize, true);
-    if (!rows || index.row() % PageSize >= rows->size())
+    const QVariantList* values = rowAt(index.row(), true);
+    if (!values)
         return {};
     if (role == Qt::DisplayRole) {
-        const QVariant v = (*rows)[index.row() % PageSize][index.column()];
+        const QVariant v = values->value(index.column());
         switch (c.type) {
         case schema::ColType::Currency: return v.isNull() ? QVariant() : QVariant(Money::fromDb(v).toFixed(2));
         case schema::ColType::Boolean: return v.toInt() != 0 ? u"是"_s : u"否"_s;

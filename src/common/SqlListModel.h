@@ -64,6 +64,11 @@ public:
     bool totalFinal() const { return !m_counting; }
     // Counts the rest of the list at once, when it is still being counted.
     void finishCount();
+    // Makes the list's true last rows its last rows now, while it is still being counted (Ctrl+End): they
+    // are read backward from the list's end in one query and follow the rows counted so far, and the
+    // rows between are put before them when the count ends. Rows are numbered as far as they are
+    // counted until then.
+    void readEnd();
     // A title click: descending when the list is already sorted ascending on that column, else ascending.
     void sortByColumn(int column);
     QString sortText() const { return m_sort; }
@@ -112,6 +117,9 @@ private:
     void setOrder(const QString& order);
     QString keyExpr() const;
     int pageRows(int page) const;
+    // The rows read by page: all of them, unless the list's end was read before its count ended.
+    int headRows() const { return m_total - int(m_tail.size()); }
+    const QVariantList* rowAt(int row, bool forView) const;
     // The page's rows, read when missing; nullptr when it cannot be read (the operator is told).
     const Rows* page(int page, bool forView) const;
     Rows readPage(int page) const;
@@ -124,6 +132,7 @@ private:
     // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
     void countSlice(bool all);
     void countLater();
+    void countEnded(qint64 total);
     Edge edgeOf(const QVariantList& row) const;
     QString where(const QStringList& conditions) const;
     void reportFetchFailure(const QString& message) const;
@@ -160,6 +169,7 @@ private:
         int generation = 0;
     } m_count;
     mutable QHash<int, Rows> m_pages;
+    Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows
     mutable QSet<int> m_failedPages;
     mutable bool m_fetchFailed = false; // a failed page read waits for its message
 };

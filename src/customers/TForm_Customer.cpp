@@ -92,6 +92,7 @@ TForm_Customer::TForm_Customer(QWidget* parent)
         return marked ? Teal : QColor(Qt::black); // a marked customer on the blacklist shows teal
     };
     ui->DBGrid1->setModel(m_model);
+    EndKeyReachesTheLastRow(ui->DBGrid1, m_model);
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);

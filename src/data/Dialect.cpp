@@ -43,6 +43,11 @@ QString Dialect::pairedText(const QString& expression)
     return u"regexp_replace(lower((%1)::text), '(.)', '\\1\\1', 'g')"_s.arg(expression);
 }
 
+QString Dialect::sampledTable(const QString& table, int share)
+{
+    return u"%1 TABLESAMPLE SYSTEM (%2)"_s.arg(table, QString::number(100.0 / share));
+}
+
 QStringList Dialect::beginWrite() const
 {
     // The lock's number is the shop's own: any fixed value that no other program on the database uses.

@@ -37,6 +37,9 @@ public:
     // The doubled form of a text expression, the same in the index (server::SearchIndexes) and in
     // pairsTest, so that the server matches the one with the other.
     static QString pairedText(const QString& expression);
+    // A server's sample of about one row in `share` of the table (whole blocks of it, picked at
+    // random): "<table> TABLESAMPLE SYSTEM (…)". A search estimates from it how many rows hold a word.
+    static QString sampledTable(const QString& table, int share);
     // Opens an operation's write transaction. Writers follow one another, as on a data file: a
     // server transaction first takes the shop's write lock, so what an operation read and checked
     // inside its transaction still holds when it writes.

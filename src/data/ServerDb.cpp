@@ -542,6 +542,26 @@ const QList<SearchIndex>& SearchIndexes()
         {u"ix_交易_客户姓名_pairs"_s, u"交易"_s, u"客户姓名"_s, true},
         {u"ix_交易_客户编码_pairs"_s, u"交易"_s, u"客户编码"_s, true},
         {u"ix_货品列表_名称_pairs"_s, u"货品列表"_s, u"名称"_s, true},
+        // The customer list's fuzzy search tests these columns together (any one of them holding the
+        // text): only when every one is indexed does the server narrow the rows by its indexes.
+        {u"ix_客户_网名_trgm"_s, u"客户"_s, u"网名"_s},
+        {u"ix_客户_姓名_trgm"_s, u"客户"_s, u"姓名"_s},
+        {u"ix_客户_电子邮件地址_trgm"_s, u"客户"_s, u"电子邮件地址"_s},
+        {u"ix_客户_城市_trgm"_s, u"客户"_s, u"城市"_s},
+        {u"ix_客户_地址_trgm"_s, u"客户"_s, u"地址"_s},
+        {u"ix_客户_邮编_trgm"_s, u"客户"_s, u"邮编"_s},
+        {u"ix_客户_电话号码_trgm"_s, u"客户"_s, u"电话号码"_s},
+        {u"ix_客户_助记码_trgm"_s, u"客户"_s, u"助记码"_s},
+        {u"ix_客户_qq_trgm"_s, u"客户"_s, u"QQ"_s}, // the server folds unquoted names to lower case
+        {u"ix_客户_网名_pairs"_s, u"客户"_s, u"网名"_s, true},
+        {u"ix_客户_姓名_pairs"_s, u"客户"_s, u"姓名"_s, true},
+        {u"ix_客户_电子邮件地址_pairs"_s, u"客户"_s, u"电子邮件地址"_s, true},
+        {u"ix_客户_城市_pairs"_s, u"客户"_s, u"城市"_s, true},
+        {u"ix_客户_地址_pairs"_s, u"客户"_s, u"地址"_s, true},
+        {u"ix_客户_邮编_pairs"_s, u"客户"_s, u"邮编"_s, true},
+        {u"ix_客户_电话号码_pairs"_s, u"客户"_s, u"电话号码"_s, true},
+        {u"ix_客户_助记码_pairs"_s, u"客户"_s, u"助记码"_s, true},
+        {u"ix_客户_qq_pairs"_s, u"客户"_s, u"QQ"_s, true},
     };
     return indexes;
 }

@@ -96,7 +96,7 @@ void RunStatements(const QString& uri, const QStringList& statements, const QStr
 
 // The trigram indexes (the server's pg_trgm extension) that serve the contains-searches of the trade
 // search over the columns they are most often made on, which otherwise read every row of years of
-// trades or goods lines. They index the column as text, the form Dialect::likeTest searches in; the
+// trades or goods lines, and the customer list's search over its customers. They index the column as text, the form Dialect::likeTest searches in; the
 // paired ones index its doubled form (Dialect::pairedText), which serves texts of two characters.
 struct SearchIndex {
     QString name;

@@ -1,5 +1,6 @@
 #include "sales/LedgerGridUi.h"
 
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "common/SqlListModel.h"
 #include "sales/TForm_selDate.h"
@@ -45,6 +46,7 @@ LedgerGrid::LedgerGrid(QTableView* grid, SqlListModel* model, std::function<void
     : QObject(parent), m_grid(grid), m_model(model), m_rowChanged(std::move(rowChanged))
 {
     grid->setModel(model);
+    EndKeyReachesTheLastRow(grid, model);
     grid->verticalHeader()->hide();
     for (int c = 0; c < model->columns().size(); ++c)
         grid->setColumnWidth(c, model->columns()[c].width);

@@ -1,5 +1,6 @@
 #include "stock/PickerListWidget.h"
 
+#include "common/FormUi.h"
 #include "common/Guard.h"
 #include "data/Db.h"
 
@@ -50,6 +51,7 @@ PickerListWidget::PickerListWidget(QDialog* dialog, QLineEdit* search, QComboBox
     m_list->setColumns(m_config.columns);
     m_list->setExtraFields(m_config.extraFields);
     grid->setModel(m_list);
+    EndKeyReachesTheLastRow(grid, m_list);
     QHeaderView* titles = grid->horizontalHeader();
     titles->setDefaultAlignment(Qt::AlignCenter);
     titles->setSectionsClickable(true);

@@ -19,6 +19,7 @@ void ShowList(QTableView* view, SqlListModel* model, const QList<ListColumn>& co
 {
     model->setColumns(columns);
     view->setModel(model);
+    EndKeyReachesTheLastRow(view, model);
     for (int i = 0; i < columns.size(); ++i)
         view->setColumnWidth(i, columns[i].width);
     FitColumnsToTitles(view);

@@ -68,6 +68,7 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     // The list.
     m_model->setColumns(stock::CatalogueColumns(CurrentSession()));
     ui->DBGrid1->setModel(m_model);
+    EndKeyReachesTheLastRow(ui->DBGrid1, m_model);
     for (int i = 0; i < m_model->columns().size(); ++i)
         ui->DBGrid1->setColumnWidth(i, m_model->columns()[i].width);
     FitColumnsToTitles(ui->DBGrid1);

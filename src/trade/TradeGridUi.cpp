@@ -63,6 +63,7 @@ TradeGrid::TradeGrid(QWidget* owner, const Parts& parts, const QList<ListColumn>
 {
     QTableView* grid = parts.trades;
     grid->setModel(m_model);
+    EndKeyReachesTheLastRow(grid, m_model);
     grid->setItemDelegate(new TradeRowDelegate(grid));
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TradeGrid::sortByTitle);
@@ -72,6 +73,9 @@ TradeGrid::TradeGrid(QWidget* owner, const Parts& parts, const QList<ListColumn>
         setSeen(); // the operator moved to this row
         showCurrentRow();
     });
+    // Rows counted on may go before the current row (its list's end was read ahead): its number moves.
+    connect(m_model, &SqlListModel::totalCounted, this,
+            [this] { m_parts.rowPanel->setText(CurrentRowText(currentRow() + 1)); });
 
     m_goods->setColumns(goodsColumns);
     parts.goods->setModel(m_goods);

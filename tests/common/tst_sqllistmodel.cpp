@@ -317,6 +317,58 @@ private Q_SLOTS:
         QCOMPARE(model.totalCount(), matching);
     }
 
+    // The end of a list still being counted, read ahead: when it reaches back to the rows counted (or
+    // shown) so far, the list has its true total at once; otherwise its last rows follow those and the
+    // rest goes between them when the count ends.
+    void endReadWhileCounted_data()
+    {
+        QTest::addColumn<int>("extra");  // matching rows beyond FirstCount
+        QTest::addColumn<bool>("slice"); // the count has taken a slice before the end is read
+        QTest::newRow("end within a page of the shown rows") << 150 << false;
+        QTest::newRow("end within a page of the counted rows") << 150 << true;
+        QTest::newRow("far end") << SqlListModel::FirstCount + 700 << false;
+    }
+
+    void endReadWhileCounted()
+    {
+        QFETCH(int, extra);
+        QFETCH(bool, slice);
+        const int wait = std::exchange(SqlListModel::countWaitMs, 0);
+        const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
+        TestAppDir dir;
+        const int matching = SqlListModel::FirstCount + extra;
+        addGoods(dir.db(), 2 * matching);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        QSignalSpy counted(&model, &SqlListModel::totalCounted);
+        model.setQuery(u"FROM 商品目录 WHERE id % 2 = ?"_s, {1}, u"id"_s, u"零售价 DESC"_s);
+        QVERIFY(!model.totalFinal());
+        if (slice) {
+            QTest::qWait(0);
+            QCoreApplication::processEvents();
+        }
+        model.readEnd();
+        // The last row is the list's own last row: the cheapest goods item that matches.
+        QCOMPARE(model.value(model.rowCount() - 1, u"商品编号"_s).toString(), u"G001"_s);
+        QCOMPARE(model.value(model.rowCount() - 2, u"商品编号"_s).toString(), u"G003"_s);
+        if (extra < SqlListModel::PageSize) {
+            QVERIFY(model.totalFinal());
+            QCOMPARE(counted.size(), 1);
+        } else {
+            QVERIFY(!model.totalFinal());
+            QCOMPARE(model.totalCount(), SqlListModel::FirstCount + SqlListModel::PageSize);
+            QCOMPARE(RecordCountText(model), u"总记录：≥%1条"_s.arg(SqlListModel::FirstCount + SqlListModel::PageSize));
+            QTRY_VERIFY(model.totalFinal());
+        }
+        QCOMPARE(model.totalCount(), matching);
+        QCOMPARE(model.rowCount(), matching);
+        QCOMPARE(model.value(matching - 1, u"商品编号"_s).toString(), u"G001"_s);
+        // The rows counted on sit between, in order.
+        for (int row : {SqlListModel::FirstCount - 1, SqlListModel::FirstCount, matching - SqlListModel::PageSize - 1})
+            QCOMPARE(model.value(row, u"商品编号"_s).toString(), u"G%1"_s.arg(2 * (matching - row) - 1, 3, 10, QChar(u'0')));
+        QCOMPARE(model.rowOfKey(1), matching - 1);
+    }
+
     // A slice of the counting that cannot be read leaves the list as far as it was counted, and says
     // so: it never passes off what was counted as the total.
     void failingSliceKeepsTheListUncounted()

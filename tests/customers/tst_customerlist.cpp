@@ -5,8 +5,10 @@
 #include "TestRegistry.h"
 
 #include "customers/CustomerList.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -86,6 +88,42 @@ private Q_SLOTS:
         ShopFixture shop;
         fill(shop.db());
         QCOMPARE(names(shop.db(), customers::SearchCustomers(base, mode, typed)), found);
+    }
+
+    // On a server the fuzzy search is served by the indexes of all its columns together (a text of two
+    // characters by their doubled form), and finds what it finds without them; a text too short for
+    // any index reads the rows.
+    void fuzzySearchOnServer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("indexed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("three characters") << u"北京路"_s << true << QStringList{u"d'Arcy"_s};
+        QTest::newRow("two characters") << u"北京"_s << true << QStringList{u"ann"_s, u"cat"_s, u"d'Arcy"_s};
+        QTest::newRow("two letters, other case") << u"Zs"_s << true << QStringList{u"ann"_s};
+        QTest::newRow("one character") << u"李"_s << false << QStringList{u"bob"_s};
+    }
+
+    void fuzzySearchOnServer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, indexed);
+        QFETCH(QStringList, found);
+        ShopFixture shop;
+        if (!shop.db().onServer())
+            QSKIP("the indexes are a server's");
+        fill(shop.db());
+        const customers::CustomerListQuery query = customers::SearchCustomers({}, u"模糊查询"_s, typed);
+        QCOMPARE(names(shop.db(), query), found);
+        QString sql = u"EXPLAIN SELECT 客户.网名 "_s + query.fromWhere;
+        for (const QVariant& value : query.params)
+            sql.replace(sql.indexOf(u'?'), 1, u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'');
+        shop.db().exec(u"SET enable_seqscan = off"_s);
+        QStringList plan;
+        for (QSqlQuery q = shop.db().exec(sql); q.next();)
+            plan << q.value(0).toString();
+        shop.db().exec(u"RESET enable_seqscan"_s);
+        QCOMPARE(plan.join(u'\n').contains(u"Seq Scan"_s), !indexed);
     }
 
     void emptyTextRefusedInEveryMode()

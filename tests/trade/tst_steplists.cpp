@@ -14,6 +14,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/ShellWidget.h"
+#include "common/SqlListModel.h"
 #include "customers/MessagingUi.h"
 #include "data/Db.h"
 #include "reports/BandReportUi.h"
@@ -38,6 +39,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -734,6 +737,45 @@ private Q_SLOTS:
                                        "(t.客户姓名 IS NULL AND l.客户姓名 IS NOT NULL OR t.客户姓名 COLLATE zh < l.客户姓名 "
                                        "OR t.客户姓名 IS l.客户姓名 AND t.流水号 < l.流水号)"_s, { last }).toInt();
         QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：%1条"_s.arg(place + 1));
+    }
+
+    // Ctrl+End in a list still being counted lands on the true last trade with one press; when the
+    // count ends, the trades found on go before it and it stays current under its true number.
+    void ctrlEndWhileTheListIsCounted()
+    {
+        const int wait = std::exchange(SqlListModel::countWaitMs, 0);
+        const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
+        const int trades = 2 * SqlListModel::FirstCount + 300;
+        {
+            Transaction tx(db());
+            for (int i = 0; i < trades; ++i)
+                addTrade(db(), u"JY-%1"_s.arg(i, 5, 10, QChar(u'0')), trade::StateContact, i % 60);
+            tx.commit();
+        }
+        auto w = openList(u"TForm_contact"_s);
+        QVERIFY(!w->listModel()->totalFinal());
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：≥%1条"_s.arg(SqlListModel::FirstCount));
+        const QStringList order = [&] {
+            QStringList nos;
+            QSqlQuery q = db().exec(u"SELECT 交易编号 FROM 交易 ORDER BY 登记时间, 流水号"_s);
+            while (q.next())
+                nos << q.value(0).toString();
+            return nos;
+        }();
+        QTest::keyClick(grid(*w), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(w->currentTradeNo(), order.last());
+        QCOMPARE(w->currentRow(), w->listModel()->rowCount() - 1);
+
+        QTRY_VERIFY(w->listModel()->totalFinal());
+        QCOMPARE(w->listModel()->totalCount(), trades);
+        QCOMPARE(w->currentRow(), trades - 1);
+        QCOMPARE(w->currentTradeNo(), order.last());
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：%1条"_s.arg(trades));
+        QCOMPARE(panel(*w, "StatusPanel1"), u"当前第：%1条"_s.arg(trades));
+        // Every row is the list's own, on both sides of where the counted rows ended.
+        for (int row : {0, SqlListModel::FirstCount - 1, SqlListModel::FirstCount, trades - SqlListModel::PageSize - 1,
+                        trades - SqlListModel::PageSize, trades - 2})
+            QCOMPARE(w->listModel()->value(row, u"交易编号"_s).toString(), order[row]);
     }
 
     void titleSort()

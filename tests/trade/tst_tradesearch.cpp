@@ -11,9 +11,11 @@
 
 #include "common/Globals.h"
 #include "common/Rights.h"
+#include "common/SearchModes.h"
 #include "common/Session.h"
 #include "data/Db.h"
 #include "data/ServerDb.h"
+#include "data/SubstringIndex.h"
 #include "trade/TForm_TradeSearch.h"
 #include "trade/TradeLifecycle.h"
 #include "trade/TradeSearch.h"
@@ -200,6 +202,44 @@ private Q_SLOTS:
                  qPrintable(plan));
     }
 
+    // On a server a word that many goods lines hold is tested on the listed trades in the list's order,
+    // as a data file does, instead of gathering every line that holds it from the index and sorting
+    // their trades; a word of few lines is still gathered from the index. Both find exactly LIKE's rows.
+    void commonWordOnServer_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("common");
+        QTest::newRow("common, two characters") << u"围巾"_s << true;
+        QTest::newRow("common, three characters") << u"羊毛围"_s << true;
+        QTest::newRow("few lines") << u"scar"_s << false;
+    }
+    void commonWordOnServer()
+    {
+        if (!onServer())
+            QSKIP("the plans are a server's");
+        QFETCH(QString, text);
+        QFETCH(bool, common);
+        // Every row sampled; a word of more than three lines is common.
+        JudgeCommonWords(1, 3);
+        const auto restore = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
+        Shop shop;
+        addNamedTrades(shop);
+        for (int i = 0; i < 5; ++i)
+            shop.trade(u"JY-W%1"_s.arg(i), StateContact, u"buyer%1"_s.arg(i), u"李四"_s, 10 + i, u"2005-03-10"_s,
+                       u"羊毛围巾"_s);
+        const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, text);
+        QStringList found = shop.found(query);
+        found.sort();
+        QCOMPARE(found, likeFinds(shop.db(), u"按商品名称查询"_s, text));
+        shop.db().exec(u"SET enable_seqscan = off"_s);
+        const QString plan = explained(shop.db(),
+                                       u"SELECT 交易编号 "_s + query.fromWhere + u" ORDER BY 网上成交时间, 流水号 LIMIT 200"_s,
+                                       query.params);
+        shop.db().exec(u"RESET enable_seqscan"_s);
+        QVERIFY2(plan.contains(u"SubPlan"_s) == common, qPrintable(plan));
+        QVERIFY2(plan.contains(u"ix_货品列表_名称_"_s) == !common, qPrintable(plan));
+    }
+
     // Books opened by a role that can make neither the extension nor the indexes (it owns no table and
     // may not create in the database): they open, the log says why once, and the window's searches
     // find what they find with the indexes, without another word in the log or to the operator.
@@ -265,7 +305,8 @@ private Q_SLOTS:
             return found;
         };
         const QStringList made = definitions();
-        QCOMPARE(made.size(), 3);
+        QCOMPARE(made.size(), std::count_if(server::SearchIndexes().begin(), server::SearchIndexes().end(),
+                                            [](const server::SearchIndex& index) { return index.paired; }));
         for (const server::SearchIndex& index : server::SearchIndexes())
             if (index.paired)
                 shop.db().exec(u"DROP INDEX "_s + index.name);
