@@ -6,6 +6,7 @@
 #include "admin/TForm_AD.h"
 #include "admin/TForm_ShowNotes.h"
 #include "admin/TForm_login.h"
+#include "app/AppDir.h"
 #include "app/FunctionTableUi.h"
 #include "app/TForm_welcome.h"
 #include "common/ChildWindowWidget.h"
@@ -37,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -404,12 +406,24 @@ void FinishExitBackup()
     if (!std::exchange(ExitBackupDue, false))
         return;
     CopyResult copied = CopyResult::Failed;
+    // A start on this app dir meanwhile asks the copy to give way: the operator is back, and the next
+    // start copies the books instead (the mark of a copy cut short says so).
+    const QString yieldRequest = ExitCopyYieldPath(AppDir);
+    std::atomic<bool> yielded{QFileInfo::exists(yieldRequest)};
     try {
-        copied = BackupOnExit(MainDb(), AppDir, Today());
+        copied = BackupOnExit(
+            MainDb(), AppDir, Today(),
+            [&](qint64, qint64) {
+                if (QFileInfo::exists(yieldRequest))
+                    yielded = true;
+            },
+            &yielded);
     } catch (const std::exception&) {
         // The backup file is written; its log entry is not worth a message after the operator left.
         copied = CopyResult::Done;
     }
+    if (yielded)
+        return;
     if (copied == CopyResult::DiskFull)
         Msg::info(DiskFullText);
     else if (copied != CopyResult::Done)
