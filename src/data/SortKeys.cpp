@@ -371,8 +371,8 @@ private:
     std::vector<std::thread> m_running;
 };
 
-// The step of one table's keys begins: said before anything is done to the table (adding a column to
-// a STRICT table reads all of it to check its rows).
+// The step of one table's keys begins: said before anything is done to the table, so that the window
+// shows what the open is doing before the work that grows with the books.
 void keyStep(const QSqlDatabase& db, const QString& table)
 {
     QSqlQuery top = execOn(db, u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoted(table)));

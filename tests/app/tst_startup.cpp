@@ -557,9 +557,9 @@ private Q_SLOTS:
         QCOMPARE(indexedWangFang(path), 250);
     }
 
-    // The first start on books of an earlier build: its window shows before the open does anything
-    // that grows with the books (adding a key column reads a whole table, filling it writes one), with
-    // the first step already named; 取消 there stops the work before it begins.
+    // The first start on books of an earlier build: its window is painted before the open does
+    // anything that grows with the books (filling a table's keys reads and writes all of it), with the
+    // first step already named; 取消 there stops the work before it begins.
     void upgradeWindowBeforeWorkThatGrows()
     {
         QTemporaryDir app;
