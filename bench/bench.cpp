@@ -469,6 +469,7 @@ int runChild(QApplication& app)
     ChildDriver driver;
     app.installEventFilter(&driver);
     const int code = RunProgram(app);
+    tellNow(u"ended"_s); // the exit backup done (or given way), the books closed
     app.removeEventFilter(&driver);
     InstallRegistry(nullptr);
     Msg::InstallGateway(nullptr);
@@ -1023,11 +1024,13 @@ private:
                 toLogin << second.at[u"login-drawn"_s];
             else
                 ++refused;
-            lastEnded << first.ended - first.at[u"gone"_s];
+            // Told by the program itself: the parent learns of its end only after the second launch.
+            if (first.has(u"ended"_s))
+                lastEnded << first.at[u"ended"_s] - first.at[u"gone"_s];
         }
         record(u"退出备份进行中再启动：启动 → 第一个窗口画出"_s, m_column, summary(firstWindow));
         record(u"退出备份进行中再启动：启动 → 登录窗口画出"_s, m_column, summary(toLogin));
-        record(u"退出备份进行中再启动：上次的主窗口消失 → 上次进程结束"_s, m_column, summary(lastEnded));
+        record(u"退出备份进行中再启动：上次的主窗口消失 → 上次的程序结束"_s, m_column, summary(lastEnded));
         if (refused)
             notes << u"%1: %2 starts during the exit copy did not reach the login"_s.arg(m_size).arg(refused);
     }
@@ -1615,7 +1618,7 @@ QString goalOf(const Row& r)
     if (r.unit == u"次"_s)
         return u"1"_s;
     if (r.unit != u"ms"_s || n.contains(u"密码校验"_s) || n.contains(u"数完"_s) || n.contains(u"后台建完"_s)
-        || n.contains(u"→ 进程结束"_s) || n.contains(u"上次进程结束"_s))
+        || n.contains(u"→ 进程结束"_s) || n.contains(u"上次的程序结束"_s))
         return u"–"_s;
     if (n.contains(u"第一个窗口"_s) || n.contains(u"进度窗口画出"_s) || n.startsWith(u"启动 → 登录窗口"_s))
         return u"≤ 1000"_s;
