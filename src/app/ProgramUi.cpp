@@ -221,6 +221,9 @@ int RunProgram(QApplication& app)
         if (!claim)
             throw AppError(u"本程序已经在这个程序目录中运行：%1\n同一个程序目录不能同时运行两个程序。"_s.arg(
                 QDir::toNativeSeparators(choice.dir)));
+        // A request that an earlier start left behind (it ended before taking it away) would make this
+        // run's exit backup give way to nobody.
+        QFile::remove(ExitCopyYieldPath(choice.dir));
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
         // An end requested by the configuration leaves everything untouched: no window, no data file.
