@@ -147,12 +147,21 @@ private:
     std::unique_ptr<QProgressDialog> m_window;
 };
 
-// The program that held the app dir may be making its exit backup after its window has gone (its mark
-// says so): it is asked to stop the copy and leave, which it does within moments, while a window says
-// what the start waits for. Nothing when it still holds the app dir after a while (it is in use, not
-// leaving) or the operator gives up.
+// The program that holds the app dir may be leaving, its window gone: it closes the books within
+// moments, or makes its exit backup (its mark says so, once the copy begins). A copy is asked to stop
+// and the program leaves within moments, while a window says what the start waits for. Nothing when it
+// still holds the app dir after a while (it is in use, not leaving) or the operator gives up.
 std::unique_ptr<SideFileLock> AwaitLastExit(const QString& dir)
 {
+    QElapsedTimer leaving;
+    leaving.start();
+    while (!ExitBackupWasCut(dir)) {
+        if (leaving.elapsed() > 1500)
+            return nullptr;
+        QThread::msleep(50);
+        if (std::unique_ptr<SideFileLock> claim = ClaimAppDir(dir))
+            return claim;
+    }
     const QString request = ExitCopyYieldPath(dir);
     {
         QFile f(request);
@@ -216,7 +225,7 @@ int RunProgram(QApplication& app)
             Msg::info(u"已建立新的程序目录：%1"_s.arg(QDir::toNativeSeparators(choice.dir)));
         }
         std::unique_ptr<SideFileLock> claim = ClaimAppDir(choice.dir);
-        if (!claim && ExitBackupWasCut(choice.dir))
+        if (!claim)
             claim = AwaitLastExit(choice.dir);
         if (!claim)
             throw AppError(u"本程序已经在这个程序目录中运行：%1\n同一个程序目录不能同时运行两个程序。"_s.arg(
