@@ -7,7 +7,8 @@
 // figure is wall-clock time from the parent's spawn or the operator's action (one monotonic clock for
 // both processes) until the window is drawn or gone, or the process has ended. The first open of an
 // earlier build's file (no sort keys, no search index) is launched the same way, on a fresh copy each
-// time. At least three launches per figure.
+// time. At least three launches per figure. A launched program that shows a modal window the driver
+// does not answer ends at once and says the window's text, instead of waiting for the launch limit.
 //
 // The windows are measured inside this process with the real windows (offscreen): each action is timed
 // until its result is drawn (the layouts done, then the windows painted at once), with the main
@@ -16,7 +17,7 @@
 // count. Modal dialogs are timed until they have been drawn for the first time.
 //
 //   quorvel-bench [--sizes 10000,200000,1000000] [--runs N] [--limit SECONDS] [--launch-limit SECONDS]
-//                 [--server ADDRESS] [WORKDIR]
+//                 [--server ADDRESS] [--parts launches,restart,windows,earlier] [WORKDIR]
 //
 // With --server (the address of a PostgreSQL server's maintenance database, postgresql:///postgres?…),
 // each shop is also copied up into a database of its own there (quorvel_bench_<size>, made anew),
@@ -63,6 +64,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -109,6 +111,9 @@ struct Options {
     int launchLimitSeconds = 1200;
     QString work = u"quorvel-bench-shops"_s;
     QString server;
+    // What is measured: the start and exit launches, the start during an exit copy, the windows, the
+    // first open of an earlier build's file.
+    QStringList parts{u"launches"_s, u"restart"_s, u"windows"_s, u"earlier"_s};
     // The launched program (--child): whether it changes a mark before it closes.
     bool child = false;
     bool change = false;
@@ -256,12 +261,52 @@ public:
     std::optional<unsigned> colour(const QString&, unsigned) override { return {}; }
 };
 
+// What the process holds in memory now (resident), in MB.
+double residentMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
 // Drives the launched program as the operator does: logs in once the login is drawn, waits for the
 // main window to be ready and drawn, then (after one change, when asked) closes it and confirms.
 // A paint event reaches a window before its children are painted; the moment is taken in the next
 // turn of the event loop, when the whole window has been drawn.
 class ChildDriver : public QObject {
 public:
+    ChildDriver()
+    {
+        // A modal window the driver does not answer (one that is not a QDialog the filter below
+        // closes, or one that comes back) would hold the launch until the parent's limit: the launch
+        // fails at once instead, with the window's text.
+        auto* watch = new QTimer(this);
+        watch->setInterval(1000);
+        connect(watch, &QTimer::timeout, this, [this] { watchModal(); });
+        watch->start();
+        // While the upgrade's progress window shows: the longest time the event loop did not come
+        // round (a timer due every 10 ms that is late by that much), i.e. the window stood still.
+        auto* beat = new QTimer(this);
+        beat->setTimerType(Qt::PreciseTimer);
+        beat->setInterval(10);
+        connect(beat, &QTimer::timeout, this, [this, beat] {
+            const qint64 now = monoNs();
+            if (!m_live.isEmpty() && !m_loginDrawn && m_lastBeat)
+                m_longestStall = std::max(m_longestStall, double(now - m_lastBeat) / 1e6);
+            m_lastBeat = now;
+            if (m_loginDrawn) {
+                beat->stop();
+                if (!m_progress.isEmpty())
+                    tell("cpu", u"upgrade-stall"_s, QString::number(m_longestStall));
+            }
+        });
+        beat->start();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!watched->isWidgetType())
@@ -279,7 +324,11 @@ public:
                 if (m_progress.isEmpty())
                     QTimer::singleShot(0, this, [] { tellNow(u"upgrade-window"_s); });
                 m_progress.insert(w);
-                connect(w, &QObject::destroyed, this, [] { tellNow(u"upgrade-end"_s); });
+                m_live.insert(w);
+                connect(w, &QObject::destroyed, this, [this, w] {
+                    m_live.remove(w);
+                    tellNow(u"upgrade-end"_s);
+                });
             }
             if (w->objectName() == u"TForm_login"_s && !m_loginDrawn) {
                 m_loginDrawn = true;
@@ -362,6 +411,7 @@ private:
                 trade::MarkTrade(db, CurrentSession(), q.value(0).toString(), trade::StateContact,
                                  q.value(1).toInt() == 0);
         }
+        tell("mem", u"close"_s, QString::number(residentMegabytes()));
         tellNow(u"close"_s);
         Form_main->close();
         tellNow(u"gone"_s);
@@ -369,8 +419,40 @@ private:
             tell("msg", u"-"_s, u"the main window did not close"_s);
     }
 
+    void watchModal()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool expected = !modal || qobject_cast<QProgressDialog*>(modal) || modal->objectName() == u"TForm_login"_s;
+        if (expected) {
+            m_modal = nullptr;
+            m_modalSeen = 0;
+            return;
+        }
+        if (modal != m_modal) {
+            m_modal = modal;
+            m_modalSeen = 1;
+            return;
+        }
+        if (++m_modalSeen < 3)
+            return;
+        QStringList texts{modal->windowTitle()};
+        for (const QLabel* label : modal->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        tell("fail", u"-"_s,
+             u"a window nobody answers (%1): %2"_s.arg(QString::fromLatin1(modal->metaObject()->className()),
+                                                       texts.join(u" | "_s).replace(u'\n', u' ')));
+        std::fflush(stdout);
+        std::_Exit(3);
+    }
+
     bool m_firstDrawn = false;
+    qint64 m_lastBeat = 0;
+    double m_longestStall = 0;
+    QPointer<QWidget> m_modal;
+    int m_modalSeen = 0;
     QSet<QObject*> m_progress;
+    QSet<QObject*> m_live; // the progress windows shown now
     bool m_loginDrawn = false;
     bool m_filling = false;
     double m_cpuAtLogin = 0;
@@ -387,6 +469,7 @@ int runChild(QApplication& app)
     ChildDriver driver;
     app.installEventFilter(&driver);
     const int code = RunProgram(app);
+    tellNow(u"ended"_s); // the exit backup done (or given way), the books closed
     app.removeEventFilter(&driver);
     InstallRegistry(nullptr);
     Msg::InstallGateway(nullptr);
@@ -398,12 +481,15 @@ struct Launch {
     bool ok = false;
     QHash<QString, double> at;
     QHash<QString, double> cpu;
+    QHash<QString, double> mem; // MB resident
+    QString failure; // a window nobody answers: the launch ended at once
     double ended = 0;
     bool has(const QString& name) const { return at.contains(name); }
 };
 
-// Launches the program on an app dir and waits for its end; its messages go to the notes.
-Launch launch(const QString& appDir, bool change)
+// Launches the program on an app dir and waits for its end; its messages go to the notes. With
+// `whenGone`, that is run once the program's main window has gone (while its exit goes on).
+Launch launch(const QString& appDir, bool change, const std::function<void()>& whenGone = {})
 {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
@@ -418,14 +504,29 @@ Launch launch(const QString& appDir, bool change)
         notes << u"the program could not be launched: %1"_s.arg(p.errorString());
         return result;
     }
-    const bool finished = p.waitForFinished(options.launchLimitSeconds * 1000);
+    QByteArray out;
+    bool finished = false;
+    QElapsedTimer limit;
+    limit.start();
+    if (whenGone) {
+        // Read as it comes, until the window has gone.
+        while (!out.contains("\n@t gone ") && p.state() != QProcess::NotRunning
+               && limit.elapsed() < options.launchLimitSeconds * 1000LL) {
+            p.waitForReadyRead(50);
+            out += p.readAllStandardOutput();
+        }
+        if (out.contains("\n@t gone "))
+            whenGone();
+    }
+    finished = p.waitForFinished(int(std::max<qint64>(0, options.launchLimitSeconds * 1000LL - limit.elapsed())));
     result.ended = msSince(spawn);
     if (!finished) {
         p.kill();
         p.waitForFinished();
         notes << u"%1: a launch did not end within %2 s and was killed"_s.arg(appDir).arg(options.launchLimitSeconds);
     }
-    for (const QByteArray& raw : p.readAllStandardOutput().split('\n')) {
+    out += p.readAllStandardOutput();
+    for (const QByteArray& raw : out.split('\n')) {
         const QString line = QString::fromUtf8(raw);
         const QString what = line.section(u' ', 0, 0);
         const QString name = line.section(u' ', 1, 1);
@@ -434,6 +535,10 @@ Launch launch(const QString& appDir, bool change)
             result.at[name] = double(value.toLongLong() - spawn) / 1e6;
         else if (what == u"@cpu"_s)
             result.cpu[name] = value.toDouble();
+        else if (what == u"@mem"_s)
+            result.mem[name] = value.toDouble();
+        else if (what == u"@fail"_s)
+            result.failure = value;
         else if (what == u"@msg"_s)
             notes << u"%1: %2"_s.arg(QFileInfo(appDir).fileName(), value);
     }
@@ -443,7 +548,10 @@ Launch launch(const QString& appDir, bool change)
             && !line.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"_s))
             notes << u"%1 (stderr): %2"_s.arg(QFileInfo(appDir).fileName(), line);
     }
-    result.ok = finished && p.exitStatus() == QProcess::NormalExit && result.has(u"ready"_s) && result.has(u"gone"_s);
+    if (!result.failure.isEmpty())
+        notes << u"%1: the launch failed: %2"_s.arg(QFileInfo(appDir).fileName(), result.failure);
+    result.ok = finished && result.failure.isEmpty() && p.exitStatus() == QProcess::NormalExit
+        && result.has(u"ready"_s) && result.has(u"gone"_s);
     return result;
 }
 
@@ -752,15 +860,48 @@ public:
     // A goods word: every word of the generator's vocabulary, then their first and last two characters
     // (as common as the word). Taken in turn over every row, so no two searches share one while the
     // pool lasts.
+    // Only words that the goods lines of at least a tenth of the trades hold: a common word is one the
+    // operator meets in the real books, not a rare one that merely has many rows. Their share is taken
+    // on the shop's first trades (the generator spreads the goods evenly over the years).
     QString common()
     {
+        prepare();
+        return m_common[m_nextCommon++ % m_common.size()];
+    }
+    // Picks the common words: before the first measurement, whose time it would spoil.
+    void prepare()
+    {
         if (m_common.isEmpty()) {
-            m_common = GoodsWords;
+            QStringList candidates = GoodsWords;
             for (const QString& w : GoodsWords)
                 if (w.size() >= 3)
-                    m_common << w.left(2) << w.right(2);
+                    candidates << w.left(2) << w.right(2);
+            const QString sample = u"(SELECT 交易编号 FROM 交易 ORDER BY 流水号 LIMIT 20000) t"_s;
+            const double trades = MainDb().scalar(u"SELECT count(*) FROM "_s + sample).toDouble();
+            QList<double> shares;
+            for (const QString& w : std::as_const(candidates)) {
+                const double share = trades <= 0 ? 0
+                    : MainDb()
+                              .scalar(u"SELECT count(*) FROM %1 WHERE EXISTS (SELECT 1 FROM 货品列表 g WHERE "
+                                      "g.交易编号 = t.交易编号 AND g.名称 LIKE ?)"_s.arg(sample),
+                                      {u'%' + w + u'%'})
+                              .toDouble() / trades;
+                if (share >= 0.10) {
+                    m_common << w;
+                    shares << share * 100;
+                }
+            }
+            if (m_common.isEmpty()) {
+                notes << u"no goods word is found in a tenth of the trades; the common words are the commonest there are"_s;
+                m_common = GoodsWords;
+            } else {
+                std::sort(shares.begin(), shares.end());
+                notes << u"common words: %1 of %2 candidates, each in %3–%4 % of the trades"_s.arg(m_common.size())
+                             .arg(candidates.size())
+                             .arg(shares.first(), 0, 'f', 0)
+                             .arg(shares.last(), 0, 'f', 0);
+            }
         }
-        return m_common[m_nextCommon++ % m_common.size()];
     }
     // A word made of goods words' characters that no goods name holds ("纯棉鞋", "运动饼" …): read from
     // the index like a real word, found nowhere.
@@ -799,7 +940,15 @@ public:
 
     void run()
     {
-        measureLaunches();
+        if (options.parts.contains(u"launches"_s))
+            measureLaunches();
+        if (options.parts.contains(u"restart"_s))
+            measureRestartDuringExitCopy();
+        if (!options.parts.contains(u"windows"_s)) {
+            if (!m_onServer && options.parts.contains(u"earlier"_s))
+                measureEarlierFile();
+            return;
+        }
         // The windows, in this process: started once, as the program starts.
         if (!start())
             return;
@@ -809,7 +958,7 @@ public:
         // Last: an earlier file's launches write gigabytes (the upgrade, then the search index filled
         // while the program runs); measured before the windows, they made the first searches measured
         // next twice as slow.
-        if (!m_onServer)
+        if (!m_onServer && options.parts.contains(u"earlier"_s))
             measureEarlierFile();
     }
 
@@ -818,7 +967,7 @@ private:
 
     void measureLaunches()
     {
-        QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged;
+        QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged, memory;
         const int launches = std::max(MinLaunches, options.runs);
         // Not measured: its exit backs up what the windows of an earlier run changed, so that the first
         // exit without a change measured has nothing to copy either.
@@ -826,10 +975,14 @@ private:
         for (int r = 0; r < launches; ++r) {
             for (const bool change : {false, true}) {
                 const Launch l = launch(m_dir, change);
+                if (!l.failure.isEmpty())
+                    break; // the same window would hold every launch
                 if (!l.ok) {
                     notes << u"%1: a launch did not log in, get ready and close"_s.arg(m_dir);
                     continue;
                 }
+                if (l.mem.contains(u"close"_s))
+                    memory << l.mem[u"close"_s];
                 toLogin << l.at[u"login-drawn"_s];
                 loginCpu << l.cpu[u"login-drawn"_s];
                 toReady << l.at[u"ready"_s] - l.at[u"login-click"_s];
@@ -844,6 +997,42 @@ private:
         record(u"退出，没有改动：关闭 → 进程结束"_s, m_column, summary(endedPlain));
         record(u"退出，改了一个标记：关闭 → 主窗口消失"_s, m_column, summary(closedChanged));
         record(u"退出，改了一个标记：关闭 → 进程结束"_s, m_column, summary(endedChanged));
+        record(u"进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
+    }
+
+    // A start while the last run is making its exit backup, after its window has gone: the last run
+    // changed a mark, so its exit copies the books.
+    void measureRestartDuringExitCopy()
+    {
+        QList<double> firstWindow, toLogin, lastEnded;
+        int refused = 0;
+        for (int r = 0; r < std::max(MinLaunches, options.runs); ++r) {
+            Launch second;
+            qint64 goneAt = 0;
+            const Launch first = launch(m_dir, true, [&] {
+                goneAt = monoNs();
+                second = launch(m_dir, false);
+            });
+            if (!first.failure.isEmpty() || !second.failure.isEmpty())
+                break;
+            if (!goneAt || !first.has(u"gone"_s))
+                continue;
+            // The second launch's moments count from its own spawn, just after the first window went.
+            if (second.has(u"first-window"_s))
+                firstWindow << second.at[u"first-window"_s];
+            if (second.has(u"login-drawn"_s))
+                toLogin << second.at[u"login-drawn"_s];
+            else
+                ++refused;
+            // Told by the program itself: the parent learns of its end only after the second launch.
+            if (first.has(u"ended"_s))
+                lastEnded << first.at[u"ended"_s] - first.at[u"gone"_s];
+        }
+        record(u"退出备份进行中再启动：启动 → 第一个窗口画出"_s, m_column, summary(firstWindow));
+        record(u"退出备份进行中再启动：启动 → 登录窗口画出"_s, m_column, summary(toLogin));
+        record(u"退出备份进行中再启动：上次的主窗口消失 → 上次的程序结束"_s, m_column, summary(lastEnded));
+        if (refused)
+            notes << u"%1: %2 starts during the exit copy did not reach the login"_s.arg(m_size).arg(refused);
     }
 
     // The first open of an earlier build's file: a fresh copy for each launch.
@@ -866,7 +1055,7 @@ private:
             notes << u"%1: no earlier file: %2"_s.arg(m_size).arg(e.message());
             return;
         }
-        QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled;
+        QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled, closed, ended, memory, stalls;
         for (int r = 0; r < std::max(MinLaunches, options.runs); ++r) {
             try {
                 copyAppDir(earlier, runDir);
@@ -875,6 +1064,14 @@ private:
                 break;
             }
             const Launch l = launch(runDir, false);
+            if (!l.failure.isEmpty())
+                break; // the same window would hold every launch
+            if (l.has(u"gone"_s)) {
+                closed << l.at[u"gone"_s] - l.at[u"close"_s];
+                ended << l.ended - l.at[u"close"_s];
+            }
+            if (l.mem.contains(u"close"_s))
+                memory << l.mem[u"close"_s];
             if (l.has(u"first-window"_s))
                 firstWindow << l.at[u"first-window"_s];
             if (l.has(u"upgrade-window"_s))
@@ -887,6 +1084,8 @@ private:
                 toLogin << l.at[u"login-drawn"_s];
             if (l.has(u"index-filled"_s))
                 filled << l.at[u"index-filled"_s];
+            if (l.cpu.contains(u"upgrade-stall"_s))
+                stalls << l.cpu[u"upgrade-stall"_s];
         }
         measureFileGrowth(QDir(earlier).filePath(u"db17.mdb"_s), QDir(runDir).filePath(u"db17.mdb"_s));
         QDir(runDir).removeRecursively();
@@ -894,9 +1093,13 @@ private:
         record(u"早期文件首次打开：启动 → 升级进度窗口画出"_s, m_column, summary(upgradeWindow));
         record(u"早期文件首次打开：启动 → 升级结束（进度窗口关闭）"_s, m_column, summary(upgradeEnd));
         record(u"早期文件首次打开：启动 → 登录窗口画出"_s, m_column, summary(toLogin));
+        record(u"早期文件首次打开：进度窗口的事件最长停顿"_s, m_column, summary(stalls));
         // Only where a table was long enough to be filled after the open.
         record(u"早期文件首次打开：启动 → 搜索索引在后台建完"_s, m_column,
                filled.isEmpty() ? Cell{Cell::NotApplicable} : summary(filled));
+        record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed));
+        record(u"早期文件首次打开后第一次退出：关闭 → 进程结束"_s, m_column, summary(ended));
+        record(u"早期文件首次打开后：进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
     }
 
     // What the sort keys and the search index add to the books: the earlier file (packed by VACUUM)
@@ -1086,6 +1289,7 @@ private:
 
     void measureWindows()
     {
+        m_words.prepare();
         for (const auto& [item, label] : {std::pair{u"二.联系客户"_s, u"联系客户"_s},
                                           std::pair{u"三.收款发货"_s, u"收款发货"_s},
                                           std::pair{u"四.等待完成"_s, u"等待完成"_s}})
@@ -1341,6 +1545,9 @@ bool parseArguments(const QStringList& args)
         } else if (a == u"--launch-limit"_s) {
             options.launchLimitSeconds = std::max(1, next.toInt());
             ++i;
+        } else if (a == u"--parts"_s) {
+            options.parts = next.split(u',', Qt::SkipEmptyParts);
+            ++i;
         } else if (a == u"--server"_s) {
             options.server = next;
             ++i;
@@ -1400,6 +1607,32 @@ QString loadAverage()
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : u"?"_s;
 }
 
+// The goal each figure is held to: what the operator may wait for (DESIGN's speed rules: every action
+// and list within 0.1 s, start and exit within moments, a one-off upgrade with a window at once); a
+// server's figure is held to the same goal, and at most twice the data file's.
+QString goalOf(const Row& r)
+{
+    const QString& n = r.name;
+    if (r.unit == u"MB"_s)
+        return n.contains(u"内存"_s) ? u"≤ 100"_s : u"–"_s;
+    if (r.unit == u"次"_s)
+        return u"1"_s;
+    if (r.unit != u"ms"_s || n.contains(u"密码校验"_s) || n.contains(u"数完"_s) || n.contains(u"后台建完"_s)
+        || n.contains(u"→ 进程结束"_s) || n.contains(u"上次的程序结束"_s))
+        return u"–"_s;
+    if (n.contains(u"第一个窗口"_s) || n.contains(u"进度窗口画出"_s) || n.startsWith(u"启动 → 登录窗口"_s))
+        return u"≤ 1000"_s;
+    if (n.contains(u"最长停顿"_s))
+        return u"≤ 100"_s;
+    if (n.startsWith(u"早期文件首次打开："_s))
+        return u"≤ 30000"_s;
+    if (n.startsWith(u"退出备份进行中再启动"_s))
+        return u"≤ 2000"_s;
+    if (n.contains(u"主窗口消失"_s) || n.startsWith(u"登录 → 主窗口"_s))
+        return u"≤ 500"_s;
+    return u"≤ 100"_s;
+}
+
 void printTable(const QString& loadAtStart)
 {
     const int nameWidth = 62;
@@ -1413,7 +1646,7 @@ void printTable(const QString& loadAtStart)
     };
     // The figures: medians, the main thread's CPU time in brackets where it was measured, and the
     // ratio of each larger shop to the smallest one (files with files, server with server).
-    QString head = padded(u"等待（中位数 ms，括号内为主线程 CPU ms）"_s, nameWidth);
+    QString head = padded(u"等待（中位数 ms，括号内为主线程 CPU ms）"_s, nameWidth) + padded(u"目标"_s, 10, true);
     for (int column : std::as_const(columns))
         head += padded(columnName(column), width, true);
     const auto shortName = [](int column) {
@@ -1429,7 +1662,9 @@ void printTable(const QString& loadAtStart)
                            width, true);
     std::printf("\n%s\n", qUtf8Printable(head));
     for (const Row& r : std::as_const(rows)) {
-        QString line = padded(r.name + (r.unit == u"ms"_s ? QString() : u"（"_s + r.unit + u"）"_s), nameWidth);
+        QString line = padded(r.name + (r.unit == u"ms"_s || r.name.contains(r.unit) ? QString() : u"（"_s + r.unit + u"）"_s),
+                              nameWidth)
+            + padded(goalOf(r), 10, true);
         for (int column : std::as_const(columns))
             line += padded(cellText(r.cells.value(column), r.unit), width, true);
         for (int column : std::as_const(columns)) {
@@ -1452,6 +1687,8 @@ void printTable(const QString& loadAtStart)
             line += padded(rangeText(r.cells.value(column)), width, true);
         std::printf("%s\n", qUtf8Printable(line));
     }
+    std::printf("\n目标: the goal of each figure (ms unless the row says otherwise); a server's figure is held to the\n"
+                "  same goal and to at most twice the data file's.\n");
     std::printf("\nWhat the figures measure:\n"
                 "  启动/登录/退出/早期文件: the program launched as a process (%d launches or more per figure); from the\n"
                 "    spawn, the click on the login's OK, or the main window's close (confirmed at once) to the\n"
@@ -1496,7 +1733,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (!parseArguments(app.arguments())) {
         std::fprintf(stderr, "usage: quorvel-bench [--sizes 10000,200000,1000000] [--runs N] [--limit SECONDS] "
-                             "[--launch-limit SECONDS] [--server ADDRESS] [WORKDIR]\n");
+                             "[--launch-limit SECONDS] [--server ADDRESS] [--parts launches,restart,windows,earlier] [WORKDIR]\n");
         return 2;
     }
     // As the program's main() sets it up.

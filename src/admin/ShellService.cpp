@@ -242,7 +242,8 @@ bool ExitBackupNeeded(Db& db)
     return q.value(0).toLongLong() != count || !QFileInfo(q.value(1).toString()).isFile();
 }
 
-CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress)
+CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress,
+                        const std::atomic<bool>* cancel)
 {
     if (db.inTransaction())
         return CopyResult::Failed;
@@ -254,12 +255,19 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
     CopyOptions options;
     options.holdSnapshot = !db.settings().shared;
     options.progress = progress;
-    // Only a run that dies inside leaves the mark: the next start then copies the books again.
+    options.cancel = cancel;
+    // Only a run that dies inside, or a copy stopped, leaves the mark: the next start then copies the
+    // books again.
     NoteExitBackupRunning(appDir, true);
     struct Unmark {
         const QString& appDir;
-        ~Unmark() { NoteExitBackupRunning(appDir, false); }
-    } unmark{appDir};
+        const std::atomic<bool>* cancel;
+        ~Unmark()
+        {
+            if (!cancel || !cancel->load())
+                NoteExitBackupRunning(appDir, false);
+        }
+    } unmark{appDir, cancel};
     SideFileLock copying(CopyingLockPath(folder));
     copying.lock(SideFileLock::Mode::Shared); // a folder where it cannot be made cannot take the copy either
     const CopyResult copied = CopyFileOnline(db.settings().location(), file, options);

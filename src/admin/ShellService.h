@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -71,7 +72,10 @@ bool ExitBackupNeeded(Db& db);
 // by the next start's background job. While it copies, a mark in appDir (BackupJob.h
 // NoteExitBackupRunning) says so; a run cut short there leaves it for the next start. Failed or DiskFull when the copy failed (nothing logged or
 // deleted then). Throws DbError when the log cannot be written (the backup file is in place then).
-CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress = {});
+// Setting `cancel` (from the progress callback or any thread) stops the copy at its next step: it
+// counts as failed and leaves the mark, so that the next start copies the books.
+CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress = {},
+                        const std::atomic<bool>* cancel = nullptr);
 
 // At the start: the side files an interrupted copy left (the start copy's and the exit backups') in the
 // app dir and the backup folder. Only files of our own names go, and a side file of today only when no

@@ -88,6 +88,8 @@ QStringList LayOutAppDir(const QString& dir)
     return created;
 }
 
+QString ExitCopyYieldPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral(".quorvel-yield")); }
+
 std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir)
 {
     auto claim = std::make_unique<SideFileLock>(QDir(dir).filePath(QStringLiteral(".quorvel-running")));

@@ -29,3 +29,6 @@ QStringList LayOutAppDir(const QString& dir);
 // other's copies for failures. The run holds an exclusive lock on a side file in the app dir for as long
 // as it lasts; nothing when another program holds it.
 std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir);
+// The side file by which a start asks the program that still holds the app dir, making its exit
+// backup after its window has gone, to stop that copy and leave (the next start copies the books).
+QString ExitCopyYieldPath(const QString& dir);

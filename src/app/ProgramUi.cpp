@@ -1,5 +1,6 @@
 #include "app/ProgramUi.h"
 
+#include "admin/BackupJob.h"
 #include "admin/TForm_AD.h"
 #include "app/AppDir.h"
 #include "app/StartupConfig.h"
@@ -8,6 +9,7 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/Msg.h"
+#include "common/NestedLoop.h"
 #include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -16,11 +18,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <malloc.h>
+#include <mutex>
+#include <thread>
 
 #include <cstdio>
 #include <memory>
@@ -29,22 +45,74 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The first open of books of an earlier build (data/UpgradeProgress.h): a window at once, with the
-// step and how far it is, and a button that stops the work (the next open goes on from there).
+// The first open of books of an earlier build (data/UpgradeProgress.h) runs on a thread of its own:
+// this thread shows a window at the work's first report, before the work itself begins (each report
+// waits until the window has shown it), keeps it painted whatever the engine is doing, and its 取消
+// stops the work (the next open goes on from the steps finished).
 class UpgradeWindow {
 public:
     UpgradeWindow()
     {
-        SetUpgradeProgress([this](const QString& step, qint64 done, qint64 total) { return show(step, done, total); });
+        SetUpgradeProgress([this](const QString& step, qint64 done, qint64 total) { return report(step, done, total); });
     }
     ~UpgradeWindow() { SetUpgradeProgress(nullptr); }
     UpgradeWindow(const UpgradeWindow&) = delete;
     UpgradeWindow& operator=(const UpgradeWindow&) = delete;
 
-private:
-    bool show(const QString& step, qint64 done, qint64 total)
+    // Runs the work on its thread while this one shows its progress; rethrows what the work threw.
+    void run(const std::function<void()>& work)
     {
-        if (!m_window) {
+        QEventLoop loop;
+        std::exception_ptr failure;
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finished = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (!finished)
+            RunNestedLoop(loop, u"upgrade"_s);
+        worker.join();
+        // The upgrade's page cache was given back when its connection closed; the heap gives it to the
+        // system too, instead of keeping it for the rest of the run.
+        malloc_trim(0);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    // On the work's thread: hands the report to this window's thread and waits until it is shown.
+    bool report(const QString& step, qint64 done, qint64 total)
+    {
+        if (QThread::currentThread() == m_context.thread())
+            return !m_cancel; // the program's own connection, opened after the work
+        std::unique_lock lock(m_mutex);
+        m_step = step;
+        m_done = done;
+        m_total = total;
+        m_shown = false;
+        QMetaObject::invokeMethod(&m_context, [this] { show(); }, Qt::QueuedConnection);
+        // Bounded, so that a window thread that cannot answer never holds the work for good.
+        m_answer.wait_for(lock, std::chrono::seconds(2), [this] { return m_shown; });
+        return !m_cancel;
+    }
+
+    void show()
+    {
+        QString step;
+        qint64 done = 0, total = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            step = m_step;
+            done = m_done;
+            total = m_total;
+        }
+        const bool first = !m_window;
+        if (first) {
             m_window = std::make_unique<QProgressDialog>();
             m_window->setWindowTitle(Msg::Title());
             m_window->setCancelButtonText(u"取消"_s);
@@ -61,12 +129,73 @@ private:
         } else {
             m_window->setRange(0, 0); // a step that cannot say how far it is
         }
-        QCoreApplication::processEvents();
-        return !m_window->wasCanceled();
+        // Answered once the window is painted and a click on 取消 taken; the first time after a few
+        // turns of the loop, so that the window is on screen before the work begins.
+        QTimer::singleShot(first ? 20 : 0, &m_context, [this] {
+            if (m_window->wasCanceled())
+                m_cancel = true;
+            const std::lock_guard lock(m_mutex);
+            m_shown = true;
+            m_answer.notify_all();
+        });
     }
 
+    QObject m_context; // lives on the window's thread
+    std::mutex m_mutex;
+    std::condition_variable m_answer;
+    QString m_step;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    bool m_shown = false;
+    std::atomic<bool> m_cancel{false};
     std::unique_ptr<QProgressDialog> m_window;
 };
+
+// The program that holds the app dir may be leaving, its window gone: it closes the books within
+// moments, or makes its exit backup (its mark says so, once the copy begins). A copy is asked to stop
+// and the program leaves within moments, while a window says what the start waits for. Nothing when it
+// still holds the app dir after a while (it is in use, not leaving) or the operator gives up.
+std::unique_ptr<SideFileLock> AwaitLastExit(const QString& dir)
+{
+    QElapsedTimer leaving;
+    leaving.start();
+    while (!ExitBackupWasCut(dir)) {
+        if (leaving.elapsed() > 1500)
+            return nullptr;
+        QThread::msleep(50);
+        if (std::unique_ptr<SideFileLock> claim = ClaimAppDir(dir))
+            return claim;
+    }
+    const QString request = ExitCopyYieldPath(dir);
+    {
+        QFile f(request);
+        if (!f.open(QIODevice::WriteOnly))
+            return nullptr;
+    }
+    QProgressDialog window;
+    window.setWindowTitle(Msg::Title());
+    window.setLabelText(u"上次退出时的数据备份正在结束，请稍候...\n（这次启动后将在后台重新备份数据）"_s);
+    window.setCancelButtonText(u"取消"_s);
+    window.setRange(0, 0);
+    window.setMinimumDuration(0);
+    window.setMinimumWidth(420);
+    window.show();
+    std::unique_ptr<SideFileLock> claim;
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        claim = ClaimAppDir(dir);
+        if (claim || window.wasCanceled() || waited.elapsed() > 20000)
+            loop.quit();
+    });
+    poll.start();
+    RunNestedLoop(loop, u"last exit"_s);
+    QFile::remove(request);
+    return claim;
+}
 
 } // namespace
 
@@ -127,10 +256,15 @@ int RunProgram(QApplication& app)
             LayOutAppDir(choice.dir);
             Msg::info(u"已建立新的程序目录：%1"_s.arg(QDir::toNativeSeparators(choice.dir)));
         }
-        const std::unique_ptr<SideFileLock> claim = ClaimAppDir(choice.dir);
+        std::unique_ptr<SideFileLock> claim = ClaimAppDir(choice.dir);
+        if (!claim)
+            claim = AwaitLastExit(choice.dir);
         if (!claim)
             throw AppError(u"本程序已经在这个程序目录中运行：%1\n同一个程序目录不能同时运行两个程序。"_s.arg(
                 QDir::toNativeSeparators(choice.dir)));
+        // A request that an earlier start left behind (it ended before taking it away) would make this
+        // run's exit backup give way to nobody.
+        QFile::remove(ExitCopyYieldPath(choice.dir));
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
         // An end requested by the configuration leaves everything untouched: no window, no data file.
@@ -138,7 +272,8 @@ int RunProgram(QApplication& app)
             // Both data files are checked before any window shows; one that is not ours ends the start
             // with a message naming it. Books of an earlier build show their upgrade meanwhile.
             {
-                const UpgradeWindow upgrading;
+                UpgradeWindow upgrading;
+                upgrading.run(UpgradeMainFile);
                 MainDb();
             }
             RefDb();

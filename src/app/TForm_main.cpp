@@ -6,6 +6,7 @@
 #include "admin/TForm_AD.h"
 #include "admin/TForm_ShowNotes.h"
 #include "admin/TForm_login.h"
+#include "app/AppDir.h"
 #include "app/FunctionTableUi.h"
 #include "app/TForm_welcome.h"
 #include "common/ChildWindowWidget.h"
@@ -33,10 +34,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -404,12 +409,33 @@ void FinishExitBackup()
     if (!std::exchange(ExitBackupDue, false))
         return;
     CopyResult copied = CopyResult::Failed;
+    // A start on this app dir meanwhile asks the copy to give way: the operator is back, and the next
+    // start copies the books instead (the mark of a copy cut short says so).
+    // Looked for beside the copy, which stops within moments of being asked (a file's copy between two
+    // steps, a server's dump by ending the dump).
+    const QString yieldRequest = ExitCopyYieldPath(AppDir);
+    std::atomic<bool> yielded{QFileInfo::exists(yieldRequest)};
+    std::atomic<bool> finished{false};
+    std::thread watch([&] {
+        while (!finished && !yielded) {
+            if (QFileInfo::exists(yieldRequest))
+                yielded = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto stopWatching = qScopeGuard([&] {
+        finished = true;
+        watch.join();
+    });
     try {
-        copied = BackupOnExit(MainDb(), AppDir, Today());
+        copied = BackupOnExit(MainDb(), AppDir, Today(), {}, &yielded);
     } catch (const std::exception&) {
         // The backup file is written; its log entry is not worth a message after the operator left.
         copied = CopyResult::Done;
     }
+    if (yielded)
+        return;
     if (copied == CopyResult::DiskFull)
         Msg::info(DiskFullText);
     else if (copied != CopyResult::Done)

@@ -222,6 +222,18 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
         openServer(kind);
         return;
     }
+    openFile(kind, Purpose::Use);
+}
+
+Db::Db(const ConnectionSettings& settings, const QString& connectionName, Purpose purpose)
+    : m_settings(settings), m_name(connectionName)
+{
+    openFile(schema::DbFile::Main, purpose);
+}
+
+void Db::openFile(schema::DbFile kind, Purpose purpose)
+{
+    const ConnectionSettings& settings = m_settings;
     const QString shown = QDir::toNativeSeparators(settings.path);
     if (!QFileInfo(settings.path).isFile())
         throw DbError(u"数据文件不存在：%1"_s.arg(shown));
@@ -239,7 +251,10 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
     QSqlDatabase db = openConnection(m_name, settings.path, "rw");
     try {
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
-        execOn(db, u"PRAGMA synchronous=FULL"_s, {});
+        // The upgrade's steps need not reach the disk one by one: a step lost to a power cut is taken
+        // again at the next open, and the final checkpoint writes the file through.
+        execOn(db, purpose == Purpose::UpgradeOnly && !settings.shared ? u"PRAGMA synchronous=NORMAL"_s
+                                                                       : u"PRAGMA synchronous=FULL"_s, {});
         substring::RegisterTokenizer(db);
         if (kind == schema::DbFile::Main) {
             // A file of an earlier build is brought up to date here, which on years of books means
@@ -251,8 +266,17 @@ Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
             execOn(db, u"PRAGMA cache_size=-2000"_s, {});
-            if (substring::Filling(*this))
+            if (purpose == Purpose::UpgradeOnly) {
+                // The pages the upgrade wrote go into the file now, on the upgrade's thread: left in
+                // the journal, they would be written back by the first commit of the program's own
+                // connection, with the operator waiting.
+                if (upgrade::Reported()) {
+                    upgrade::Step(u"正在升级数据文件：写入数据文件"_s);
+                    execOn(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {});
+                }
+            } else if (substring::Filling(*this)) {
                 m_indexFill = substring::FillInSlices(*this);
+            }
         }
     } catch (const DbError& e) {
         db.close();
@@ -643,6 +667,14 @@ Db& RefDb()
     if (!refDb)
         refDb = std::make_unique<Db>(refSettings, u"ref"_s, schema::DbFile::Ref);
     return *refDb;
+}
+
+void UpgradeMainFile()
+{
+    if (mainDb || mainSettings.isEmpty() || mainSettings.isServer())
+        return;
+    const Db upgraded(mainSettings, u"upgrade-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                      Db::Purpose::UpgradeOnly);
 }
 
 void CloseDataConnections()

@@ -62,6 +62,10 @@ public:
 
 private:
     friend class Transaction;
+    friend void UpgradeMainFile();
+    enum class Purpose { Use, UpgradeOnly };
+    Db(const ConnectionSettings& settings, const QString& connectionName, Purpose purpose);
+    void openFile(schema::DbFile kind, Purpose purpose);
     void run(const QString& statement);
     // Every statement goes through here: on a server a broken connection is noted and the statement's
     // operation fails saying the server was lost.
@@ -123,6 +127,13 @@ Db& TemplatesDb();
 bool MainOnServer();
 Db& RefDb();
 void CloseDataConnections();
+// Brings the main data file named by SetDataConnections up to date (a file of an earlier build: sort
+// keys, lookup and search indexes; data/UpgradeProgress.h reports it) on a connection of its own,
+// closed again before it returns, with the file's journal written back into it. The one function of
+// the data layer that may run on a worker thread, while nothing else of the process uses the books;
+// the main connection opened afterwards finds the file up to date. Nothing to do for a server's
+// books, or when the main connection is open already. Throws DbError as MainDb() does.
+void UpgradeMainFile();
 
 // Runs one statement with its bound values on a connection of its own (checks, copies, the data
 // layer's set-up at open); throws DbError when it fails.

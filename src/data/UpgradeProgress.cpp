@@ -10,12 +10,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The UI thread alone opens the books, so the state needs no lock.
+// One thread at a time opens the books (UpgradeMainFile's, then the UI thread), so the state needs no
+// lock.
 UpgradeProgressFn installed;
 QString stepText;
 qint64 stepDone = 0;
 qint64 stepTotal = 0;
 bool stopped = false;
+bool reported = false;
 QElapsedTimer lastReport;
 
 bool report(bool always)
@@ -52,6 +54,7 @@ void ThrowWhenStopped()
 Reporting::Reporting(sqlite3* handle) : m_handle(handle)
 {
     stopped = false;
+    reported = false;
     if (installed && m_handle)
         sqlite3_progress_handler(m_handle, 20000, onProgress, nullptr);
 }
@@ -64,12 +67,15 @@ Reporting::~Reporting()
 
 void Step(const QString& text, qint64 total)
 {
+    reported = true;
     stepText = text;
     stepDone = 0;
     stepTotal = total;
     report(true);
     ThrowWhenStopped();
 }
+
+bool Reported() { return reported; }
 
 void Advance(qint64 done)
 {

@@ -17,7 +17,8 @@ struct sqlite3;
 // 0 when the step cannot say). Called as each step begins, after each part of it, and about ten times
 // a second inside a long statement (with the same figures), so that a window stays painted. Answering
 // false stops the work: the step running is rolled back and the open fails with DbError. Never called
-// for a file that is up to date.
+// for a file that is up to date. Called on the thread that opens the books (a worker thread for the
+// program's first open, UpgradeMainFile), one thread at a time.
 using UpgradeProgressFn = std::function<bool(const QString& step, qint64 done, qint64 total)>;
 void SetUpgradeProgress(UpgradeProgressFn progress);
 
@@ -40,6 +41,8 @@ private:
 void Step(const QString& text, qint64 total = 0);
 // The step has done so much of its total; throws DbError when the operator stopped the work.
 void Advance(qint64 done);
+// True when a step was reported since the Reporting began: the file needed work.
+bool Reported();
 // Throws the DbError that says the operator stopped the work, when they did (a statement stopped inside
 // the engine fails with the engine's own words).
 void ThrowWhenStopped();

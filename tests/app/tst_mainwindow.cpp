@@ -16,6 +16,7 @@
 #include "admin/TForm_AD.h"
 #include "admin/TForm_help.h"
 #include "app/FunctionTableUi.h"
+#include "app/AppDir.h"
 #include "app/ProgramUi.h"
 #include "app/TForm_main.h"
 #include "app/TForm_welcome.h"
@@ -563,6 +564,31 @@ private Q_SLOTS:
         QVERIFY(!Form_waiting->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!main);
+    }
+
+    // A start on the same app dir while the exit backup copies (after the window has gone) asks it to
+    // give way: the copy stops, nothing is said, and the mark of a copy cut short stays, so that the
+    // next start copies the books instead.
+    void exitCopyGivesWayToTheNextStart()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('note')"_s);
+        msg->answer(true);
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        {
+            QFile request(ExitCopyYieldPath(dir->path()));
+            QVERIFY(request.open(QIODevice::WriteOnly));
+        }
+        FinishExitBackup();
+        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak.new"_s)));
+        QVERIFY(ExitBackupWasCut(dir->path()));
+        QVERIFY(msg->infoTexts().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Nothing written since the last backup: the exit copies nothing. A change: it copies again.

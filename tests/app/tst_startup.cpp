@@ -6,6 +6,7 @@
 #include "SecondProcess.h"
 #include "TestRegistry.h"
 
+#include "admin/BackupJob.h"
 #include "admin/TForm_firstrun.h"
 #include "app/AppDir.h"
 #include "app/ProgramUi.h"
@@ -15,9 +16,12 @@
 #include "common/IniFile.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/SortKeys.h"
 #include "data/SubstringIndex.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -30,9 +34,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,6 +77,57 @@ void writeEarlierBooks(const QString& path, int trades)
         db.exec(u"DROP TABLE %1_fill"_s.arg(index));
     }
     tx.commit();
+}
+
+// Takes from books what the sort keys added to them: the key columns, their indexes and version.
+void dropSortKeys(const QString& path)
+{
+    const QString name = u"plain-"_s + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QStringList indexes;
+        QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s));
+        while (q.next())
+            indexes << q.value(0).toString();
+        for (const QString& index : indexes)
+            QVERIFY(q.exec(u"DROP INDEX \"%1\""_s.arg(index)));
+        for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+            QVERIFY(q.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))));
+        QVERIFY(q.exec(u"DROP TABLE zhkey_version"_s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Calls back for every event of one type that any object of the application receives.
+class EventWatch : public QObject {
+public:
+    EventWatch(QEvent::Type type, std::function<void(QObject*)> seen) : m_type(type), m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen(watched);
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QObject*)> m_seen;
+};
+
+// The engine's page caches of the whole process, in bytes: what the open has read so far.
+qint64 pagesInCache()
+{
+    sqlite3_int64 now = 0, highest = 0;
+    sqlite3_status64(SQLITE_STATUS_PAGECACHE_OVERFLOW, &now, &highest, 0);
+    return now;
 }
 
 // How many trades of 王芳 the search index finds in the file.
@@ -400,6 +459,67 @@ private Q_SLOTS:
         }
     }
 
+    // A start while the last program on the app dir still holds it, making its exit backup after its
+    // window has gone: the start says what it waits for in a window, asks the copy to give way, and
+    // goes on (here to the super user's dialog of fresh books) once the last program has left.
+    void startWaitsForTheLastExitCopy()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        NoteExitBackupRunning(app.path(), true); // the mark of an exit backup being written
+        QProcess exiting;
+        const QString said = StartSecondProcess(exiting, u"QUORVEL_EXIT_COPY"_s, app.path(),
+                                                {u"startup"_s, u"exitCopyThatGivesWay"_s}, u"held"_s);
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
+
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()
+                    && !shown.contains(progress->labelText()))
+                    shown << progress->labelText();
+        });
+        watch.start(0);
+        bool asked = false;
+        OnNextModal([&asked](QWidget* w) {
+            asked = qobject_cast<TForm_firstrun*>(w) != nullptr;
+            Child<QPushButton>(w, "BitBtnCancel")->click();
+        });
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        watch.stop();
+        QVERIFY2(!shown.isEmpty(), "no window while the start waited");
+        QCOMPARE(shown.first(), u"上次退出时的数据备份正在结束，请稍候...\n（这次启动后将在后台重新备份数据）"_s);
+        QVERIFY(asked);
+        QVERIFY(msg.infoTexts().isEmpty());
+        // Ended while the start waited (then it is known as ended already).
+        QVERIFY(exiting.state() == QProcess::NotRunning || exiting.waitForFinished(20000));
+        QCOMPARE(exiting.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(exiting.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(ExitCopyYieldPath(app.path())));
+    }
+
+    // The last program of startWaitsForTheLastExitCopy: holds the app dir as its exit backup runs,
+    // until a start asks it to give way.
+    void exitCopyThatGivesWay()
+    {
+        const QString path = qEnvironmentVariable("QUORVEL_EXIT_COPY");
+        if (path.isEmpty())
+            QSKIP("started by startWaitsForTheLastExitCopy only");
+        const std::unique_ptr<SideFileLock> claim = ClaimAppDir(path);
+        QVERIFY(claim);
+        std::printf("held\n");
+        std::fflush(stdout);
+        QDeadlineTimer limit(30000);
+        while (!QFileInfo::exists(ExitCopyYieldPath(path)) && !limit.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(!limit.hasExpired());
+    }
+
     // A newcomer's first start on a folder of their own: it is laid out, the program says so once, and
     // the first start asks for the super user.
     void newFolderIsLaidOutAndAsksForTheSuperUser_data()
@@ -471,6 +591,50 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
 
         QCOMPARE(indexedWangFang(path), 250);
+    }
+
+    // The first start on books of an earlier build: its window is painted before the open does
+    // anything that grows with the books (filling a table's keys reads and writes all of it), with the
+    // first step already named; 取消 there stops the work before it begins.
+    void upgradeWindowBeforeWorkThatGrows()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QString path = app.filePath(u"db17.mdb"_s);
+        {
+            Db db({path, false}, u"earlier"_s);
+            Transaction tx(db);
+            const QString remark(400, u'备');
+            for (int i = 0; i < 20000; ++i)
+                db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 客户要求) VALUES (?, ?, ?)"_s,
+                        {u"JY-%1"_s.arg(i), i % 2 ? u"王芳"_s : u"李四"_s, remark});
+            tx.commit();
+        }
+        dropSortKeys(path);
+        const qint64 fileSize = QFileInfo(path).size();
+        QVERIFY(fileSize > 16 * 1024 * 1024);
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        QString firstStep;
+        qint64 readAtFirst = -1;
+        const qint64 readBefore = pagesInCache();
+        // Taken when the window is first painted: what the operator sees.
+        EventWatch painted(QEvent::Paint, [&](QObject* object) {
+            auto* progress = qobject_cast<QProgressDialog*>(object);
+            if (!progress || readAtFirst >= 0)
+                return;
+            readAtFirst = pagesInCache() - readBefore;
+            firstStep = progress->labelText();
+            QTimer::singleShot(0, progress, [progress] { progress->cancel(); });
+        });
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        QCOMPARE(firstStep, u"正在升级数据文件：计算排序键（交易）"_s);
+        // The schema and a few pages: a small part of the trades' pages.
+        QVERIFY2(readAtFirst < fileSize / 8, qPrintable(u"%1 of %2 bytes"_s.arg(readAtFirst).arg(fileSize)));
+        QCOMPARE(msg.infoTexts(), QStringList{u"数据文件的升级已停止，下次打开时继续。"_s});
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     // The first start on books of an earlier build with a long table: the open leaves that table's

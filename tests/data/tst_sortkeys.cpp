@@ -7,18 +7,21 @@
 #include "TestRegistry.h"
 
 #include "common/SqlListModel.h"
+#include "data/DbError.h"
 #include "data/SortKeys.h"
 #include "data/SubstringIndex.h"
 #include "data/UpgradeProgress.h"
 
 #include <QCollator>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 #include <QUuid>
 
 #include <cstdio>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -181,6 +184,96 @@ private Q_SLOTS:
         QCOMPARE(MainDb().scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
         // Made again after the keys, not moved under them.
         QCOMPARE(MainDb().scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
+    }
+
+    // The first open of an earlier file stopped by the operator keeps the steps it finished: each
+    // table's keys and each index are steps of their own, and the next open goes on from the step it
+    // stopped in, not from the first. The open runs on a thread of its own, as the program runs it.
+    void stoppedFirstOpenKeepsFinishedSteps_data()
+    {
+        QTest::addColumn<QString>("stopIn");
+        QTest::addColumn<QStringList>("keyed"); // the tables whose keys are kept
+        QTest::newRow("in the goods lines' keys") << u"计算排序键（货品列表）"_s << QStringList{u"交易"_s};
+        QTest::newRow("in the customers' keys") << u"计算排序键（客户）"_s
+                                                << QStringList{u"交易"_s, u"货品列表"_s, u"商品目录"_s};
+        QTest::newRow("in the indexes") << u"建立排序索引"_s
+                                        << QStringList{u"交易"_s, u"货品列表"_s, u"商品目录"_s, u"客户"_s};
+    }
+
+    void stoppedFirstOpenKeepsFinishedSteps()
+    {
+        QFETCH(QString, stopIn);
+        QFETCH(QStringList, keyed);
+        TestAppDir dir;
+        const QString path = dir.file(u"db17.mdb"_s);
+        for (int i = 0; i < 50; ++i) {
+            const QString name = fixtureNames()[i % fixtureNames().size()].toString();
+            const QString trade = u"JY-%1"_s.arg(i);
+            dir.db().exec(u"INSERT INTO 客户 (网名, 姓名, 城市) VALUES (?, ?, '杭州')"_s, {u"net%1"_s.arg(i), name});
+            dir.db().exec(u"INSERT INTO 交易 (交易编号, 客户姓名) VALUES (?, ?)"_s, {trade, name});
+            dir.db().exec(u"INSERT INTO 货品列表 (交易编号, 名称) VALUES (?, ?)"_s, {trade, name});
+        }
+        CloseDataConnections();
+        {
+            PlainConnection plain(path);
+            for (const QString& index : plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s))
+                QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
+            for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+                QVERIFY(plain.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))));
+            QVERIFY(plain.exec(u"DROP TABLE zhkey_version"_s));
+        }
+
+        QStringList steps;
+        const auto uninstall = qScopeGuard([] { SetUpgradeProgress(nullptr); });
+        const auto record = [&steps](const QString& step) {
+            if (steps.isEmpty() || steps.last() != step)
+                steps << step;
+        };
+        SetUpgradeProgress([&](const QString& step, qint64, qint64) {
+            record(step);
+            return !step.endsWith(stopIn);
+        });
+        QString stopped;
+        std::thread opening([&stopped] {
+            try {
+                UpgradeMainFile();
+            } catch (const DbError& e) {
+                stopped = e.message();
+            }
+        });
+        opening.join();
+        QCOMPARE(stopped, u"数据文件的升级已停止，下次打开时继续。"_s);
+        {
+            PlainConnection plain(path);
+            for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns()) {
+                const bool kept = keyed.contains(k.table);
+                const QString key = sortkeys::KeyColumnOf(k.column);
+                QCOMPARE(plain.names(u"SELECT count(*) FROM pragma_table_info('%1') WHERE name = '%2'"_s.arg(k.table, key)),
+                         QStringList{kept ? u"1"_s : u"0"_s});
+                // Every name has its key.
+                if (kept)
+                    QCOMPARE(plain.names(u"SELECT count(\"%2\") = count(\"%3\") FROM \"%1\""_s.arg(k.table, key, k.column)),
+                             QStringList{u"1"_s});
+            }
+        }
+
+        // The next open goes on from the step that was stopped.
+        const QString stoppedStep = steps.last();
+        steps.clear();
+        SetUpgradeProgress([&](const QString& step, qint64, qint64) {
+            record(step);
+            return true;
+        });
+        Db& db = MainDb();
+        SetUpgradeProgress(nullptr);
+        QVERIFY(!steps.isEmpty());
+        QCOMPARE(steps.first(), stoppedStep);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
+        QCOMPARE(db.scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
+        for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+            QVERIFY2(!db.exists(u"SELECT 1 FROM \"%1\" WHERE \"%2\" IS NOT zh_key(\"%3\")"_s.arg(
+                         k.table, sortkeys::KeyColumnOf(k.column), k.column)),
+                     qPrintable(k.table + k.column));
     }
 
     // The first open of an earlier file is killed half way, inside the step that fills a search index:
