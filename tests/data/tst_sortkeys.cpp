@@ -73,6 +73,19 @@ private:
     QString m_name;
 };
 
+// Takes the sort keys out of a closed data file, as an earlier build wrote it.
+bool DropSortKeys(const QString& path)
+{
+    PlainConnection plain(path);
+    for (const QString& index : plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s))
+        if (!plain.exec(u"DROP INDEX \"%1\""_s.arg(index)))
+            return false;
+    for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
+        if (!plain.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))))
+            return false;
+    return plain.exec(u"DROP TABLE zhkey_version"_s);
+}
+
 } // namespace
 
 class TestSortKeys : public QObject {
@@ -214,14 +227,7 @@ private Q_SLOTS:
             dir.db().exec(u"INSERT INTO 货品列表 (交易编号, 名称) VALUES (?, ?)"_s, {trade, name});
         }
         CloseDataConnections();
-        {
-            PlainConnection plain(path);
-            for (const QString& index : plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s))
-                QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
-            for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
-                QVERIFY(plain.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))));
-            QVERIFY(plain.exec(u"DROP TABLE zhkey_version"_s));
-        }
+        QVERIFY(DropSortKeys(path));
 
         QStringList steps;
         const auto uninstall = qScopeGuard([] { SetUpgradeProgress(nullptr); });
@@ -298,14 +304,7 @@ private Q_SLOTS:
             dir.db().exec(u"DROP TABLE "_s + index);
         dir.db().exec(u"PRAGMA user_version = 0"_s);
         CloseDataConnections();
-        {
-            PlainConnection plain(path);
-            for (const QString& index : plain.names(u"SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s))
-                QVERIFY(plain.exec(u"DROP INDEX \"%1\""_s.arg(index)));
-            for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
-                QVERIFY(plain.exec(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(k.table, sortkeys::KeyColumnOf(k.column))));
-            QVERIFY(plain.exec(u"DROP TABLE zhkey_version"_s));
-        }
+        QVERIFY(DropSortKeys(path));
 
         QProcess opening;
         const QString said = StartSecondProcess(opening, u"QUORVEL_KILLED_OPEN"_s, path,
