@@ -10,6 +10,7 @@
 #include "common/Globals.h"
 #include "common/Msg.h"
 #include "common/NestedLoop.h"
+#include "common/OwnerFile.h"
 #include "common/TForm_waiting.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -167,11 +168,8 @@ std::unique_ptr<SideFileLock> AwaitLastExit(const QString& dir)
             return claim;
     }
     const QString request = ExitCopyYieldPath(dir);
-    {
-        QFile f(request);
-        if (!f.open(QIODevice::WriteOnly))
-            return nullptr;
-    }
+    if (!WriteOwnerFile(request, {}))
+        return nullptr;
     QProgressDialog window;
     window.setWindowTitle(Msg::Title());
     window.setLabelText(u"上次退出时的数据备份正在结束，请稍候...\n（这次启动后将在后台重新备份数据）"_s);
