@@ -1,8 +1,10 @@
 #include "import/OldDatabase.h"
 
 #include "data/DbError.h"
+#include "import/ReaderCopy.h"
 
 #include <QAtomicInt>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,9 +53,10 @@ bool ReadTextsAsGbk(MdbHandle* mdb)
     return mdb->iconv_in != failed && mdb->iconv_out != failed;
 }
 
-class JetDatabase final : public OldDatabase {
+// The file read through libmdb. It runs only in a copy of the process (see JetDatabase).
+class JetFile final : public OldDatabase {
 public:
-    explicit JetDatabase(const QString& path)
+    explicit JetFile(const QString& path) : m_path(path)
     {
         if (!QFileInfo(path).isFile())
             throw NotOldData(path);
@@ -64,7 +67,7 @@ public:
         // Before the catalogue is read: its table names are texts too.
         if (IS_JET3(m_mdb.get()) && !ReadTextsAsGbk(m_mdb.get()))
             throw NotOldData(path);
-        if (!mdb_read_catalog(m_mdb.get(), MDB_TABLE))
+        if (!catalogueHoldsTogether() || !mdb_read_catalog(m_mdb.get(), MDB_TABLE))
             throw NotOldData(path);
         // Dates come as the zero-padded text the copy reads, switches as 1 and 0.
         mdb_set_date_fmt(m_mdb.get(), "%Y-%m-%d %H:%M:%S");
@@ -132,9 +135,82 @@ private:
         void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
     };
 
+    // libmdb reads the catalogue's names into buffers of MDB_MAX_OBJ_NAME bytes and walks each
+    // object's property block by the lengths the block states, checking neither: a damaged catalogue
+    // would overrun such a buffer, or keep libmdb in a block whose record says it is 0 bytes long for
+    // ever. Both are checked here on the catalogue's own rows, before libmdb reads it.
+    bool catalogueHoldsTogether() const
+    {
+        MdbCatalogEntry catalogue{};
+        catalogue.mdb = m_mdb.get();
+        catalogue.object_type = MDB_TABLE;
+        catalogue.table_pg = 2;
+        qstrcpy(catalogue.object_name, "MSysObjects");
+        std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> def(mdb_read_table(&catalogue), mdb_free_tabledef);
+        if (!def || !usageMapHolds(def.get()) || !mdb_read_columns(def.get()))
+            return false;
+        std::vector<char> name(MDB_BIND_SIZE + 1, 0);
+        std::vector<char> props(MDB_BIND_SIZE + 1, 0);
+        int nameLength = 0;
+        int propsLength = 0;
+        QByteArray nameColumn("Name");
+        QByteArray propsColumn("LvProp");
+        const int propsAt = mdb_bind_column_by_name(def.get(), propsColumn.data(), props.data(), &propsLength);
+        if (mdb_bind_column_by_name(def.get(), nameColumn.data(), name.data(), &nameLength) < 1 || propsAt < 1
+            || mdb_rewind_table(def.get()) != 0)
+            return false;
+        const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, propsAt - 1));
+        while (mdb_fetch_row(def.get())) {
+            if (nameLength >= MDB_MAX_OBJ_NAME)
+                return false;
+            try {
+                if (col->cur_value_len > 0 && !JetPropertiesHoldTogether(longValue(u"MSysObjects"_s, col)))
+                    return false;
+            } catch (const AppError&) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A table's usage map names the pages of its rows: a bitmap from a first page (kind 0) or the
+    // numbers of pages that hold the bitmaps (kind 1). libmdb walks it without checking its size or
+    // that its pages exist, and a map it could not read at all is no map.
+    bool usageMapHolds(const MdbTableDef* def) const
+    {
+        const unsigned char* map = def->usage_map;
+        const size_t size = def->map_sz;
+        if (!map || size < 1)
+            return false;
+        if (map[0] == 0)
+            return size >= 5;
+        if (map[0] != 1)
+            return false;
+        const quint64 pages = quint64(QFileInfo(m_path).size()) / m_mdb->fmt->pg_size;
+        for (size_t at = 1; at + 4 <= size; at += 4)
+            if (Le32(reinterpret_cast<const char*>(map) + at) >= pages)
+                return false;
+        return true;
+    }
+
     // A memo whole: libmdb's bound text stops at its buffer's size, so the value is read again from
     // its header in the current row and the pages it names.
     QString memo(const QString& table, const MdbColumn* col) const
+    {
+        const QByteArray raw = longValue(table, col);
+        if (raw.isEmpty())
+            return {};
+        // One byte of the stored text becomes at most two of UTF-8 (compressed), two at most three.
+        const qsizetype room = raw.size() * 2 + 16;
+        std::vector<char> text(size_t(room) + 1, 0);
+        const int written =
+            mdb_unicode2ascii(m_mdb.get(), raw.constData(), size_t(raw.size()), text.data(), size_t(room));
+        return QString::fromUtf8(text.data(), std::clamp(written, 0, int(room)));
+    }
+
+    // The bytes of a long value (a memo or an OLE object) of the current row, from its header in the
+    // row and the pages it names; a damaged one is refused as the table's damage.
+    QByteArray longValue(const QString& table, const MdbColumn* col) const
     {
         MdbHandle* mdb = m_mdb.get();
         const int pageSize = int(mdb->fmt->pg_size);
@@ -162,20 +238,14 @@ private:
         } catch (const AppError&) {
             throw Damaged(table);
         }
-        if (raw.isEmpty())
-            return {};
-        // One byte of the stored text becomes at most two of UTF-8 (compressed), two at most three.
-        const qsizetype room = raw.size() * 2 + 16;
-        std::vector<char> text(size_t(room) + 1, 0);
-        const int written = mdb_unicode2ascii(mdb, raw.constData(), size_t(raw.size()), text.data(), size_t(room));
-        return QString::fromUtf8(text.data(), std::clamp(written, 0, int(room)));
+        return raw;
     }
 
     void withTable(const QString& table, const std::function<void(MdbTableDef*)>& work) const
     {
         QByteArray name = table.toUtf8();
         MdbTableDef* def = mdb_read_table_by_name(m_mdb.get(), name.data(), MDB_TABLE);
-        if (!def || !mdb_read_columns(def)) {
+        if (!def || !usageMapHolds(def) || !mdb_read_columns(def)) {
             if (def)
                 mdb_free_tabledef(def);
             throw AppError(u"旧版本的数据文件中没有可以读取的“%1”表。"_s.arg(table));
@@ -189,7 +259,63 @@ private:
         mdb_free_tabledef(def);
     }
 
+    QString m_path;
     std::unique_ptr<MdbHandle, Close> m_mdb;
+    QStringList m_tables;
+};
+
+// libmdb checks little of what a file says; beyond the checks above, a damaged file may still crash
+// it or keep it looping. Every read runs in a copy of the process that opens the file afresh and
+// sends back what it read (the rows one by one); a copy that fails is the file's damage.
+class JetDatabase final : public OldDatabase {
+public:
+    explicit JetDatabase(const QString& path) : m_path(path)
+    {
+        if (!QFileInfo(path).isFile())
+            throw NotOldData(path);
+        const bool read = ReadInCopy([&](const auto& send) { send(Frame(JetFile(path).tableNames())); },
+                                     [&](const QByteArray& frame) { m_tables = Texts(frame); });
+        if (!read)
+            throw NotOldData(path);
+    }
+
+    QStringList tableNames() const override { return m_tables; }
+
+    QStringList columns(const QString& table) const override
+    {
+        QStringList names;
+        if (!ReadInCopy([&](const auto& send) { send(Frame(JetFile(m_path).columns(table))); },
+                        [&](const QByteArray& frame) { names = Texts(frame); }))
+            throw Damaged(table);
+        return names;
+    }
+
+    void readRows(const QString& table, const std::function<void(const QStringList& row)>& row) const override
+    {
+        const bool read = ReadInCopy(
+            [&](const auto& send) { JetFile(m_path).readRows(table, [&](const QStringList& r) { send(Frame(r)); }); },
+            [&](const QByteArray& frame) { row(Texts(frame)); });
+        if (!read)
+            throw Damaged(table);
+    }
+
+private:
+    static QByteArray Frame(const QStringList& texts)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << texts;
+        return bytes;
+    }
+    static QStringList Texts(const QByteArray& frame)
+    {
+        QDataStream in(frame);
+        QStringList texts;
+        in >> texts;
+        return texts;
+    }
+
+    QString m_path;
     QStringList m_tables;
 };
 
@@ -289,6 +415,44 @@ QByteArray JetLongValue(QByteArrayView field, const std::function<std::optional<
         value += QByteArrayView(*row).sliced(4);
     }
     return value;
+}
+
+bool JetPropertiesHoldTogether(QByteArrayView block)
+{
+    const auto at16 = [](QByteArrayView b, qsizetype i) { return quint32(quint8(b[i])) | quint32(quint8(b[i + 1])) << 8; };
+    if (block.size() < 4 || (block.first(4) != QByteArrayView("KKD\0", 4) && block.first(4) != QByteArrayView("MR2\0", 4)))
+        return false;
+    // Chunks: a 4-byte length that counts itself, a 2-byte kind, then the chunk's own bytes.
+    for (qsizetype pos = 4; pos < block.size();) {
+        if (block.size() - pos < 6)
+            return false;
+        const quint32 length = Le32(block.data() + pos);
+        if (length < 6 || length > quint64(block.size() - pos))
+            return false;
+        const QByteArrayView chunk = block.sliced(pos + 6, length - 6);
+        const quint32 kind = at16(block, pos + 4);
+        if (kind == 0x80) {
+            // The names of the properties: each a 2-byte length, then the name.
+            for (qsizetype at = 0; at < chunk.size(); at += 2 + at16(chunk, at))
+                if (chunk.size() - at < 2 || at16(chunk, at) > quint64(chunk.size() - at - 2))
+                    return false;
+        } else if (kind <= 2) {
+            // A block of values: a 6-byte head ending in its name's length, the name, then records of a
+            // 2-byte length that counts itself, its kind, the property's number and the value's size.
+            if (chunk.size() < 6 || at16(chunk, 4) > quint64(chunk.size() - 6))
+                return false;
+            for (qsizetype at = 6 + at16(chunk, 4); at < chunk.size();) {
+                if (chunk.size() - at < 8)
+                    return false;
+                const quint32 record = at16(chunk, at);
+                if (record < 8 || record > quint64(chunk.size() - at) || 8 + at16(chunk, at + 6) > record)
+                    return false;
+                at += record;
+            }
+        }
+        pos += length;
+    }
+    return true;
 }
 
 std::unique_ptr<OldDatabase> OpenJetDatabase(const QString& path) { return std::make_unique<JetDatabase>(path); }

@@ -36,6 +36,10 @@ std::unique_ptr<OldDatabase> OpenJetDatabase(const QString& path);
 // its page-and-row number, or nothing when that row cannot be read. Throws AppError when the value is
 // damaged (a chain that is cut, runs in a circle or is longer than the header says).
 QByteArray JetLongValue(QByteArrayView field, const std::function<std::optional<QByteArray>(quint32 pageRow)>& pageRow);
+// Whether an object's property block (its LvProp in the catalogue, "KKD" or "MR2" and its chunks)
+// holds together: every chunk and record is at least as long as its head, moves the reading on and
+// ends inside the block, and every value ends inside its record.
+bool JetPropertiesHoldTogether(QByteArrayView block);
 
 // A SQLite file holding the old tables (opened read-only); throws AppError when it cannot be opened.
 std::unique_ptr<OldDatabase> OpenSqliteOldDatabase(const QString& path);

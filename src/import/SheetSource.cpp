@@ -1,7 +1,9 @@
 #include "import/SheetSource.h"
 
 #include "data/DbError.h"
+#include "import/ReaderCopy.h"
 
+#include <QDataStream>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -629,22 +631,56 @@ public:
             if (reserved->total > MaxCells)
                 throw Unreadable(path, u"各工作表共超过%1个单元格（行数×列数）"_s.arg(MaxCells));
         }
-        const void* handle = nullptr;
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-        // freexl wants its handle closed also when the open failed.
-        m_holder.reset(handle);
-        m_handle = handle;
-        if (rc != FREEXL_OK)
+        // freexl reads the whole workbook at its open and has been seen to crash on damaged records:
+        // it reads in a copy of the process, which sends the sheets' names, then each sheet read (or
+        // why it could not be).
+        bool named = false;
+        const bool read = ReadInCopy(
+            [&](const std::function<void(const QByteArray&)>& send) {
+                const void* handle = nullptr;
+                const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+                // freexl wants its handle closed also when the open failed.
+                const std::unique_ptr<const void, Close> holder(handle);
+                if (rc != FREEXL_OK)
+                    throw NotAWorkbook(path);
+                unsigned int count = 0;
+                if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+                    throw NotAWorkbook(path);
+                QStringList names;
+                for (unsigned int i = 0; i < count; ++i) {
+                    const char* name = nullptr;
+                    if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+                        throw NotAWorkbook(path);
+                    names << QString::fromUtf8(name);
+                }
+                send(Frame(names));
+                for (unsigned int i = 0; i < count; ++i) {
+                    try {
+                        const SheetTable table = readSheetAt(handle, static_cast<unsigned short>(i));
+                        send(Frame(true, table.columns, table.rows));
+                    } catch (const AppError& e) {
+                        send(Frame(false, e.message()));
+                    }
+                }
+            },
+            [&](const QByteArray& frame) {
+                QDataStream in(frame);
+                if (!named) {
+                    in >> m_names;
+                    named = true;
+                    return;
+                }
+                bool ok = false;
+                in >> ok;
+                Sheet sheet;
+                if (ok)
+                    in >> sheet.table.columns >> sheet.table.rows;
+                else
+                    in >> sheet.refusal;
+                m_sheets << sheet;
+            });
+        if (!read || m_sheets.size() != m_names.size())
             throw NotAWorkbook(path);
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            throw NotAWorkbook(path);
-        for (unsigned int i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-                throw NotAWorkbook(path);
-            m_names << QString::fromUtf8(name);
-        }
     }
 
     QStringList sheetNames() const override { return m_names; }
@@ -656,10 +692,32 @@ public:
                 index = i;
         if (index < 0)
             throw NoSuchSheet(name);
+        if (!m_sheets[index].refusal.isEmpty())
+            throw AppError(m_sheets[index].refusal);
+        return m_sheets[index].table;
+    }
+
+private:
+    struct Sheet {
+        SheetTable table;
+        QString refusal; // why the sheet could not be read; empty: it was
+    };
+
+    template <typename... Parts>
+    static QByteArray Frame(const Parts&... parts)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        (out << ... << parts);
+        return bytes;
+    }
+
+    SheetTable readSheetAt(const void* handle, unsigned short index) const
+    {
         unsigned int rowCount = 0;
         unsigned short columnCount = 0;
-        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK
-            || freexl_worksheet_dimensions(m_handle, &rowCount, &columnCount) != FREEXL_OK)
+        if (freexl_select_active_worksheet(handle, index) != FREEXL_OK
+            || freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK)
             throw NotAWorkbook(m_path);
         // An .xls sheet has at most 256 columns; its rows are taken one at a time.
         TableBuilder table(m_path);
@@ -667,7 +725,7 @@ public:
             QStringList row;
             for (unsigned short c = 0; c < columnCount; ++c) {
                 FreeXL_CellValue value;
-                if (freexl_get_cell_value(m_handle, r, c, &value) != FREEXL_OK)
+                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
                     throw NotAWorkbook(m_path);
                 row << cellText(value);
                 if (row.back().size() > MaxCellChars)
@@ -697,10 +755,8 @@ private:
         void operator()(const void* handle) const { freexl_close(handle); }
     };
     QString m_path;
-    // Members, so that the handle is closed also when the constructor throws.
-    std::unique_ptr<const void, Close> m_holder;
-    const void* m_handle = nullptr;
     QStringList m_names;
+    QList<Sheet> m_sheets;
 };
 
 // ---- .xlsx: the zip's XML parts, read with Qt ----

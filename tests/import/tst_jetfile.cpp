@@ -235,7 +235,8 @@ private Q_SLOTS:
         QTest::newRow("cut inside a page") << 40000 << -1 << unreadable;
         QTest::newRow("cut before the catalogue") << 8192 << -1 << unreadable;
         QTest::newRow("cut inside the catalogue") << 6 * 4096 << -1 << unreadable;
-        QTest::newRow("cut before the table's rows") << 16 * 4096 << -1 << damaged;
+        // The catalogue's property blocks lie further on: the catalogue is cut too.
+        QTest::newRow("cut before the table's rows") << 16 * 4096 << -1 << unreadable;
         QTest::newRow("random header page") << -1 << 0 << unreadable;
         QTest::newRow("random catalogue page") << -1 << 14 << unreadable;
         QTest::newRow("random table definition") << -1 << 15 << u"旧版本的数据文件中没有可以读取的“Monitor_Authenticate”表。"_s;
@@ -316,6 +317,38 @@ private Q_SLOTS:
             QCOMPARE(value.size(), expected.size());
             QVERIFY(value == expected);
         }
+    }
+
+    // An object's property block is walked by the lengths it states: one that would not move the
+    // walk on, or would take it past the block, is refused before libmdb walks it.
+    void propertyBlocks_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("holds");
+        const auto le16 = [](int v) { return Le32(quint32(v)).left(2); };
+        const QByteArray names = le16(8) + QByteArray("N\0a\0m\0e\0", 8);                 // one name
+        const QByteArray namesChunk = Le32(6 + names.size()) + le16(0x80) + names;
+        const auto record = [&](int length, int size) { return le16(length) + le16(10) + le16(0) + le16(size); };
+        const QByteArray mr2("MR2\0", 4);
+        const QByteArray kkd("KKD\0", 4);
+        const auto values = [&](const QByteArray& records) {
+            const QByteArray body = Le32(0) + le16(0) + records; // no block name
+            return Le32(6 + body.size()) + le16(0) + body;
+        };
+        QTest::newRow("sound") << mr2 + namesChunk + values(record(10, 2) + "xy") << true;
+        QTest::newRow("record of length 0") << mr2 + namesChunk + values(record(0, 2) + "xy") << false;
+        QTest::newRow("value past its record") << mr2 + namesChunk + values(record(10, 4) + "xy") << false;
+        QTest::newRow("chunk past the block") << kkd + Le32(400) + le16(0x80) + names << false;
+        QTest::newRow("chunk shorter than its head") << kkd + Le32(2) + le16(0x80) << false;
+        QTest::newRow("name past its chunk") << kkd + Le32(6 + 2) + le16(0x80) + le16(40) << false;
+        QTest::newRow("not a property block") << QByteArray("XYZ\0", 4) << false;
+    }
+
+    void propertyBlocks()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, holds);
+        QCOMPARE(JetPropertiesHoldTogether(block), holds);
     }
 
     // A circle of one-byte links in a value that declares 16 MB: the chain ends where it comes back to
