@@ -5,6 +5,7 @@
 // inside the bounds still opens in the design view.
 
 #include "HeapPeak.h"
+#include "Mutate.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -181,6 +183,57 @@ private Q_SLOTS:
             QCOMPARE(w.design()->toPlainText(), u"abc"_s);
             QCOMPARE(msg.shown().size(), 1);
         }
+    }
+
+    // A description as sellers paste it, damaged at random (a number made an edge value, bytes
+    // changed, stretches doubled or cut): it opens and is looked at on every page within a generous
+    // time and heap, and its file stays as it was. QUORVEL_FUZZ_SEEDS=n adds n random seeds.
+    void mutated_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QList<quint32> seeds;
+        for (quint32 s = 1; s <= 12; ++s)
+            seeds << s;
+        bool ok = false;
+        const int extra = qEnvironmentVariableIntValue("QUORVEL_FUZZ_SEEDS", &ok);
+        const quint32 base = QRandomGenerator::global()->generate();
+        for (int i = 0; ok && i < extra; ++i)
+            seeds << base + quint32(i);
+        for (quint32 seed : seeds)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void mutated()
+    {
+        QFETCH(quint32, seed);
+        // Plain literals: moc, which reads this file too, loses its way in a raw string of HTML.
+        static const QByteArray original =
+            "<html><head><meta charset=\"utf-8\"><style>.t{color:#c00;font-size:18px}</style></head><body>\n"
+            "<!-- 模板开始 --><div style=\"border:1px solid #ccc;padding:10px;width:740px\"><P ALIGN=CENTER><FONT SIZE=5 COLOR=red><B>青花瓷杯</B></FONT></P>\n"
+            "<table width=\"750\" border=\"0\" cellpadding=\"4\" cellspacing=\"1\" bgcolor=\"#FFEEDD\"><tr><th colspan=\"2\">参数</th></tr>\n"
+            "<tr><td width=\"120\">容量</td><td>350ml &nbsp;&yen;88 &amp; &lt;限量&gt; &#8220;好评&#8221; &#x4E2D;国制造</td></tr></table>\n"
+            "<P>名称：<IMG src=\"MACRO/_Name.gif\"> <img src=\"http://img.example/a.jpg\" width=\"600\" height=\"400\"></P>\n"
+            "<ul><li class=\"x\">无铅釉面</li><li>可以微波</li></ul><ol start=\"3\"><li>可进洗碗机</li></ol>\n"
+            "<script type=\"text/javascript\">var x = 1 < 2;</script><p><a href=\"http://shop.example/?id=1&amp;from=desc\">进店</a></p></div></body></html>\n";
+        QRandomGenerator random(seed);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        const QString path = dir.file(u"template/h.htm"_s);
+        {
+            QFile f(path);
+            const QByteArray bytes = testsupport::MutateText(original, random);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        const QByteArray written = FileBytes(path);
+        HtmlEditorWidget w(Names());
+        w.setBoundFile([path] { return path; });
+        QElapsedTimer clock;
+        clock.start();
+        const long long peak = testsupport::HeapPeak::of([&] { OpenAndLook(w, path); });
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(peak < 64 * MB, qPrintable(u"%1 bytes held"_s.arg(peak)));
+        QCOMPARE(FileBytes(path), written);
     }
 
     // Deleting a third of a long description in the design view: the removed characters leave the

@@ -9,6 +9,7 @@
 #include "HeapPeak.h"
 #include "ImportFixtures.h"
 #include "JetFiles.h"
+#include "Mutate.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
 #include "TestRegistry.h"
@@ -51,52 +52,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A few changes of the kinds that reach a reader's corners: a byte, a length or offset field set to
-// an edge value, a stretch copied over another place, a stretch doubled, the file cut short.
-QByteArray Mutate(QByteArray bytes, QRandomGenerator& random)
-{
-    const int changes = 1 + int(random.bounded(6));
-    for (int c = 0; c < changes && bytes.size() > 8; ++c) {
-        const qsizetype size = bytes.size();
-        const qsizetype at = qsizetype(random.bounded(quint64(size)));
-        switch (random.bounded(6)) {
-        case 0:
-            bytes[at] = char(random.bounded(256));
-            break;
-        case 1: {
-            static const quint32 edges[]
-                = { 0, 1, 0x7f, 0x80, 0xff, 0x7fff, 0x8000, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff };
-            const quint32 v = edges[random.bounded(int(std::size(edges)))];
-            const int width = random.bounded(2) ? 2 : 4;
-            for (int i = 0; i < width && at + i < size; ++i)
-                bytes[at + i] = char((v >> (8 * i)) & 0xff);
-            break;
-        }
-        case 2: {
-            const qsizetype length = 1 + qsizetype(random.bounded(quint64(qMin<qsizetype>(size / 4, 4096))));
-            const qsizetype from = qsizetype(random.bounded(quint64(size - qMin(length, size - 1))));
-            const QByteArray piece = bytes.mid(from, length);
-            for (qsizetype i = 0; i < piece.size() && at + i < size; ++i)
-                bytes[at + i] = piece[i];
-            break;
-        }
-        case 3: {
-            const qsizetype length = 1 + qsizetype(random.bounded(quint64(qMin<qsizetype>(size - at, 512))));
-            bytes.insert(at, bytes.mid(at, length));
-            break;
-        }
-        case 4:
-            bytes.truncate(qMax<qsizetype>(8, at));
-            break;
-        default:
-            for (int i = 0; i < 16 && at + i < size; ++i)
-                bytes[at + i] = char(random.bounded(256));
-            break;
-        }
-    }
-    return bytes;
 }
 
 // The readers' originals, made once.
@@ -149,18 +104,18 @@ QString WriteMutated(const QString& kind, quint32 seed, const QTemporaryDir& dir
     const Originals& o = Files();
     if (kind == u"jet4"_s || kind == u"jet3"_s) {
         const QString path = dir.filePath(u"db.mdb"_s);
-        return WriteBytes(path, Mutate(kind == u"jet4"_s ? o.jet4 : o.jet3, random)) ? path : QString();
+        return WriteBytes(path, testsupport::Mutate(kind == u"jet4"_s ? o.jet4 : o.jet3, random)) ? path : QString();
     }
     if (kind == u"xlsx parts"_s) {
         const QString path = dir.filePath(u"货品.xlsx"_s);
         QList<QPair<QString, QByteArray>> parts = o.xlsxParts;
         auto& part = parts[random.bounded(int(parts.size()))];
-        part.second = Mutate(part.second, random);
+        part.second = testsupport::Mutate(part.second, random);
         return importtest::WriteZip(path, parts) ? path : QString();
     }
     const QString path = dir.filePath(u"货品."_s + kind);
     const QByteArray& original = kind == u"xls"_s ? o.xls : kind == u"xlsx"_s ? o.xlsx : o.csv;
-    return WriteBytes(path, Mutate(original, random)) ? path : QString();
+    return WriteBytes(path, testsupport::Mutate(original, random)) ? path : QString();
 }
 
 // Reads everything the reader gives; the refusal's message, or empty when it read the file.
