@@ -7,7 +7,8 @@
 // figure is wall-clock time from the parent's spawn or the operator's action (one monotonic clock for
 // both processes) until the window is drawn or gone, or the process has ended. The first open of an
 // earlier build's file (no sort keys, no search index) is launched the same way, on a fresh copy each
-// time. At least three launches per figure. A launched program that shows a modal window the driver
+// time. The first window of the day (交易查询 opened as soon as the main window is ready, --open) is
+// launched the same way. At least three launches per figure. A launched program that shows a modal window the driver
 // does not answer ends at once and says the window's text, instead of waiting for the launch limit.
 //
 // The windows are measured inside this process with the real windows (offscreen): each action is timed
