@@ -7,7 +7,8 @@
 // figure is wall-clock time from the parent's spawn or the operator's action (one monotonic clock for
 // both processes) until the window is drawn or gone, or the process has ended. The first open of an
 // earlier build's file (no sort keys, no search index) is launched the same way, on a fresh copy each
-// time. At least three launches per figure. A launched program that shows a modal window the driver
+// time. The first window of the day (交易查询 opened as soon as the main window is ready, --open) is
+// launched the same way. At least three launches per figure. A launched program that shows a modal window the driver
 // does not answer ends at once and says the window's text, instead of waiting for the launch limit.
 //
 // The windows are measured inside this process with the real windows (offscreen): each action is timed
@@ -117,6 +118,9 @@ struct Options {
     // The launched program (--child): whether it changes a mark before it closes.
     bool child = false;
     bool change = false;
+    // The launched program (--open): the window of the menu it opens first once the main window is
+    // ready, as the operator's first action of the day.
+    QString openFirst;
 };
 Options options;
 
@@ -376,12 +380,39 @@ private:
             drawNow();
             tellNow(u"ready"_s);
             tell("cpu", u"ready"_s, QString::number(threadCpuMs() - m_cpuAtLogin));
-            QTimer::singleShot(0, this, [this] { leaveWhenFilled(); });
+            QTimer::singleShot(0, this, [this] {
+                if (options.openFirst.isEmpty())
+                    leaveWhenFilled();
+                else
+                    openFirst();
+            });
         });
         poll->start();
         m_cpuAtLogin = threadCpuMs();
         tellNow(u"login-click"_s);
         ok->click();
+    }
+
+    // The first window the operator opens, timed from the click until it is drawn.
+    void openFirst()
+    {
+        const MainFunction* f = FindMainFunction(options.openFirst);
+        if (!f || !Form_main) {
+            tell("msg", u"-"_s, u"no function %1"_s.arg(options.openFirst));
+            leaveWhenFilled();
+            return;
+        }
+        const double cpu = threadCpuMs();
+        tellNow(u"open-click"_s);
+        auto* button = f->objectName.isEmpty() ? nullptr : Form_main->findChild<QToolButton*>(f->objectName);
+        if (button)
+            button->click();
+        else
+            Form_main->openFunction(*f);
+        drawNow();
+        tellNow(u"open-drawn"_s);
+        tell("cpu", u"open-drawn"_s, QString::number(threadCpuMs() - cpu));
+        QTimer::singleShot(0, this, [this] { leaveWhenFilled(); });
     }
 
     // The search indexes of an earlier file's long tables are filled after the open, while the
@@ -489,13 +520,16 @@ struct Launch {
 
 // Launches the program on an app dir and waits for its end; its messages go to the notes. With
 // `whenGone`, that is run once the program's main window has gone (while its exit goes on).
-Launch launch(const QString& appDir, bool change, const std::function<void()>& whenGone = {})
+Launch launch(const QString& appDir, bool change, const std::function<void()>& whenGone = {},
+              const QString& openFirst = {})
 {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
     QStringList arguments{u"--child"_s, u"--appdir"_s, appDir};
     if (change)
         arguments << u"--change"_s;
+    if (!openFirst.isEmpty())
+        arguments << u"--open"_s << openFirst;
     p.setArguments(arguments);
     Launch result;
     const qint64 spawn = monoNs();
@@ -998,6 +1032,20 @@ private:
         record(u"退出，改了一个标记：关闭 → 主窗口消失"_s, m_column, summary(closedChanged));
         record(u"退出，改了一个标记：关闭 → 进程结束"_s, m_column, summary(endedChanged));
         record(u"进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
+
+        // The first window of the day: the trade search opened first in a launch, once the main window
+        // is ready (what the process has not read or built yet is paid here, not in later opens).
+        QList<double> firstOpen, firstOpenCpu;
+        for (int r = 0; r < launches; ++r) {
+            const Launch l = launch(m_dir, false, {}, u"交易查询"_s);
+            if (!l.failure.isEmpty())
+                break;
+            if (l.has(u"open-drawn"_s) && l.has(u"open-click"_s)) {
+                firstOpen << l.at[u"open-drawn"_s] - l.at[u"open-click"_s];
+                firstOpenCpu << l.cpu[u"open-drawn"_s];
+            }
+        }
+        record(u"登录后首先打开“交易查询”（进程内首次）"_s, m_column, summary(firstOpen, firstOpenCpu));
     }
 
     // A start while the last run is making its exit backup, after its window has gone: the last run
@@ -1555,6 +1603,9 @@ bool parseArguments(const QStringList& args)
             options.child = true;
         } else if (a == u"--change"_s) {
             options.change = true;
+        } else if (a == u"--open"_s) {
+            options.openFirst = next;
+            ++i;
         } else if (a == u"--appdir"_s) {
             ++i; // the launched program's own option: RunProgram reads it
         } else if (a.startsWith(u"-"_s)) {

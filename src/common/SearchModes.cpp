@@ -49,8 +49,10 @@ bool hasPairsIndex(const QString& table, const QString& column)
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
 // `indexed` says whether a substring index narrows the rows.
+// `viaIndex`, when given, receives for a text in too many rows to be gathered by default the condition
+// that the index narrows all the same (for counting them in bulk).
 SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text, bool& indexed,
-                            bool plain = false)
+                            bool plain = false, SearchCondition* viaIndex = nullptr)
 {
     indexed = false;
     QString test;
@@ -110,10 +112,14 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     if (mode.kind == SearchKind::Contains && !plain) {
         if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
             const QString match = substring::MatchQuery(text);
+            SearchCondition narrowed{
+                u"(%1.rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3)"_s.arg(owner, index->index, c.sql),
+                QVariantList{match} + c.params};
             if (substring::FindsFewRows(*index, match)) {
-                c.sql = u"(%1.rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3)"_s.arg(owner, index->index, c.sql);
-                c.params.prepend(match);
+                c = narrowed;
                 indexed = true;
+            } else if (viaIndex && !match.isEmpty()) {
+                *viaIndex = narrowed;
             }
         }
     }
@@ -185,7 +191,8 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     // Without an index, the related rows of each listed row are found by the related table's index, so
     // the search costs the listed rows, not the whole related table.
     const SearchRelation& r = *m.relation;
-    SearchCondition c = columnTests(r.table, m, text, indexed);
+    SearchCondition viaIndex;
+    SearchCondition c = columnTests(r.table, m, text, indexed, false, &viaIndex);
     if (c.isEmpty())
         return c;
     // A common word is tested on the listed rows in the list's own order, as a data file does, so the
@@ -205,11 +212,23 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     }
     // Served by an index, the related rows that match are few and found first: the listed rows are
     // then looked up from them by the listed table's index, instead of testing every listed row.
-    if (indexed)
-        c.sql = u"(%1.%2 IN (SELECT %3.%4 FROM %3 WHERE %5))"_s.arg(m_table, r.listedColumn, r.table, r.column, c.sql);
-    else
-        c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
-                                                                              r.listedColumn, c.sql);
+    const auto gathered = [&](const QString& tests) {
+        return u"(%1.%2 IN (SELECT %3.%4 FROM %3 WHERE %5))"_s.arg(m_table, r.listedColumn, r.table, r.column, tests);
+    };
+    if (indexed) {
+        c.sql = gathered(c.sql);
+        return c;
+    }
+    c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
+                                                                          r.listedColumn, c.sql);
+    // A text in very many related rows: the list's pages walk its order and test each listed row, as
+    // above, but a count of every row gathers them from the index (several times quicker: the index
+    // names the related rows to test, and each listed row is counted once however many of its related
+    // rows hold the text). Both columns compare alike (the same collation), so IN finds what EXISTS does.
+    if (!viaIndex.isEmpty()) {
+        c.countSql = gathered(viaIndex.sql);
+        c.countParams = viaIndex.params;
+    }
     return c;
 }
 

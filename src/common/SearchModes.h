@@ -42,6 +42,11 @@ struct SearchMode {
 struct SearchCondition {
     QString sql; // bracketed, without WHERE or AND; empty: no condition
     QVariantList params;
+    // The same rows stated for counting them, when `sql` finds them by walking the list in its own
+    // order (a text in very many related rows: a page costs a page of rows, a count every row) and an
+    // index gathers them in bulk; empty: counted with `sql`.
+    QString countSql = {};
+    QVariantList countParams = {};
 
     bool isEmpty() const { return sql.isEmpty(); }
     // " WHERE (…)" for a statement without a condition of its own, " AND (…)" for one with; empty

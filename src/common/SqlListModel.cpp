@@ -59,10 +59,13 @@ void SqlListModel::setColumns(const QList<ListColumn>& columns)
 void SqlListModel::setExtraFields(const QStringList& fields) { m_extra = fields; }
 
 void SqlListModel::setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
-                            const QString& defaultOrder)
+                            const QString& defaultOrder, const QString& countFromWhere,
+                            const QVariantList& countParams)
 {
     m_fromWhere = fromWhere;
     m_params = params;
+    m_countFromWhere = countFromWhere;
+    m_countParams = countParams;
     m_keyField = keyField;
     m_sort.clear();
     setOrder(defaultOrder);
@@ -116,10 +119,22 @@ void SqlListModel::reload()
     // Counting a long list costs as much as the list is long; when nothing was written since the
     // last count of the same rows (a title click, a refresh that finds no change) it still holds.
     int total = 0;
+    bool pageFirst = false;
     if (!m_fromWhere.isEmpty()) {
         const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
+        } else if (!m_countFromWhere.isEmpty()) {
+            // Rows found by walking the list: the first page costs a page of them, any count more.
+            m_counted = {};
+            pageFirst = true;
+            total = PageSize;
+            m_counting = true;
+            m_count.edge = {};
+            m_count.counted = 0;
+            m_count.slice = FirstCount;
+            m_count.stamp = stamp;
+            m_count.wholeTried = false;
         } else {
             m_counted = {};
             // Counting every row of a long list costs as much as walking it (a common word tests
@@ -143,13 +158,22 @@ void SqlListModel::reload()
                 m_count.counted = 0;
                 m_count.slice = FirstCount;
                 m_count.stamp = stamp;
+                m_count.wholeTried = true;
             }
         }
     }
     if (total > 0) {
         m_total = total;
         try {
-            m_pages.insert(0, readPage(0));
+            Rows first = readPage(0);
+            if (pageFirst && first.size() < PageSize) {
+                // A short first page is the whole list.
+                m_counting = false;
+                m_total = int(first.size());
+                m_counted = {m_count.stamp, m_fromWhere, m_params, m_total};
+            }
+            if (m_total > 0)
+                m_pages.insert(0, std::move(first));
         } catch (...) {
             m_total = 0;
             m_counting = false;
@@ -212,11 +236,25 @@ void SqlListModel::countSlice(bool all)
 {
     QElapsedTimer clock;
     clock.start();
-    const auto countAll = [this] { return m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong(); };
+    const auto countAll = [this] {
+        if (!m_countFromWhere.isEmpty())
+            return m_db.scalar(u"SELECT count(*) "_s + m_countFromWhere, m_countParams).toLongLong();
+        return m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong();
+    };
     qint64 total = -1;
     try {
         if (all) {
             total = countAll();
+        } else if (!m_count.wholeTried) {
+            // Counted in bulk the whole list often answers at once; when not, it is counted on.
+            m_count.wholeTried = true;
+            if (const std::optional<QVariant> whole
+                = m_db.scalarWithin(u"SELECT count(*) "_s + m_countFromWhere, m_countParams, countWaitMs)) {
+                total = whole->toLongLong();
+            } else {
+                countLater();
+                return;
+            }
         } else if (m_count.counted == 0) {
             const Rows found = readRows(nullptr, true, false, m_count.slice - 1, 1);
             if (found.isEmpty())
@@ -237,6 +275,14 @@ void SqlListModel::countSlice(bool all)
     }
     if (total < 0) {
         m_count.counted += m_count.slice;
+        // A list opened with its first page alone reaches as far as a list counted before it shows.
+        const int reach = int(std::min<qint64>(m_count.counted, FirstCount));
+        if (m_tail.isEmpty() && reach > m_total) {
+            beginInsertRows({}, m_total, reach - 1);
+            m_total = reach;
+            endInsertRows();
+            Q_EMIT totalCounted();
+        }
         // Slices of about 30 ms keep the window answering between them.
         const qint64 ms = clock.elapsed();
         if (ms < 15)

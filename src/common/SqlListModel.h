@@ -52,8 +52,15 @@ public:
     // names a row (unique: pages are read by it), and the column the rows are in until a title is
     // clicked ("登记时间", "网名_zhkey", optionally followed by " DESC"). Setting a query drops the title
     // sort.
+    //
+    // `countFromWhere` (with `countParams`) states the same rows for a count, when the list's own
+    // statement finds them by walking the list in its order (a common word: a page costs a page of
+    // rows, a count every row) and the other statement finds them in bulk. Such a list opens with its
+    // first page before any count and is counted afterwards: at once with that statement when it
+    // answers within countWaitMs, else on in slices.
     void setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
-                  const QString& defaultOrder = {});
+                  const QString& defaultOrder = {}, const QString& countFromWhere = {},
+                  const QVariantList& countParams = {});
     // Reads again with the same query and sort: the true total and the first page. When the reading
     // fails the list is left empty (no rows, total 0) and the error passes on to the caller's guard.
     void reload();
@@ -145,6 +152,8 @@ private:
     QStringList m_fields; // what is selected: columns, extras, key, sort expression
     QString m_fromWhere;
     QVariantList m_params;
+    QString m_countFromWhere; // empty: counted with m_fromWhere, before the first page
+    QVariantList m_countParams;
     QString m_keyField;
     QString m_sort;       // the title sort as the windows see it: "客户姓名 DESC"
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
@@ -167,6 +176,7 @@ private:
         qint64 slice = FirstCount;
         QString stamp;
         int generation = 0;
+        bool wholeTried = false; // the count statement was given its countWaitMs
     } m_count;
     mutable QHash<int, Rows> m_pages;
     Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows

@@ -34,6 +34,10 @@ struct TradeListQuery {
     QString fromWhere;
     QVariantList params;
     QString order;
+    // The same rows stated for a count, when fromWhere walks the list to find them (SqlListModel);
+    // empty: counted with fromWhere.
+    QString countFromWhere = {};
+    QVariantList countParams = {};
 };
 
 // Every trade in the state, by 登记时间 (opening and "显示全部").

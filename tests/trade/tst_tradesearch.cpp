@@ -12,6 +12,7 @@
 #include "common/Globals.h"
 #include "common/Rights.h"
 #include "common/SearchModes.h"
+#include "common/SqlListModel.h"
 #include "common/Session.h"
 #include "data/Db.h"
 #include "data/ServerDb.h"
@@ -395,6 +396,81 @@ private Q_SLOTS:
         QCOMPARE(shop.db().scalar(u"SELECT flag FROM 交易 WHERE 交易编号 = 'JY-3'"_s).toInt(), 0);
         w.markTrade(true);
         QCOMPARE(shop.db().scalar(u"SELECT flag FROM 交易 WHERE 交易编号 = 'JY-3'"_s).toInt(), 1);
+    }
+
+    // A goods word in more lines than the index gathers by default: the window shows the list's first
+    // page before any count, and counted on (by walking the list, or gathered from the index at once)
+    // it ends at the number of trades LIKE finds, each trade once, with its rows in the list's order.
+    // The lines hold the word once or twice, in any case, its characters apart or reversed (the index
+    // names such lines, LIKE turns them down), and some trades have no goods line at all.
+    void commonGoodsWordOnFile()
+    {
+        if (onServer())
+            QSKIP("a data file's index");
+        Shop shop;
+        Db& db = shop.db();
+        constexpr int Trades = substring::FewRows + 6000;
+        {
+            Transaction tx(db);
+            for (int i = 0; i < Trades; ++i) {
+                const QString no = u"W%1"_s.arg(i, 6, 10, QChar(u'0'));
+                db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 网上成交时间) VALUES (?, ?, ?)"_s,
+                        {no, StateCompleted, QDate(2004, 1, 1).addDays(i * 7919 % 700).toString(Qt::ISODate)});
+                QStringList names;
+                if (i % 11 == 0)
+                    ; // no goods line
+                else if (i % 13 == 0)
+                    names << u"巾围 羊毛 WOL"_s << u"围 巾 Wo ol"_s;
+                else if (i % 7 == 0)
+                    names << u"羊毛围巾 WOOL"_s << u"羊毛围巾 wool 2"_s;
+                else
+                    names << (i % 2 ? u"羊毛围巾 Wool"_s : u"红色羊毛围巾 wOOl 帽"_s);
+                for (const QString& name : std::as_const(names))
+                    db.exec(u"INSERT INTO 货品列表 (交易编号, 名称) VALUES (?, ?)"_s, {no, name});
+            }
+            tx.commit();
+        }
+        TForm_TradeSearch w;
+        w.show();
+        auto* mode = w.findChild<QComboBox*>(u"ComboBox1"_s);
+        mode->setCurrentIndex(mode->findText(u"按商品名称查询"_s));
+        SqlListModel* model = w.listModel();
+        // Two Chinese characters; letters in another case; four characters.
+        for (const QString& text : {u"围巾"_s, u"wool"_s, u"羊毛围巾"_s}) {
+            const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, text);
+            QVERIFY2(!query.countFromWhere.isEmpty(), qPrintable(query.fromWhere));
+            const QString plainFrom
+                = u"FROM 交易 WHERE EXISTS (SELECT 1 FROM 货品列表 g WHERE g.交易编号 = 交易.交易编号 "
+                  "AND g.名称 LIKE ? ESCAPE '\\')"_s;
+            const QVariantList plainParams{LikeContains(text)};
+            QStringList plain;
+            for (QSqlQuery q
+                 = db.exec(u"SELECT 交易编号 "_s + plainFrom + u" ORDER BY 网上成交时间, 流水号"_s, plainParams);
+                 q.next();)
+                plain << q.value(0).toString();
+            QVERIFY2(plain.size() > SqlListModel::FirstCount, qPrintable(QString::number(plain.size())));
+            QVERIFY(plain.size() < Trades - Trades / 13);
+            QCOMPARE(db.scalar(u"SELECT count(*) "_s + query.countFromWhere, query.countParams).toInt(), plain.size());
+
+            w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(text);
+            for (const bool atOnce : {false, true}) {
+                // Counted on in slices that walk the list; or asked for a far row: gathered from the index.
+                const int wait = std::exchange(SqlListModel::countWaitMs, 0);
+                const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
+                db.exec(u"UPDATE 交易 SET flag = 1 - flag WHERE 交易编号 = 'JY-1'"_s); // no count kept from before
+                w.BitBtn1Click();
+                QVERIFY(!model->totalFinal());
+                QCOMPARE(model->totalCount(), SqlListModel::PageSize);
+                QCOMPARE(w.findChild<QLabel*>(u"StatusPanel0"_s)->text(), u"总记录：≥200条"_s);
+                if (atOnce)
+                    model->finishCount();
+                QTRY_VERIFY_WITH_TIMEOUT(model->totalFinal(), 60000);
+                QCOMPARE(model->totalCount(), plain.size());
+                for (const int row : {0, SqlListModel::PageSize, SqlListModel::FirstCount - 1, int(plain.size()) - 1})
+                    QCOMPARE(model->value(row, u"交易编号"_s).toString(), plain.at(row));
+            }
+        }
+        QCOMPARE(shop.msg.texts(), QStringList{});
     }
 
     void window()
