@@ -189,9 +189,9 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     if (c.isEmpty())
         return c;
     // A common word is tested on the listed rows in the list's own order, as a data file does, so the
-    // first page costs a page of rows and each slice of the count the rows it walks: the related rows
-    // of each listed row by index, tested with LIKE alone. OFFSET 0 keeps the server from turning the
-    // test into a join.
+    // first page costs a page of rows: the related rows of each listed row by index, tested with LIKE
+    // alone. OFFSET 0 keeps the server from turning the test into a join. Counting every match that
+    // way would test every listed row, so the count gathers the related rows from their index once.
     if (m.kind == SearchKind::Contains) {
         bool unused = false;
         const SearchCondition plain = columnTests(r.table, m, text, unused, true);
@@ -200,6 +200,9 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
             perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5 OFFSET 0))"_s.arg(
                 r.table, r.column, m_table, r.listedColumn, plain.sql);
             perRow.params = plain.params;
+            perRow.countSql = u"(%1.%2 IN (SELECT %3.%4 FROM %3 WHERE %5))"_s.arg(m_table, r.listedColumn, r.table,
+                                                                                r.column, c.sql);
+            perRow.countParams = c.params;
             return perRow;
         }
     }

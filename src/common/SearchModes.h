@@ -42,12 +42,18 @@ struct SearchMode {
 struct SearchCondition {
     QString sql; // bracketed, without WHERE or AND; empty: no condition
     QVariantList params;
+    // The same rows by another plan, to count them all (empty: sql): a condition that fills a page by
+    // walking the list's order is counted faster from a substring index.
+    QString countSql = {};
+    QVariantList countParams = {};
 
     bool isEmpty() const { return sql.isEmpty(); }
     // " WHERE (…)" for a statement without a condition of its own, " AND (…)" for one with; empty
     // when there is no condition.
     QString where() const { return isEmpty() ? QString() : QStringLiteral(" WHERE ") + sql; }
     QString andWhere() const { return isEmpty() ? QString() : QStringLiteral(" AND ") + sql; }
+    // The condition to count the rows with.
+    SearchCondition counting() const { return countSql.isEmpty() ? *this : SearchCondition{countSql, countParams}; }
 };
 
 // How the typed text is taken.

@@ -16,8 +16,12 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class Db;
+namespace server {
+class BackgroundCount;
+}
 
 struct ListColumn {
     QString field;  // a column of the query's tables ("商品编号"); shown under its title
@@ -39,6 +43,7 @@ public:
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);
+    ~SqlListModel() override;
 
     void setColumns(const QList<ListColumn>& columns);
     const QList<ListColumn>& columns() const { return m_columns; }
@@ -52,10 +57,15 @@ public:
     // names a row (unique: pages are read by it), and the column the rows are in until a title is
     // clicked ("登记时间", "网名_zhkey", optionally followed by " DESC"). Setting a query drops the title
     // sort.
+    // countFromWhere and countParams, when given, count the same rows by another plan (a search that
+    // walks the list's order for its first page, counted from a substring index).
     void setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
-                  const QString& defaultOrder = {});
+                  const QString& defaultOrder = {}, const QString& countFromWhere = {},
+                  const QVariantList& countParams = {});
     // Reads again with the same query and sort: the true total and the first page. When the reading
     // fails the list is left empty (no rows, total 0) and the error passes on to the caller's guard.
+    // On a server the first page comes first and a full page is counted on a connection of its own
+    // (data/ServerCount.h), cancelled by the next reload or when the list goes.
     void reload();
 
     // The rows known so far: the true total once counted (totalFinal), else a lower bound that grows
@@ -133,6 +143,12 @@ private:
     void countSlice(bool all);
     void countLater();
     void countEnded(qint64 total);
+    QString countStatement() const;
+    QVariantList countParams() const;
+    // Counts on the server's own connection; a count failed there goes on in slices.
+    void countOnServer();
+    void serverCounted(qint64 total);
+    void dropServerCount();
     Edge edgeOf(const QVariantList& row) const;
     QString where(const QStringList& conditions) const;
     void reportFetchFailure(const QString& message) const;
@@ -145,6 +161,8 @@ private:
     QStringList m_fields; // what is selected: columns, extras, key, sort expression
     QString m_fromWhere;
     QVariantList m_params;
+    QString m_countFromWhere; // empty: counted with m_fromWhere
+    QVariantList m_countParams;
     QString m_keyField;
     QString m_sort;       // the title sort as the windows see it: "客户姓名 DESC"
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
@@ -168,6 +186,7 @@ private:
         QString stamp;
         int generation = 0;
     } m_count;
+    std::unique_ptr<server::BackgroundCount> m_serverCount;
     mutable QHash<int, Rows> m_pages;
     Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows
     mutable QSet<int> m_failedPages;

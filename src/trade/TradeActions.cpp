@@ -133,6 +133,10 @@ TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const 
 {
     const SearchCondition condition = TradeSearchCondition(mode, typed);
     TradeListQuery query = StepListQuery(state);
+    if (!condition.countSql.isEmpty()) {
+        query.countFromWhere = query.fromWhere + condition.counting().andWhere();
+        query.countParams = query.params + condition.countParams;
+    }
     query.fromWhere += condition.andWhere();
     query.params += condition.params;
     if (state == StateWaiting)

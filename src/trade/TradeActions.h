@@ -34,6 +34,9 @@ struct TradeListQuery {
     QString fromWhere;
     QVariantList params;
     QString order;
+    // The same rows to count them by (empty: fromWhere; SearchCondition::countSql).
+    QString countFromWhere = {};
+    QVariantList countParams = {};
 };
 
 // Every trade in the state, by 登记时间 (opening and "显示全部").

@@ -125,7 +125,7 @@ QString TradeGrid::currentTradeNo() const { return currentValue(u"交易编号"_
 void TradeGrid::open(const TradeListQuery& query)
 {
     saveRemarks();
-    m_model->setQuery(query.fromWhere, query.params, TradeListKey, query.order);
+    m_model->setQuery(query.fromWhere, query.params, TradeListKey, query.order, query.countFromWhere, query.countParams);
     m_parts.trades->horizontalHeader()->setSortIndicatorShown(false);
     selectRow(0);
 }

@@ -62,7 +62,12 @@ TradeListQuery TradeSearchAllQuery() { return {u"FROM 交易"_s, {}, RegisteredO
 TradeListQuery TradeSearchQuery(const QString& mode, const QString& typed)
 {
     const SearchCondition condition = TradeSearchCondition(mode, typed);
-    return {u"FROM 交易"_s + condition.where(), condition.params, DealDateOrder};
+    TradeListQuery query{u"FROM 交易"_s + condition.where(), condition.params, DealDateOrder};
+    if (!condition.countSql.isEmpty()) {
+        query.countFromWhere = u"FROM 交易"_s + condition.counting().where();
+        query.countParams = condition.countParams;
+    }
+    return query;
 }
 
 const QStringList& TradeTreeStates()
