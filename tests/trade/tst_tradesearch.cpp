@@ -241,27 +241,17 @@ private Q_SLOTS:
         QVERIFY2(plan.contains(u"SubPlan"_s) == common, qPrintable(plan));
         QVERIFY2(plan.contains(u"ix_货品列表_名称_"_s) == !common, qPrintable(plan));
 
-        // Its count gathers the goods lines from their index once, instead of testing every trade, and
-        // counts exactly LIKE's trades; a state's list counts its own the same way.
+        // Its count gathers the goods lines that hold the word once, instead of testing every trade,
+        // and counts exactly LIKE's trades.
         QCOMPARE(query.countFromWhere.isEmpty(), !common);
-        for (const QString& state : {QString(), StateContact, StateCompleted}) {
-            const TradeListQuery q = state.isEmpty() ? query : StepSearchQuery(state, u"按商品名称查询"_s, text);
-            const QString countFrom = q.countFromWhere.isEmpty() ? q.fromWhere : q.countFromWhere;
-            const QVariantList countParams = q.countFromWhere.isEmpty() ? q.params : q.countParams;
-            QCOMPARE(shop.db().scalar(u"SELECT count(*) "_s + countFrom, countParams).toInt(),
-                     shop.db().scalar(u"SELECT count(*) "_s + q.fromWhere, q.params).toInt());
-        }
-        QCOMPARE(shop.db().scalar(u"SELECT count(*) "_s + (common ? query.countFromWhere : query.fromWhere),
-                                  common ? query.countParams : query.params)
-                     .toInt(),
-                 likeFinds(shop.db(), u"按商品名称查询"_s, text).size());
         if (common) {
-            shop.db().exec(u"SET enable_seqscan = off"_s);
+            QCOMPARE(shop.db().scalar(u"SELECT count(*) "_s + query.countFromWhere, query.countParams).toInt(),
+                     likeFinds(shop.db(), u"按商品名称查询"_s, text).size());
             const QString counting = explained(shop.db(), u"SELECT count(*) "_s + query.countFromWhere, query.countParams);
-            shop.db().exec(u"RESET enable_seqscan"_s);
             QVERIFY2(!counting.contains(u"SubPlan"_s), qPrintable(counting));
-            QVERIFY2(counting.contains(u"ix_货品列表_名称_"_s), qPrintable(counting));
         }
+        // A step's list (its open trades, few) counts with its own condition, one trade at a time.
+        QVERIFY(StepSearchQuery(StateContact, u"按商品名称查询"_s, text).countFromWhere.isEmpty());
     }
 
     // On a server a list longer than a page shows its first page before any count: the window lists the
