@@ -43,7 +43,7 @@ struct SearchCondition {
     QString sql; // bracketed, without WHERE or AND; empty: no condition
     QVariantList params;
     // The same rows by another plan, to count them all (empty: sql): a condition that fills a page by
-    // walking the list's order is counted faster from a substring index.
+    // walking the list's order is counted sooner by gathering the related rows that match once.
     QString countSql = {};
     QVariantList countParams = {};
 

@@ -58,7 +58,7 @@ public:
     // clicked ("登记时间", "网名_zhkey", optionally followed by " DESC"). Setting a query drops the title
     // sort.
     // countFromWhere and countParams, when given, count the same rows by another plan (a search that
-    // walks the list's order for its first page, counted from a substring index).
+    // walks the list's order for its first page; SearchCondition::countSql).
     void setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
                   const QString& defaultOrder = {}, const QString& countFromWhere = {},
                   const QVariantList& countParams = {});

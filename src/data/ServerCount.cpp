@@ -115,12 +115,6 @@ std::optional<qint64> BackgroundCount::result() const
     return m_shared->total;
 }
 
-bool BackgroundCount::done() const
-{
-    const std::lock_guard lock(m_shared->mutex);
-    return m_shared->done;
-}
-
 std::optional<qint64> BackgroundCount::wait()
 {
     {

@@ -32,7 +32,6 @@ public:
     void cancel();
     // The number, once counted; nothing while it runs or when it failed.
     std::optional<qint64> result() const;
-    bool done() const;
     // Waits for the end of the count: the number, or nothing when it failed or was cancelled.
     std::optional<qint64> wait();
 
