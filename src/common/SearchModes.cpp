@@ -46,13 +46,19 @@ bool hasPairsIndex(const QString& table, const QString& column)
     });
 }
 
+// How a "contains" text is tested: as the indexes serve it best for a search; LIKE alone, for one row
+// at a time; or the server's caseless test of the text, which finds the same rows and which the server
+// applies fastest to a whole table (gathering every row that holds a common text: its doubled-character
+// test would cost each row far more).
+enum class Tests { Served, Plain, Gathered };
+
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
 // `indexed` says whether a substring index narrows the rows.
 // `viaIndex`, when given, receives for a text in too many rows to be gathered by default the condition
 // that the index narrows all the same (for counting them in bulk).
 SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text, bool& indexed,
-                            bool plain = false, SearchCondition* viaIndex = nullptr)
+                            Tests how = Tests::Served, SearchCondition* viaIndex = nullptr)
 {
     indexed = false;
     QString test;
@@ -87,8 +93,10 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
             const schema::Column* described = table ? table->column(column) : nullptr;
             const bool isText = described && described->isText();
             const QString name = owner + u'.' + column;
-            if (plain) {
+            if (how == Tests::Plain) {
                 tests.append(dialect.likeTest(name, false));
+            } else if (how == Tests::Gathered) {
+                tests.append(dialect.likeTest(name, isText));
             } else if (isText && dialect.onServer() && pairsNarrow(text) && hasPairsIndex(owner, column)) {
                 tests.append(u'(' + dialect.pairsTest(name) + u" AND "_s + dialect.likeTest(name, false) + u')');
                 c.params.append(text);
@@ -109,7 +117,7 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     // exactly LIKE's. A text found in very many rows is left to LIKE alone: gathering all of them from
     // the index costs more than testing the rows of the list, and a search over all of them costs
     // about the same either way.
-    if (mode.kind == SearchKind::Contains && !plain) {
+    if (mode.kind == SearchKind::Contains && how == Tests::Served) {
         if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
             const QString match = substring::MatchQuery(text);
             SearchCondition narrowed{
@@ -192,29 +200,32 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     // the search costs the listed rows, not the whole related table.
     const SearchRelation& r = *m.relation;
     SearchCondition viaIndex;
-    SearchCondition c = columnTests(r.table, m, text, indexed, false, &viaIndex);
+    SearchCondition c = columnTests(r.table, m, text, indexed, Tests::Served, &viaIndex);
     if (c.isEmpty())
         return c;
+    const auto gathered = [&](const QString& tests) {
+        return u"(%1.%2 IN (SELECT %3.%4 FROM %3 WHERE %5))"_s.arg(m_table, r.listedColumn, r.table, r.column, tests);
+    };
     // A common word is tested on the listed rows in the list's own order, as a data file does, so the
-    // first page costs a page of rows and each slice of the count the rows it walks: the related rows
-    // of each listed row by index, tested with LIKE alone. OFFSET 0 keeps the server from turning the
-    // test into a join.
+    // first page costs a page of rows: the related rows of each listed row by index, tested with LIKE
+    // alone. OFFSET 0 keeps the server from turning the test into a join. Counting every match that
+    // way would test every listed row, so the count gathers the related rows that hold the text once.
     if (m.kind == SearchKind::Contains) {
         bool unused = false;
-        const SearchCondition plain = columnTests(r.table, m, text, unused, true);
+        const SearchCondition plain = columnTests(r.table, m, text, unused, Tests::Plain);
         if (commonOnServer(r.table, plain)) {
             SearchCondition perRow;
             perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5 OFFSET 0))"_s.arg(
                 r.table, r.column, m_table, r.listedColumn, plain.sql);
             perRow.params = plain.params;
+            const SearchCondition all = columnTests(r.table, m, text, unused, Tests::Gathered);
+            perRow.countSql = gathered(all.sql);
+            perRow.countParams = all.params;
             return perRow;
         }
     }
     // Served by an index, the related rows that match are few and found first: the listed rows are
     // then looked up from them by the listed table's index, instead of testing every listed row.
-    const auto gathered = [&](const QString& tests) {
-        return u"(%1.%2 IN (SELECT %3.%4 FROM %3 WHERE %5))"_s.arg(m_table, r.listedColumn, r.table, r.column, tests);
-    };
     if (indexed) {
         c.sql = gathered(c.sql);
         return c;

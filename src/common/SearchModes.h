@@ -42,9 +42,9 @@ struct SearchMode {
 struct SearchCondition {
     QString sql; // bracketed, without WHERE or AND; empty: no condition
     QVariantList params;
-    // The same rows stated for counting them, when `sql` finds them by walking the list in its own
-    // order (a text in very many related rows: a page costs a page of rows, a count every row) and an
-    // index gathers them in bulk; empty: counted with `sql`.
+    // The same rows by another plan, to count them all (empty: sql): a condition that fills a page by
+    // walking the list's order (a text in very many related rows: a page costs a page of rows, a count
+    // every row) is counted sooner by gathering the related rows that match in bulk.
     QString countSql = {};
     QVariantList countParams = {};
 
@@ -53,6 +53,8 @@ struct SearchCondition {
     // when there is no condition.
     QString where() const { return isEmpty() ? QString() : QStringLiteral(" WHERE ") + sql; }
     QString andWhere() const { return isEmpty() ? QString() : QStringLiteral(" AND ") + sql; }
+    // The condition to count the rows with.
+    SearchCondition counting() const { return countSql.isEmpty() ? *this : SearchCondition{countSql, countParams}; }
 };
 
 // How the typed text is taken.

@@ -5,6 +5,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
+#include "data/ServerCount.h"
 #include "data/SortKeys.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,8 @@ qsizetype topLevelWhere(const QString& fromWhere)
 } // namespace
 
 SqlListModel::SqlListModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
+
+SqlListModel::~SqlListModel() = default;
 
 void SqlListModel::setColumns(const QList<ListColumn>& columns)
 {
@@ -113,6 +116,7 @@ void SqlListModel::reload()
     m_fetchFailed = false;
     m_counting = false;
     ++m_count.generation; // a slice still queued for the earlier rows does nothing
+    dropServerCount();
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
     // read the failing query again.
     const auto finish = qScopeGuard([this] { endResetModel(); });
@@ -124,6 +128,20 @@ void SqlListModel::reload()
         const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
+        } else if (m_db.onServer() && !m_db.inTransaction()) {
+            // The first page comes before any count: a page of a common word is a walk of a few
+            // hundred rows, its count a walk of them all. A short first page is the whole list; a
+            // full one is counted on a connection of its own while the operator works.
+            m_counted = {};
+            pageFirst = true;
+            total = PageSize;
+            m_counting = true;
+            m_count.edge = {};
+            m_count.counted = 0;
+            m_count.slice = FirstCount;
+            m_count.stamp = stamp;
+            // A count that fails there goes on in slices.
+            m_count.wholeTried = true;
         } else if (!m_countFromWhere.isEmpty()) {
             // Rows found by walking the list: the first page costs a page of them, any count more.
             m_counted = {};
@@ -177,11 +195,51 @@ void SqlListModel::reload()
         } catch (...) {
             m_total = 0;
             m_counting = false;
+            dropServerCount();
             throw;
         }
     }
+    if (m_counting && m_db.onServer() && !m_db.inTransaction()) {
+        countOnServer();
+        return;
+    }
     if (m_counting)
         countLater();
+}
+
+QString SqlListModel::countStatement() const
+{
+    return u"SELECT count(*) "_s + (m_countFromWhere.isEmpty() ? m_fromWhere : m_countFromWhere);
+}
+
+QVariantList SqlListModel::countParams() const { return m_countFromWhere.isEmpty() ? m_params : m_countParams; }
+
+void SqlListModel::countOnServer()
+{
+    m_serverCount = std::make_unique<server::BackgroundCount>(m_db.settings().server, countStatement(), countParams());
+    connect(m_serverCount.get(), &server::BackgroundCount::finished, this, &SqlListModel::serverCounted);
+}
+
+void SqlListModel::serverCounted(qint64 total)
+{
+    if (!m_counting)
+        return;
+    // The object that sent this goes once control is back in the event loop.
+    dropServerCount();
+    if (total < 0)
+        countLater();
+    else
+        countEnded(total);
+}
+
+void SqlListModel::dropServerCount()
+{
+    if (!m_serverCount)
+        return;
+    m_serverCount->disconnect(this);
+    m_serverCount->cancel();
+    // Its thread ends as soon as the server has stopped the statement; nothing here waits for that.
+    m_serverCount.release()->deleteLater();
 }
 
 void SqlListModel::countLater()
@@ -195,8 +253,17 @@ void SqlListModel::countLater()
 
 void SqlListModel::finishCount()
 {
-    if (m_counting)
-        countSlice(true);
+    if (!m_counting)
+        return;
+    if (m_serverCount) {
+        const std::optional<qint64> total = m_serverCount->wait();
+        dropServerCount();
+        if (total) {
+            countEnded(*total);
+            return;
+        }
+    }
+    countSlice(true);
 }
 
 void SqlListModel::readEnd()
@@ -236,11 +303,7 @@ void SqlListModel::countSlice(bool all)
 {
     QElapsedTimer clock;
     clock.start();
-    const auto countAll = [this] {
-        if (!m_countFromWhere.isEmpty())
-            return m_db.scalar(u"SELECT count(*) "_s + m_countFromWhere, m_countParams).toLongLong();
-        return m_db.scalar(u"SELECT count(*) "_s + m_fromWhere, m_params).toLongLong();
-    };
+    const auto countAll = [this] { return m_db.scalar(countStatement(), countParams()).toLongLong(); };
     qint64 total = -1;
     try {
         if (all) {
@@ -248,8 +311,7 @@ void SqlListModel::countSlice(bool all)
         } else if (!m_count.wholeTried) {
             // Counted in bulk the whole list often answers at once; when not, it is counted on.
             m_count.wholeTried = true;
-            if (const std::optional<QVariant> whole
-                = m_db.scalarWithin(u"SELECT count(*) "_s + m_countFromWhere, m_countParams, countWaitMs)) {
+            if (const std::optional<QVariant> whole = m_db.scalarWithin(countStatement(), countParams(), countWaitMs)) {
                 total = whole->toLongLong();
             } else {
                 countLater();
@@ -300,6 +362,7 @@ void SqlListModel::countSlice(bool all)
 void SqlListModel::countEnded(qint64 total)
 {
     m_counting = false;
+    dropServerCount();
     const int final = int(std::max<qint64>(total, m_total));
     if (m_count.stamp == DataChangeStamp(m_db))
         m_counted = {m_count.stamp, m_fromWhere, m_params, final};

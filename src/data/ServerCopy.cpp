@@ -184,6 +184,13 @@ void CopyUp(const QString& dataFile, const QString& uri)
     compareFigures(file.db, target.db);
     target.commit();
     file.commit();
+    // The planner's figures of the copied tables at once: until the server's own vacuum gets to them
+    // it guesses their sizes and shares, and may plan a page of a list as a walk of every trade.
+    try {
+        execOn(target.db, u"ANALYZE"_s);
+    } catch (const DbError&) {
+        // The books are copied; the server's vacuum takes the figures later.
+    }
 }
 
 void CopyDown(const QString& uri, const QString& dataFile)

@@ -209,7 +209,9 @@ const QString ReaderNotSetUp =
     u"数据库服务器上没有可用的只读查询角色 %1，为安全起见查询没有执行。请服务器管理员按 README 的服务器设置建立它，"
     "再运行 quorvel-server grant。"_s;
 
-PGconn* connectionOf(const QSqlDatabase& db)
+} // namespace
+
+PGconn* NativeConnection(const QSqlDatabase& db)
 {
     // The driver's handle is named after the struct behind libpq's typedef.
     const QVariant handle = db.driver()->handle();
@@ -218,13 +220,11 @@ PGconn* connectionOf(const QSqlDatabase& db)
     return *static_cast<PGconn* const*>(handle.data());
 }
 
-} // namespace
-
 bool ConnectionLost(const QSqlDatabase& db, const QString& errorText)
 {
     if (!db.isOpen())
         return true;
-    if (PGconn* conn = connectionOf(db); conn && PQstatus(conn) == CONNECTION_BAD)
+    if (PGconn* conn = NativeConnection(db); conn && PQstatus(conn) == CONNECTION_BAD)
         return true;
     // The driver may report the loss before libpq has marked the connection: libpq's own words for it,
     // and the server's for a connection it ended (57P01 and the like: shutdown, crash, restart).
@@ -294,7 +294,7 @@ const char* const RowTooBig = "quorvel: row too big";
 ReadEnd readAsReader(const QSqlDatabase& db, const QString& statement, int timeLimitMs, qint64 maxRowBytes,
                      RowSink& sink)
 {
-    PGconn* conn = connectionOf(db);
+    PGconn* conn = NativeConnection(db);
     if (!conn)
         throw DbError(u"查询失败。"_s, u"no libpq connection"_s);
     {

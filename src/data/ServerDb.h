@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+struct pg_conn;
+
 namespace server {
 
 struct Address {
@@ -32,6 +34,9 @@ Address ParseAddress(const QString& uri);
 // Opens a connection of the given name to the server, as the address's user or as the login given;
 // throws DbError with the server's reason.
 QSqlDatabase Open(const QString& connectionName, const QString& uri, const QString& login = {});
+
+// libpq's connection behind an open server connection; nullptr for any other.
+pg_conn* NativeConnection(const QSqlDatabase& db);
 
 // The role the operator's free query runs as. It logs in on a connection of its own rather than being
 // taken on with SET ROLE by the shop's connection: a session may always return to its own login, also

@@ -132,6 +132,8 @@ SearchCondition TradeSearchCondition(const QString& mode, const QString& typed)
 TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const QString& typed)
 {
     const SearchCondition condition = TradeSearchCondition(mode, typed);
+    // A step's trades are the open ones, few at any size: testing each of them counts a common word
+    // sooner than gathering its goods lines, so the list counts with its own condition.
     TradeListQuery query = StepListQuery(state);
     query.fromWhere += condition.andWhere();
     query.params += condition.params;

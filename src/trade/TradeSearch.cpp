@@ -64,7 +64,7 @@ TradeListQuery TradeSearchQuery(const QString& mode, const QString& typed)
     const SearchCondition condition = TradeSearchCondition(mode, typed);
     TradeListQuery query{u"FROM 交易"_s + condition.where(), condition.params, DealDateOrder};
     if (!condition.countSql.isEmpty()) {
-        query.countFromWhere = u"FROM 交易 WHERE "_s + condition.countSql;
+        query.countFromWhere = u"FROM 交易"_s + condition.counting().where();
         query.countParams = condition.countParams;
     }
     return query;

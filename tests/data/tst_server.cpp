@@ -218,6 +218,10 @@ private Q_SLOTS:
         }
         server::CopyUp(original, shop.dir.serverAddress());
         QCOMPARE(books(shop.db()), expected);
+        // The planner has the copied tables' figures before the first search.
+        for (const QString& table : {u"交易"_s, u"货品列表"_s, u"客户"_s})
+            QVERIFY2(shop.db().scalar(u"SELECT count(*) FROM pg_stats WHERE tablename = ?"_s, {table}).toInt() > 0,
+                     qPrintable(table));
 
         QVERIFY_THROWS_EXCEPTION(DbError, server::CopyUp(original, shop.dir.serverAddress()));
         QCOMPARE(books(shop.db()), expected);

@@ -14,6 +14,7 @@
 #include "common/SearchModes.h"
 #include "common/SqlListModel.h"
 #include "common/Session.h"
+#include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/ServerDb.h"
 #include "data/SubstringIndex.h"
@@ -22,6 +23,7 @@
 #include "trade/TradeSearch.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,90 @@ private Q_SLOTS:
         shop.db().exec(u"RESET enable_seqscan"_s);
         QVERIFY2(plan.contains(u"SubPlan"_s) == common, qPrintable(plan));
         QVERIFY2(plan.contains(u"ix_货品列表_名称_"_s) == !common, qPrintable(plan));
+
+        // Its count gathers the goods lines that hold the word once, instead of testing every trade,
+        // and counts exactly LIKE's trades.
+        QCOMPARE(query.countFromWhere.isEmpty(), !common);
+        if (common) {
+            QCOMPARE(shop.db().scalar(u"SELECT count(*) "_s + query.countFromWhere, query.countParams).toInt(),
+                     likeFinds(shop.db(), u"按商品名称查询"_s, text).size());
+            const QString counting = explained(shop.db(), u"SELECT count(*) "_s + query.countFromWhere, query.countParams);
+            QVERIFY2(!counting.contains(u"SubPlan"_s), qPrintable(counting));
+        }
+        // A step's list (its open trades, few) counts with its own condition, one trade at a time.
+        QVERIFY(StepSearchQuery(StateContact, u"按商品名称查询"_s, text).countFromWhere.isEmpty());
+    }
+
+    // On a server a list longer than a page shows its first page before any count: the window lists the
+    // page's trades and "≥", and the count, made on a connection of its own, brings the true total
+    // between events.
+    void firstPageBeforeCountOnServer()
+    {
+        if (!onServer())
+            QSKIP("the count of a server's list");
+        JudgeCommonWords(1, 3);
+        const auto restore = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
+        Shop shop;
+        const int matches = SqlListModel::PageSize + 30;
+        for (int i = 0; i < matches; ++i)
+            shop.trade(u"JY-W%1"_s.arg(i, 3, 10, QChar(u'0')), i % 2 ? StateContact : StateCompleted, u"buyer%1"_s.arg(i),
+                       u"李四"_s, 10 + i % 50, u"2005-04-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), u"羊毛围巾"_s);
+        TForm_TradeSearch w;
+        w.show();
+        w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按商品名称查询"_s);
+        w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"围巾"_s);
+        w.BitBtn1Click();
+        const SqlListModel& model = *w.listModel();
+        const QStringList all = shop.found(TradeSearchQuery(u"按商品名称查询"_s, u"围巾"_s));
+        QCOMPARE(all.size(), matches + 2); // JY-1 and JY-3 hold 围巾 too
+        QVERIFY(!model.totalFinal());
+        QCOMPARE(model.totalCount(), SqlListModel::PageSize);
+        QCOMPARE(listed(w), all.mid(0, SqlListModel::PageSize));
+        auto* panel = w.findChild<QLabel*>(u"StatusPanel0"_s);
+        QCOMPARE(panel->text(), u"总记录：≥%1条"_s.arg(SqlListModel::PageSize));
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), all.size());
+        QCOMPARE(panel->text(), u"总记录：%1条"_s.arg(all.size()));
+        QCOMPARE(listed(w), all);
+        QCOMPARE(shop.msg.texts(), QStringList{});
+    }
+
+    // A count the list no longer wants stops on the server: a new query, or the list gone. The first
+    // page never waits for it.
+    void newQueryCancelsServerCount()
+    {
+        if (!onServer())
+            QSKIP("the count of a server's list");
+        Shop shop;
+        for (int i = 0; i < SqlListModel::PageSize; ++i)
+            shop.trade(u"JY-S%1"_s.arg(i), StateContact, u"buyer"_s, u"李四"_s, 10, u"2005-04-01"_s, u"羊毛围巾"_s);
+        const QString slowCount = u"FROM 交易 WHERE (SELECT count(*) FROM pg_sleep(60)) > 0"_s;
+        const auto counting = [] {
+            return MainDb()
+                .scalar(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid() "
+                        "AND query LIKE '%pg_sleep(60)%'"_s)
+                .toInt();
+        };
+        auto model = std::make_unique<SqlListModel>(MainDb());
+        model->setColumns({ListColumn{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+        QElapsedTimer clock;
+        clock.start();
+        model->setQuery(u"FROM 交易"_s, {}, u"流水号"_s, {}, slowCount, {});
+        QVERIFY(clock.elapsed() < 30000);
+        QCOMPARE(model->totalCount(), SqlListModel::PageSize);
+        QVERIFY(!model->totalFinal());
+        QTRY_COMPARE(counting(), 1);
+        model->setQuery(u"FROM 交易 WHERE 交易编号 = ?"_s, {u"JY-1"_s}, u"流水号"_s);
+        QVERIFY(model->totalFinal());
+        QCOMPARE(model->totalCount(), 1);
+        QTRY_COMPARE(counting(), 0);
+
+        model->setQuery(u"FROM 交易"_s, {}, u"流水号"_s, {}, slowCount, {});
+        QTRY_COMPARE(counting(), 1);
+        clock.restart();
+        model.reset();
+        QVERIFY(clock.elapsed() < 30000);
+        QTRY_COMPARE(counting(), 0);
     }
 
     // Books opened by a role that can make neither the extension nor the indexes (it owns no table and
