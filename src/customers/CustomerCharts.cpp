@@ -58,8 +58,16 @@ ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasur
 std::array<qint64, 7> ReadRepeatBuckets(Db& db)
 {
     std::array<qint64, 7> buckets{};
-    QSqlQuery q = db.exec(u"SELECT n, COUNT(*) FROM (SELECT COUNT(t.流水号) AS n FROM 客户 c "
-                          "JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY c.流水号) AS r GROUP BY n"_s);
+    // The trades are counted per customer name in one pass over their name index, and each name is
+    // then looked up once among the customers: cheaper than seeking every customer's trades. A server
+    // joins the counted names to the customers by hashing them; the file looks each one up in its
+    // index. Names group as they match (without regard to case), so a customer's trades under either
+    // spelling count together, as one customer's.
+    QSqlQuery q = db.exec(db.onServer()
+                              ? u"SELECT g.n, COUNT(*) FROM (SELECT 客户编码 AS k, COUNT(*) AS n FROM 交易 "
+                                "GROUP BY 客户编码) AS g JOIN 客户 c ON c.网名 = g.k GROUP BY g.n"_s
+                              : u"SELECT n, COUNT(*) FROM (SELECT COUNT(*) AS n FROM 交易 t GROUP BY t.客户编码 "
+                                "HAVING EXISTS (SELECT 1 FROM 客户 c WHERE c.网名 = t.客户编码)) AS r GROUP BY n"_s);
     while (q.next()) {
         const qint64 n = q.value(0).toLongLong();
         if (n >= 1)
