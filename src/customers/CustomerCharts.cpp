@@ -57,14 +57,26 @@ ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasur
 
 std::array<qint64, 7> ReadRepeatBuckets(Db& db)
 {
+    // The trades are counted per customer name in one pass over their name index, and each name is
+    // then looked up once among the customers: cheaper than seeking every customer's trades. A server
+    // joins the counted names to the customers by hashing them; the file looks each one up in its
+    // index. Names group as they match (without regard to case), so a customer's trades under either
+    // spelling count together, as one customer's. The seven buckets are counted in the same pass, with
+    // no sorting of the customers' counts.
+    const QString perCustomer =
+        db.onServer() ? u"SELECT g.n FROM (SELECT 客户编码 AS k, COUNT(*) AS n FROM 交易 GROUP BY 客户编码) AS g "
+                        "JOIN 客户 c ON c.网名 = g.k"_s
+                      : u"SELECT COUNT(*) AS n FROM 交易 t GROUP BY t.客户编码 "
+                        "HAVING EXISTS (SELECT 1 FROM 客户 c WHERE c.网名 = t.客户编码)"_s;
+    QStringList counts;
+    for (int k = 1; k <= 6; ++k)
+        counts << u"COUNT(CASE WHEN r.n = %1 THEN 1 END)"_s.arg(k);
+    counts << u"COUNT(CASE WHEN r.n > 6 THEN 1 END)"_s;
+    QSqlQuery q = db.exec(u"SELECT %1 FROM (%2) AS r"_s.arg(counts.join(u", "_s), perCustomer));
     std::array<qint64, 7> buckets{};
-    QSqlQuery q = db.exec(u"SELECT n, COUNT(*) FROM (SELECT COUNT(t.流水号) AS n FROM 客户 c "
-                          "JOIN 交易 t ON t.客户编码 = c.网名 GROUP BY c.流水号) AS r GROUP BY n"_s);
-    while (q.next()) {
-        const qint64 n = q.value(0).toLongLong();
-        if (n >= 1)
-            buckets[std::size_t(std::min<qint64>(n, 7) - 1)] += q.value(1).toLongLong();
-    }
+    if (q.next())
+        for (int i = 0; i < 7; ++i)
+            buckets[std::size_t(i)] = q.value(i).toLongLong();
     return buckets;
 }
 

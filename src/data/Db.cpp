@@ -162,8 +162,9 @@ void Db::upgradeEarlierFile()
     // Each step is taken from the schema script itself and only when its object is missing, so a
     // current file is only read here.
     // Indexes an earlier build made that no list reads any more: a trade's few goods lines are sorted
-    // by name without one, and it cost a tenth of the goods lines' size.
-    static const QStringList retiredIndexes{u"ix_货品列表_交易编号_名称_zhkey"_s};
+    // by name without one, and it cost a tenth of the goods lines' size; the customers holding ranking
+    // figures are found in row order now.
+    static const QStringList retiredIndexes{u"ix_货品列表_交易编号_名称_zhkey"_s, u"ix_客户_交易次数_毛利"_s};
     struct Needs {
         bool count, logCount, settingsIndex;
         QStringList indexes;

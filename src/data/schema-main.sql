@@ -513,9 +513,9 @@ CREATE INDEX ix_客户_姓名_zhkey ON 客户 (姓名_zhkey);
 CREATE INDEX ix_客户_城市_zhkey ON 客户 (城市_zhkey);
 CREATE INDEX ix_客户_类别 ON 客户 (类别);
 CREATE INDEX ix_客户_会员等级 ON 客户 (会员等级);
--- The few customers holding the figures of the last customer ranking: the next run clears them
--- without reading every customer.
-CREATE INDEX ix_客户_交易次数_毛利 ON 客户 (交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0;
+-- The few customers holding the figures of the last customer ranking, in row order: the next run
+-- clears them without reading every customer, a slice of neighbouring rows at a time.
+CREATE INDEX ix_客户_流水号_排行数字 ON 客户 (流水号, 交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0;
 
 CREATE TABLE 客户类别目录 (
     id INTEGER PRIMARY KEY AUTOINCREMENT, -- id

@@ -193,13 +193,17 @@ std::array<MonthRow, 12> ReadMonthRows(Db& db, int year)
 
 int RefreshMonthFigures(Db& db, int year)
 {
-    const MonthRange first = MonthWindow(year, 1);
-    const MonthRange last = MonthWindow(year, 12);
-    std::array<QVariantList, 12> sums = ByMonth(
-        db,
-        u"SELECT substr(交易完成时间, 6, 2), SUM(实际收费), SUM(毛利) FROM 交易 "
-        "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY substr(交易完成时间, 6, 2)"_s,
-        {trade::StateCompleted, first.from, last.to}, 2);
+    // One range sum per month, each read straight from the covering index in its order: grouping the
+    // year's trades by an expression would sort every one of them first.
+    QStringList parts;
+    QVariantList params;
+    for (int m = 1; m <= 12; ++m) {
+        const MonthRange range = MonthWindow(year, m);
+        parts << u"SELECT %1, SUM(实际收费), SUM(毛利) FROM 交易 "
+                 "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ?"_s.arg(m);
+        params << trade::StateCompleted << range.from << range.to;
+    }
+    std::array<QVariantList, 12> sums = ByMonth(db, parts.join(u" UNION ALL "_s), params, 2);
     for (QVariantList& m : sums)
         m = m.isEmpty() ? QVariantList{Money().toDb(), Money().toDb()} : MoneyValues(m);
     return WriteYear(db, year, {u"销售额"_s, u"毛利"_s}, sums);

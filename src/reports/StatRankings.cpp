@@ -113,11 +113,15 @@ namespace {
 
 int clearSlice(Db& db, const MonthRange& range)
 {
-    // Found through their own partial index; the month's customers (found through the month's trades)
-    // keep theirs.
+    // Found through their own partial index, in row order; the month's customers (found through the
+    // month's trades, matched as the figures' own pass matches them) keep theirs. Both sides compare
+    // row numbers, which the two indexes hold: no customer row is read unless it is cleared. A slice
+    // takes the lowest row numbers, neighbours in the file, so books holding figures in most
+    // customers write few pages.
     return db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
-                   "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 网名 NOT IN (SELECT 客户编码 FROM 交易 "
-                   "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? AND 客户编码 IS NOT NULL) LIMIT ?)"_s,
+                   "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 流水号 NOT IN (SELECT c.流水号 FROM 交易 t "
+                   "JOIN 客户 c ON c.网名 = t.客户编码 WHERE t.交易完成时间 >= ? AND t.交易完成时间 < ?) "
+                   "ORDER BY 流水号 LIMIT ?)"_s,
                    {range.from, range.to, ClearSlice})
         .numRowsAffected();
 }

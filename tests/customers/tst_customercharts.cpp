@@ -91,7 +91,11 @@ private Q_SLOTS:
                 trade(shop, u"c%1"_s.arg(i), 1, 1);
         }
         trade(shop, u"nobody"_s, 1, 1);
-        QCOMPARE(customers::ReadRepeatBuckets(shop.db()), (std::array<qint64, 7>{2, 0, 0, 0, 0, 1, 2}));
+        // Trades under either spelling of a name are one customer's: 3 + 4 count as 7, not as 3 and 4.
+        shop.insertRow(u"客户"_s, {{u"网名"_s, u"Mixed"_s}});
+        for (int t = 0; t < 7; ++t)
+            trade(shop, t < 3 ? u"MIXED"_s : u"mixed"_s, 1, 1, t % 2 ? u"交易取消"_s : u"交易完成"_s);
+        QCOMPARE(customers::ReadRepeatBuckets(shop.db()), (std::array<qint64, 7>{2, 0, 0, 0, 0, 1, 3}));
     }
 };
 

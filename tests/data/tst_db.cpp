@@ -147,7 +147,8 @@ private Q_SLOTS:
     }
 
     // A file made before the change count, the backup log's count and the one-settings-row index opens
-    // and gets them once; the count then follows the writes, and a second open leaves the file as it is.
+    // and gets them once, with the indexes added since and without those retired; the count then
+    // follows the writes, and a second open leaves the file as it is.
     void earlierFileIsUpgradedOnce()
     {
         QTemporaryDir temp;
@@ -164,7 +165,10 @@ private Q_SLOTS:
                 drops << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
             drops << u"DROP TABLE 数据变更"_s << u"DROP INDEX ux_基本信息_标志"_s << u"DROP INDEX ix_交易_登记时间"_s
                   << u"DROP INDEX ix_交易_发货时间"_s
-                  << u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s;
+                  << u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s
+                  // The ranking's holders were indexed by their figures, not in row order.
+                  << u"DROP INDEX ix_客户_流水号_排行数字"_s
+                  << u"CREATE INDEX ix_客户_交易次数_毛利 ON 客户 (交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0"_s;
             for (const QString& drop : drops)
                 QVERIFY2(q.exec(drop), qPrintable(q.lastError().text()));
             q.finish();
@@ -184,6 +188,8 @@ private Q_SLOTS:
             QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ux_基本信息_标志'"_s));
             QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_交易_登记时间'"_s));
             QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_交易_发货时间'"_s));
+            QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_客户_流水号_排行数字'"_s));
+            QVERIFY(!db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_客户_交易次数_毛利'"_s));
         }
         const QByteArray upgraded = [&path] {
             QFile f(path);

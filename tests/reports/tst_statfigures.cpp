@@ -122,6 +122,48 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(beforeRefresh), (QStringList{u"月度情况#3 毛利: 350 -> 360"_s, u"月度情况#3 销售额: 1000 -> 1010"_s}));
     }
 
+    // Each month's bars against a plain sum over the fixture: only completed trades of the year, each in
+    // the month of its completion date, the months' first and last days and the year's edges included.
+    void monthHistoryMatchesPlainSums()
+    {
+        struct T {
+            const char* state;
+            const char* completed;
+            const char* charged;
+            const char* profit;
+        };
+        const QList<T> trades{
+            {"交易完成", "2004-12-31", "1", "1"},       {"交易完成", "2005-01-01", "10", "4"},
+            {"交易完成", "2005-01-31", "20.5", "-3"},   {"交易完成", "2005-02-01", "7", "7"},
+            {"交易完成", "2005-02-28", "8", "0"},       {"交易取消", "2005-02-10", "500", "500"},
+            {"等待完成", "2005-06-10", "60", "60"},      {"交易完成", "2005-06-30", "0.01", "0.01"},
+            {"交易完成", "2005-07-01", "99999.99", "1"}, {"交易完成", "2005-12-01", "3", "2"},
+            {"交易完成", "2005-12-31", "4", "3"},       {"交易完成", "2006-01-01", "1000", "1000"},
+            {"交易完成", "", "70", "70"}};
+        ShopFixture shop;
+        Db& db = shop.db();
+        std::array<Money, 12> sales{}, profit{};
+        for (qsizetype i = 0; i < trades.size(); ++i) {
+            const T& t = trades[i];
+            const QString completed = QString::fromLatin1(t.completed);
+            Trade(db, u"T%1"_s.arg(i), QString::fromUtf8(t.state), completed, t.charged, t.profit);
+            const QDate d = QDate::fromString(completed, u"yyyy-MM-dd"_s);
+            if (QString::fromUtf8(t.state) == u"交易完成"_s && d.year() == 2005) {
+                sales[size_t(d.month() - 1)] += *Money::parse(QString::fromLatin1(t.charged));
+                profit[size_t(d.month() - 1)] += *Money::parse(QString::fromLatin1(t.profit));
+            }
+        }
+        RefreshMonthFigures(db, 2005);
+        const std::array<MonthRow, 12> rows = ReadMonthRows(db, 2005);
+        QStringList got, expected;
+        for (size_t m = 0; m < 12; ++m) {
+            got << MonthName(int(m) + 1) + u' ' + FigureText(rows[m].sales) + u'/' + FigureText(rows[m].profit);
+            expected << MonthName(int(m) + 1) + u' ' + FigureText(sales[m]) + u'/' + FigureText(profit[m]);
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(got[0], u"1月份 30.5/1"_s); // the fixture itself: January's two trades
+    }
+
     void otherCosts_data()
     {
         QTest::addColumn<QStringList>("costs");
