@@ -128,10 +128,12 @@ void SqlListModel::reload()
         const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
-        } else if (m_db.onServer() && !m_db.inTransaction()) {
+        } else if (!m_countFromWhere.isEmpty() || (m_db.onServer() && !m_db.inTransaction())) {
             // The first page comes before any count: a page of a common word is a walk of a few
-            // hundred rows, its count a walk of them all. A short first page is the whole list; a
-            // full one is counted on a connection of its own while the operator works.
+            // hundred rows, its count a walk of them all. A short first page is the whole list. A
+            // full one is counted on: on a server on a connection of its own while the operator works
+            // (a count that fails there goes on in slices), on a data file by the count statement when
+            // it answers within countWaitMs, else in slices.
             m_counted = {};
             pageFirst = true;
             total = PageSize;
@@ -140,19 +142,7 @@ void SqlListModel::reload()
             m_count.counted = 0;
             m_count.slice = FirstCount;
             m_count.stamp = stamp;
-            // A count that fails there goes on in slices.
-            m_count.wholeTried = true;
-        } else if (!m_countFromWhere.isEmpty()) {
-            // Rows found by walking the list: the first page costs a page of them, any count more.
-            m_counted = {};
-            pageFirst = true;
-            total = PageSize;
-            m_counting = true;
-            m_count.edge = {};
-            m_count.counted = 0;
-            m_count.slice = FirstCount;
-            m_count.stamp = stamp;
-            m_count.wholeTried = false;
+            m_count.wholeTried = m_db.onServer() && !m_db.inTransaction();
         } else {
             m_counted = {};
             // Counting every row of a long list costs as much as walking it (a common word tests

@@ -191,14 +191,7 @@ private Q_SLOTS:
     void mutated_data()
     {
         QTest::addColumn<quint32>("seed");
-        QList<quint32> seeds;
-        for (quint32 s = 1; s <= 12; ++s)
-            seeds << s;
-        bool ok = false;
-        const int extra = qEnvironmentVariableIntValue("QUORVEL_FUZZ_SEEDS", &ok);
-        const quint32 base = QRandomGenerator::global()->generate();
-        for (int i = 0; ok && i < extra; ++i)
-            seeds << base + quint32(i);
+        const QList<quint32> seeds = testsupport::FuzzSeeds(12);
         for (quint32 seed : seeds)
             QTest::addRow("seed %u", seed) << seed;
     }

@@ -225,14 +225,7 @@ private Q_SLOTS:
         const QStringList only = qEnvironmentVariable("QUORVEL_FUZZ_KINDS").split(u',', Qt::SkipEmptyParts);
         if (!only.isEmpty())
             kinds = only;
-        QList<quint32> seeds;
-        for (quint32 s = 1; s <= 40; ++s)
-            seeds << s;
-        bool ok = false;
-        const int extra = qEnvironmentVariableIntValue("QUORVEL_FUZZ_SEEDS", &ok);
-        const quint32 base = QRandomGenerator::global()->generate();
-        for (int i = 0; ok && i < extra; ++i)
-            seeds << base + quint32(i);
+        const QList<quint32> seeds = testsupport::FuzzSeeds(40);
         for (const QString& kind : kinds)
             for (quint32 seed : seeds)
                 QTest::addRow("%s seed %u", qPrintable(kind), seed) << kind << seed;

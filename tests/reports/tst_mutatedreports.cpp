@@ -88,14 +88,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<quint32>("seed");
-        QList<quint32> seeds;
-        for (quint32 s = 1; s <= 12; ++s)
-            seeds << s;
-        bool ok = false;
-        const int extra = qEnvironmentVariableIntValue("QUORVEL_FUZZ_SEEDS", &ok);
-        const quint32 base = QRandomGenerator::global()->generate();
-        for (int i = 0; ok && i < extra; ++i)
-            seeds << base + quint32(i);
+        const QList<quint32> seeds = testsupport::FuzzSeeds(12);
         QStringList files = originals.keys();
         files.sort();
         for (const QString& file : files)

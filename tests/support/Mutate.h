@@ -3,12 +3,28 @@
 // reader's corners, drawn from a seeded generator so that a failing case can be made again.
 
 #include <QByteArray>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <iterator>
 
 namespace testsupport {
+
+// The seeds a damaged-file test walks: 1 to fixed every run, and QUORVEL_FUZZ_SEEDS=n more drawn at
+// random (each shown in its row's name, so that one that fails can join the fixed rows).
+inline QList<quint32> FuzzSeeds(quint32 fixed)
+{
+    QList<quint32> seeds;
+    for (quint32 s = 1; s <= fixed; ++s)
+        seeds << s;
+    bool ok = false;
+    const int extra = qEnvironmentVariableIntValue("QUORVEL_FUZZ_SEEDS", &ok);
+    const quint32 base = QRandomGenerator::global()->generate();
+    for (int i = 0; ok && i < extra; ++i)
+        seeds << base + quint32(i);
+    return seeds;
+}
 
 // A few changes of the kinds that reach a reader's corners: a byte, a length or offset field set to
 // an edge value, a stretch copied over another place, a stretch doubled, the file cut short.
