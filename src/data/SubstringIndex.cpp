@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -490,8 +491,12 @@ std::unique_ptr<QTimer> FillInSlices(Db& db)
         } catch (const DbError&) {
             // The file busy or full: tried again in a while; searches meanwhile read the table.
         }
-        if (done == Slice::Done)
+        if (done == Slice::Done) {
+            // The slices' index pages came and went through the heap for many seconds: what it keeps
+            // of them is given back to the system once, now that the index is whole.
+            malloc_trim(0);
             return;
+        }
         if (done == Slice::Filled) {
             const qint64 ms = clock.elapsed();
             if (ms < 20)
