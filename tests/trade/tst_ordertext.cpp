@@ -1,11 +1,14 @@
 // The order-text analysis: small invented deal mails, each showing one rule of the field cascades, and
 // the marker search underneath with its byte-counted skips.
 
+#include "Mutate.h"
 #include "TestRegistry.h"
 
 #include "trade/OrderTextAnalysis.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -179,6 +182,33 @@ private Q_SLOTS:
             QVERIFY2(actual.value(it.key()) == it.value(),
                      qPrintable(u"%1: got \"%2\", expected \"%3\""_s.arg(it.key(), actual.value(it.key()), it.value())));
         }
+    }
+
+    // A pasted text damaged at random (bytes changed, stretches doubled or cut, markers of every field
+    // put in at random places, so that starts come after ends, skips run past the text's end and a
+    // value begins inside a character): it is analysed, whatever it holds, without reading outside the
+    // text (the test build runs under the sanitizers) and at once. QUORVEL_FUZZ_SEEDS=n adds n random
+    // seeds.
+    void damagedText_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : testsupport::FuzzSeeds(200))
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void damagedText()
+    {
+        QFETCH(quint32, seed);
+        static const QStringList markers{u"买家昵称："_s, u"买家用户名："_s, u"买家电子邮件："_s, u"买家："_s, u"价格："_s, u"城　　市："_s, u"姓　　名："_s, u"宝贝名称："_s, u"宝贝地址："_s, u"小计："_s, u"已售出物品数量："_s, u"您可以在这里查看此物品：\r"_s, u"成交价："_s, u"手　　机："_s, u"数量："_s, u"查看您的物品：\r"_s, u"电　　话："_s, u"电子邮件："_s, u"元"_s, u"\r\n"_s, u"\r"_s, u"\n"_s, u"　"_s};
+        QRandomGenerator random(seed);
+        QString text = QString::fromUtf8(testsupport::Mutate((random.bounded(2) ? taobaoMail : yiquMail).toUtf8(), random));
+        for (int i = 0, n = 1 + int(random.bounded(12)); i < n; ++i)
+            text.insert(random.bounded(text.size() + 1), markers[random.bounded(int(markers.size()))]);
+        QElapsedTimer clock;
+        clock.start();
+        const trade::OrderText read = trade::AnalyzeOrderText(text);
+        QVERIFY(read.analysed() || text.trimmed().isEmpty());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
     }
 
     void textBetween_data()
