@@ -124,11 +124,14 @@ void SqlListModel::reload()
     // last count of the same rows (a title click, a refresh that finds no change) it still holds.
     int total = 0;
     bool pageFirst = false;
+    // On a server a full first page is counted on a connection of its own; inside an operation's
+    // transaction the count must see its writes, so it stays on this one.
+    const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
     if (!m_fromWhere.isEmpty()) {
         const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
-        } else if (!m_countFromWhere.isEmpty() || (m_db.onServer() && !m_db.inTransaction())) {
+        } else if (!m_countFromWhere.isEmpty() || countOnItsOwn) {
             // The first page comes before any count: a page of a common word is a walk of a few
             // hundred rows, its count a walk of them all. A short first page is the whole list. A
             // full one is counted on: on a server on a connection of its own while the operator works
@@ -137,12 +140,7 @@ void SqlListModel::reload()
             m_counted = {};
             pageFirst = true;
             total = PageSize;
-            m_counting = true;
-            m_count.edge = {};
-            m_count.counted = 0;
-            m_count.slice = FirstCount;
-            m_count.stamp = stamp;
-            m_count.wholeTried = m_db.onServer() && !m_db.inTransaction();
+            startCount(stamp, countOnItsOwn);
         } else {
             m_counted = {};
             // Counting every row of a long list costs as much as walking it (a common word tests
@@ -161,12 +159,7 @@ void SqlListModel::reload()
                 m_counted = {stamp, m_fromWhere, m_params, total};
             } else {
                 total = FirstCount;
-                m_counting = true;
-                m_count.edge = {};
-                m_count.counted = 0;
-                m_count.slice = FirstCount;
-                m_count.stamp = stamp;
-                m_count.wholeTried = true;
+                startCount(stamp, true);
             }
         }
     }
@@ -189,12 +182,22 @@ void SqlListModel::reload()
             throw;
         }
     }
-    if (m_counting && m_db.onServer() && !m_db.inTransaction()) {
+    if (m_counting && countOnItsOwn) {
         countOnServer();
         return;
     }
     if (m_counting)
         countLater();
+}
+
+void SqlListModel::startCount(const QString& stamp, bool wholeTried)
+{
+    m_counting = true;
+    m_count.edge = {};
+    m_count.counted = 0;
+    m_count.slice = FirstCount;
+    m_count.stamp = stamp;
+    m_count.wholeTried = wholeTried;
 }
 
 QString SqlListModel::countStatement() const

@@ -144,6 +144,9 @@ private:
     // How many rows precede the edge in list order (follow it, with after).
     qint64 countBefore(const Edge& edge, bool after = false) const;
     // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
+    // Counts the rows from the first on, in slices after the first page; wholeTried: the count
+    // statement is not tried whole first (it was, or the count runs elsewhere).
+    void startCount(const QString& stamp, bool wholeTried);
     void countSlice(bool all);
     void countLater();
     void countEnded(qint64 total);

@@ -271,8 +271,7 @@ class JetDatabase final : public OldDatabase {
 public:
     explicit JetDatabase(const QString& path) : m_path(path)
     {
-        if (!QFileInfo(path).isFile())
-            throw NotOldData(path);
+        // The copy refuses a missing file as JetFile does anywhere.
         const bool read = ReadInCopy([&](const auto& send) { send(Frame(JetFile(path).tableNames())); },
                                      [&](const QByteArray& frame) { m_tables = Texts(frame); });
         if (!read)

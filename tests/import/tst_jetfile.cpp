@@ -12,6 +12,7 @@
 #include "import/ColumnValues.h"
 #include "import/OldDatabase.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -221,6 +222,13 @@ private Q_SLOTS:
         db->readRows(u"客户"_s, [&](const QStringList& r) { rows << r; });
         QCOMPARE(rows, (QList<QStringList>{{u"2005-01-03 08:05:09"_s, u"张三"_s, u"old1"_s},
                                            {QString(), QString(), u"楊小店"_s}}));
+    }
+
+    void missingFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db.mdb"_s);
+        QCOMPARE(ReadAll(path), u"无法读取旧版本的数据文件：%1"_s.arg(QDir::toNativeSeparators(path)));
     }
 
     // A damaged copy is refused with a message, wherever the damage lies; nothing reads past a buffer
