@@ -57,23 +57,26 @@ ContributionChart ReadContribution(Db& db, ContributionBy by, ContributionMeasur
 
 std::array<qint64, 7> ReadRepeatBuckets(Db& db)
 {
-    // The trades are counted per customer name in one pass over their name index, and each name is
-    // then looked up once among the customers: cheaper than seeking every customer's trades. A server
-    // joins the counted names to the customers by hashing them; the file looks each one up in its
-    // index. Names group as they match (without regard to case), so a customer's trades under either
-    // spelling count together, as one customer's. The seven buckets are counted in the same pass, with
-    // no sorting of the customers' counts.
-    const QString perCustomer =
-        db.onServer() ? u"SELECT g.n FROM (SELECT 客户编码 AS k, COUNT(*) AS n FROM 交易 GROUP BY 客户编码) AS g "
-                        "JOIN 客户 c ON c.网名 = g.k"_s
-                      : u"SELECT COUNT(*) AS n FROM 交易 t GROUP BY t.客户编码 "
-                        "HAVING EXISTS (SELECT 1 FROM 客户 c WHERE c.网名 = t.客户编码)"_s;
     QStringList counts;
-    for (int k = 1; k <= 6; ++k)
-        counts << u"COUNT(CASE WHEN r.n = %1 THEN 1 END)"_s.arg(k);
-    counts << u"COUNT(CASE WHEN r.n > 6 THEN 1 END)"_s;
-    QSqlQuery q = db.exec(u"SELECT %1 FROM (%2) AS r"_s.arg(counts.join(u", "_s), perCustomer));
+    QString sql;
+    if (db.keepsCustomerTrades()) {
+        // Each customer's trade count is kept beside the books: seven short ranges of its index.
+        for (int k = 1; k <= 6; ++k)
+            counts << u"(SELECT COUNT(*) FROM 客户交易数 WHERE 次数 = %1)"_s.arg(k);
+        counts << u"(SELECT COUNT(*) FROM 客户交易数 WHERE 次数 > 6)"_s;
+        sql = u"SELECT "_s + counts.join(u", "_s);
+    } else {
+        // Books on a server that could not be given the counts: the trades are counted per customer
+        // name in one pass and the names joined to the customers by hashing them. Names group as they
+        // match (without regard to case), so a customer's trades under either spelling count together.
+        for (int k = 1; k <= 6; ++k)
+            counts << u"COUNT(CASE WHEN r.n = %1 THEN 1 END)"_s.arg(k);
+        counts << u"COUNT(CASE WHEN r.n > 6 THEN 1 END)"_s;
+        sql = u"SELECT %1 FROM (SELECT g.n FROM (SELECT 客户编码 AS k, COUNT(*) AS n FROM 交易 GROUP BY 客户编码) AS g "
+              "JOIN 客户 c ON c.网名 = g.k) AS r"_s.arg(counts.join(u", "_s));
+    }
     std::array<qint64, 7> buckets{};
+    QSqlQuery q = db.exec(sql);
     if (q.next())
         for (int i = 0; i < 7; ++i)
             buckets[std::size_t(i)] = q.value(i).toLongLong();

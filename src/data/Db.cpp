@@ -166,10 +166,13 @@ void Db::upgradeEarlierFile()
     // figures are found in row order now.
     static const QStringList retiredIndexes{u"ix_货品列表_交易编号_名称_zhkey"_s, u"ix_客户_交易次数_毛利"_s};
     struct Needs {
-        bool count, logCount, settingsIndex;
+        bool count, logCount, settingsIndex, customerTrades;
         QStringList indexes;
         QStringList retired;
-        bool any() const { return count || logCount || settingsIndex || !indexes.isEmpty() || !retired.isEmpty(); }
+        bool any() const
+        {
+            return count || logCount || settingsIndex || customerTrades || !indexes.isEmpty() || !retired.isEmpty();
+        }
     };
     const auto needs = [this] {
         QSet<QString> present;
@@ -180,7 +183,7 @@ void Db::upgradeEarlierFile()
             return !present.contains(type + u'/' + name);
         };
         Needs n{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
-                missing(u"index"_s, u"ux_基本信息_标志"_s), {}, {}};
+                missing(u"index"_s, u"ux_基本信息_标志"_s), missing(u"table"_s, schema::CustomerTradesTable.toString()), {}, {}};
         for (const auto& [name, statement] : SchemaIndexes())
             if (missing(u"index"_s, name))
                 n.indexes.append(statement);
@@ -202,6 +205,14 @@ void Db::upgradeEarlierFile()
                 exec(statement);
     if (n.logCount)
         exec(u"ALTER TABLE 备份日志 ADD COLUMN 变更次数 INTEGER NOT NULL DEFAULT 0"_s);
+    // The customers' trade counts: the table and its triggers from the script, then every customer's
+    // count in one pass; its index comes with the other missing indexes below, over the filled table.
+    if (n.customerTrades) {
+        for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))
+            if (statement.contains(schema::CustomerTradesTable) && !statement.contains(u"CREATE INDEX"_s))
+                exec(statement);
+        exec(schema::FillCustomerTradesSql());
+    }
     // Only where the file holds the one settings row the program reads: rows of an old file that the
     // index would refuse are left as they are.
     if (n.settingsIndex && scalar(u"SELECT count(*) FROM 基本信息 WHERE 标志 IS NOT 'OK'"_s).toInt() == 0
@@ -323,9 +334,11 @@ void Db::openServer(schema::DbFile kind)
         QSqlDatabase::removeDatabase(m_name);
         throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
     }
-    // Books made by an earlier build get the search indexes the first time they are opened.
+    // Books made by an earlier build get the search indexes and the customers' trade counts the first
+    // time they are opened.
     try {
         server::EnsureSearchIndexes(db);
+        m_customerTrades = server::EnsureCustomerTrades(db);
     } catch (const DbError&) {
         // The operator stopped the upgrade.
         db.close();

@@ -56,6 +56,9 @@ public:
     const Dialect& dialect() const { return m_dialect; }
     bool onServer() const { return m_dialect.onServer(); }
     bool inTransaction() const { return m_depth > 0; }
+    // Whether the books keep each customer's trade count (schema::CustomerTradesTable): always a data
+    // file; a server where the shop's role could make it.
+    bool keepsCustomerTrades() const { return m_customerTrades; }
     // For helpers that write one part of their caller's operation: without an open transaction their
     // writes would land one by one, so they refuse with DbError (naming the operation) before writing.
     void requireTransaction(const char* operation) const;
@@ -85,6 +88,7 @@ private:
     QString m_name;
     int m_depth = 0;
     bool m_lost = false; // the server connection broke; reopened by the next operation
+    bool m_customerTrades = true;
     // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
     std::unique_ptr<SideFileLock> m_stations;
     // Fills the search indexes still being filled, between events (data/SubstringIndex.h).

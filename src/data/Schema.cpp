@@ -68,4 +68,10 @@ QString TypeTag(ColType type)
     return {};
 }
 
+QString FillCustomerTradesSql()
+{
+    return QStringLiteral("INSERT INTO 客户交易数 (客户, 次数) SELECT c.流水号, "
+                          "(SELECT count(*) FROM 交易 t WHERE t.客户编码 = c.网名) FROM 客户 c");
+}
+
 } // namespace schema

@@ -57,4 +57,10 @@ QString SqlName(const QString& name);
 // The name of the tag used for a type in the schema SQL files (`-- currency`).
 QString TypeTag(ColType type);
 
+// Each customer's number of trades, kept by triggers on both kinds of books (the schema script's
+// 客户交易数): derived from the trades, so not described above, never shown and never copied; the
+// statement that counts it afresh for every customer makes it where it is missing.
+inline constexpr QStringView CustomerTradesTable = u"客户交易数";
+QString FillCustomerTradesSql();
+
 } // namespace schema

@@ -85,6 +85,9 @@ QString indexStatement(const QString& statement)
 
 QString triggerStatement(const QString& statement)
 {
+    // The customers' trade counts have triggers of their own on a server (CustomerTradesStatements).
+    if (statement.contains(u" 客户交易数 "_s))
+        return {};
     static const QRegularExpression counted(
         u"^CREATE TRIGGER (\\S+) AFTER (INSERT|UPDATE|DELETE) ON (\\S+) BEGIN UPDATE 数据变更 SET 次数 = 次数 \\+ 1; END;?$"_s);
     const QRegularExpressionMatch m = counted.match(statement);
@@ -471,6 +474,36 @@ const QStringList& SharedReferenceTables()
     return tables;
 }
 
+namespace {
+
+QStringList CustomerTradesStatements()
+{
+    // The data file's triggers in the server's form: one function per table, called for each row.
+    return {
+        u"CREATE OR REPLACE FUNCTION count_customer_trades() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF TG_OP <> 'INSERT' THEN "
+        "UPDATE 客户交易数 SET 次数 = 次数 - 1 WHERE 客户 = (SELECT 流水号 FROM 客户 WHERE 网名 = OLD.客户编码); "
+        "END IF; "
+        "IF TG_OP <> 'DELETE' THEN "
+        "UPDATE 客户交易数 SET 次数 = 次数 + 1 WHERE 客户 = (SELECT 流水号 FROM 客户 WHERE 网名 = NEW.客户编码); "
+        "END IF; "
+        "RETURN NULL; END $$"_s,
+        u"CREATE TRIGGER tr_客户交易数_交易 AFTER INSERT OR DELETE OR UPDATE OF 客户编码 ON 交易 "
+        "FOR EACH ROW EXECUTE FUNCTION count_customer_trades()"_s,
+        u"CREATE OR REPLACE FUNCTION count_customer_rows() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF TG_OP <> 'INSERT' THEN DELETE FROM 客户交易数 WHERE 客户 = OLD.流水号; END IF; "
+        "IF TG_OP <> 'DELETE' THEN "
+        "INSERT INTO 客户交易数 (客户, 次数) VALUES (NEW.流水号, (SELECT count(*) FROM 交易 WHERE 客户编码 = NEW.网名)) "
+        "ON CONFLICT (客户) DO UPDATE SET 次数 = EXCLUDED.次数; "
+        "END IF; "
+        "RETURN NULL; END $$"_s,
+        u"CREATE TRIGGER tr_客户交易数_客户 AFTER INSERT OR DELETE OR UPDATE OF 流水号, 网名 ON 客户 "
+        "FOR EACH ROW EXECUTE FUNCTION count_customer_rows()"_s,
+    };
+}
+
+} // namespace
+
 QStringList SchemaStatements()
 {
     QStringList result{
@@ -494,6 +527,7 @@ QStringList SchemaStatements()
             if (!s.isEmpty() && SharedReferenceTables().contains(tableOf(s)))
                 result.append(s);
         }
+    result.append(CustomerTradesStatements());
     result.append(KeySequenceStatements());
     return result;
 }
@@ -609,6 +643,47 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
             return fail(make);
     }
     return {};
+}
+
+bool EnsureCustomerTrades(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    // The table with both its triggers: a restored dump of books from before them leaves the table of
+    // the books it replaced, without triggers, its counts those of the books that were replaced.
+    const auto present = [&q] {
+        return q.exec(u"SELECT to_regclass('客户交易数') IS NOT NULL AND (SELECT count(*) FROM pg_trigger "
+                      "WHERE tgname IN ('tr_客户交易数_交易', 'tr_客户交易数_客户') AND NOT tgisinternal) = 2"_s)
+            && q.next() && q.value(0).toBool();
+    };
+    if (present())
+        return true;
+    upgrade::Step(u"正在升级数据库：统计客户的交易数"_s);
+    // The trades and customers are held still while the counts are taken and the triggers come in, so
+    // that no write of another station falls between the two.
+    QStringList statements{u"BEGIN"_s, u"LOCK TABLE 交易, 客户 IN SHARE MODE"_s, u"DROP TABLE IF EXISTS 客户交易数"_s,
+                           u"DROP TRIGGER IF EXISTS tr_客户交易数_交易 ON 交易"_s,
+                           u"DROP TRIGGER IF EXISTS tr_客户交易数_客户 ON 客户"_s};
+    for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))
+        if (statement.contains(schema::CustomerTradesTable)) {
+            const QString s = serverStatement(statement);
+            if (!s.isEmpty())
+                statements.append(s);
+        }
+    statements << CustomerTradesStatements() << schema::FillCustomerTradesSql() << u"COMMIT"_s;
+    for (const QString& statement : statements)
+        if (!q.exec(statement)) {
+            const QString why = q.lastError().text();
+            q.exec(u"ROLLBACK"_s);
+            // Another station may have made them meanwhile; else the counts are taken from the trades.
+            if (present())
+                return true;
+            qWarning("The server database keeps no count of each customer's trades (%s): the repeat-purchase "
+                     "chart counts every trade. It is made when the program opens the books as a role that "
+                     "owns the tables. Server's reason: %s",
+                     qPrintable(statement.section(u'\n', 0, 0)), qPrintable(why));
+            return false;
+        }
+    return true;
 }
 
 bool CreateSchema(const QString& uri)

@@ -119,6 +119,11 @@ const QList<SearchIndex>& SearchIndexes();
 // throws DbError when the operator stops it.
 QString EnsureSearchIndexes(const QSqlDatabase& db);
 
+// Makes the customers' trade counts (schema::CustomerTradesTable) with their triggers where books of an
+// earlier build lack them, in one transaction. False when they cannot be made (the shop's role does not
+// own the tables): the server's reason is logged and the counts are then taken from the trades.
+bool EnsureCustomerTrades(const QSqlDatabase& db);
+
 // Makes the tables on an empty database in one transaction, with the reader role's rights when the
 // server has that role (the return value says whether it had); DbError when the database already holds
 // one of them or a statement fails (nothing is left behind then). The search indexes follow, outside

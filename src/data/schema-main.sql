@@ -730,6 +730,36 @@ CREATE TRIGGER tr_群发_ins AFTER INSERT ON 群发 BEGIN UPDATE 数据变更 SE
 CREATE TRIGGER tr_群发_upd AFTER UPDATE ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
 CREATE TRIGGER tr_群发_del AFTER DELETE ON 群发 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
 
+-- Each customer's number of trades (every 交易 row whose 客户编码 is the customer's 网名, whatever its
+-- state), kept by the triggers below as trades and customers are written, so that the repeat-purchase
+-- figures are read from this small table's index instead of counting every trade. One row per
+-- customer, by the customer's 流水号.
+CREATE TABLE 客户交易数 (
+    客户 INTEGER PRIMARY KEY,
+    次数 INTEGER NOT NULL DEFAULT 0
+) STRICT;
+CREATE INDEX ix_客户交易数_次数 ON 客户交易数 (次数);
+CREATE TRIGGER tr_客户交易数_交易_ins AFTER INSERT ON 交易 BEGIN
+    UPDATE 客户交易数 SET 次数 = 次数 + 1 WHERE 客户 = (SELECT 流水号 FROM 客户 WHERE 网名 = NEW.客户编码);
+END;
+CREATE TRIGGER tr_客户交易数_交易_del AFTER DELETE ON 交易 BEGIN
+    UPDATE 客户交易数 SET 次数 = 次数 - 1 WHERE 客户 = (SELECT 流水号 FROM 客户 WHERE 网名 = OLD.客户编码);
+END;
+CREATE TRIGGER tr_客户交易数_交易_upd AFTER UPDATE OF 客户编码 ON 交易 BEGIN
+    UPDATE 客户交易数 SET 次数 = 次数 - 1 WHERE 客户 = (SELECT 流水号 FROM 客户 WHERE 网名 = OLD.客户编码);
+    UPDATE 客户交易数 SET 次数 = 次数 + 1 WHERE 客户 = (SELECT 流水号 FROM 客户 WHERE 网名 = NEW.客户编码);
+END;
+CREATE TRIGGER tr_客户交易数_客户_ins AFTER INSERT ON 客户 BEGIN
+    INSERT OR REPLACE INTO 客户交易数 (客户, 次数) VALUES (NEW.流水号, (SELECT count(*) FROM 交易 WHERE 客户编码 = NEW.网名));
+END;
+CREATE TRIGGER tr_客户交易数_客户_upd AFTER UPDATE OF 流水号, 网名 ON 客户 BEGIN
+    DELETE FROM 客户交易数 WHERE 客户 = OLD.流水号;
+    INSERT OR REPLACE INTO 客户交易数 (客户, 次数) VALUES (NEW.流水号, (SELECT count(*) FROM 交易 WHERE 客户编码 = NEW.网名));
+END;
+CREATE TRIGGER tr_客户交易数_客户_del AFTER DELETE ON 客户 BEGIN
+    DELETE FROM 客户交易数 WHERE 客户 = OLD.流水号;
+END;
+
 -- The collator version the sort keys (the *_zhkey columns) were made with; the keys are rebuilt when it changes.
 CREATE TABLE zhkey_version (
     version TEXT NOT NULL

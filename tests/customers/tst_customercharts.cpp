@@ -7,7 +7,10 @@
 #include "common/ChartPalette.h"
 #include "customers/CustomerCharts.h"
 
+#include <QSqlQuery>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using customers::ContributionBy;
@@ -96,6 +99,71 @@ private Q_SLOTS:
         for (int t = 0; t < 7; ++t)
             trade(shop, t < 3 ? u"MIXED"_s : u"mixed"_s, 1, 1, t % 2 ? u"交易取消"_s : u"交易完成"_s);
         QCOMPARE(customers::ReadRepeatBuckets(shop.db()), (std::array<qint64, 7>{2, 0, 0, 0, 0, 1, 3}));
+    }
+
+    // The buckets are read from each customer's trade count, which the books keep as trades and
+    // customers are written: after every kind of write it equals a count of the trades.
+    void keptCountsFollowWrites()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        const auto kept = [&db] {
+            QStringList out;
+            for (QSqlQuery q = db.exec(u"SELECT 客户, 次数 FROM 客户交易数 ORDER BY 客户"_s); q.next();)
+                out << q.value(0).toString() + u'=' + q.value(1).toString();
+            return out;
+        };
+        const auto counted = [&db] {
+            QStringList out;
+            for (QSqlQuery q = db.exec(u"SELECT c.流水号, (SELECT count(*) FROM 交易 t WHERE t.客户编码 = c.网名) "
+                                       "FROM 客户 c ORDER BY c.流水号"_s);
+                 q.next();)
+                out << q.value(0).toString() + u'=' + q.value(1).toString();
+            return out;
+        };
+        const auto idOf = [&db](const QString& name) {
+            return db.scalar(u"SELECT 流水号 FROM 客户 WHERE 网名 = ?"_s, {name}).toLongLong();
+        };
+        const QList<std::pair<const char*, std::function<void()>>> writes{
+            {"customers", [&] {
+                 for (const QString& name : {u"a"_s, u"b"_s, u"c"_s})
+                     shop.insertRow(u"客户"_s, {{u"网名"_s, name}});
+             }},
+            {"trades of customers, of nobody, without a name", [&] {
+                 trade(shop, u"a"_s, 1, 1);
+                 trade(shop, u"A"_s, 1, 1, u"交易取消"_s);
+                 trade(shop, u"b"_s, 1, 1);
+                 trade(shop, u"later"_s, 1, 1);
+                 trade(shop, u"Later"_s, 1, 1);
+                 trade(shop, u"orphan"_s, 1, 1);
+                 db.exec(u"INSERT INTO 交易 (交易编号) VALUES ('JY-no-name')"_s);
+             }},
+            {"a customer after their trades", [&] { shop.insertRow(u"客户"_s, {{u"网名"_s, u"LATER"_s}}); }},
+            {"a trade moved to another customer",
+             [&] { db.exec(u"UPDATE 交易 SET 客户编码 = 'c' WHERE 客户编码 = 'b'"_s); }},
+            {"a trade's name only in another case",
+             [&] { db.exec(u"UPDATE 交易 SET 客户编码 = 'C' WHERE 客户编码 = 'c'"_s); }},
+            {"a trade of nobody given a customer",
+             [&] { db.exec(u"UPDATE 交易 SET 客户编码 = 'a' WHERE 交易编号 = 'JY-no-name'"_s); }},
+            {"other columns of a trade", [&] { db.exec(u"UPDATE 交易 SET 毛利 = 毛利 + 1, 交易状态 = '交易取消'"_s); }},
+            {"a trade deleted", [&] {
+                 db.exec(u"DELETE FROM 交易 WHERE 交易编号 = (SELECT min(交易编号) FROM 交易 WHERE 客户编码 = 'a')"_s);
+             }},
+            {"a customer renamed to a name with trades",
+             [&] { db.exec(u"UPDATE 客户 SET 网名 = 'ORPHAN' WHERE 流水号 = ?"_s, {idOf(u"b"_s)}); }},
+            {"a customer deleted", [&] { db.exec(u"DELETE FROM 客户 WHERE 流水号 = ?"_s, {idOf(u"a"_s)}); }},
+            {"the name taken again", [&] {
+                 db.exec(u"UPDATE 客户 SET 网名 = 'A' WHERE 流水号 = ?"_s, {idOf(u"orphan"_s)});
+                 db.exec(u"UPDATE 客户 SET 姓名 = '张三' WHERE 网名 = 'A'"_s);
+             }},
+            {"every trade deleted", [&] { db.exec(u"DELETE FROM 交易"_s); }},
+        };
+        for (const auto& [what, write] : writes) {
+            write();
+            QVERIFY2(kept() == counted(), qPrintable(QString::fromUtf8(what) + u": "_s + kept().join(u' ')
+                                                     + u" / "_s + counted().join(u' ')));
+        }
+        QCOMPARE(counted().size(), 3);
     }
 };
 

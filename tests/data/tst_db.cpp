@@ -163,7 +163,7 @@ private Q_SLOTS:
             QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'tr_%'"_s));
             while (q.next())
                 drops << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
-            drops << u"DROP TABLE 数据变更"_s << u"DROP INDEX ux_基本信息_标志"_s << u"DROP INDEX ix_交易_登记时间"_s
+            drops << u"DROP TABLE 数据变更"_s << u"DROP TABLE 客户交易数"_s << u"DROP INDEX ux_基本信息_标志"_s << u"DROP INDEX ix_交易_登记时间"_s
                   << u"DROP INDEX ix_交易_发货时间"_s
                   << u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s
                   // The ranking's holders were indexed by their figures, not in row order.
@@ -202,6 +202,50 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), upgraded);
+    }
+
+    // A file of a build before the customers' trade counts gets them at its open, counted from the
+    // trades it holds; they follow the writes from then on.
+    void earlierFileGetsCustomerTrades()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        {
+            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+            plain.setDatabaseName(path);
+            QVERIFY(plain.open());
+            QSqlQuery q(plain);
+            QStringList statements{u"DROP TABLE 客户交易数"_s};
+            QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'tr_客户交易数_%'"_s));
+            while (q.next())
+                statements << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
+            QCOMPARE(statements.size(), 7);
+            for (const QString& statement : statements
+                 + QStringList{u"INSERT INTO 客户 (网名) VALUES ('buyer')"_s,
+                  u"INSERT INTO 客户 (网名) VALUES ('other')"_s,
+                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T0', 'buyer')"_s,
+                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T00', 'BUYER')"_s,
+                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T000', 'nobody')"_s})
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+            q.finish();
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(u"plain"_s);
+        Db db({path, false}, u"earlier"_s);
+        const auto counts = [&db] {
+            QStringList out;
+            for (QSqlQuery q = db.exec(u"SELECT c.网名, k.次数 FROM 客户交易数 k JOIN 客户 c ON c.流水号 = k.客户 "
+                                       "ORDER BY 1"_s);
+                 q.next();)
+                out << q.value(0).toString() + u'=' + q.value(1).toString();
+            return out;
+        };
+        QCOMPARE(counts(), (QStringList{u"buyer=2"_s, u"other=0"_s}));
+        QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'ix_客户交易数_次数'"_s));
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'Buyer')"_s);
+        db.exec(u"INSERT INTO 客户 (网名) VALUES ('NOBODY')"_s);
+        QCOMPARE(counts(), (QStringList{u"buyer=3"_s, u"NOBODY=1"_s, u"other=0"_s}));
     }
 
     void journalModeFollowsTheMode()

@@ -60,6 +60,16 @@ class TestServer : public QObject {
         return out;
     }
 
+    // Each customer's kept trade count, by the customer's name.
+    static QStringList customerTrades(Db& db)
+    {
+        QStringList out;
+        for (QSqlQuery q = db.exec(u"SELECT c.网名, k.次数 FROM 客户交易数 k JOIN 客户 c ON c.流水号 = k.客户 ORDER BY 1"_s);
+             q.next();)
+            out << q.value(0).toString() + u'=' + q.value(1).toString();
+        return out;
+    }
+
     // A few books of every kind: trades with many lines, a customer, money, a setting changed.
     static void fill(Db& db)
     {
@@ -218,6 +228,7 @@ private Q_SLOTS:
         }
         server::CopyUp(original, shop.dir.serverAddress());
         QCOMPARE(books(shop.db()), expected);
+        QCOMPARE(customerTrades(shop.db()), QStringList{u"王1=1"_s});
         // The planner has the copied tables' figures before the first search.
         for (const QString& table : {u"交易"_s, u"货品列表"_s, u"客户"_s})
             QVERIFY2(shop.db().scalar(u"SELECT count(*) FROM pg_stats WHERE tablename = ?"_s, {table}).toInt() > 0,
@@ -230,12 +241,42 @@ private Q_SLOTS:
         server::CopyDown(shop.dir.serverAddress(), back);
         Db file({back, false, {}}, u"back"_s);
         QCOMPARE(books(file), expected);
+        QCOMPARE(customerTrades(file), QStringList{u"王1=1"_s});
         // The names' sort keys were written on the way down.
         QCOMPARE(file.scalar(u"SELECT count(*) FROM 交易 WHERE 客户编码_zhkey IS NULL"_s).toInt(), 0);
         // An existing file is never overwritten.
         QVERIFY_THROWS_EXCEPTION(DbError, server::CopyDown(shop.dir.serverAddress(), back));
         // New rows on the server continue after the copied numbers.
         QCOMPARE(shop.db().insert(u"交易"_s, u"INSERT INTO 交易 (交易编号) VALUES ('T9')"_s), 4);
+    }
+
+    // Books of an earlier build, or a restored dump of them, lack the customers' trade counts or their
+    // triggers (a dump's restore leaves the replaced books' table, without triggers): the next open of
+    // the books makes them afresh from the trades, once, and they follow the writes again.
+    void customerTradesMadeAtOpen()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        fill(shop.db());
+        const QList<std::pair<const char*, QStringList>> earlier{
+            {"no table", {u"DROP TABLE 客户交易数"_s, u"DROP TRIGGER tr_客户交易数_交易 ON 交易"_s,
+                          u"DROP TRIGGER tr_客户交易数_客户 ON 客户"_s, u"DROP FUNCTION count_customer_trades()"_s,
+                          u"DROP FUNCTION count_customer_rows()"_s}},
+            {"a stale table without triggers",
+             {u"UPDATE 客户交易数 SET 次数 = 5"_s, u"DROP TRIGGER tr_客户交易数_交易 ON 交易"_s,
+              u"DROP TRIGGER tr_客户交易数_客户 ON 客户"_s}},
+            {"one trigger missing", {u"UPDATE 客户交易数 SET 次数 = 5"_s, u"DROP TRIGGER tr_客户交易数_客户 ON 客户"_s}},
+        };
+        for (const auto& [what, statements] : earlier) {
+            for (const QString& statement : statements)
+                shop.db().exec(statement);
+            Db opened(shop.db().settings(), u"opened"_s);
+            QVERIFY2(opened.keepsCustomerTrades(), what);
+            QVERIFY2(customerTrades(opened) == QStringList{u"王1=1"_s}, what);
+            opened.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, '王1')"_s, {QString::fromUtf8(what)});
+            QVERIFY2(customerTrades(opened) == QStringList{u"王1=2"_s}, what);
+            opened.exec(u"DELETE FROM 交易 WHERE 交易编号 = ?"_s, {QString::fromUtf8(what)});
+        }
     }
 
     // Backups on a server are dumps: written, checked, and restored into the same database in one

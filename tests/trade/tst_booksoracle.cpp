@@ -1123,6 +1123,16 @@ private:
             if (open < Money() || open >= m(PointsStep))
                 v << u"客户 %1: 交易额 − 已换算金额 = %2"_s.arg(name, open.toString());
         }
+        // Each customer's kept trade count is the number of their trades.
+        for (QSqlQuery q = db().exec(u"SELECT c.网名, k.次数, (SELECT count(*) FROM 交易 t WHERE t.客户编码 = c.网名) "
+                                     "FROM 客户 c LEFT JOIN 客户交易数 k ON k.客户 = c.流水号 ORDER BY c.网名"_s);
+             q.next();)
+            if (q.value(1).isNull() || q.value(1).toLongLong() != q.value(2).toLongLong())
+                v << u"客户 %1: kept trade count %2, %3 trades"_s.arg(q.value(0).toString(), q.value(1).toString(),
+                                                                 q.value(2).toString());
+        if (db().scalar(u"SELECT count(*) FROM 客户交易数 k WHERE NOT EXISTS (SELECT 1 FROM 客户 c WHERE c.流水号 = k.客户)"_s)
+                .toLongLong() != 0)
+            v << u"客户交易数: a count of no customer"_s;
         for (QSqlQuery q = db().exec(u"SELECT 业务编号, 业务名称, COUNT(*) FROM 回访 GROUP BY 业务编号, 业务名称 "
                                      "HAVING COUNT(*) > 1"_s);
              q.next();)
