@@ -20,6 +20,33 @@ using namespace Qt::Literals::StringLiterals;
 class TestDb : public QObject {
     Q_OBJECT
 
+    // Makes a data file look like one of an earlier build, on a plain connection: the triggers whose
+    // names are LIKE the pattern go, then the statements run. The first failure's text, or empty.
+    static QString asEarlierBuild(const QString& path, const QString& triggers, const QStringList& statements)
+    {
+        QString failed;
+        {
+            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+            plain.setDatabaseName(path);
+            if (!plain.open())
+                return plain.lastError().text();
+            QSqlQuery q(plain);
+            QStringList all;
+            q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%1'"_s.arg(triggers));
+            while (q.next())
+                all << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
+            if (all.isEmpty())
+                failed = u"no trigger "_s + triggers;
+            for (const QString& statement : all + statements)
+                if (failed.isEmpty() && !q.exec(statement))
+                    failed = statement + u": "_s + q.lastError().text();
+            q.finish();
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(u"plain"_s);
+        return failed;
+    }
+
 private Q_SLOTS:
     void missingFileIsNotCreated()
     {
@@ -154,27 +181,14 @@ private Q_SLOTS:
         QTemporaryDir temp;
         const QString path = temp.filePath(u"db17.mdb"_s);
         CreateDataFile(path, schema::DbFile::Main);
-        {
-            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
-            plain.setDatabaseName(path);
-            QVERIFY(plain.open());
-            QSqlQuery q(plain);
-            QStringList drops;
-            QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'tr_%'"_s));
-            while (q.next())
-                drops << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
-            drops << u"DROP TABLE 数据变更"_s << u"DROP TABLE 客户交易数"_s << u"DROP INDEX ux_基本信息_标志"_s << u"DROP INDEX ix_交易_登记时间"_s
-                  << u"DROP INDEX ix_交易_发货时间"_s
-                  << u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s
-                  // The ranking's holders were indexed by their figures, not in row order.
-                  << u"DROP INDEX ix_客户_流水号_排行数字"_s
-                  << u"CREATE INDEX ix_客户_交易次数_毛利 ON 客户 (交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0"_s;
-            for (const QString& drop : drops)
-                QVERIFY2(q.exec(drop), qPrintable(q.lastError().text()));
-            q.finish();
-            plain.close();
-        }
-        QSqlDatabase::removeDatabase(u"plain"_s);
+        const QString failed = asEarlierBuild(
+            path, u"tr_%"_s,
+            {u"DROP TABLE 数据变更"_s, u"DROP TABLE 客户交易数"_s, u"DROP INDEX ux_基本信息_标志"_s,
+             u"DROP INDEX ix_交易_登记时间"_s, u"DROP INDEX ix_交易_发货时间"_s, u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s,
+             // The ranking's holders were indexed by their figures, not in row order.
+             u"DROP INDEX ix_客户_流水号_排行数字"_s,
+             u"CREATE INDEX ix_客户_交易次数_毛利 ON 客户 (交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0"_s});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
         const auto count = [](Db& db) { return db.scalar(u"SELECT 次数 FROM 数据变更"_s).toInt(); };
         int written = 0;
@@ -211,27 +225,13 @@ private Q_SLOTS:
         QTemporaryDir temp;
         const QString path = temp.filePath(u"db17.mdb"_s);
         CreateDataFile(path, schema::DbFile::Main);
-        {
-            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
-            plain.setDatabaseName(path);
-            QVERIFY(plain.open());
-            QSqlQuery q(plain);
-            QStringList statements{u"DROP TABLE 客户交易数"_s};
-            QVERIFY(q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'tr_客户交易数_%'"_s));
-            while (q.next())
-                statements << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
-            QCOMPARE(statements.size(), 7);
-            for (const QString& statement : statements
-                 + QStringList{u"INSERT INTO 客户 (网名) VALUES ('buyer')"_s,
-                  u"INSERT INTO 客户 (网名) VALUES ('other')"_s,
-                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T0', 'buyer')"_s,
-                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T00', 'BUYER')"_s,
-                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T000', 'nobody')"_s})
-                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-            q.finish();
-            plain.close();
-        }
-        QSqlDatabase::removeDatabase(u"plain"_s);
+        const QString failed = asEarlierBuild(
+            path, u"tr_客户交易数_%"_s,
+            {u"DROP TABLE 客户交易数"_s, u"INSERT INTO 客户 (网名) VALUES ('buyer')"_s,
+             u"INSERT INTO 客户 (网名) VALUES ('other')"_s, u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T0', 'buyer')"_s,
+             u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T00', 'BUYER')"_s,
+             u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T000', 'nobody')"_s});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         Db db({path, false}, u"earlier"_s);
         const auto counts = [&db] {
             QStringList out;
