@@ -283,6 +283,13 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                 // the journal, they would be written back by the first commit of the program's own
                 // connection, with the operator waiting.
                 if (upgrade::Reported()) {
+                    // So are the planner's figures of an upgraded file that has none, which the first
+                    // search would otherwise sample, reading a part of every index of years of books.
+                    if (!execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'"_s, {}).next()) {
+                        upgrade::Step(u"正在升级数据文件：统计索引"_s);
+                        execOn(db, u"PRAGMA analysis_limit = 1000"_s, {});
+                        execOn(db, u"ANALYZE"_s, {});
+                    }
                     upgrade::Step(u"正在升级数据文件：写入数据文件"_s);
                     execOn(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {});
                 }

@@ -199,6 +199,27 @@ private Q_SLOTS:
         QCOMPARE(MainDb().scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
     }
 
+    // The first open of an earlier file also samples the indexes for the planner, where the file has
+    // no figures yet: the first search does not do it with the operator waiting. An up-to-date file's
+    // open does no work, that included.
+    void firstOpenSamplesIndexes()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"db17.mdb"_s);
+        dir.db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('wang', '王五')"_s);
+        CloseDataConnections();
+        const auto sampled = [&path] {
+            PlainConnection plain(path);
+            return plain.names(u"SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"_s);
+        };
+        QCOMPARE(sampled(), QStringList{u"0"_s});
+        UpgradeMainFile();
+        QCOMPARE(sampled(), QStringList{u"0"_s});
+        QVERIFY(DropSortKeys(path));
+        UpgradeMainFile();
+        QCOMPARE(sampled(), QStringList{u"1"_s});
+    }
+
     // The first open of an earlier file stopped by the operator keeps the steps it finished: each
     // table's keys and each index are steps of their own, and the next open goes on from the step it
     // stopped in, not from the first. The open runs on a thread of its own, as the program runs it.
