@@ -58,8 +58,9 @@ QString SqlName(const QString& name);
 QString TypeTag(ColType type);
 
 // Each customer's number of trades, kept by triggers on both kinds of books (the schema script's
-// 客户交易数): derived from the trades, so not described above, never shown and never copied; the
-// statement that counts it afresh for every customer makes it where it is missing.
+// 客户交易数). Derived from the trades, it is not described above: never shown, and the copies between
+// a data file and a server leave it to the triggers of the books they write. The statement below
+// counts it afresh for every customer where it is missing.
 inline constexpr QStringView CustomerTradesTable = u"客户交易数";
 QString FillCustomerTradesSql();
 
