@@ -659,8 +659,9 @@ bool EnsureCustomerTrades(const QSqlDatabase& db)
         return true;
     upgrade::Step(u"正在升级数据库：统计客户的交易数"_s);
     // The trades and customers are held still while the counts are taken and the triggers come in, so
-    // that no write of another station falls between the two.
-    QStringList statements{u"BEGIN"_s, u"LOCK TABLE 交易, 客户 IN SHARE MODE"_s, u"DROP TABLE IF EXISTS 客户交易数"_s,
+    // that no write of another station falls between the two; a station opening the books at the same
+    // moment waits here, then makes them again over the first one's.
+    QStringList statements{u"BEGIN"_s, u"LOCK TABLE 交易, 客户 IN SHARE ROW EXCLUSIVE MODE"_s, u"DROP TABLE IF EXISTS 客户交易数"_s,
                            u"DROP TRIGGER IF EXISTS tr_客户交易数_交易 ON 交易"_s,
                            u"DROP TRIGGER IF EXISTS tr_客户交易数_客户 ON 客户"_s};
     for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))

@@ -29,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -277,6 +279,50 @@ private Q_SLOTS:
             QVERIFY2(customerTrades(opened) == QStringList{u"王1=2"_s}, what);
             opened.exec(u"DELETE FROM 交易 WHERE 交易编号 = ?"_s, {QString::fromUtf8(what)});
         }
+    }
+
+    // Two stations open books without the counts at one moment, while a third holds its writes on the
+    // trades open: both find the counts missing and wait; then one makes them and the other makes them
+    // again after it, and both keep them.
+    void twoStationsMakeCustomerTradesAtOnce()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        fill(shop.db());
+        for (const QString& statement :
+             {u"DROP TABLE 客户交易数"_s, u"DROP TRIGGER tr_客户交易数_交易 ON 交易"_s, u"DROP TRIGGER tr_客户交易数_客户 ON 客户"_s})
+            shop.db().exec(statement);
+        const QString writerName = u"writer"_s;
+        {
+            QSqlDatabase writer = server::Open(writerName, shop.dir.serverAddress());
+            QSqlQuery w(writer);
+            QVERIFY(w.exec(u"BEGIN"_s));
+            QVERIFY(w.exec(u"LOCK TABLE 交易 IN ROW EXCLUSIVE MODE"_s));
+            std::atomic<int> keeping{0};
+            std::atomic<int> failed{0};
+            const ConnectionSettings settings = shop.db().settings();
+            const auto station = [&](int i) {
+                try {
+                    Db opened(settings, u"station-%1"_s.arg(i));
+                    keeping += opened.keepsCustomerTrades() ? 1 : 0;
+                } catch (const DbError&) {
+                    ++failed;
+                }
+            };
+            std::thread a(station, 1);
+            std::thread b(station, 2);
+            QTest::qWait(500);
+            QVERIFY(w.exec(u"COMMIT"_s));
+            a.join();
+            b.join();
+            QCOMPARE(failed.load(), 0);
+            QCOMPARE(keeping.load(), 2);
+            writer.close();
+        }
+        QSqlDatabase::removeDatabase(writerName);
+        QCOMPARE(customerTrades(shop.db()), QStringList{u"王1=1"_s});
+        shop.db().exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T8', '王1')"_s);
+        QCOMPARE(customerTrades(shop.db()), QStringList{u"王1=2"_s});
     }
 
     // Backups on a server are dumps: written, checked, and restored into the same database in one
