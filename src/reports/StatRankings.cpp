@@ -109,41 +109,33 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
     return ListTrades(db, year, month, order);
 }
 
-namespace {
-
-int clearSlice(Db& db, const MonthRange& range)
+int ClearOtherMonths(Db& db, int year, int month)
 {
+    const MonthRange range = MonthWindow(year, month);
+    Transaction tx(db);
     // Found through their own partial index, in row order; the month's customers (found through the
     // month's trades, matched as the figures' own pass matches them) keep theirs. Both sides compare
     // row numbers, which the two indexes hold: no customer row is read unless it is cleared. A slice
     // takes the lowest row numbers, neighbours in the file, so books holding figures in most
     // customers write few pages.
-    return db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
-                   "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 流水号 NOT IN (SELECT c.流水号 FROM 交易 t "
-                   "JOIN 客户 c ON c.网名 = t.客户编码 WHERE t.交易完成时间 >= ? AND t.交易完成时间 < ?) "
-                   "ORDER BY 流水号 LIMIT ?)"_s,
-                   {range.from, range.to, ClearSlice})
-        .numRowsAffected();
-}
-
-} // namespace
-
-int ClearOtherMonths(Db& db, int year, int month)
-{
-    Transaction tx(db);
-    const int cleared = clearSlice(db, MonthWindow(year, month));
+    const int cleared = db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
+                                "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 流水号 NOT IN (SELECT c.流水号 FROM 交易 t "
+                                "JOIN 客户 c ON c.网名 = t.客户编码 WHERE t.交易完成时间 >= ? AND t.交易完成时间 < ?) "
+                                "ORDER BY 流水号 LIMIT ?)"_s,
+                                {range.from, range.to, ClearSlice})
+                            .numRowsAffected();
     tx.commit();
     return cleared;
 }
 
-RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, bool* moreToClear)
+namespace {
+
+// The month's customers with their figures and ranks, as the run lists them and writes them: the
+// month's figures per customer name (the index on (交易完成时间, 客户编码, 实际收费, 毛利) answers them
+// without reading a trade row), joined to the customers, ranked by the measure, the row number
+// deciding between equal measures. The turnover is listed from here, never stored in 客户.
+QString MonthCustomers(CustomerOrder order)
 {
-    const MonthRange range = MonthWindow(year, month);
-    // The month's figures per customer name; the turnover is read from here, never stored in 客户. The
-    // index on (交易完成时间, 客户编码, 实际收费, 毛利) answers it without reading a trade row.
-    const QString monthly = u"SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
-                            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码"_s;
-    // The measures as the month's figures give them: the same values the run writes into 客户.
     QString measure;
     switch (order) {
     case CustomerOrder::Count: measure = u"g.n"_s; break;
@@ -151,27 +143,42 @@ RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, bool
     case CustomerOrder::Profit: measure = u"g.p"_s; break;
     case CustomerOrder::Points: measure = u"c.积分"_s; break;
     }
-    Transaction tx(db);
-    // Every customer gets the month's figures, written only where they change; the listed customers are
-    // ranked, and one the run does not list keeps the rank of an earlier run. Only two small sets are
-    // touched, never every customer: those still holding figures of another month lose them (a slice
-    // here, the rest after the list is shown), and the month's customers get their figures and ranks
-    // in one pass.
-    const int cleared = clearSlice(db, range);
-    if (moreToClear)
-        *moreToClear = cleared >= ClearSlice;
-    db.exec(u"UPDATE 客户 SET 交易次数 = r.n, 毛利 = r.p, 排行 = r.rk FROM "
-            "(SELECT c.流水号 AS id, g.n, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
-            "FROM 客户 c JOIN (%2) g ON c.网名 = g.k) r "
-            "WHERE 客户.流水号 = r.id AND (客户.交易次数 <> r.n OR 客户.毛利 <> r.p OR 客户.排行 <> r.rk)"_s.arg(
-                measure, monthly),
-            {range.from, range.to});
-    tx.commit();
+    return u"SELECT c.流水号 AS id, g.n, g.t, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
+           "FROM 客户 c JOIN (SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
+           "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g ON c.网名 = g.k"_s.arg(measure);
+}
+
+} // namespace
+
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
+{
+    const MonthRange range = MonthWindow(year, month);
     return Read(db,
-                u"SELECT c.排行, c.网名, c.姓名, c.交易次数, g.t, c.毛利, c.积分 FROM 客户 c JOIN (%1) g ON c.网名 = g.k "
-                "WHERE c.交易次数 > 0 ORDER BY c.排行, c.流水号"_s.arg(monthly),
+                u"SELECT r.rk, c.网名, c.姓名, r.n, r.t, r.p, c.积分 FROM (%1) r JOIN 客户 c ON c.流水号 = r.id "
+                "ORDER BY r.rk"_s.arg(MonthCustomers(order)),
                 {range.from, range.to},
                 {u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}, {4, 5}, 1);
+}
+
+qint64 WriteCustomerFigures(Db& db, int year, int month, CustomerOrder order, qint64 after)
+{
+    const MonthRange range = MonthWindow(year, month);
+    Transaction tx(db);
+    // The next slice of the month's customers in row order, neighbours in the file; only figures and
+    // ranks that change are written.
+    const QString slice = u"SELECT * FROM (%1) m WHERE m.id > ? ORDER BY m.id LIMIT ?"_s.arg(MonthCustomers(order));
+    const QVariantList params{range.from, range.to, after, FigureSlice};
+    qint64 last = 0;
+    if (QSqlQuery q = db.exec(u"SELECT max(id), count(*) FROM (%1) s"_s.arg(slice), params); q.next()
+        && q.value(1).toInt() > 0)
+        last = q.value(0).toLongLong();
+    if (last == 0)
+        return 0;
+    db.exec(u"UPDATE 客户 SET 交易次数 = r.n, 毛利 = r.p, 排行 = r.rk FROM (%1) r "
+            "WHERE 客户.流水号 = r.id AND (客户.交易次数 <> r.n OR 客户.毛利 <> r.p OR 客户.排行 <> r.rk)"_s.arg(slice),
+            params);
+    tx.commit();
+    return last;
 }
 
 } // namespace stats

@@ -2,8 +2,9 @@
 // The monthly rankings of goods, trades and customers. A run works out the month's figures in one
 // grouped query, writes them and the ranks back in one transaction (equal measures take consecutive
 // ranks, the row id deciding), and lists the ranked rows in rank order. Every measure of a ranking is
-// computed on every run, so no column keeps a figure of an earlier month (customers' figures of other
-// months are cleared a slice at a time: RankCustomers, ClearOtherMonths). The customer ranking never
+// computed on every run, so no column keeps a figure of an earlier month. The customer ranking lists
+// first and writes afterwards, a slice at a time (RankCustomers, WriteCustomerFigures,
+// ClearOtherMonths): on years of books its writes touch thousands of customers. It never
 // touches 客户.交易额: that is the base the points are worked out from; the month's turnover is
 // computed in the list itself.
 
@@ -37,11 +38,18 @@ QString CustomerRankingTitle(int month);
 RankingList RankGoods(Db& db, int year, int month, GoodsOrder order);
 // 排行 of every trade completed in the month, whatever its state.
 RankingList RankTrades(Db& db, int year, int month, TradeOrder order);
-// 交易次数 and 毛利 of every customer for the month, then 排行 of the customers with a trade in it.
-// Customers still holding figures of another month (years of them, in books never ranked) lose them
-// at most ClearSlice at a time: the run clears the first slice, ClearOtherMonths the rest.
-// `moreToClear`, when given, says whether the run's slice was full (some may be left).
-RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, bool* moreToClear = nullptr);
+// The customers with a trade completed in the month, ranked, with the month's 交易次数, turnover and
+// 毛利: worked out and listed without writing. The run's writes follow, a slice at a time between the
+// operator's actions, so that the list is not kept waiting for them: WriteCustomerFigures gives the
+// listed customers their figures and ranks, then ClearOtherMonths takes the figures of other months
+// from the customers still holding them (years of them, in books never ranked). A customer the run
+// does not list keeps the rank of an earlier run.
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order);
+inline constexpr int FigureSlice = 1000;
+// Writes 交易次数, 毛利 and 排行 as RankCustomers lists them into the next FigureSlice of the month's
+// customers after row `after` (0: from the first), in a transaction of its own, only where they change;
+// returns the last row of the slice, 0 when no customer was left.
+qint64 WriteCustomerFigures(Db& db, int year, int month, CustomerOrder order, qint64 after);
 inline constexpr int ClearSlice = 5000;
 // Clears the figures of up to ClearSlice customers whose figures are not the month's, in a transaction
 // of its own; returns how many it cleared (fewer than ClearSlice: none are left).

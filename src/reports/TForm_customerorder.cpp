@@ -15,35 +15,44 @@ TForm_customerorder::TForm_customerorder(QWidget* parent)
                          {u"RadioButton4"_s, u"按积分"_s, 6}},
                         {60, 140, 100, 0, 100}, listexport::ListWindow::CustomerRanking, parent)
 {
-    m_clearing.setInterval(10);
-    connect(&m_clearing, &QTimer::timeout, this, &TForm_customerorder::clearOtherMonths);
+    m_writing.setInterval(10);
+    connect(&m_writing, &QTimer::timeout, this, &TForm_customerorder::writeSlice);
     ShowCurrentMonth();
+}
+
+namespace {
+constexpr stats::CustomerOrder Orders[] = {stats::CustomerOrder::Count, stats::CustomerOrder::Turnover,
+                                           stats::CustomerOrder::Profit, stats::CustomerOrder::Points};
 }
 
 stats::RankingList TForm_customerorder::run(int month, int order)
 {
-    static constexpr stats::CustomerOrder Orders[] = {stats::CustomerOrder::Count, stats::CustomerOrder::Turnover,
-                                                      stats::CustomerOrder::Profit, stats::CustomerOrder::Points};
     ProgressRun progress(this, 1);
-    m_clearing.stop();
-    bool more = false;
-    stats::RankingList list = stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)], &more);
-    m_clearYear = year();
-    m_clearMonth = month;
-    if (more)
-        m_clearing.start();
+    m_writing.stop();
+    m_writeYear = year();
+    m_writeMonth = month;
+    m_writeOrder = std::clamp(order, 0, 3);
+    m_writtenUpTo = 0;
+    stats::RankingList list = stats::RankCustomers(MainDb(), m_writeYear, month, Orders[m_writeOrder]);
+    m_writing.start();
     return list;
 }
 
-void TForm_customerorder::clearOtherMonths()
+void TForm_customerorder::writeSlice()
 {
     try {
-        if (stats::ClearOtherMonths(MainDb(), m_clearYear, m_clearMonth) < stats::ClearSlice)
-            m_clearing.stop();
+        if (m_writtenUpTo >= 0) {
+            m_writtenUpTo = stats::WriteCustomerFigures(MainDb(), m_writeYear, m_writeMonth, Orders[m_writeOrder],
+                                                        m_writtenUpTo);
+            if (m_writtenUpTo == 0)
+                m_writtenUpTo = -1;
+        } else if (stats::ClearOtherMonths(MainDb(), m_writeYear, m_writeMonth) < stats::ClearSlice) {
+            m_writing.stop();
+        }
     } catch (const DbError& e) {
         // Another station holds the books: the next run takes up what is left.
-        qWarning("customer ranking: figures of other months not cleared: %s", qPrintable(e.detail()));
-        m_clearing.stop();
+        qWarning("customer ranking: figures not written: %s", qPrintable(e.detail()));
+        m_writing.stop();
     }
 }
 

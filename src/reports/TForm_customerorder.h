@@ -17,9 +17,11 @@ protected:
     QString title(int month) const override;
 
 private:
-    void clearOtherMonths();
+    void writeSlice();
 
-    // Clears the figures of other months a run left, a slice at a time between the operator's actions.
-    QTimer m_clearing;
-    int m_clearYear = 0, m_clearMonth = 0;
+    // The run's writes, a slice at a time between the operator's actions once its list is shown: the
+    // listed customers' figures and ranks, then the clearing of other months' figures.
+    QTimer m_writing;
+    int m_writeYear = 0, m_writeMonth = 0, m_writeOrder = 0;
+    qint64 m_writtenUpTo = 0; // the last customer row given its figures; -1 once all have them
 };

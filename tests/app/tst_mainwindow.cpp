@@ -21,6 +21,7 @@
 #include "app/TForm_main.h"
 #include "app/TForm_welcome.h"
 #include "common/EndRequest.h"
+#include "common/Clock.h"
 #include "common/Globals.h"
 #include "common/Rights.h"
 #include "common/Session.h"
@@ -46,6 +47,7 @@
 #include <atomic>
 #include <cstdio>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -292,20 +294,33 @@ private Q_SLOTS:
                      w->metaObject()->className());
     }
 
-    // 客户排行 on books never ranked: the window shows the month's list, and the figures of other
-    // months that many customers still hold are cleared after it, between events.
-    void customerRankingClearsOtherMonthsAfterItShows()
+    // 客户排行 on books never ranked: the window shows the month's list before it writes anything; the
+    // month's customers get their figures and ranks after it, between events, and the figures of other
+    // months that many customers still hold are cleared.
+    void customerRankingWritesAfterItShows()
     {
         SetCurrentSession({.rights = AllRights});
         MainDb().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                       "INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利) SELECT 'old' || i, 'OLD', 4, 100 FROM n"_s,
                       {3 * stats::ClearSlice});
+        MainDb().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('buyer', '买家')"_s);
+        MainDb().exec(u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
+                      "VALUES ('T1', '交易完成', ?, 'buyer', 300000, 100000)"_s,
+                      {Today().toString(u"yyyy-MM-dd"_s) + u" 09:00:00"_s});
         const auto holding = [] { return MainDb().scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0"_s).toInt(); };
+        const auto buyer = [] {
+            return MainDb().scalar(u"SELECT 排行 || ' ' || 交易次数 || ' ' || 毛利 FROM 客户 WHERE 网名 = 'buyer'"_s).toString();
+        };
         trigger(*FindMainFunction(u"客户排行"_s));
         QVERIFY(Form_main->currentChild());
         QCOMPARE(QString::fromLatin1(Form_main->currentChild()->metaObject()->className()), u"TForm_customerorder"_s);
-        QVERIFY(holding() > 0);
-        QTRY_COMPARE(holding(), 0);
+        const auto* grid = Form_main->currentChild()->findChild<QTableView*>(u"DBGrid1"_s);
+        QVERIFY(grid && grid->model()->rowCount() == 1);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), u"buyer"_s);
+        QCOMPARE(buyer(), u"0 0 0"_s);
+        QCOMPARE(holding(), 3 * stats::ClearSlice);
+        QTRY_COMPARE(buyer(), u"1 1 100000"_s);
+        QTRY_COMPARE(holding(), 1);
     }
 
     void shellFunctions()

@@ -6,8 +6,10 @@
 
 #include "data/ChangeStamp.h"
 #include "data/Db.h"
+#include "reports/StatHelpers.h"
 #include "reports/StatRankings.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,6 +34,20 @@ QStringList Lines(const RankingList& list)
 void Goods(Db& db, const QString& code)
 {
     Insert(db, u"商品目录"_s, {{u"商品编号"_s, code}, {u"商品名称"_s, u"品"_s + code}});
+}
+
+// The customer ranking as its window runs it: the list, then its writes to the end, a slice at a time.
+RankingList RunCustomers(Db& db, int year, int month, CustomerOrder order, int* slices = nullptr)
+{
+    RankingList list = RankCustomers(db, year, month, order);
+    int written = 0;
+    for (qint64 after = 0; (after = WriteCustomerFigures(db, year, month, order, after)) != 0;)
+        ++written;
+    while (ClearOtherMonths(db, year, month) >= ClearSlice) {
+    }
+    if (slices)
+        *slices = written;
+    return list;
 }
 
 } // namespace
@@ -128,54 +144,87 @@ private Q_SLOTS:
         };
         const QStringList kept = turnoverBefore();
 
-        bool more = true;
-        const RankingList count = RankCustomers(db, 2005, 3, CustomerOrder::Count, &more);
-        QVERIFY(!more); // a slice cleared every other month's figures
+        const RankingList count = RunCustomers(db, 2005, 3, CustomerOrder::Count);
         QCOMPARE(count.titles,
                  (QStringList{u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}));
         QCOMPARE(Lines(count), (QStringList{u"1 amy AMY 2 50 12 50"_s, u"2 bob BOB 1 100 1 10"_s,
                                             u"3 cat CAT 1 50 20 99"_s}));
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 3);
-        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Turnover)),
+        QCOMPARE(Lines(RunCustomers(db, 2005, 3, CustomerOrder::Turnover)),
                  (QStringList{u"1 bob BOB 1 100 1 10"_s, u"2 amy AMY 2 50 12 50"_s, u"3 cat CAT 1 50 20 99"_s}));
-        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Profit)),
+        QCOMPARE(Lines(RunCustomers(db, 2005, 3, CustomerOrder::Profit)),
                  (QStringList{u"1 cat CAT 1 50 20 99"_s, u"2 amy AMY 2 50 12 50"_s, u"3 bob BOB 1 100 1 10"_s}));
-        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Points)),
+        QCOMPARE(Lines(RunCustomers(db, 2005, 3, CustomerOrder::Points)),
                  (QStringList{u"1 cat CAT 1 50 20 99"_s, u"2 amy AMY 2 50 12 50"_s, u"3 bob BOB 1 100 1 10"_s}));
         const QString stamp = DataChangeStamp(db);
-        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Points)).size(), 3);
+        QCOMPARE(Lines(RunCustomers(db, 2005, 3, CustomerOrder::Points)).size(), 3);
         if (!db.onServer()) // a server's change count moves with every statement, even one that changes no row
             QCOMPARE(DataChangeStamp(db), stamp); // the same month again writes nothing
         // Another month lists its own customers; the others lose March's figures but keep their ranks.
-        QCOMPARE(Lines(RankCustomers(db, 2005, 4, CustomerOrder::Points)), QStringList{u"1 dan DAN 1 999 999 5"_s});
+        QCOMPARE(Lines(RunCustomers(db, 2005, 4, CustomerOrder::Points)), QStringList{u"1 dan DAN 1 999 999 5"_s});
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 1);
         QCOMPARE(Joined(db, u"SELECT 网名 || '=' || 排行 FROM 客户 ORDER BY 流水号"_s, u" "_s), u"amy=2 bob=3 cat=1 dan=1 eve=0"_s);
         QCOMPARE(turnoverBefore(), kept);
     }
 
-    // Books never ranked hold figures of years in many customers: a run clears them a slice at a time
-    // (the month's list does not wait for all of them), and ClearOtherMonths takes the rest, a slice
-    // each, until it says none are left. The month's customers keep theirs throughout.
-    void otherMonthsAreClearedInSlices()
+    // Books never ranked hold figures of years in many customers, and a month has thousands: the run
+    // lists the month's customers without writing, then gives them their figures and ranks a slice at a
+    // time, as listed; ClearOtherMonths then takes the other months' figures, a slice each, until it says
+    // none are left.
+    void figuresAreWrittenInSlicesAfterTheList()
     {
         ShopFixture shop;
         Db& db = shop.db();
-        constexpr int Left = 10;
+        constexpr int Old = ClearSlice + 10;
+        constexpr int Month = 2 * FigureSlice + 5;
         db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                "INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利) SELECT 'old' || i, 'OLD', 4, 100 FROM n"_s,
-                {ClearSlice + Left});
-        Insert(db, u"客户"_s, {{u"网名"_s, u"amy"_s}, {u"姓名"_s, u"AMY"_s}});
-        Trade(db, u"1"_s, u"交易完成"_s, u"2005-03-01"_s, "30", "10", {{u"客户编码"_s, u"amy"_s}});
+                "INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利, 排行) SELECT 'old' || i, 'OLD', 4, 100, 9 FROM n"_s,
+                {Old});
+        // The month's customers between the old ones' rows too: the slices go in row order.
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO 客户 (网名, 姓名, 积分) SELECT 'c' || i, 'C', i % 7 FROM n"_s,
+                {Month});
+        db.exec(u"UPDATE 客户 SET 网名 = 'c0', 交易次数 = 4, 毛利 = 100 WHERE 网名 = 'old7'"_s);
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
+                "SELECT 'T' || i, '交易完成', '2005-03-' || (10 + i % 19) || ' 10:00:00', 'c' || (i % ?), "
+                "1000000 * (1 + i % 5), 10000 * (i % 3) FROM n"_s,
+                {3 * Month, Month + 1});
         const auto holding = [&db] { return db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(); };
+        const auto stored = [&db] {
+            QStringList out;
+            for (QSqlQuery q = db.exec(u"SELECT 网名, 排行, 交易次数, 毛利 FROM 客户 WHERE 排行 <> 0 AND 网名 LIKE 'c%' "
+                                       "ORDER BY 排行"_s);
+                 q.next();)
+                out << u"%1 %2 %3 %4"_s.arg(q.value(1).toString(), q.value(0).toString(), q.value(2).toString(),
+                                            FigureText(Money::fromDb(q.value(3))));
+            return out;
+        };
 
-        bool more = false;
-        QCOMPARE(Lines(RankCustomers(db, 2005, 3, CustomerOrder::Count, &more)), QStringList{u"1 amy AMY 1 30 10 0"_s});
-        QVERIFY(more);
-        QCOMPARE(holding(), Left + 1);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3), Left);
+        for (const CustomerOrder order : {CustomerOrder::Profit, CustomerOrder::Points}) {
+            const QString stamp = DataChangeStamp(db);
+            const RankingList list = RankCustomers(db, 2005, 3, order);
+            QCOMPARE(list.rows.size(), Month + 1);
+            if (!db.onServer())
+                QCOMPARE(DataChangeStamp(db), stamp); // listed before anything is written
+            qint64 after = 0;
+            int slices = 0;
+            while ((after = WriteCustomerFigures(db, 2005, 3, order, after)) != 0)
+                ++slices;
+            QCOMPARE(slices, 3);
+            // What each customer holds is what the list showed: rank, count and profit.
+            QStringList listed;
+            for (const QVariantList& row : list.rows)
+                listed << u"%1 %2 %3 %4"_s.arg(row[0].toString(), row[1].toString(), row[3].toString(), row[5].toString());
+            QCOMPARE(stored(), listed);
+        }
+        QCOMPARE(holding(), Old - 1 + Month + 1);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3), ClearSlice);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3), Old - 1 - ClearSlice);
         QCOMPARE(ClearOtherMonths(db, 2005, 3), 0);
-        QCOMPARE(holding(), 1);
-        QCOMPARE(db.scalar(u"SELECT 交易次数 FROM 客户 WHERE 网名 = 'amy'"_s).toInt(), 1);
+        QCOMPARE(holding(), Month + 1);
+        // Old customers keep the rank of an earlier run.
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 网名 LIKE 'old%' AND 排行 = 9"_s).toInt(), Old - 1);
     }
 };
 
