@@ -45,7 +45,7 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order);
 // from the customers still holding them (years of them, in books never ranked). A customer the run
 // does not list keeps the rank of an earlier run.
 RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order);
-inline constexpr int FigureSlice = 1000;
+inline constexpr int FigureSlice = 500;
 // Writes 交易次数, 毛利 and 排行 as RankCustomers lists them into the next FigureSlice of the month's
 // customers after row `after` (0: from the first), in a transaction of its own, only where they change;
 // returns the last row of the slice, 0 when no customer was left.
