@@ -143,7 +143,8 @@ QString MonthCustomers(CustomerOrder order)
     case CustomerOrder::Profit: measure = u"g.p"_s; break;
     case CustomerOrder::Points: measure = u"c.积分"_s; break;
     }
-    return u"SELECT c.流水号 AS id, g.n, g.t, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
+    return u"SELECT c.流水号 AS id, c.网名, c.姓名, c.积分, g.n, g.t, g.p, "
+           "row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
            "FROM 客户 c JOIN (SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g ON c.网名 = g.k"_s.arg(measure);
 }
@@ -154,8 +155,7 @@ RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
 {
     const MonthRange range = MonthWindow(year, month);
     return Read(db,
-                u"SELECT r.rk, c.网名, c.姓名, r.n, r.t, r.p, c.积分 FROM (%1) r JOIN 客户 c ON c.流水号 = r.id "
-                "ORDER BY r.rk"_s.arg(MonthCustomers(order)),
+                u"SELECT r.rk, r.网名, r.姓名, r.n, r.t, r.p, r.积分 FROM (%1) r ORDER BY r.rk"_s.arg(MonthCustomers(order)),
                 {range.from, range.to},
                 {u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}, {4, 5}, 1);
 }
