@@ -244,6 +244,11 @@ void DeletePermanentWindows()
 int RunProgram(QApplication& app)
 {
     int code = 0;
+    // The first open of years of books passes hundreds of MB through the heaps (the upgrade's page
+    // cache, its workers' sort keys, the search index's batches). Memory freed at the top of a heap goes
+    // back to the system beyond this much, instead of beyond the allocator's own threshold, which grows
+    // to tens of MB per heap and kept them with the process for the rest of its run.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     UseProgramLocale();
     // Every window without an icon of its own, child windows and dialogs included, shows the program's.
     QApplication::setWindowIcon(ProgramIcon());
