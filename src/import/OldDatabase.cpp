@@ -272,7 +272,7 @@ public:
     explicit JetDatabase(const QString& path) : m_path(path)
     {
         // The copy refuses a missing file as JetFile does anywhere.
-        const bool read = ReadInCopy([&](const auto& send) { send(Frame(JetFile(path).tableNames())); },
+        const bool read = ReadInCopy([&](const auto& send) { send(FrameOf(JetFile(path).tableNames())); },
                                      [&](const QByteArray& frame) { m_tables = Texts(frame); });
         if (!read)
             throw NotOldData(path);
@@ -283,7 +283,7 @@ public:
     QStringList columns(const QString& table) const override
     {
         QStringList names;
-        if (!ReadInCopy([&](const auto& send) { send(Frame(JetFile(m_path).columns(table))); },
+        if (!ReadInCopy([&](const auto& send) { send(FrameOf(JetFile(m_path).columns(table))); },
                         [&](const QByteArray& frame) { names = Texts(frame); }))
             throw Damaged(table);
         return names;
@@ -292,20 +292,13 @@ public:
     void readRows(const QString& table, const std::function<void(const QStringList& row)>& row) const override
     {
         const bool read = ReadInCopy(
-            [&](const auto& send) { JetFile(m_path).readRows(table, [&](const QStringList& r) { send(Frame(r)); }); },
+            [&](const auto& send) { JetFile(m_path).readRows(table, [&](const QStringList& r) { send(FrameOf(r)); }); },
             [&](const QByteArray& frame) { row(Texts(frame)); });
         if (!read)
             throw Damaged(table);
     }
 
 private:
-    static QByteArray Frame(const QStringList& texts)
-    {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << texts;
-        return bytes;
-    }
     static QStringList Texts(const QByteArray& frame)
     {
         QDataStream in(frame);

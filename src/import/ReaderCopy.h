@@ -5,6 +5,7 @@
 // or sends nothing for a while (it is killed then), costs the operator a refusal, not the program.
 
 #include <QByteArray>
+#include <QDataStream>
 #include <functional>
 
 namespace import {
@@ -15,5 +16,15 @@ namespace import {
 // throws, the copy is killed and the exception goes on.
 bool ReadInCopy(const std::function<void(const std::function<void(const QByteArray&)>& send)>& work,
     const std::function<void(const QByteArray&)>& frame, int quietMs = 30000);
+
+// A frame holding the values in the order given, read back with a QDataStream in the same order.
+template <typename... Parts>
+QByteArray FrameOf(const Parts&... parts)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    (out << ... << parts);
+    return bytes;
+}
 
 } // namespace import

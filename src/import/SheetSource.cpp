@@ -653,13 +653,13 @@ public:
                         throw NotAWorkbook(path);
                     names << QString::fromUtf8(name);
                 }
-                send(Frame(names));
+                send(FrameOf(names));
                 for (unsigned int i = 0; i < count; ++i) {
                     try {
                         const SheetTable table = readSheetAt(handle, static_cast<unsigned short>(i));
-                        send(Frame(true, table.columns, table.rows));
+                        send(FrameOf(true, table.columns, table.rows));
                     } catch (const AppError& e) {
-                        send(Frame(false, e.message()));
+                        send(FrameOf(false, e.message()));
                     }
                 }
             },
@@ -702,15 +702,6 @@ private:
         SheetTable table;
         QString refusal; // why the sheet could not be read; empty: it was
     };
-
-    template <typename... Parts>
-    static QByteArray Frame(const Parts&... parts)
-    {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        (out << ... << parts);
-        return bytes;
-    }
 
     SheetTable readSheetAt(const void* handle, unsigned short index) const
     {
