@@ -3,6 +3,7 @@
 // shown without its passwords.
 
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
@@ -17,7 +18,6 @@
 #include "data/Money.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,8 +255,7 @@ private Q_SLOTS:
         const QString file = shop.db().settings().path;
         const auto before = shop.snapshot();
         QString refusal;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] {
             try {
                 delete admin::RunFreeQuery(file, sql, nullptr);
@@ -267,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(refusal, u"查询结果太大：超过16 MB。"_s);
         // Generous bounds: refused within a second; a value put together piece by piece grows up to the
         // 16 MB limit, and growing it holds the old and the new copy at once.
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 5000, sql);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(shop.diff(before), QStringList());

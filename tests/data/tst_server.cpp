@@ -5,6 +5,7 @@
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
+#include "WorkTime.h"
 
 #include "ShopFixture.h"
 #include "data/DbError.h"
@@ -20,7 +21,6 @@
 #include "data/SubstringIndex.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -571,8 +571,7 @@ private Q_SLOTS:
         const QStringList before = books(shop.db());
         QString refusal;
         bool failed = false;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] {
             try {
                 delete admin::RunFreeQuery(address, sql, nullptr);
@@ -586,9 +585,10 @@ private Q_SLOTS:
             QVERIFY(failed);
         else
             QCOMPARE(refusal, why);
-        // Generous bounds: the server builds the values in well under a second each; a row at the bound
-        // is held by libpq, and as the grid's value.
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        // Generous bounds: the server builds the values in well under a second each (its time is not
+        // this process's: the wall clock's wide margin bounds it); a row at the bound is held by libpq,
+        // and as the grid's value.
+        QVERIFY_WITHIN(clock, 10000, sql);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 64 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(books(shop.db()), before);

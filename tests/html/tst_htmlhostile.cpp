@@ -5,6 +5,7 @@
 // inside the bounds still opens in the design view.
 
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "Mutate.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -14,7 +15,6 @@
 #include "html/HtmlSource.h"
 #include "html/HtmlText.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -157,12 +157,10 @@ private Q_SLOTS:
 
         HtmlEditorWidget w(Names());
         w.setBoundFile([path] { return path; });
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] { OpenAndLook(w, path); });
-        const qint64 elapsed = clock.elapsed();
-        qInfo("%s: %lld ms, %lld bytes of heap at most", qPrintable(kind), elapsed, peak);
-        QVERIFY2(elapsed < seconds * 1000, qPrintable(u"%1 ms"_s.arg(elapsed)));
+        qInfo("%s: %s, %lld bytes of heap at most", qPrintable(kind), qPrintable(clock.describe()), peak);
+        QVERIFY_WITHIN(clock, seconds * 1000, kind);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < heap, qPrintable(u"%1 bytes held"_s.arg(peak)));
 
@@ -220,10 +218,9 @@ private Q_SLOTS:
         const QByteArray written = FileBytes(path);
         HtmlEditorWidget w(Names());
         w.setBoundFile([path] { return path; });
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] { OpenAndLook(w, path); });
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 5000, u"opening"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 64 * MB, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(FileBytes(path), written);
@@ -244,8 +241,7 @@ private Q_SLOTS:
         w.setBoundFile([path] { return path; });
         w.openInDesignMode(path);
 
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] {
             QTextCursor c(w.design()->document());
             c.setPosition(60000);
@@ -253,9 +249,8 @@ private Q_SLOTS:
             c.removeSelectedText();
             QCOMPARE(w.sourceText(), u"<P>"_s + QString(body).remove(60000, 60000) + u"</P>"_s);
         });
-        const qint64 elapsed = clock.elapsed();
-        qInfo("delete: %lld ms, %lld bytes of heap at most", elapsed, peak);
-        QVERIFY2(elapsed < 10000, qPrintable(u"%1 ms"_s.arg(elapsed)));
+        qInfo("delete: %s, %lld bytes of heap at most", qPrintable(clock.describe()), peak);
+        QVERIFY_WITHIN(clock, 10000, u"delete"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 256 * MB, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(FileBytes(path), written); // synced, not saved

@@ -6,6 +6,7 @@
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "ImportFixtures.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -209,11 +209,10 @@ private Q_SLOTS:
         TForm_InputGoods w;
         w.ExcelConnStr = path;
         w.SheetName = u"货品"_s;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&w] { w.FormShow(); });
         // A generous bound: each of these files is read or refused in well under a second.
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(u"%1 ms reading the sheet"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 10000, u"reading the sheet"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the sheet"_s.arg(peak)));
         else

@@ -4,6 +4,7 @@
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "JetFiles.h"
 
 #include "data/DbError.h"
@@ -13,7 +14,6 @@
 #include "import/OldDatabase.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -376,8 +376,7 @@ private Q_SLOTS:
             return rows.value(at);
         };
         QString refusal;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] {
             try {
                 JetLongValue(Field(0xffffff, 0x700), pageRow);
@@ -388,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(refusal, u"旧版本的数据文件中有一个长文本已损坏。"_s);
         QVERIFY2(lookups <= 3, qPrintable(u"%1 row lookups"_s.arg(lookups)));
         // Generous bounds: the three links take microseconds and a few hundred bytes.
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 1000, u"following the links"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 64 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
     }

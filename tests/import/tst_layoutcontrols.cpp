@@ -4,6 +4,7 @@
 
 #include "TestRegistry.h"
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 
@@ -13,7 +14,6 @@
 #include "import/SpreadsheetImport.h"
 #include "stock/GoodsCatalogue.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,14 +108,12 @@ private Q_SLOTS:
             rows << QStringList{u"n%1"_s.arg(i) + QString(1'000'000, QChar(0x202E)), QString(1'000'000, QChar(0x202E)) + u"名"_s};
         const SheetTable sheet = TableFromRows(rows);
         const auto before = shop.snapshot();
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] {
             QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Customers, sheet, {{u"网名"_s, u"姓名"_s}, false}),
                      4);
         });
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms < 10'000, qPrintable(u"%1 ms"_s.arg(ms)));
+        QVERIFY_WITHIN(clock, 10'000, u"importing the sheet"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 8 * MB, qPrintable(u"%1 bytes held importing the sheet"_s.arg(peak)));
         else

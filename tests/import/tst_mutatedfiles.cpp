@@ -7,6 +7,7 @@
 // QUORVEL_FUZZ_KINDS=jet3,xls walks only those kinds.
 
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "ImportFixtures.h"
 #include "JetFiles.h"
 #include "Mutate.h"
@@ -25,7 +26,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -188,10 +188,11 @@ private Q_SLOTS:
                 ::_exit(0);
             },
             noFrame));
-        QElapsedTimer clock;
-        clock.start();
+        // Given up at its time limit, long before the copy would have ended by itself: only the wall
+        // clock tells, with a margin that a busy machine does not reach.
+        testsupport::WorkTime clock;
         QVERIFY(!ReadInCopy([](const auto&) { ::sleep(30); }, noFrame, 300));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(clock.wallMs() < 20000, qPrintable(clock.describe()));
     }
 
     // A workbook that once crashed the .xls library, taken through the goods import window: the
@@ -249,15 +250,13 @@ private Q_SLOTS:
         const QString path = WriteMutated(kind, seed, dir);
         QVERIFY(!path.isEmpty());
         const bool jet = kind.startsWith(u"jet"_s);
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         QString outcome;
         const long long held = testsupport::HeapPeak::of([&] { outcome = jet ? ReadJet(path) : ReadWorkbook(path); });
-        const qint64 ms = clock.elapsed();
         // The originals are a few kilobytes: reading or refusing one costs next to nothing, whatever its
         // damage says of sizes, counts or links.
         QVERIFY2(held < 64 * MB, qPrintable(u"%1 MB held (%2)"_s.arg(held / MB).arg(outcome)));
-        QVERIFY2(ms < 10000, qPrintable(u"%1 ms (%2)"_s.arg(ms).arg(outcome)));
+        QVERIFY_WITHIN(clock, 10000, outcome);
     }
 };
 

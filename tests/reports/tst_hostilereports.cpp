@@ -4,6 +4,7 @@
 // every bound opens and paints in moments.
 
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -17,7 +18,6 @@
 #include "reports/engine/ReportRender.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -169,8 +169,7 @@ private Q_SLOTS:
         const QString shown = QDir::toNativeSeparators(path);
 
         QString refusal;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] {
             try {
                 report::LoadPrepared(path);
@@ -178,11 +177,10 @@ private Q_SLOTS:
                 refusal = e.message();
             }
         });
-        const qint64 ms = clock.elapsed();
         QCOMPARE(refusal,
             reason.isEmpty() ? u"%1 不是本系统保存的报表文件，无法打开。"_s.arg(shown)
                              : u"无法打开报表文件：%1\n%2"_s.arg(shown, reason));
-        QVERIFY2(ms < 20'000, qPrintable(u"%1 ms"_s.arg(ms)));
+        QVERIFY_WITHIN(clock, 20'000, kind);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the file"_s.arg(peak)));
         else
@@ -202,8 +200,7 @@ private Q_SLOTS:
                     + R"([0,0,0.01,1]]})";
             return Text(QByteArray(4, 'W'), "Font " + QByteArray::number(i % (report::MaxPreparedFonts - 1)), 499);
         }));
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const report::PreparedReport opened = report::LoadPrepared(path);
         QCOMPARE(opened.pages.size(), 1);
         QCOMPARE(opened.pages.first().items.size(), report::MaxPreparedPageItems);
@@ -212,7 +209,7 @@ private Q_SLOTS:
         QPainter painter(&image);
         report::RenderPage(opened.pages.first(), painter, 200 / 25.4);
         painter.end();
-        QVERIFY2(clock.elapsed() < 20'000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 20'000, u"opening and painting"_s);
     }
 
     // Through the preview: the refusal is shown, the report shown stays, nothing is written.

@@ -6,6 +6,7 @@
 // Every run walks the fixed seeds; QUORVEL_FUZZ_SEEDS=n adds n random ones.
 
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "Mutate.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -18,7 +19,6 @@
 #include "reports/engine/ReportTemplate.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -109,8 +109,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         }
         QString outcome;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long held = testsupport::HeapPeak::of([&] {
             try {
                 if (file.endsWith(u".qrp"_s)) {
@@ -126,8 +125,7 @@ private Q_SLOTS:
                 outcome = e.message();
             }
         });
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms < 20000, qPrintable(u"%1 ms (%2)"_s.arg(ms).arg(outcome)));
+        QVERIFY_WITHIN(clock, 20000, outcome);
         QVERIFY2(held < 256 * MB, qPrintable(u"%1 MB held (%2)"_s.arg(held / MB).arg(outcome)));
     }
 };

@@ -4,6 +4,7 @@
 // keeps its bytes, a pipe behind it does not hold the program, a big file behind it is not read.
 
 #include "HeapPeak.h"
+#include "WorkTime.h"
 #include "TestRegistry.h"
 
 #include "admin/BackupJob.h"
@@ -19,7 +20,6 @@
 #include "stock/StockPictures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -143,11 +143,10 @@ private Q_SLOTS:
             QVERIFY(QFile::link(victim, path));
         const mode_t umask = ::umask(022);
 
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&] { write(path); });
         ::umask(umask);
-        QVERIFY2(clock.elapsed() < 10'000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 10'000, u"writing"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 48 * MB, qPrintable(u"%1 bytes held writing"_s.arg(peak)));
 

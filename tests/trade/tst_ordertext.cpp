@@ -3,10 +3,10 @@
 
 #include "Mutate.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 
 #include "trade/OrderTextAnalysis.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTest>
@@ -204,11 +204,10 @@ private Q_SLOTS:
         QString text = QString::fromUtf8(testsupport::Mutate((random.bounded(2) ? taobaoMail : yiquMail).toUtf8(), random));
         for (int i = 0, n = 1 + int(random.bounded(12)); i < n; ++i)
             text.insert(random.bounded(text.size() + 1), markers[random.bounded(int(markers.size()))]);
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::WorkTime clock;
         const trade::OrderText read = trade::AnalyzeOrderText(text);
         QVERIFY(read.analysed() || text.trimmed().isEmpty());
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY_WITHIN(clock, 2000, u"reading the text"_s);
     }
 
     void textBetween_data()
