@@ -581,9 +581,12 @@ private Q_SLOTS:
                 failed = true;
             }
         });
+        // The server's own time limit may come first on a busy machine (two values of 100 MB took the
+        // server past its 15 s beside builds and other test programs): a refusal just the same, and the
+        // bounds below hold for it too.
         if (why.isEmpty())
             QVERIFY(failed);
-        else
+        else if (refusal != u"查询结果太大：15秒内没有完成。"_s)
             QCOMPARE(refusal, why);
         // Generous bounds: the server builds the values in well under a second each (its time is not
         // this process's: the wall clock's wide margin bounds it); a row at the bound is held by libpq,

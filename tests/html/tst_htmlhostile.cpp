@@ -121,25 +121,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("designed");
+        // Processor seconds, with a wide margin: beside builds and other test programs on every core the
+        // same work took up to 10.7 s of the 20 (15.5 s of the 40 at the bounds), for the contention slows
+        // each instruction too. The faults these rows keep out cost minutes.
         QTest::addColumn<int>("seconds");
         QTest::addColumn<long long>("heap");
         // Close tags that close nothing, each once looked for among the open elements.
-        QTest::newRow("stray closes") << u"stray closes"_s << false << 5 << 64 * MB;
+        QTest::newRow("stray closes") << u"stray closes"_s << false << 20 << 64 * MB;
         // Names no table has, each once read by a parse of its own and remembered.
-        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 5 << 128 * MB;
+        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 20 << 128 * MB;
         // Characters the view shows otherwise than the source has them, each once looked for far ahead.
-        QTest::newRow("null references") << u"null references"_s << true << 5 << 128 * MB;
-        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 5 << 128 * MB;
+        QTest::newRow("null references") << u"null references"_s << true << 20 << 128 * MB;
+        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 20 << 128 * MB;
         // Nesting the view's own reader takes long over, also where ours sees text; a length beyond
         // the view's.
-        QTest::newRow("nested divs") << u"nested divs"_s << false << 5 << 64 * MB;
-        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 5 << 64 * MB;
-        QTest::newRow("too long") << u"too long"_s << false << 5 << 64 * MB;
-        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 5 << 64 * MB;
+        QTest::newRow("nested divs") << u"nested divs"_s << false << 20 << 64 * MB;
+        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 20 << 64 * MB;
+        QTest::newRow("too long") << u"too long"_s << false << 20 << 64 * MB;
+        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 20 << 64 * MB;
         // Pictures side by side, which the view lays out in time that grows with their square.
-        QTest::newRow("many pictures") << u"many pictures"_s << false << 5 << 64 * MB;
+        QTest::newRow("many pictures") << u"many pictures"_s << false << 20 << 64 * MB;
         // The deepest and longest description the view takes, with the most pictures in one paragraph.
-        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 10 << 128 * MB;
+        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 40 << 128 * MB;
     }
 
     void hostile()

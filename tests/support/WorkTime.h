@@ -1,12 +1,13 @@
 #pragma once
 // What a piece of work cost in time, measured so that a busy machine does not change the verdict.
 //
-// A budget on the wall clock fails whenever the suite shares the machine with other work: the same
-// reader that takes 2 s alone takes 6 s beside seven other test programs and a compiler. The processor
-// time the work itself spent barely moves with the load, so a budget is checked against that: the time
-// every thread of this process spent, plus the time of the copies of it that it started and waited for
-// (the readers that run in a copy). The wall clock is still checked, with a margin wide enough that only
-// work that never ends, or sleeps where it should not, can cross it.
+// A budget on the wall clock fails whenever the suite shares the machine with other work: beside builds
+// and other test programs on every core, a description that opens in under 5 s alone took 52 s. The
+// processor time the work itself spent moves far less with the load (9.4 s for the same opening: the
+// contention still slows each instruction), so a budget is checked against that, with a margin of its
+// own: the time every thread of this process spent, plus the time of the copies of it that it started and
+// waited for (the readers that run in a copy). The wall clock is still checked, with a margin wide enough
+// that only work that never ends, or sleeps where it should not, can cross it.
 
 #include <QString>
 #include <QtGlobal>
