@@ -14,8 +14,9 @@ packages=(
     # charts (Qt Charts needs the OpenGL development files to be found by CMake)
     qt6-charts-dev libqt6opengl6-dev
     # mail (SMTP; OpenSSL under curl, for a server certificate trusted by its fingerprint) and the
-    # desktop keyring for passwords of outside services
-    libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev
+    # desktop keyring for passwords of outside services, which the keyring library reaches through
+    # libsecret, loaded when it is first asked (without it passwords last until the program closes)
+    libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev libsecret-1-0
     # the authorities a mail server's certificate is verified against (curl loads their file)
     ca-certificates
     # the mail exchangers of a domain (MX) through c-ares, which tells every kind of failed answer apart

@@ -15,13 +15,13 @@
 
 namespace customers {
 
-std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly)
+std::optional<MailSettings> LoadMailSettings(PasswordsWanted wanted, bool sayIfSessionOnly)
 {
     if (!PrepareMailIni(AppDir)) {
         Msg::info(MailIniMissingText);
         return std::nullopt;
     }
-    MailSettings settings = ReadMailSettings(MailIniPath(AppDir), Secrets());
+    MailSettings settings = ReadMailSettings(MailIniPath(AppDir), Secrets(), wanted);
     // Not with empty passwords: a send would fail as a refused login, and the settings window would
     // store the empty ones over those the keyring keeps.
     if (settings.keyringLocked) {
@@ -34,6 +34,11 @@ std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly)
     else if (sayIfSessionOnly && !Secrets().keptAfterExit())
         Msg::info(SessionOnlySecretsText);
     return settings;
+}
+
+PasswordsWanted PasswordsFor(const QString& mode)
+{
+    return mode == ModeSmtp ? PasswordsWanted::ForSmtp : PasswordsWanted::None;
 }
 
 void AddContextMenu(QWidget* w, const QList<std::pair<QString, std::function<void()>>>& items)

@@ -23,11 +23,13 @@ inline const QString ModeSmtp = QStringLiteral("内置SMTP客户端");
 
 namespace customers {
 
-// mail.ini, laid out when it is missing, then read; nothing after saying "配置文件不存在！". The
-// keyring's notice that passwords last for this session only is shown once; with `sayIfSessionOnly`
-// (the settings window, where passwords are typed) whenever no keyring keeps them. A locked keyring is
-// named, and nothing follows.
-std::optional<MailSettings> LoadMailSettings(bool sayIfSessionOnly = false);
+// mail.ini, laid out when it is missing, then read with the passwords wanted; nothing after saying
+// "配置文件不存在！". The keyring's notice that passwords last for this session only is shown once;
+// with `sayIfSessionOnly` (the settings window, where passwords are typed) whenever no keyring keeps
+// them. A locked keyring that holds a wanted password is named, and nothing follows.
+std::optional<MailSettings> LoadMailSettings(PasswordsWanted wanted, bool sayIfSessionOnly = false);
+// The passwords a way out of the mode boxes logs in with.
+PasswordsWanted PasswordsFor(const QString& mode);
 
 // A pop-up menu of named items on a widget.
 void AddContextMenu(QWidget* w, const QList<std::pair<QString, std::function<void()>>>& items);

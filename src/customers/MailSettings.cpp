@@ -56,7 +56,7 @@ bool PrepareMailIni(const QString& appDir)
     return OwnerOnly(path);
 }
 
-MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
+MailSettings ReadMailSettings(const QString& path, SecretStore& secrets, PasswordsWanted wanted)
 {
     MailSettings s;
     IniFile ini(path);
@@ -80,13 +80,19 @@ MailSettings ReadMailSettings(const QString& path, SecretStore& secrets)
 
     const QString oldMail = ini.value(MailSet, u"PWD"_s);
     const QString oldProxy = ini.value(Agent, u"PWD"_s);
-    const auto fromStore = [&](const QString& key) {
+    const bool all = wanted == PasswordsWanted::All;
+    const bool smtp = wanted == PasswordsWanted::ForSmtp;
+    const auto fromStore = [&](const QString& key, bool used) {
+        if (!used)
+            return QString();
         const QString secret = secrets.read(key).value_or(QString());
         s.keyringLocked = s.keyringLocked || secrets.locked();
         return secret;
     };
-    s.password = oldMail.isEmpty() ? fromStore(MailPasswordKey) : oldMail;
-    s.proxyPassword = oldProxy.isEmpty() ? fromStore(ProxyPasswordKey) : oldProxy;
+    s.password = oldMail.isEmpty() ? fromStore(MailPasswordKey, all || (smtp && s.authenticate)) : oldMail;
+    s.proxyPassword = oldProxy.isEmpty()
+                          ? fromStore(ProxyPasswordKey, all || (smtp && s.useProxy && s.proxyNeedsAuth))
+                          : oldProxy;
     return s;
 }
 

@@ -32,7 +32,7 @@ struct MailSettings {
     QString proxyUser;
     QString proxyPassword;
     bool proxyNeedsAuth = false;
-    // A password could not be read: the keyring is locked (the passwords above are then empty).
+    // A wanted password could not be read: the keyring is locked (the passwords above are then empty).
     bool keyringLocked = false;
 };
 
@@ -50,9 +50,16 @@ QString MailIniPath(const QString& appDir);
 // copy the program carries. False when that fails; the caller then says MailIniMissingText.
 bool PrepareMailIni(const QString& appDir);
 
-// Every key with its default when missing or not a number; the passwords from the store. A password
-// an older file still holds in clear is taken from the file until the next save moves it.
-MailSettings ReadMailSettings(const QString& path, SecretStore& secrets);
+// Which passwords a reading takes from the store. Only a login needs one: the SMTP server's when it
+// asks for authentication, the proxy's when it is used and asks for one. Direct delivery and the
+// desktop's mail program need none, so a locked keyring does not stand in their way.
+enum class PasswordsWanted { All, ForSmtp, None };
+
+// Every key with its default when missing or not a number; the wanted passwords from the store (the
+// others stay empty). A password an older file still holds in clear is taken from the file until the
+// next save moves it.
+MailSettings ReadMailSettings(const QString& path, SecretStore& secrets,
+                              PasswordsWanted wanted = PasswordsWanted::All);
 
 // Writes every key and moves the passwords to the store (a password left in the file is emptied).
 // Redirects every mail the shop sends, so only a super user may do it: throws RightDenied otherwise.

@@ -118,11 +118,49 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* user)
 }
 
 // What the conversation reached: whether the mail transaction began (MAIL FROM went out), and the
-// first refusal (4xx or 5xx) the server gave after that, which ended it; a QUIT may still follow.
+// first refusal (4xx or 5xx) the server gave after that, which ended it; a QUIT may still follow. The
+// server's own words go to the operator: those of that refusal, or of the refusal before the
+// transaction that ended the conversation (a greeting, a login turned down).
 struct Conversation {
     bool mailSent = false;
     int refusal = 0;
+    QByteArray refusalWords;
+    int lastRefused = 0;
+    QByteArray lastRefusedWords;
+    QByteArray reply; // the reply being read, its lines joined
 };
+
+// A reply is shown, never parsed further: a server that talks on is cut short.
+constexpr qsizetype MaxReplyBytes = 512;
+
+void TakeReplyLine(Conversation& c, QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    if (line.size() < 3)
+        return;
+    bool ok = false;
+    const int code = line.first(3).toInt(&ok);
+    if (!ok)
+        return;
+    // "550-first line", "550-…", "550 last line": one reply, its code once.
+    const QByteArrayView text = line.size() > 4 ? line.sliced(4).trimmed() : QByteArrayView();
+    if (c.reply.isEmpty())
+        c.reply = line.first(3).toByteArray();
+    if (!text.isEmpty() && c.reply.size() < MaxReplyBytes)
+        c.reply += ' ' + text.toByteArray();
+    if (line.size() > 3 && line[3] == '-')
+        return; // more lines follow
+    const QByteArray reply = std::exchange(c.reply, QByteArray()).left(MaxReplyBytes);
+    if (code < 400 || code >= 600)
+        return;
+    c.lastRefused = code;
+    c.lastRefusedWords = reply;
+    if (c.mailSent && c.refusal == 0) {
+        c.refusal = code;
+        c.refusalWords = reply;
+    }
+}
 
 int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
@@ -130,13 +168,18 @@ int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user)
     const QByteArrayView line(data, qsizetype(size));
     if (type == CURLINFO_HEADER_OUT && line.startsWith("MAIL FROM:"))
         c->mailSent = true;
-    else if (type == CURLINFO_HEADER_IN && c->mailSent && size >= 3) {
-        bool ok = false;
-        const int code = QByteArrayView(data, 3).toInt(&ok);
-        if (ok && code >= 400 && code < 600 && c->refusal == 0)
-            c->refusal = code;
-    }
+    else if (type == CURLINFO_HEADER_IN)
+        TakeReplyLine(*c, line);
     return 0;
+}
+
+// What a server wrote, fit for a message box: UTF-8 (a server may speak it), without control
+// characters.
+QString ServerWords(const QByteArray& reply)
+{
+    QString text = QString::fromUtf8(reply);
+    text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format; });
+    return text.simplified();
 }
 
 // Failures before the server took the sender: the connection, the proxy, TLS, the login.
@@ -166,9 +209,11 @@ bool IsConnectionFailure(CURLcode code)
 struct CurlHandle {
     CURL* curl = nullptr;
     curl_slist* recipients = nullptr;
+    curl_slist* resolve = nullptr;
     CurlHandle() : curl(curl_easy_init()) {}
     ~CurlHandle()
     {
+        curl_slist_free_all(resolve);
         curl_slist_free_all(recipients);
         curl_easy_cleanup(curl);
     }
@@ -221,6 +266,7 @@ CURLcode SetUpTrustedCertificate(CURL*, void* sslContext, void* arg)
 
 struct Attempt {
     QString host;
+    QStringList addresses; // the host's addresses, found already; empty: curl resolves it
     int port = 25;
     bool implicitTls = false;
     curl_usessl tls = CURLUSESSL_TRY;
@@ -284,6 +330,14 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     }
     if (!caFile.isEmpty())
         curl_easy_setopt(h.curl, CURLOPT_CAINFO, caFile.constData());
+    if (!a.addresses.isEmpty()) {
+        QStringList addresses;
+        for (const QString& address : a.addresses)
+            addresses << HostForUrl(address);
+        const QByteArray entry = (a.host + u':' + QString::number(a.port) + u':' + addresses.join(u',')).toUtf8();
+        h.resolve = curl_slist_append(h.resolve, entry.constData());
+        curl_easy_setopt(h.curl, CURLOPT_RESOLVE, h.resolve);
+    }
     curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeout));
     curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, long(a.timeout));
     if (!user.isEmpty() || !password.isEmpty()) {
@@ -319,7 +373,11 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     // end content filters, size limits and spam checks answer): the connection worked, the sending
     // failed. Without such a reply the connection broke on the way.
     if (conversation.refusal != 0)
-        return {MailOutcome::SendFailed, text, conversation.refusal};
+        return {MailOutcome::SendFailed, ServerWords(conversation.refusalWords), conversation.refusal};
+    // Before it, the reply curl stopped at says why; a refusal curl got past (an EHLO it retried as
+    // HELO) does not.
+    if (conversation.lastRefused != 0 && response == conversation.lastRefused)
+        text = ServerWords(conversation.lastRefusedWords);
     return {IsConnectionFailure(code) ? MailOutcome::ConnectFailed : MailOutcome::SendFailed, text};
 }
 
@@ -553,6 +611,18 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
     return hosts;
 }
 
+std::optional<QStringList> DnsMailExchangerLookup::addressesOf(const QString& host, const QString& dnsServer)
+{
+    const QHostAddress server(dnsServer.trimmed());
+    // Without a server of its own the system resolves the name as it resolves any other.
+    if (server.isNull() || !QHostAddress(host).isNull())
+        return QStringList();
+    const QByteArray name = QUrl::toAce(host);
+    if (name.isEmpty())
+        return std::nullopt;
+    return AddressesOf(name, server, m_port, m_tcpPort ? m_tcpPort : m_port, m_timeoutMs);
+}
+
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
                       const QByteArray& message)
 {
@@ -575,8 +645,15 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
 
     MailResult last;
     for (const QString& host : hosts) {
+        const std::optional<QStringList> addresses = lookup.addressesOf(host, options.dnsServer);
+        if (!addresses) {
+            last = {MailOutcome::ConnectFailed, u"无法解析邮件服务器%1的地址"_s.arg(host)};
+            continue;
+        }
         Attempt a;
-        a.host = host;
+        // The name as DNS knows it, with the addresses found for it.
+        a.host = addresses->isEmpty() ? host : QString::fromLatin1(QUrl::toAce(host));
+        a.addresses = *addresses;
         a.port = options.port;
         a.tls = CURLUSESSL_TRY;
         a.verifyPeer = false;

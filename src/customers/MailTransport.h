@@ -18,7 +18,9 @@ enum class MailOutcome { Sent, BadAddress, NoExchanger, ConnectFailed, SendFaile
 
 struct MailResult {
     MailOutcome outcome = MailOutcome::Sent;
-    QString error; // the transport's own words; empty when sent
+    // The server's own reply when it refused ("554 5.7.1 message rejected as spam"), else the
+    // transport's words; empty when sent.
+    QString error;
     // The server's refusal of the mail itself (its sender, a recipient, the message), 400 to 599; 0 when
     // it never got that far or the connection failed on the way.
     int refusalCode = 0;
@@ -80,6 +82,15 @@ public:
     // list: the domain's name itself); NoMailExchanger for a domain that takes no mail; nothing when
     // the name does not exist or cannot be resolved.
     virtual std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) = 0;
+    // The addresses of an exchanger's name, from the same server as its MX record: an operator who
+    // names a DNS server may have a system resolver that does not work. An empty list leaves the name
+    // to the system's resolver; nothing when it cannot be resolved.
+    virtual std::optional<QStringList> addressesOf(const QString& host, const QString& dnsServer)
+    {
+        Q_UNUSED(host);
+        Q_UNUSED(dnsServer);
+        return QStringList();
+    }
 };
 
 // Asks DNS: the given server, or the system's resolver when it is empty. Blocks (a worker's call).
@@ -92,6 +103,7 @@ public:
     {
     }
     std::optional<QStringList> exchangers(const QString& domain, const QString& dnsServer) override;
+    std::optional<QStringList> addressesOf(const QString& host, const QString& dnsServer) override;
 
 private:
     int m_timeoutMs;

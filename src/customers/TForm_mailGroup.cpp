@@ -80,7 +80,7 @@ bool TForm_mailGroup::FormShow()
         return false;
     }
     m_opened = true;
-    ui->Edit_DNS->setText(ReadMailSettings(MailIniPath(AppDir), Secrets()).dns);
+    ui->Edit_DNS->setText(ReadMailSettings(MailIniPath(AppDir), Secrets(), PasswordsWanted::None).dns);
     ui->Edit_address->setFocus();
     return true;
 }
@@ -173,13 +173,13 @@ void TForm_mailGroup::setBusy(bool busy)
 
 void TForm_mailGroup::SpeedButton7Click()
 {
-    const auto settings = LoadMailSettings();
+    const QString mode = ui->ComboBox1->currentText();
+    const auto settings = LoadMailSettings(PasswordsFor(mode));
     if (!settings)
         return;
     const QString subject = ui->Edit_subject->text().trimmed();
     const QString body = ui->RichEdit1->toPlainText().trimmed();
     const QString dns = ui->Edit_DNS->text().trimmed();
-    const QString mode = ui->ComboBox1->currentText();
     if (mode == ModeDirect && !IsValidDnsServer(dns)) {
         Msg::info(tr("DNS服务器IP地址有误！"));
         ui->Edit_DNS->setFocus();

@@ -65,7 +65,7 @@ void TForm_mailset::showEvent(QShowEvent* event)
 
 bool TForm_mailset::FormShow()
 {
-    const auto read = LoadMailSettings(true);
+    const auto read = LoadMailSettings(PasswordsWanted::All, true);
     if (!read)
         return false;
     const MailSettings& s = *read;

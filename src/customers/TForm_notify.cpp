@@ -61,7 +61,7 @@ bool TForm_notify::FormShow()
         Msg::info(MailIniMissingText);
         return false;
     }
-    const MailSettings settings = ReadMailSettings(MailIniPath(AppDir), Secrets());
+    const MailSettings settings = ReadMailSettings(MailIniPath(AppDir), Secrets(), PasswordsWanted::None);
     ui->ComboBox_mode->setCurrentText(settings.defaultMailClient ? ModeMailClient : ModeSmtp);
     ui->Bit_send->setFocus();
     return true;
@@ -81,7 +81,8 @@ void TForm_notify::applyTemplate()
 
 void TForm_notify::send()
 {
-    const auto settings = LoadMailSettings();
+    const QString mode = ui->ComboBox_mode->currentText();
+    const auto settings = LoadMailSettings(PasswordsFor(mode));
     if (!settings)
         return;
     const QString recipient = ui->Edit_address->text().trimmed();
@@ -94,7 +95,6 @@ void TForm_notify::send()
     }
     const QStringList paths = AttachmentPaths(ui->ListBox_attachments);
     const QStringList recipients = SplitRecipients(recipient);
-    const QString mode = ui->ComboBox_mode->currentText();
 
     if (mode == ModeMailClient) {
         OpenMailtoLink(recipients, subject, body);

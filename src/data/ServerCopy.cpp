@@ -185,9 +185,14 @@ void CopyUp(const QString& dataFile, const QString& uri)
     target.commit();
     file.commit();
     // The planner's figures of the copied tables at once: until the server's own vacuum gets to them
-    // it guesses their sizes and shares, and may plan a page of a list as a walk of every trade.
+    // it guesses their sizes and shares, and may plan a page of a list as a walk of every trade. Only
+    // the books' own tables: the books' owner is no superuser, and the server answers a plain ANALYZE
+    // with a warning for every system table it may not touch.
+    QStringList copied;
+    for (const schema::Table* t : bookTables())
+        copied << t->name;
     try {
-        execOn(target.db, u"ANALYZE"_s);
+        execOn(target.db, u"ANALYZE "_s + copied.join(u", "_s));
     } catch (const DbError&) {
         // The books are copied; the server's vacuum takes the figures later.
     }

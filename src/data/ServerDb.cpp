@@ -141,7 +141,7 @@ Address ParseAddress(const QString& uri)
     if (!url.isValid())
         throw badAddress(url.errorString());
     if (!url.password().isEmpty())
-        throw badAddress(u"口令不能写在配置文件里，请写在 ~/.pgpass 中"_s);
+        throw badAddress(u"地址里不能写口令，请写在 ~/.pgpass 中"_s);
     Address a;
     a.host = url.host(QUrl::FullyDecoded);
     a.port = url.port(-1);
@@ -150,7 +150,7 @@ Address ParseAddress(const QString& uri)
     const QUrlQuery query(url);
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
         if (key == u"password"_s || key == u"passfile"_s)
-            throw badAddress(u"口令不能写在配置文件里，请写在 ~/.pgpass 中"_s);
+            throw badAddress(u"地址里不能写口令，请写在 ~/.pgpass 中"_s);
         if (key == u"host"_s) {
             a.host = value;
         } else if (key == u"port"_s) {
@@ -435,6 +435,33 @@ bool ReaderRoleExists(const QString& uri)
     return exists;
 }
 
+namespace {
+
+// Whether the database already holds the shop's tables.
+bool HoldsShopTables(const QString& uri)
+{
+    const QString name = u"tables-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool holds = false;
+    QString detail;
+    {
+        QSqlDatabase db = Open(name, uri);
+        {
+            QSqlQuery q(db);
+            if (q.exec(u"SELECT to_regclass('交易') IS NOT NULL"_s) && q.next())
+                holds = q.value(0).toBool();
+            else
+                detail = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!detail.isEmpty())
+        throw DbError(u"无法读取数据库服务器上的数据表。"_s, detail);
+    return holds;
+}
+
+} // namespace
+
 void GrantReader(const QString& uri)
 {
     if (!ReaderRoleExists(uri))
@@ -689,8 +716,12 @@ bool EnsureCustomerTrades(const QSqlDatabase& db)
 
 bool CreateSchema(const QString& uri)
 {
+    // Books already there would stop the script at its first statement with the server's raw words.
+    if (HoldsShopTables(uri))
+        throw DbError(u"数据库服务器上的 %1 已经建有本系统的数据表，没有再建立。"_s.arg(uri.trimmed()));
     const bool reader = ReaderRoleExists(uri);
-    QStringList statements = QStringList{u"BEGIN"_s} + SchemaStatements();
+    // What the server says in passing ("extension … already exists, skipping") is no news to the operator.
+    QStringList statements = QStringList{u"SET client_min_messages = warning"_s, u"BEGIN"_s} + SchemaStatements();
     if (reader)
         statements.append(ReaderGrantStatements());
     statements.append(u"COMMIT"_s);

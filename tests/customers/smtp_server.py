@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # A real SMTP server for the mail tests (aiosmtpd), on loopback. It prints "PORT n" once it listens,
-# appends one line per mail it takes to --log ("from to tls=0|1 auth=0|1"), and stops when its
-# standard input closes.
+# appends one line per mail it takes to --log ("from to tls=0|1 auth=0|1"), answers a recipient or the
+# message's end as told (--rcpt-reply, --data-reply), and stops when its standard input closes.
 import argparse
 import socket
 import ssl
@@ -17,6 +17,7 @@ def main():
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--log", required=True)
     p.add_argument("--data-reply", help='the answer to the message\'s end, e.g. "451 4.7.1 try later"')
+    p.add_argument("--rcpt-reply", help='the answer to every recipient, e.g. "550 5.2.2 mailbox full"')
     p.add_argument("--cert", help="offer STARTTLS with this certificate (PEM) ...")
     p.add_argument("--key", help="... and this key")
     p.add_argument("--login", help="user:password; AUTH then required")
@@ -29,6 +30,12 @@ def main():
             port = s.getsockname()[1]
 
     class Handler:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if a.rcpt_reply:
+                return a.rcpt_reply
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
         async def handle_DATA(self, server, session, envelope):
             if a.data_reply:
                 return a.data_reply

@@ -160,39 +160,72 @@ private Q_SLOTS:
         QCOMPARE(HistoryRows(shop), (QStringList{row, row}));
     }
 
-    // A locked keyring whose unlock prompt cannot open gives no password: the operator is told so,
-    // and no login is tried with an empty one.
-    void lockedKeyringIsNamed()
+    // A locked keyring whose unlock prompt cannot open gives no password. Where the way out logs in,
+    // the operator is told so and no login is tried with an empty one; every other way goes on, even
+    // with a login set up for the relay and nothing ever stored (the store only says it is locked).
+    void lockedKeyringStopsOnlyALogin_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("relayLogin");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("relay with a login") << ModeSmtp << true << false;
+        QTest::newRow("relay without a login") << ModeSmtp << false << true;
+        QTest::newRow("direct delivery") << ModeDirect << true << true;
+        QTest::newRow("desktop's mail program") << ModeMailClient << true << true;
+    }
+
+    void lockedKeyringStopsOnlyALogin()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, relayLogin);
+        QFETCH(bool, sent);
         ShopFixture shop;
         SetCurrentSession(shop.session);
         ScriptedMsg msg;
         AddTrade(shop);
         RealSmtpServer server;
         server.startTls = true;
-        server.login = u"shop:secret"_s;
+        if (!sent) // the other ways out reach a server that takes mail without a login
+            server.login = u"shop:secret"_s;
         const quint16 port = server.start();
         QVERIFY2(port, qPrintable(server.error()));
         MailSettings s;
         s.smtpServer = u"127.0.0.1"_s;
         s.port = port;
+        s.authenticate = relayLogin;
         s.userId = u"shop"_s;
         s.password = u"secret"_s;
         s.senderAddr = u"shop@example.cn"_s;
+        s.proxyHost = u"127.0.0.1"_s; // a proxy with a login, not in use
+        s.proxyNeedsAuth = true;
         MemorySecretStore unlocked;
         QVERIFY(WriteMailSettings(shop.session, MailIniPath(shop.dir.path()), s, unlocked));
         LockedKeyringSecretStore keyring;
         InstallSecretStore(&keyring);
         const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        QStringList shell;
+        SetShellHook([&](const QString& link) { shell << link; });
         CertificateFile ca;
+        SinkLookup lookup;
 
         TForm_notify w(Shipping());
         w.smtpCaFile = ca.path();
+        w.directOptions.port = port;
+        w.directOptions.lookup = &lookup;
+        w.directOptions.connectTimeoutSeconds = 5;
         QVERIFY(w.FormShow());
+        QVERIFY(msg.infoTexts().isEmpty()); // opening reads no password
+        Child<QComboBox>(&w, "ComboBox_mode")->setCurrentText(mode);
         Child<QPushButton>(&w, "Bit_send")->click();
-        QCOMPARE(msg.infoTexts(), QStringList{KeyringLockedText});
-        QVERIFY(server.mails().isEmpty());
-        QCOMPARE(HistoryRows(shop), QStringList());
+        if (!sent) {
+            QCOMPARE(msg.infoTexts(), QStringList{KeyringLockedText});
+            QVERIFY(server.mails().isEmpty());
+            QCOMPARE(HistoryRows(shop), QStringList());
+            return;
+        }
+        QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
+        QCOMPARE(server.mails().size() + shell.size(), 1);
+        QCOMPARE(shell.size(), mode == ModeMailClient ? 1 : 0);
     }
 
     void failuresAndRefusalsKeepNothing()

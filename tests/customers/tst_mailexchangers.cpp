@@ -171,7 +171,9 @@ public:
                          u"--listen-address=127.0.0.1"_s, u"--port=%1"_s.arg(m_port), u"--local=/test/"_s,
                          u"--mx-host=mx.test,mx2.mx.test,20"_s, u"--mx-host=mx.test,mx1.mx.test,10"_s,
                          u"--host-record=nomx.test,127.0.0.9"_s, u"--host-record=nullmx.test,127.0.0.9"_s,
-                         u"--dns-rr=nullmx.test,15,000000"_s, u"--host-record=long.test,127.0.0.9"_s};
+                         u"--dns-rr=nullmx.test,15,000000"_s, u"--host-record=long.test,127.0.0.9"_s,
+                         // The exchangers of mx.test: only this server knows their addresses.
+                         u"--host-record=mx1.mx.test,127.0.0.10"_s, u"--host-record=mx2.mx.test,127.0.0.11"_s};
         for (int i = 0; i < LongCount; ++i)
             args << u"--mx-host=long.test,exchanger-number-%1.long.test,%2"_s.arg(i, 2, 10, QChar(u'0')).arg(i + 1);
         m_process.start(u"/usr/sbin/dnsmasq"_s, args);
@@ -276,6 +278,41 @@ private Q_SLOTS:
         r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@nomx.test"_s, "x"); });
         QVERIFY2(r.sent(), qPrintable(r.error));
         QCOMPARE(sink.mails.size(), 1);
+    }
+
+    // Direct delivery asks the operator's DNS server for the exchangers' addresses too, not the
+    // system's resolver, which knows nothing of mx.test: mx1 (127.0.0.10) is down, mx2 (127.0.0.11)
+    // answers, and its refusal reaches the operator in its own words.
+    void exchangersResolvedByTheSameServer_data()
+    {
+        QTest::addColumn<QString>("dataReply");
+        QTest::newRow("taken") << QString();
+        QTest::newRow("refused as spam") << u"554 5.7.1 message rejected as spam"_s;
+    }
+
+    void exchangersResolvedByTheSameServer()
+    {
+        QFETCH(QString, dataReply);
+        RealSmtpServer mx2;
+        mx2.dataReply = dataReply;
+        const quint16 port = mx2.start(u"127.0.0.11"_s);
+        QVERIFY2(port, qPrintable(mx2.error()));
+        DnsMailExchangerLookup lookup(3000, dnsmasqPort);
+        DirectOptions options;
+        options.dnsServer = u"127.0.0.1"_s;
+        options.port = port;
+        options.lookup = &lookup;
+        options.connectTimeoutSeconds = 5;
+        const MailResult r =
+            RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@mx.test"_s, "Subject: x\r\n\r\nx\r\n"); });
+        if (dataReply.isEmpty()) {
+            QVERIFY2(r.sent(), qPrintable(r.error));
+            QCOMPARE(mx2.mails().size(), 1);
+        } else {
+            QCOMPARE(r.outcome, MailOutcome::SendFailed);
+            QCOMPARE(r.error, dataReply);
+            QVERIFY(mx2.mails().isEmpty());
+        }
     }
 
     void exchangers_data()

@@ -114,6 +114,7 @@ private:
 class RealSmtpServer {
 public:
     QString dataReply;  // the answer to the message's end ("451 ..."); empty: 250
+    QString rcptReply;  // the answer to every recipient ("550 ..."); empty: 250
     bool startTls = false; // offer STARTTLS with the sink's self-signed certificate
     QString login;      // "user:password": AUTH required, over TLS only
 
@@ -134,6 +135,8 @@ public:
                          QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), logPath()};
         if (!dataReply.isEmpty())
             args << QStringLiteral("--data-reply") << dataReply;
+        if (!rcptReply.isEmpty())
+            args << QStringLiteral("--rcpt-reply") << rcptReply;
         if (startTls) {
             writeFile(QStringLiteral("cert.pem"), SinkCertificate);
             writeFile(QStringLiteral("key.pem"), SinkKey);
@@ -195,6 +198,7 @@ public:
     bool startTls = false;  // offer STARTTLS
     bool implicitTls = false;
     QString refuseRecipient; // answered 550
+    QByteArray refusal = "550 no such user\r\n"; // the whole reply to that recipient
 
     QList<Mail> mails;
     QStringList commands;   // the verbs received, in order ("EHLO", "STARTTLS", "AUTH", "MAIL", ...)
@@ -310,7 +314,7 @@ private:
             } else if (verb == u"RCPT") {
                 const QString to = address(text);
                 if (!refuseRecipient.isEmpty() && to == refuseRecipient) {
-                    socket->write("550 no such user\r\n");
+                    socket->write(refusal);
                 } else {
                     c.mail.recipients << to;
                     socket->write("250 ok\r\n");

@@ -242,28 +242,53 @@ private Q_SLOTS:
         QCOMPARE(QueueStateText(r.outcome), u"地址无效"_s);
     }
 
-    // A real server that takes the connection and the envelope but refuses the message at its end
-    // (content filters, size limits, spam checks answer there): a sending failure, not a network one.
-    void refusalAfterTheMessage_data()
+    // A real server that takes the connection but refuses a recipient, or the message at its end
+    // (content filters, size limits and spam checks answer there): a sending failure, not a network
+    // one, and the operator reads the server's own words.
+    void refusalInTheTransaction_data()
     {
-        QTest::addColumn<QString>("reply");
-        QTest::newRow("451: try later") << u"451 4.7.1 greylisted, try later"_s;
-        QTest::newRow("554: refused") << u"554 5.7.1 message refused as spam"_s;
+        QTest::addColumn<QString>("rcptReply");
+        QTest::addColumn<QString>("dataReply");
+        QTest::newRow("451 at the end: try later") << QString() << u"451 4.7.1 greylisted, try later"_s;
+        QTest::newRow("554 at the end: refused") << QString() << u"554 5.7.1 message rejected as spam"_s;
+        QTest::newRow("550 to the recipient") << u"550 5.2.2 mailbox full"_s << QString();
     }
 
-    void refusalAfterTheMessage()
+    void refusalInTheTransaction()
     {
-        QFETCH(QString, reply);
+        QFETCH(QString, rcptReply);
+        QFETCH(QString, dataReply);
         RealSmtpServer server;
-        server.dataReply = reply;
+        server.rcptReply = rcptReply;
+        server.dataReply = dataReply;
         const quint16 port = server.start();
         QVERIFY2(port, qPrintable(server.error()));
         const MailResult r = Send(Local(port), BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()));
         QCOMPARE(r.outcome, MailOutcome::SendFailed);
-        QVERIFY2(ComposerFailureText(r).startsWith(u"邮件发送失败，请检查是否正确设置邮件信息!\n"_s), qPrintable(ComposerFailureText(r)));
+        QCOMPARE(ComposerFailureText(r), u"邮件发送失败，请检查是否正确设置邮件信息!\n"_s + rcptReply + dataReply);
         QCOMPARE(QueueStateText(r.outcome), u"发送失败"_s);
-        QVERIFY2(r.error.contains(reply.left(3)), qPrintable(r.error));
         QVERIFY(server.mails().isEmpty());
+    }
+
+    // A refusal is shown, so a server that talks on is cut short, and what it says cannot move the
+    // message box's text around (escape sequences, line breaks of its own).
+    void longRefusalIsCutShort()
+    {
+        SmtpSink sink;
+        sink.refuseRecipient = u"gone@example.cn"_s;
+        sink.refusal.clear();
+        for (int i = 0; i < 2000; ++i)
+            sink.refusal += "550-5.1.1 \x1b[31mno such user\x1b[0m " + QByteArray(80, 'x') + "\r\n";
+        sink.refusal += "550 5.1.1 gone\r\n";
+        const quint16 port = sink.start();
+        QVERIFY(port);
+        const MailResult r =
+            Send(Local(port), BuildMimeMessage(SampleMail(), QDateTime::currentDateTime()), {u"gone@example.cn"_s});
+        QCOMPARE(r.outcome, MailOutcome::SendFailed);
+        QVERIFY2(r.error.startsWith(u"550 5.1.1 [31mno such user[0m xxx"_s), qPrintable(r.error));
+        QVERIFY2(r.error.size() <= 512, qPrintable(QString::number(r.error.size())));
+        for (const QChar ch : r.error)
+            QVERIFY(ch.category() != QChar::Other_Control);
     }
 
     // Direct delivery goes on to the next exchanger after a passing refusal (4xx), and stops at a
