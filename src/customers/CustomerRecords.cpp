@@ -84,11 +84,7 @@ CustomerDetails CustomerDetailsAt(const QSqlQuery& q, int first)
     return d;
 }
 
-QString StoredText(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isNull() ? u""_s : t;
-}
+QString StoredText(const QString& text) { return CleanName(text); }
 
 CustomerDetails StoredDetails(const CustomerDetails& c)
 {

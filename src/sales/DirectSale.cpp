@@ -84,7 +84,7 @@ QList<stock::TradeLine> tradeLines(const QList<SaleLineText>& lines)
 {
     QList<stock::TradeLine> out;
     for (const SaleLineText& l : lines)
-        out.append({CleanName(l.code), l.name.trimmed(), l.spec.trimmed(), l.unit.trimmed(), *quantityCell(l.quantity),
+        out.append({CleanName(l.code), CleanName(l.name), l.spec.trimmed(), l.unit.trimmed(), *quantityCell(l.quantity),
                     *moneyCell(l.price), *moneyCell(l.amount)});
     return out;
 }

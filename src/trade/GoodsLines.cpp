@@ -58,7 +58,7 @@ std::optional<LineFailure> CheckLine(const LineTexts& t, GoodsLine* line)
         return LineFailure{tooLarge ? MoneyTooLargeText : u"合计金额应该为数字！"_s, u"total"_s};
     if (line) {
         line->code = code;
-        line->name = t.name;
+        line->name = CleanName(t.name);
         line->spec = t.spec;
         line->unit = t.unit;
         line->quantity = *quantity;

@@ -16,13 +16,15 @@ namespace trade {
 namespace {
 
 // The buyer as the customer row keeps him, so that the trade's 客户编码 is the customer's 网名 to the
-// letter, and the goods codes as the catalogue keeps them.
+// letter, and the goods codes and names as the catalogue keeps them.
 RegistrationInput Cleaned(const RegistrationInput& typed)
 {
     RegistrationInput in = typed;
     in.buyer = customers::StoredDetails(typed.buyer);
-    for (GoodsLine& l : in.lines)
+    for (GoodsLine& l : in.lines) {
         l.code = CleanName(l.code);
+        l.name = CleanName(l.name);
+    }
     return in;
 }
 
