@@ -37,24 +37,52 @@ char letterOf(int code)
     return 0;
 }
 
+// Characters that show nothing by themselves: the format characters (bidirectional controls, zero
+// width spaces and joiners, the word joiner, the byte order mark, the soft hyphen, tags), the control
+// characters other than the tab and the line breaks (NUL, ESC, …), the Hangul fillers, the combining
+// grapheme joiner and the variation selectors. A name holding one looks the same as the name without
+// it, so the operator could never tell the two apart.
+bool invisible(char32_t c)
+{
+    if (c == u'\t' || c == u'\n' || c == u'\r')
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x034F || (c >= 0xFE00 && c <= 0xFE0F)
+        || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
 } // namespace
 
 QString WithoutLayoutControls(const QString& text, bool multiLine)
 {
-    const auto bidi = [](char16_t c) {
-        return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    };
     QString clean;
     clean.reserve(text.size());
-    for (const QChar c : text) {
-        if (bidi(c.unicode()))
-            continue;
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (invisible(pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode())) {
+            i += pair ? 1 : 0;
+        } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             clean += multiLine ? u'\n' : u' ';
-        else
+        } else {
             clean += c;
+            if (pair)
+                clean += text[++i];
+        }
     }
     return clean;
+}
+
+QString CleanName(const QString& text)
+{
+    const QString clean = WithoutLayoutControls(text).trimmed();
+    return clean.isNull() ? u""_s : clean;
 }
 
 QString PinyinInitials(const QString& text)

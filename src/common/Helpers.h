@@ -10,11 +10,16 @@ class Db;
 // letter of its reading; everything else (ASCII, second-level characters, symbols) gives nothing.
 QString PinyinInitials(const QString& text);
 
-// A text as lists and printouts must show it, for names typed or imported: the bidirectional controls
-// (marks, embeddings, overrides, isolates) are left out, since a right-to-left override shows a name
-// reversed; the line and paragraph separators (U+2028, U+2029) become a line break in a text of several
-// lines and a blank in a one-line text, whose edit cannot show them. Nothing else changes.
+// A text as lists and printouts must show it, for names typed or imported: what shows nothing is
+// left out (the bidirectional controls, since a right-to-left override shows a name reversed; zero
+// width spaces and joiners, the byte order mark, the soft hyphen, control characters such as NUL and
+// ESC but the tab and the line breaks, the Hangul fillers, the variation selectors), so that two names
+// that look the same are the same; the line and paragraph separators (U+2028, U+2029) become a line
+// break in a text of several lines and a blank in a one-line text, whose edit cannot show them.
 QString WithoutLayoutControls(const QString& text, bool multiLine = false);
+// A name or code as the books keep it and as it is looked up: without what shows nothing
+// (WithoutLayoutControls) and without blanks at either end; never a null text.
+QString CleanName(const QString& text);
 
 // Every numbered document of the system. A number is its prefix, today as yyMMdd, "-", and the
 // smallest n from 1 that no row of the document's table holds yet (gaps are used again).

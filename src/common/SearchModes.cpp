@@ -1,5 +1,6 @@
 #include "common/SearchModes.h"
 
+#include "common/Helpers.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
@@ -57,9 +58,11 @@ enum class Tests { Served, Plain, Gathered };
 // `indexed` says whether a substring index narrows the rows.
 // `viaIndex`, when given, receives for a text in too many rows to be gathered by default the condition
 // that the index narrows all the same (for counting them in bulk).
-SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& text, bool& indexed,
+SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& typed, bool& indexed,
                             Tests how = Tests::Served, SearchCondition* viaIndex = nullptr)
 {
+    // Looked for as the books keep names: without what shows nothing.
+    const QString text = WithoutLayoutControls(typed);
     indexed = false;
     QString test;
     QVariant value;

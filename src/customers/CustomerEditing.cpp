@@ -113,12 +113,12 @@ std::optional<CustomerRecord> ReadCustomerRecord(Db& db, qint64 serial)
 
 std::optional<CustomerRecord> ReadCustomerRecord(Db& db, const QString& netName)
 {
-    return readRecord(db, u"网名 = ?"_s, netName.trimmed());
+    return readRecord(db, u"网名 = ?"_s, CleanName(netName));
 }
 
 void CheckCustomerNetName(Db& db, const QString& netName, qint64 ownSerial)
 {
-    const QString name = netName.trimmed();
+    const QString name = CleanName(netName);
     if (name.isEmpty())
         throw CustomerRefused(CustomerField::NetName, u"网名不能为空！"_s);
     if (GbkByteLength(name) > WindowNetNameLimit)

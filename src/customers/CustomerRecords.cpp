@@ -84,18 +84,14 @@ CustomerDetails CustomerDetailsAt(const QSqlQuery& q, int first)
     return d;
 }
 
-QString StoredText(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isNull() ? u""_s : t;
-}
+QString StoredText(const QString& text) { return CleanName(text); }
 
 CustomerDetails StoredDetails(const CustomerDetails& c)
 {
     CustomerDetails t = c;
     // A pasted right-to-left override would show the name reversed on every list and printout.
-    t.netName = WithoutLayoutControls(t.netName);
-    t.name = WithoutLayoutControls(t.name);
+    t.netName = CleanName(t.netName);
+    t.name = CleanName(t.name);
     for (const LimitedColumn& lc : limitedColumns)
         t.*lc.field = StoredText(t.*lc.field);
     t.contactTime = StoredText(t.contactTime);
@@ -124,7 +120,7 @@ std::optional<Customer> FindCustomer(Db& db, const QString& netName)
 {
     QSqlQuery q = db.exec(u"SELECT 流水号, %1, 黑名单, 积分, 交易额, 已换算金额 FROM 客户 WHERE 网名 = ?"_s.arg(
                               CustomerDetailsColumns),
-                          {netName.trimmed()});
+                          {CleanName(netName)});
     if (!q.next())
         return std::nullopt;
     Customer c;
@@ -139,12 +135,12 @@ std::optional<Customer> FindCustomer(Db& db, const QString& netName)
 
 bool CustomerExists(Db& db, const QString& netName)
 {
-    return db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {netName.trimmed()});
+    return db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {CleanName(netName)});
 }
 
 bool IsBlacklisted(Db& db, const QString& netName)
 {
-    return db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 黑名单 = 1"_s, {netName.trimmed()});
+    return db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 黑名单 = 1"_s, {CleanName(netName)});
 }
 
 qint64 AddRegisteredCustomer(Db& db, const Session& session, const CustomerDetails& customer)

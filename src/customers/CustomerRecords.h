@@ -59,7 +59,8 @@ std::optional<LimitViolation> CheckCustomerLimits(const CustomerDetails& custome
 std::optional<LimitViolation> CheckCustomerField(const QString& column, const QString& text,
                                                  int netNameLimit = WindowNetNameLimit);
 
-// A text as the customer rows keep it: without the blanks around it, and empty rather than NULL.
+// A text as the customer rows keep it: without what shows nothing and the blanks around it
+// (CleanName), and empty rather than NULL.
 QString StoredText(const QString& text);
 // Every text of `customer` as StoredText keeps it.
 CustomerDetails StoredDetails(const CustomerDetails& customer);

@@ -3,12 +3,16 @@
 #include "data/Backup.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Schema.h"
+#include "data/SchemaScript.h"
 #include "data/ServerDb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -117,6 +121,89 @@ void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
     }
 }
 
+// The text columns a unique index keeps one of each value in (the customer's net name, the goods
+// codes, the trade and bill numbers, the login names), as the schema script makes them.
+QList<std::pair<QString, QString>> uniqueTextKeys()
+{
+    static const QRegularExpression unique(u"CREATE UNIQUE INDEX \\S+ ON (\\S+) \\((\\S+)\\)"_s);
+    QList<std::pair<QString, QString>> keys;
+    for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s))) {
+        const QRegularExpressionMatch m = unique.match(statement.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const schema::Table* t = schema::FindTable(m.captured(1));
+        const schema::Column* c = t ? t->column(m.captured(2)) : nullptr;
+        if (c && c->isText())
+            keys.append({m.captured(1), m.captured(2)});
+    }
+    return keys;
+}
+
+QString quotedTexts(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out.append(u"“"_s + t + u"”"_s);
+    return out.join(u"、"_s);
+}
+
+// What the target would hold otherwise than the source, where the two compare texts differently (a
+// data file folds the case of ASCII letters only, a server that of every letter): two keys of one
+// table that the target holds as one value, whose unique index would refuse the second; and trades
+// that would belong to another customer there, or to none, and count for him. One line per clash, in
+// the operator's words; empty when the books go across whole.
+QStringList textClashes(const QSqlDatabase& from, const Dialect& source, const Dialect& target)
+{
+    QStringList out;
+    for (const auto& [table, column] : uniqueTextKeys()) {
+        QHash<QString, QStringList> held;
+        QStringList order;
+        for (QSqlQuery q = execOn(from, u"SELECT %1 FROM %2 WHERE %1 IS NOT NULL"_s.arg(quoted(column), table)); q.next();) {
+            const QString value = q.value(0).toString();
+            QStringList& same = held[target.textKey(value)];
+            if (same.isEmpty())
+                order.append(target.textKey(value));
+            same.append(value);
+        }
+        for (const QString& key : order)
+            if (held[key].size() > 1)
+                out.append(u"%1的%2%3被视为同一个"_s.arg(table, column, quotedTexts(held[key])));
+    }
+    QHash<QString, QString> bySource;
+    QHash<QString, QString> byTarget;
+    for (QSqlQuery q = execOn(from, u"SELECT 网名 FROM 客户 WHERE 网名 IS NOT NULL"_s); q.next();) {
+        const QString name = q.value(0).toString();
+        bySource.insert(source.textKey(name), name);
+        byTarget.insert(target.textKey(name), name);
+    }
+    for (QSqlQuery q = execOn(from, u"SELECT 交易编号, 客户编码 FROM 交易 WHERE 客户编码 IS NOT NULL ORDER BY 交易编号"_s);
+         q.next();) {
+        const QString code = q.value(1).toString();
+        const QString was = bySource.value(source.textKey(code));
+        const QString would = byTarget.value(target.textKey(code));
+        if (was != would)
+            out.append(u"交易“%1”的客户网名“%2”将属于%3而不是%4"_s.arg(
+                q.value(0).toString(), code, would.isEmpty() ? u"无客户"_s : u"客户“%1”"_s.arg(would),
+                was.isEmpty() ? u"无客户"_s : u"客户“%1”"_s.arg(was)));
+    }
+    return out;
+}
+
+// Refuses the copy before anything is written when the books would not arrive whole.
+void refuseClashes(const QSqlDatabase& from, Backend source, Backend target)
+{
+    const QStringList clashes = textClashes(from, Dialect(source), Dialect(target));
+    if (clashes.isEmpty())
+        return;
+    constexpr int Shown = 20;
+    QString list = clashes.mid(0, Shown).join(u'\n');
+    if (clashes.size() > Shown)
+        list += u"\n……共 %1 处"_s.arg(clashes.size());
+    throw DbError(u"%1比较文字（如全角字母、带音调的字母的大小写）的方式与%2不同，下列数据复制过去就不一样了，没有复制。"
+                  "请先把它们改成不同的名称：\n%3"_s.arg(target == Backend::Server ? u"数据库服务器"_s : u"数据文件"_s,
+                                                 source == Backend::Server ? u"数据库服务器"_s : u"数据文件"_s, list));
+}
+
 void clearBooks(const QSqlDatabase& db)
 {
     for (const schema::Table* t : bookTables())
@@ -177,6 +264,7 @@ void CopyUp(const QString& dataFile, const QString& uri)
     for (const QString& table : {u"交易"_s, u"客户"_s, u"商品目录"_s, u"库存"_s, u"银行帐"_s, u"日常收支"_s})
         if (execOn(target.db, u"SELECT 1 FROM %1 LIMIT 1"_s.arg(table)).next())
             throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(uri.trimmed()));
+    refuseClashes(file.db, Backend::File, Backend::Server);
     clearBooks(target.db);
     copyRows(file.db, target.db);
     for (const QString& statement : KeySequenceStatements())
@@ -210,6 +298,7 @@ void CopyDown(const QString& uri, const QString& dataFile)
             Connection source;
             source.db = Open(source.name, uri);
             source.begin(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
+            refuseClashes(source.db, Backend::Server, Backend::File);
             // The rows go in on a plain connection: the names' sort keys and the search index are
             // built afterwards, all at once, when the data layer first opens the file (row by row
             // they would take many times as long).

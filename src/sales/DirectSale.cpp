@@ -73,7 +73,7 @@ std::optional<SaleRefusal> checkLines(Db& db, const QList<SaleLineText>& lines)
             return SaleRefusal{linePrefix(line) + u"数目应该为大于0的整数！"_s, SaleField::Grid, line};
         if (!moneyCell(l.price) || !moneyCell(l.discount) || !moneyCell(l.amount))
             return SaleRefusal{linePrefix(line) + u"该项目应该为数字！"_s, SaleField::Grid, line};
-        if (!db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ?"_s, {l.code.trimmed()}))
+        if (!db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ?"_s, {CleanName(l.code)}))
             return SaleRefusal{linePrefix(line) + u"商品编号“%1”在商品目录中不存在！"_s.arg(l.code.trimmed()),
                                SaleField::Grid, line};
     }
@@ -84,7 +84,7 @@ QList<stock::TradeLine> tradeLines(const QList<SaleLineText>& lines)
 {
     QList<stock::TradeLine> out;
     for (const SaleLineText& l : lines)
-        out.append({l.code.trimmed(), l.name.trimmed(), l.spec.trimmed(), l.unit.trimmed(), *quantityCell(l.quantity),
+        out.append({CleanName(l.code), CleanName(l.name), l.spec.trimmed(), l.unit.trimmed(), *quantityCell(l.quantity),
                     *moneyCell(l.price), *moneyCell(l.amount)});
     return out;
 }
@@ -92,8 +92,11 @@ QList<stock::TradeLine> tradeLines(const QList<SaleLineText>& lines)
 customers::CustomerDetails trimmedBuyer(const customers::CustomerDetails& b)
 {
     customers::CustomerDetails t = b;
-    for (QString* s : {&t.netName, &t.name, &t.customerClass, &t.phone, &t.email, &t.address, &t.postCode})
+    for (QString* s : {&t.customerClass, &t.phone, &t.email, &t.address, &t.postCode})
         *s = s->trimmed();
+    // The names as the customer window and registration keep them, so that the sale finds its customer.
+    t.netName = CleanName(t.netName);
+    t.name = CleanName(t.name);
     return t;
 }
 

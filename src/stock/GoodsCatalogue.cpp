@@ -61,10 +61,12 @@ const SearchModeTable& searchModeTable()
 GoodsItem trimmed(GoodsItem item)
 {
     // Blanks around a key or a directory name would make the item unfindable by code, class or unit.
-    for (QString* text : {&item.code, &item.name, &item.goodsClass, &item.size, &item.unit, &item.barcode})
+    for (QString* text : {&item.goodsClass, &item.size, &item.unit, &item.barcode})
         *text = text->trimmed();
-    // A pasted right-to-left override would show the name reversed on every list and printout.
-    item.name = WithoutLayoutControls(item.name).trimmed();
+    // A pasted right-to-left override would show the name reversed on every list and printout, and a
+    // code with a zero-width space would be a second item that looks like the first.
+    item.code = CleanName(item.code);
+    item.name = CleanName(item.name);
     return item;
 }
 
@@ -107,7 +109,7 @@ std::optional<GoodsItem> ReadGoodsItem(Db& db, const Session& session, qint64 id
 std::optional<GoodsItem> FindGoodsItem(Db& db, const Session& session, const QString& code)
 {
     // The unique index allows one row per code; the oldest is taken should a file still hold two.
-    return readItem(db, session, u"商品编号 = ? ORDER BY id LIMIT 1"_s, code);
+    return readItem(db, session, u"商品编号 = ? ORDER BY id LIMIT 1"_s, CleanName(code));
 }
 
 QString GoodsCodeOfName(Db& db, const QString& name)

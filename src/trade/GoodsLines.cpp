@@ -1,5 +1,6 @@
 #include "trade/GoodsLines.h"
 
+#include "common/Helpers.h"
 #include "common/NumberText.h"
 #include "data/Db.h"
 #include "stock/GoodsCatalogue.h"
@@ -33,7 +34,9 @@ std::optional<int> ParseWholeNumber(const QString& text)
 
 std::optional<LineFailure> CheckLine(const LineTexts& t, GoodsLine* line)
 {
-    if (t.code.isEmpty())
+    // The code as the catalogue keeps it, so that the line finds its goods item and stock.
+    const QString code = CleanName(t.code);
+    if (code.isEmpty())
         return LineFailure{u"商品编号不能为空!"_s, u"code"_s};
     if (t.name.isEmpty())
         return LineFailure{u"商品名称不能为空!"_s, u"name"_s};
@@ -54,8 +57,8 @@ std::optional<LineFailure> CheckLine(const LineTexts& t, GoodsLine* line)
     if (!total)
         return LineFailure{tooLarge ? MoneyTooLargeText : u"合计金额应该为数字！"_s, u"total"_s};
     if (line) {
-        line->code = t.code;
-        line->name = t.name;
+        line->code = code;
+        line->name = CleanName(t.name);
         line->spec = t.spec;
         line->unit = t.unit;
         line->quantity = *quantity;
@@ -120,7 +123,7 @@ QList<GoodsLine> StoredGoodsLines(Db& db, const QString& tradeNo)
 
 std::optional<CatalogueGoods> LookUpGoods(Db& db, const Session& session, const QString& code)
 {
-    const std::optional<stock::GoodsItem> item = stock::FindGoodsItem(db, session, code.trimmed());
+    const std::optional<stock::GoodsItem> item = stock::FindGoodsItem(db, session, code);
     if (!item)
         return std::nullopt;
     CatalogueGoods g;

@@ -13,8 +13,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace trade {
 
-std::optional<RegistrationFailure> CheckRegistration(Db& db, const RegistrationInput& in)
+namespace {
+
+// The buyer as the customer row keeps him, so that the trade's 客户编码 is the customer's 网名 to the
+// letter, and the goods codes and names as the catalogue keeps them.
+RegistrationInput Cleaned(const RegistrationInput& typed)
 {
+    RegistrationInput in = typed;
+    in.buyer = customers::StoredDetails(typed.buyer);
+    for (GoodsLine& l : in.lines) {
+        l.code = CleanName(l.code);
+        l.name = CleanName(l.name);
+    }
+    return in;
+}
+
+} // namespace
+
+std::optional<RegistrationFailure> CheckRegistration(Db& db, const RegistrationInput& typed)
+{
+    const RegistrationInput in = Cleaned(typed);
     if (in.lines.isEmpty())
         return RegistrationFailure{u"商品信息列表不能为空，操作失败！"_s, u"lines"_s};
     if (in.buyer.netName.isEmpty())
@@ -31,9 +49,10 @@ std::optional<RegistrationFailure> CheckRegistration(Db& db, const RegistrationI
 
 QString NewTradeNumber(Db& db) { return NextDocumentNumber(db, DocumentKind::Trade); }
 
-QString RegisterTrade(Db& db, const Session& session, const RegistrationInput& in)
+QString RegisterTrade(Db& db, const Session& session, const RegistrationInput& typed)
 {
     RequireRight(session, rights::OrderEntry);
+    const RegistrationInput in = Cleaned(typed);
     if (const auto failure = CheckRegistration(db, in))
         throw AppError(failure->message);
 

@@ -252,6 +252,51 @@ private Q_SLOTS:
         QCOMPARE(shop.db().insert(u"交易"_s, u"INSERT INTO 交易 (交易编号) VALUES ('T9')"_s), 4);
     }
 
+    // Net names a server holds as one (full-width and accented letters in either case) and a data file
+    // as two, and a trade whose customer only the server finds: the copy either way is refused before
+    // anything is written, and the refusal names them; plain names go across.
+    void copyRefusesNamesTheOtherSideHoldsOtherwise()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        QTemporaryDir files;
+        const QString original = files.filePath(u"db17.mdb"_s);
+        CreateDataFile(original, schema::DbFile::Main);
+        {
+            Db file({original, false, {}}, u"original"_s);
+            int n = 0;
+            for (const QString& name : {u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s, u"Tom"_s}) {
+                file.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
+                file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(++n), name});
+            }
+            file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T6', 'tom')"_s);
+        }
+        const QStringList before = books(shop.db());
+        try {
+            server::CopyUp(original, shop.dir.serverAddress());
+            QFAIL("copied up");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(u"客户的网名“ＡＢ”、“ａｂ”"_s), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"客户的网名“Äx”、“äx”"_s), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(u"Tom"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(books(shop.db()), before);
+
+        // Down: the server's trade "äx" is customer Äx's; a data file would give it no customer.
+        shop.db().exec(u"INSERT INTO 客户 (网名) VALUES ('Äx')"_s);
+        shop.db().exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'äx'), ('T2', 'äX'), ('T3', 'ÄX')"_s);
+        const QString back = files.filePath(u"back.mdb"_s);
+        try {
+            server::CopyDown(shop.dir.serverAddress(), back);
+            QFAIL("copied down");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(u"交易“T1”的客户网名“äx”将属于无客户而不是客户“Äx”"_s), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"交易“T2”"_s), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(u"交易“T3”"_s), qPrintable(e.message()));
+        }
+        QVERIFY(QDir(files.path()).entryList(QDir::Files).filter(u"back"_s).isEmpty());
+    }
+
     // Books of an earlier build, or a restored dump of them, lack the customers' trade counts or their
     // triggers (a dump's restore leaves the replaced books' table, without triggers): the next open of
     // the books makes them afresh from the trades, once, and they follow the writes again.

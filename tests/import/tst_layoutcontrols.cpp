@@ -51,6 +51,11 @@ private Q_SLOTS:
         QTest::newRow("line separator as a blank") << u"吴\u2028郑"_s << u"吴 郑"_s;
         QTest::newRow("paragraph separator as a blank") << u"冯\u2029陈"_s << u"冯 陈"_s;
         QTest::newRow("override and isolate") << u"\u202E褚\u2066卫\u2069"_s << u"褚卫"_s;
+        QTest::newRow("zero width space and joiners") << u"蒋\u200B沈\u200C韩\u200D杨"_s << u"蒋沈韩杨"_s;
+        QTest::newRow("word joiner, byte order mark, soft hyphen") << u"\uFEFF朱\u2060秦\u00AD尤"_s << u"朱秦尤"_s;
+        QTest::newRow("hangul filler and variation selector") << u"许\u3164何\uFE0F"_s << u"许何"_s;
+        QTest::newRow("NUL and ESC") << u"吕"_s + QChar(0) + u"施\u001B"_s << u"吕施"_s;
+        QTest::newRow("tags beyond the first plane") << u"张\U000E0041\U000E007F孔"_s << u"张孔"_s;
     }
 
     void namesCleaned()
@@ -88,12 +93,14 @@ private Q_SLOTS:
         QCOMPARE(column(shop.db(), u"SELECT 商品名称 FROM 库存 ORDER BY 商品编号"_s), QStringList{stored});
     }
 
-    // A memo keeps its lines: a separator there becomes a line break. Other format characters (a zero
-    // width joiner inside an emoji) stay.
+    // A memo keeps its lines and tabs: a separator there becomes a line break. Characters that show
+    // something stay, those beyond the first plane included.
     void memoAndOtherCharacters()
     {
-        QCOMPARE(WithoutLayoutControls(u"第一行\u2028第二行\u2029\u202E第三行"_s, true), u"第一行\n第二行\n第三行"_s);
-        QCOMPARE(WithoutLayoutControls(u"a\u200Db\u00ADc"_s), u"a\u200Db\u00ADc"_s);
+        QCOMPARE(WithoutLayoutControls(u"第一行\u2028第二行\u2029\u202E第三行\r\n\t末"_s, true),
+                 u"第一行\n第二行\n第三行\r\n\t末"_s);
+        QCOMPARE(WithoutLayoutControls(u"a\u200Db\u00ADc"_s), u"abc"_s);
+        QCOMPARE(WithoutLayoutControls(u"\U00020000 😀 Ａé"_s), u"\U00020000 😀 Ａé"_s);
     }
 
     // A sheet whose names carry 8 million overrides (16 MB of text): the import holds at most half the

@@ -177,6 +177,41 @@ private Q_SLOTS:
                            "+ (SELECT count(*) FROM 货品列表) + (SELECT count(*) FROM 库存)"_s).toInt(), 0);
     }
 
+    // A name pasted with a character that shows nothing is the name without it, on the trade as on the
+    // customer: one customer, whose kept count holds both trades, and the plain name registers again.
+    void invisibleCharactersMakeNoSecondBuyer_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("right-to-left override") << u"\u202E"_s;
+        QTest::newRow("zero width space") << u"\u200B"_s;
+        QTest::newRow("zero width joiner") << u"\u200D"_s;
+        QTest::newRow("word joiner") << u"\u2060"_s;
+        QTest::newRow("byte order mark") << u"\uFEFF"_s;
+        QTest::newRow("soft hyphen") << u"\u00AD"_s;
+        QTest::newRow("hangul filler") << u"\u3164"_s;
+        QTest::newRow("NUL") << QString(QChar(0));
+        QTest::newRow("ESC") << u"\u001B"_s;
+        QTest::newRow("tag characters") << u"\U000E0041\U000E007F"_s;
+    }
+
+    void invisibleCharactersMakeNoSecondBuyer()
+    {
+        QFETCH(QString, mark);
+        Db& db = dir->db();
+        RegistrationInput first = order({line(mark + u"A"_s, 1, u"1"_s)});
+        first.buyer.netName = u"buy"_s + mark + u"er1"_s;
+        RegisterTrade(db, session, first);
+        RegisterTrade(db, session, order({line(u"A"_s, 1, u"1"_s)}));
+
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 1);
+        QCOMPARE(db.scalar(u"SELECT 网名 FROM 客户"_s).toString(), u"buyer1"_s);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE 客户编码 = 'buyer1'"_s).toInt(), 2);
+        QCOMPARE(db.scalar(u"SELECT k.次数 FROM 客户交易数 k JOIN 客户 c ON c.流水号 = k.客户"_s).toInt(), 2);
+        // The goods code as well: one stock row reserved twice.
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 库存"_s).toInt(), 1);
+        QCOMPARE(db.scalar(u"SELECT 订货量 FROM 库存 WHERE 商品编号 = 'A'"_s).toInt(), 2);
+    }
+
     void needsTheRight()
     {
         session.rights = rights::ContactCustomer;
