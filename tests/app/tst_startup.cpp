@@ -329,10 +329,12 @@ private Q_SLOTS:
         qputenv("QUORVEL_APPDIR", app.path().toUtf8());
         const int code = RunProgram(*qApp);
         qunsetenv("QUORVEL_APPDIR");
-        QCOMPARE(code, 0);
+        QCOMPARE(code, 1); // the program could not start
         QCOMPARE(msg.infoTexts().size(), 1);
         QVERIFY2(msg.infoTexts().first().startsWith(message), qPrintable(msg.infoTexts().first()));
         QVERIFY(!QFileInfo::exists(app.filePath(removed))); // nothing created in its place
+        // A folder refused as an app dir is not claimed: nothing of the run stays in it.
+        QCOMPARE(QFileInfo::exists(app.filePath(u".quorvel-running"_s)), removed != u"config.ini"_s);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
         // After the end was requested no data file was opened: the fresh file keeps its rollback
         // journal mark (opening it would switch it to WAL).
