@@ -94,7 +94,10 @@ QString ExitCopyYieldPath(const QString& dir) { return QDir(dir).filePath(QStrin
 std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir)
 {
     auto claim = std::make_unique<SideFileLock>(QDir(dir).filePath(QStringLiteral(".quorvel-running")));
-    if (!claim->lock(SideFileLock::Mode::Exclusive))
+    if (!claim->lock(SideFileLock::Mode::Exclusive)) {
+        if (claim->refused())
+            throw AppError(SideFileRefusedText(claim->path()));
         return nullptr;
+    }
     return claim;
 }
