@@ -13,6 +13,7 @@
 
 #include "html/HtmlEditorWidget.h"
 #include "html/HtmlSource.h"
+#include "html/HtmlTemplates.h"
 #include "html/HtmlText.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -93,6 +96,38 @@ QString Hostile(const QString& kind)
         return u"<P>"_s + Repeat(u"一些专业"_s, int(html::DesignMaxLength / 4) + 1) + u"</P>"_s;
     if (kind == u"many pictures"_s)
         return u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, 20000) + u"</P>"_s;
+    // Tables inside tables, each level laid out twice by the view; a grid of a million positions; pictures
+    // stated larger than any screen.
+    if (kind == u"tables nested 20"_s || kind == u"tables nested 40"_s) {
+        const int depth = kind.mid(14).toInt();
+        return Repeat(u"<table><tr><td>"_s, depth) + u"x"_s + Repeat(u"</td></tr></table>"_s, depth);
+    }
+    if (kind == u"wide spans"_s)
+        return u"<table>"_s + Repeat(u"<tr><td colspan=30000>x</td></tr>"_s, 1000) + u"</table>"_s;
+    if (kind == u"huge pictures"_s)
+        return u"<P>"_s + Repeat(u"<IMG width=100000 height=100000>"_s, 1000) + u"</P>"_s;
+    // Pictures that name what is no picture file: a device, a pipe, a file of 300 MB (made by the test).
+    if (kind == u"device picture"_s)
+        return u"<p>x<img src=\"/dev/zero\"></p>"_s;
+    if (kind == u"pipe picture"_s)
+        return u"<p>x<img src=\"pipe.png\"></p>"_s;
+    if (kind == u"300 MB picture"_s)
+        return u"<p>x<img src=\"big.png\"><img src=\"file://"_s + html::TemplateFolder() + u"/big.png\"></p>"_s;
+    // A shop's description with tables six deep, two cells a row and a picture in each; and the deepest
+    // and widest tables the view takes.
+    if (kind == u"six-level table"_s) {
+        QString cell = u"<img src=\"p.png\" width=\"120\">规格"_s;
+        for (int level = 0; level < 6; ++level)
+            cell = u"<table width=\"100%\" border=1><tr><td>"_s + cell + u"</td><td>说明"_s + QString::number(level)
+                + u"</td></tr><tr><td colspan=2>"_s + Words(40) + u"</td></tr></table>"_s;
+        return cell;
+    }
+    if (kind == u"tables at the bounds"_s) {
+        const int depth = html::DesignMaxTableDepth;
+        const QString rows = Repeat(u"<tr><td>a</td><td>b</td></tr>"_s, int(html::DesignMaxCells / 2 - depth) - 2);
+        return Repeat(u"<table><tr><td>"_s, depth) + u"x"_s + Repeat(u"</td></tr></table>"_s, depth - 1)
+            + u"<table>"_s + rows + u"</table></td></tr></table>"_s;
+    }
     if (kind == u"at the bounds"_s) {
         const int depth = html::DesignMaxDepth;
         const QString nest = Repeat(u"<div>"_s, depth - 1) + u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, html::DesignMaxPictures);
@@ -102,13 +137,34 @@ QString Hostile(const QString& kind)
     return {};
 }
 
-// The surface as a window opens a description: the file read, every page shown once.
+// The surface as a window opens a description: the file read, every page shown once, the design view
+// laid out and drawn.
 void OpenAndLook(HtmlEditorWidget& w, const QString& path)
 {
     w.openInDesignMode(path);
     for (const int page : {1, 0, 2, 0, 1})
         w.pages()->setCurrentIndex(page);
     w.sourceFromDesign();
+    w.pages()->setCurrentIndex(0);
+    w.design()->document()->size();
+    w.design()->viewport()->grab();
+}
+
+// What a hostile description names beside it in the template folder.
+void MakeFilesFor(const QString& kind)
+{
+    if (kind == u"pipe picture"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(html::TemplateFolder() + u"/pipe.png"_s).constData(), 0600), 0);
+    if (kind == u"300 MB picture"_s) {
+        QFile big(html::TemplateFolder() + u"/big.png"_s);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.write("\x89PNG\r\n\x1a\n") == 8 && big.resize(300LL * MB)); // sparse: no disk taken
+    }
+    if (kind == u"six-level table"_s) {
+        QImage picture(120, 90, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(html::TemplateFolder() + u"/p.png"_s));
+    }
 }
 
 } // namespace
@@ -138,6 +194,19 @@ private Q_SLOTS:
         QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 5 << 64 * MB;
         // Pictures side by side, which the view lays out in time that grows with their square.
         QTest::newRow("many pictures") << u"many pictures"_s << false << 5 << 64 * MB;
+        // Tables the view lays out in time that doubles with each level, or holds a grid of a million
+        // positions for: edited as source. Pictures stated larger than any screen are drawn at the bound.
+        QTest::newRow("tables nested 20") << u"tables nested 20"_s << false << 5 << 64 * MB;
+        QTest::newRow("tables nested 40") << u"tables nested 40"_s << false << 5 << 64 * MB;
+        QTest::newRow("wide spans") << u"wide spans"_s << false << 5 << 64 * MB;
+        QTest::newRow("huge pictures") << u"huge pictures"_s << true << 5 << 64 * MB;
+        // Pictures that are no picture files: never read whole, never waited on.
+        QTest::newRow("device picture") << u"device picture"_s << true << 5 << 64 * MB;
+        QTest::newRow("pipe picture") << u"pipe picture"_s << true << 5 << 64 * MB;
+        QTest::newRow("300 MB picture") << u"300 MB picture"_s << true << 5 << 64 * MB;
+        // What a shop has, and the most the view takes.
+        QTest::newRow("six-level table") << u"six-level table"_s << true << 5 << 64 * MB;
+        QTest::newRow("tables at the bounds") << u"tables at the bounds"_s << true << 10 << 128 * MB;
         // The deepest and longest description the view takes, with the most pictures in one paragraph.
         QTest::newRow("at the bounds") << u"at the bounds"_s << true << 10 << 128 * MB;
     }
@@ -153,6 +222,7 @@ private Q_SLOTS:
         const QString path = dir.file(u"template/h.htm"_s);
         const QString text = Hostile(kind);
         html::WriteHtmlFile(path, text);
+        MakeFilesFor(kind);
         const QByteArray written = FileBytes(path);
 
         HtmlEditorWidget w(Names());
