@@ -338,11 +338,13 @@ private Q_SLOTS:
         AddAccounts(shop);
         TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
         Child<QPlainTextEdit>(&w, "suiMemo1")->setPlainText(u"x"_s);
+        QTRY_COMPARE(service.requests.size(), 1); // logged in
         QSignalSpy answered(w.gateway(), &SmsGateway::answered);
-        Child<QPushButton>(&w, "suiButton1")->click();
-        QTRY_COMPARE(service.requests.size(), 2);
         testsupport::WorkTime clock;
-        const long long heap = testsupport::HeapPeak::of([&] { QVERIFY(answered.wait(20000)); });
+        const long long heap = testsupport::HeapPeak::of([&] {
+            Child<QPushButton>(&w, "suiButton1")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(answered.count() == 1, 20000);
+        });
         qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), heap);
         QVERIFY_WITHIN(clock, 2000, QString::fromLatin1(QTest::currentDataTag()));
         // What arrives is held once by the network; what is read of it is bounded.

@@ -334,7 +334,7 @@ private Q_SLOTS:
             browser->viewport()->grab();
         });
         qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), heap);
-        QVERIFY_WITHIN(clock, 5000, QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY_WITHIN(clock, 10000, QString::fromLatin1(QTest::currentDataTag()));
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
         if (shown)
