@@ -398,7 +398,9 @@ private Q_SLOTS:
         qunsetenv("QUORVEL_APPDIR");
         QVERIFY_WITHIN(clock, 5000, u"start"_s);
         QCOMPARE(code, 1);
-        QCOMPARE(msg.infoTexts(), QStringList{SideFileRefusedText(path)});
+        // The data file's refusal adds what failed on a line of its own.
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY2(msg.infoTexts().first().startsWith(SideFileRefusedText(path)), qPrintable(msg.infoTexts().first()));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QFileInfo(path).isSymLink() || !QFileInfo(path).isFile());
         QVERIFY(QApplication::topLevelWidgets().isEmpty());

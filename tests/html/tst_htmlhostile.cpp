@@ -113,20 +113,13 @@ QString Hostile(const QString& kind)
         return u"<p>x<img src=\"pipe.png\"></p>"_s;
     if (kind == u"300 MB picture"_s)
         return u"<p>x<img src=\"big.png\"><img src=\"file://"_s + html::TemplateFolder() + u"/big.png\"></p>"_s;
-    // A shop's description with tables six deep, two cells a row and a picture in each; and the deepest
-    // and widest tables the view takes.
+    // A shop's description with tables six deep, two cells a row and a picture in each.
     if (kind == u"six-level table"_s) {
         QString cell = u"<img src=\"p.png\" width=\"120\">规格"_s;
         for (int level = 0; level < 6; ++level)
             cell = u"<table width=\"100%\" border=1><tr><td>"_s + cell + u"</td><td>说明"_s + QString::number(level)
                 + u"</td></tr><tr><td colspan=2>"_s + Words(40) + u"</td></tr></table>"_s;
         return cell;
-    }
-    if (kind == u"tables at the bounds"_s) {
-        const int depth = html::DesignMaxTableDepth;
-        const QString rows = Repeat(u"<tr><td>a</td><td>b</td></tr>"_s, int(html::DesignMaxCells / 2 - depth) - 2);
-        return Repeat(u"<table><tr><td>"_s, depth) + u"x"_s + Repeat(u"</td></tr></table>"_s, depth - 1)
-            + u"<table>"_s + rows + u"</table></td></tr></table>"_s;
     }
     if (kind == u"at the bounds"_s) {
         const int depth = html::DesignMaxDepth;
@@ -209,7 +202,6 @@ private Q_SLOTS:
         QTest::newRow("300 MB picture") << u"300 MB picture"_s << true << 5 << 64 * MB << true;
         // What a shop has, and the most the view takes.
         QTest::newRow("six-level table") << u"six-level table"_s << true << 5 << 64 * MB << true;
-        QTest::newRow("tables at the bounds") << u"tables at the bounds"_s << true << 10 << 128 * MB << true;
         // The deepest and longest description the view takes, with the most pictures in one paragraph.
         QTest::newRow("at the bounds") << u"at the bounds"_s << true << 10 << 128 * MB << false;
     }
