@@ -5,12 +5,16 @@
 
 #include "data/Backup.h"
 #include "data/DateText.h"
+#include "data/StationLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,16 +30,22 @@ QString uncheckedFile(const QString& appDir) { return appDir + u"/_qvrl.check"_s
 QString failedFile(const QString& appDir) { return appDir + u"/_qvrl.failed"_s; }
 QString exitMark(const QString& appDir) { return appDir + u"/_qvrl.exit"_s; }
 
+// A state file holds a few lines; more is not ours.
+constexpr qint64 StateFileLimit = 1024 * 1024;
+
 QStringList readLines(const QString& path)
 {
     // Only a state file of ours is read: never what a link planted at its name points at (a pipe
     // there would hold the job for ever).
-    const QFileInfo info(path);
-    QFile f(path);
-    if (!info.isFile() || info.isSymLink() || !f.open(QIODevice::ReadOnly))
+    const int fd = OpenSideFile(path, O_RDONLY);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return {};
+    }
     QStringList lines;
-    for (const QByteArray& line : f.readAll().split('\n'))
+    for (const QByteArray& line : f.read(StateFileLimit).split('\n'))
         if (!line.trimmed().isEmpty())
             lines.append(QString::fromUtf8(line));
     return lines;
@@ -106,7 +116,7 @@ void NoteExitBackupRunning(const QString& appDir, bool running)
 bool ExitBackupWasCut(const QString& appDir)
 {
     const QMutexLocker lock(&stateMutex);
-    return QFileInfo(exitMark(appDir)).isFile();
+    return IsSideFile(exitMark(appDir));
 }
 
 BackupJob::BackupJob(QObject* parent) : QObject(parent) {}

@@ -320,8 +320,15 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
 void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today)
 {
     static const QRegularExpression sideFile(u"^([0-9]{8})?_qvrl\\.bak\\.new(-journal|-wal|-shm)?$"_s);
+    // A state file is written under a name of its own and renamed: a run killed in between leaves that
+    // name behind. Only this program writes them, and it holds the app dir.
+    static const QRegularExpression stateSideFile(u"^_qvrl\\.(bak\\.day|check|failed|exit)\\.[A-Za-z0-9]{6}$"_s);
     const QString todayName = today.toString(u"yyyyMMdd"_s);
-    QStringList folders{CleanAbsolute(appDir)};
+    const QString home = CleanAbsolute(appDir);
+    for (const QFileInfo& f : QDir(home).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (stateSideFile.match(f.fileName()).hasMatch())
+            QFile::remove(f.filePath());
+    QStringList folders{home};
     const QString backups = CleanAbsolute(BackupFolder(db, appDir));
     if (!folders.contains(backups))
         folders.append(backups);

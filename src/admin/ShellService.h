@@ -80,7 +80,8 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
 // At the start: the side files an interrupted copy left (the start copy's and the exit backups') in the
 // app dir and the backup folder. Only files of our own names go, and a side file of today only when no
 // exit backup is being written into its folder (one may be in progress: this station's last run
-// finishing its exit, another station's on a shared backup folder).
+// finishing its exit, another station's on a shared backup folder). Also the side files of the state
+// files (the start copy's day, the checks, the exit mark) that a run killed while writing one left.
 void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today);
 
 // The figures of the home page, each one COUNT.

@@ -5,6 +5,7 @@
 
 #include "admin/AboutNews.h"
 #include "common/ShellWidget.h"
+#include "html/BoundedDocument.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -22,12 +23,14 @@ namespace {
 constexpr int PageTimeoutMs = 20000;
 // A page larger than this is not a news page.
 constexpr qint64 PageLimit = 4 * 1024 * 1024;
+const QString PageNotShownText = u"商情页面太大或嵌套太深，不能在这里显示。"_s;
 } // namespace
 
 TForm_AD::TForm_AD(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(new Ui::TForm_AD), m_manager(new QNetworkAccessManager(this))
 {
     ui->setupUi(this);
+    html::UseBoundedDocument(ui->CppWebBrowser1, {});
     EnterPressesOnlyTheFocusedButton(this);
     connect(ui->CppWebBrowser1, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         OpenInShell(m_page.isValid() ? m_page.resolved(link) : link);
@@ -99,7 +102,8 @@ void TForm_AD::replied()
         if (!decoder.isValid())
             decoder = QStringDecoder(QStringDecoder::Utf8);
         m_page = finalUrl;
-        ui->CppWebBrowser1->setHtml(decoder.decode(body));
+        // A page from the web names no file of this machine: nothing local is loaded for it.
+        html::SetBoundedHtml(ui->CppWebBrowser1, decoder.decode(body), {}, PageNotShownText);
     }
     Q_EMIT pageFinished();
 }

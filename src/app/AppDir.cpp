@@ -31,9 +31,10 @@ AppDirChoice ResolveAppDir(const QStringList& arguments, const QString& programD
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == u"--appdir"_s && i + 1 < arguments.size())
+        // An empty value is a missing one (the command line refuses it): never the current folder.
+        if (a == u"--appdir"_s && i + 1 < arguments.size() && !arguments[i + 1].isEmpty())
             return chosen(arguments[i + 1]);
-        if (a.startsWith(u"--appdir="_s))
+        if (a.startsWith(u"--appdir="_s) && a.size() > 9)
             return chosen(a.mid(9));
     }
     const QString env = qEnvironmentVariable("QUORVEL_APPDIR");
@@ -93,7 +94,10 @@ QString ExitCopyYieldPath(const QString& dir) { return QDir(dir).filePath(QStrin
 std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir)
 {
     auto claim = std::make_unique<SideFileLock>(QDir(dir).filePath(QStringLiteral(".quorvel-running")));
-    if (!claim->lock(SideFileLock::Mode::Exclusive))
+    if (!claim->lock(SideFileLock::Mode::Exclusive)) {
+        if (claim->refused())
+            throw AppError(SideFileRefusedText(claim->path()));
         return nullptr;
+    }
     return claim;
 }

@@ -27,7 +27,8 @@ QStringList LayOutAppDir(const QString& dir);
 
 // One program per app dir: two on one app dir would write the same backup side files and take each
 // other's copies for failures. The run holds an exclusive lock on a side file in the app dir for as long
-// as it lasts; nothing when another program holds it.
+// as it lasts; nothing when another program holds it. AppError when something that is not a regular
+// file holds the side file's name.
 std::unique_ptr<SideFileLock> ClaimAppDir(const QString& dir);
 // The side file by which a start asks the program that still holds the app dir, making its exit
 // backup after its window has gone, to stop that copy and leave (the next start copies the books).

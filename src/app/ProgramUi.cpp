@@ -259,19 +259,26 @@ int RunProgram(QApplication& app)
             LayOutAppDir(choice.dir);
             Msg::info(u"已建立新的程序目录：%1"_s.arg(QDir::toNativeSeparators(choice.dir)));
         }
-        std::unique_ptr<SideFileLock> claim = ClaimAppDir(choice.dir);
-        if (!claim)
-            claim = AwaitLastExit(choice.dir);
-        if (!claim)
-            throw AppError(u"本程序已经在这个程序目录中运行：%1\n同一个程序目录不能同时运行两个程序。"_s.arg(
-                QDir::toNativeSeparators(choice.dir)));
-        // A request that an earlier start left behind (it ended before taking it away) would make this
-        // run's exit backup give way to nobody.
-        QFile::remove(ExitCopyYieldPath(choice.dir));
+        // Only an app dir is claimed: a folder the configuration refuses (it has no config.ini) keeps
+        // nothing of this run.
+        std::unique_ptr<SideFileLock> claim;
+        if (HasStartupConfig(choice.dir)) {
+            claim = ClaimAppDir(choice.dir);
+            if (!claim)
+                claim = AwaitLastExit(choice.dir);
+            if (!claim)
+                throw AppError(u"本程序已经在这个程序目录中运行：%1\n同一个程序目录不能同时运行两个程序。"_s.arg(
+                    QDir::toNativeSeparators(choice.dir)));
+            // A request that an earlier start left behind (it ended before taking it away) would make
+            // this run's exit backup give way to nobody.
+            QFile::remove(ExitCopyYieldPath(choice.dir));
+        }
         LoadStartupConfig(choice.dir, QCoreApplication::applicationFilePath());
         Msg::SetTitle(QString::fromUtf16(AppTitle));
         // An end requested by the configuration leaves everything untouched: no window, no data file.
-        if (!EndRequested()) {
+        if (EndRequested()) {
+            code = 1;
+        } else {
             // Both data files are checked before any window shows; one that is not ours ends the start
             // with a message naming it. Books of an earlier build show their upgrade meanwhile.
             {
@@ -281,7 +288,9 @@ int RunProgram(QApplication& app)
             }
             RefDb();
             CreatePermanentWindows();
-            if (!EndRequested()) {
+            if (EndRequested()) {
+                code = 1;
+            } else {
                 Form_main->showMaximized();
                 code = app.exec();
                 // The window is gone; the start copy's job stops with it, then the books are saved.
@@ -291,8 +300,10 @@ int RunProgram(QApplication& app)
         }
     } catch (const AppError& e) {
         Msg::info(e.message());
+        code = 1;
     } catch (const std::exception& e) {
         Msg::info(QString::fromUtf8(e.what()));
+        code = 1;
     }
     DeletePermanentWindows();
     CloseDataConnections();

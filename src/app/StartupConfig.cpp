@@ -23,6 +23,8 @@ bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isF
 
 } // namespace
 
+bool HasStartupConfig(const QString& appDir) { return isFile(QDir(appDir).filePath(u"config.ini"_s)); }
+
 void LoadStartupConfig(const QString& appDir, const QString& programFile)
 {
     Msg::SetTitle(QString::fromUtf16(StartupTitle));
@@ -33,7 +35,7 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
     // Permissions of existing files are the owner's business and are never changed here: a data file
     // that cannot be written is reported when it is opened, a config.ini when it is saved.
     const QString configPath = AppPath(u"config.ini"_s);
-    if (!isFile(configPath)) {
+    if (!HasStartupConfig(AppDir)) {
         Msg::info(u"配置文件不存在！"_s);
         RequestEnd();
     }

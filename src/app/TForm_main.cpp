@@ -414,11 +414,12 @@ void FinishExitBackup()
     // Looked for beside the copy, which stops within moments of being asked (a file's copy between two
     // steps, a server's dump by ending the dump).
     const QString yieldRequest = ExitCopyYieldPath(AppDir);
-    std::atomic<bool> yielded{QFileInfo::exists(yieldRequest)};
+    // Only a file asks: a folder or a link planted at the name would turn every exit backup off.
+    std::atomic<bool> yielded{IsSideFile(yieldRequest)};
     std::atomic<bool> finished{false};
     std::thread watch([&] {
         while (!finished && !yielded) {
-            if (QFileInfo::exists(yieldRequest))
+            if (IsSideFile(yieldRequest))
                 yielded = true;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         return *answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
+    // An empty name is no folder: it would lay out the current one.
+    if (args.size() != 2 || args[1].isEmpty()) {
         std::fputs(Usage, stderr);
         return 2;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The options every command of the program answers before it does anything else (before a display is
 // needed, before an app dir or a data file is touched): --help or -h prints the usage on the standard
-// output, --version the version, both ending with 0; an option the command does not know prints the
-// usage on the standard error and ends with 2.
+// output, --version the version, both ending with 0 (1 when the output could not be written); an option
+// the command does not know, an option's value that is empty or missing, and an argument that is not
+// UTF-8 text print the usage on the standard error and end with 2.
 
 #include <optional>
 #include <string_view>

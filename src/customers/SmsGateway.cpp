@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "html/HtmlSource.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -9,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTextDocumentFragment>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,8 +71,9 @@ QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType)
     }
     if (!contentType.toLower().contains("html") && !text.contains(u'<'))
         return text;
-    // A fragment only parses: nothing is loaded for it.
-    return QTextDocumentFragment::fromHtml(text).toPlainText();
+    // Its text read by our own reader, in one pass: Qt's importer would build the page's tables (a
+    // few KB of spans make hundreds of MB) only to throw them away.
+    return html::HtmlSource(text).plainText();
 }
 
 SmsGateway::SmsGateway(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
@@ -178,7 +179,7 @@ void SmsGateway::startSend(const QString& number, const QString& text)
             Q_EMIT failed(u"短信发送失败："_s + errorText(reply));
             return;
         }
-        Q_EMIT answered(SmsAnswerText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+        Q_EMIT answered(SmsAnswerText(reply->read(SmsAnswerLimit), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
     });
 }
 

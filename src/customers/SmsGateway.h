@@ -36,8 +36,10 @@ QString SmsAddressMissingText(const QString& key);
 QByteArray SmsQueryValue(const QString& value);
 
 // The service's answer page as plain text: HTML is reduced to its text (no link followed, no picture
-// or style fetched, no script run).
+// or style fetched, no script run, no table built).
 QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType);
+// The most of an answer that is read: the service answers a line or two.
+constexpr qint64 SmsAnswerLimit = 64 * 1024;
 
 class SmsGateway : public QObject {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "customers/SmsGateway.h"
 #include "data/Db.h"
 #include "data/Gbk.h"
+#include "html/BoundedDocument.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace customers;
@@ -19,6 +20,9 @@ TForm_SM::TForm_SM(QWidget* parent, TextMessageRequest request)
     : QDialog(parent), ui(new Ui::TForm_SM), m_request(std::move(request)), m_gateway(new SmsGateway(this))
 {
     ui->setupUi(this);
+    // The service's answer is shown as the text it is; its document loads nothing should it ever be
+    // given HTML.
+    html::UseBoundedDocument(ui->WebBrowser1, {});
     ui->LabelTooLong->hide();
     ui->suiComboBox1->setCurrentText(QString());
     // The accounts are everyone's sender identity: only a super user sees and changes them (but see

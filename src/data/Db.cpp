@@ -256,7 +256,10 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
         // Held while the books are open, so that no station replaces the file under this connection. A
         // restore or compaction holds it exclusively for as long as its rename takes.
         m_stations = std::make_unique<SideFileLock>(StationsLockPath(settings.path));
-        if (!m_stations->lock(SideFileLock::Mode::Shared, 5000))
+        if (!m_stations->lock(SideFileLock::Mode::Shared, 5000) && m_stations->refused())
+            throw DbError(SideFileRefusedText(m_stations->path()),
+                          u"not a regular file: "_s + QDir::toNativeSeparators(m_stations->path()));
+        if (m_stations->mode() == SideFileLock::Mode::None)
             throw DbError(u"数据文件正在被恢复或优化，请稍后再试：%1"_s.arg(shown),
                           u"cannot lock "_s + QDir::toNativeSeparators(m_stations->path()));
     }

@@ -1,11 +1,13 @@
 #include "data/StationLock.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,10 +24,8 @@ bool SideFileLock::lock(Mode mode)
     // A shared lock needs only reading, so that stations of other users on a share can take it; the
     // side file holds nothing.
     const int access = mode == Mode::Shared ? O_RDONLY : O_RDWR;
-    int fd = -1;
-    do
-        fd = ::open(QFile::encodeName(m_path).constData(), access | O_CREAT | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenSideFile(m_path, access | O_CREAT);
+    m_refused = fd < 0 && (errno == ELOOP || errno == EINVAL || errno == ENXIO || errno == EISDIR);
     if (fd < 0)
         return false;
     struct flock range {};
@@ -50,7 +50,7 @@ bool SideFileLock::lock(Mode mode, int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
     while (!lock(mode)) {
-        if (deadline.hasExpired())
+        if (m_refused || deadline.hasExpired())
             return false;
         QThread::msleep(20);
     }
@@ -65,4 +65,34 @@ void SideFileLock::unlock()
     m_mode = Mode::None;
 }
 
+QString SideFileRefusedText(const QString& path)
+{
+    return u"%1 不是普通文件（可能是链接、管道或文件夹），请删除它后再试。"_s.arg(QDir::toNativeSeparators(path));
+}
+
 QString StationsLockPath(const QString& dataFile) { return dataFile + u"-stations"_s; }
+
+int OpenSideFile(const QString& path, int flags)
+{
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads and writes of a regular file never wait anyway; the flag only kept the open from waiting.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool IsSideFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}

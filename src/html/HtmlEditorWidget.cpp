@@ -5,6 +5,7 @@
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/ShellWidget.h"
+#include "html/BoundedDocument.h"
 #include "html/HtmlMacros.h"
 #include "html/HtmlTemplates.h"
 #include "html/HtmlText.h"
@@ -80,29 +81,24 @@ QString MemoText(const QPlainTextEdit* memo)
 
 } // namespace
 
-QVariant HtmlDesignView::loadResource(int type, const QUrl& name)
+HtmlDesignView::HtmlDesignView(QWidget* parent) : QTextEdit(parent)
 {
-    if (type == QTextDocument::ImageResource) {
-        if (name.fragment() == u"plain"_s) {
-            QUrl plain = name;
-            plain.setFragment({});
-            return QTextEdit::loadResource(type, plain);
-        }
+    html::BoundedDocument* doc = html::UseBoundedDocument(this, {});
+    doc->setPictureHook([doc](const QUrl& name) -> QVariant {
+        if (name.fragment() == u"plain"_s)
+            return {};
         static const QList<std::pair<QString, QString>> labels{
             {html::MacroName, u"商品名称"_s}, {html::MacroSpec, u"商品规格"_s},
             {html::MacroDesc, u"商品说明"_s}, {html::MacroPicture, u"图片地址"_s},
             {html::MacroNotes, u"交易须知"_s}, {html::MacroPayment, u"汇款方式"_s}};
         // The path as the tag has it, or resolved against the template's folder.
-        const QUrl base = document()->baseUrl();
+        const QUrl base = doc->baseUrl();
         const QString path = name.toString();
         for (const auto& [macro, label] : labels)
             if (path == macro || (base.isValid() && name == base.resolved(QUrl(macro))))
                 return MacroPicture(label);
-        // Only pictures beside the file are shown; addresses on the web are the browser's business.
-        if (!name.isLocalFile() && !name.isRelative())
-            return {};
-    }
-    return QTextEdit::loadResource(type, name);
+        return {};
+    });
 }
 
 HtmlEditorWidget::HtmlEditorWidget(QWidget* parent) : QWidget(parent), ui(new Ui::HtmlEditorWidget)
@@ -246,7 +242,9 @@ QString DocumentChars(const QTextDocument* doc)
 void HtmlEditorWidget::loadDesign()
 {
     m_loading = true;
-    QTextDocument* doc = ui->CppWebBrowser1->document();
+    // Pictures come from the template folder and the folder of the file shown, nowhere else.
+    html::BoundedDocument* doc = html::UseBoundedDocument(ui->CppWebBrowser1, {html::TemplateFolder(), m_designFolder});
+    doc->startText();
     doc->setBaseUrl(m_designFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_designFolder + u'/'));
     // A text too long for the view is not even read: the memory its tags take grows with it.
     const bool tooLong = m_source.size() > html::DesignMaxLength;

@@ -34,12 +34,11 @@ struct HtmlSurfaceNames {
 
 // The design view. It shows each placeholder as a labelled picture, drawn as it is asked for, so that a
 // template reads as it will be filled without picture files beside it. Only a placeholder's own path
-// counts: a picture marked "#plain" (another spelling of the tag) is loaded as the picture it is.
+// counts: a picture marked "#plain" (another spelling of the tag) is loaded as the picture it is. Other
+// pictures are loaded by its bounded document, from the template folder and the folder of the file.
 class HtmlDesignView : public QTextEdit {
 public:
-    using QTextEdit::QTextEdit;
-
-    QVariant loadResource(int type, const QUrl& name) override;
+    explicit HtmlDesignView(QWidget* parent = nullptr);
 };
 
 class HtmlEditorWidget : public QWidget {

@@ -114,6 +114,114 @@ std::pair<QString, qsizetype> Entity(const QString& text, qsizetype at)
     return {value, m.capturedLength()};
 }
 
+// An attribute's value as the view reads a number: blanks around it and a sign allowed, the digits
+// that lead it counted (the view gives up on what follows them, which only makes it less); -1 when it
+// has none.
+double LeadingNumber(QStringView value)
+{
+    value = value.trimmed();
+    if (value.startsWith(u'+'))
+        value = value.mid(1);
+    qsizetype digits = 0;
+    while (digits < value.size() && (value[digits].isDigit() || value[digits] == u'.'))
+        ++digits;
+    bool ok = false;
+    const double number = value.left(std::min<qsizetype>(digits, 12)).toDouble(&ok);
+    return ok ? number : -1;
+}
+
+// The value of an attribute in a tag (matched by a pattern made once: descriptions have cells and
+// pictures by the ten thousand), and whether it is there.
+QString TagAttribute(QStringView tag, const QRegularExpression& pattern)
+{
+    const QRegularExpressionMatch m = pattern.match(tag);
+    if (!m.hasMatch())
+        return {};
+    for (int g = 2; g <= 4; ++g)
+        if (m.capturedStart(g) >= 0)
+            return m.captured(g);
+    return {};
+}
+
+QRegularExpression AttributePattern(const char16_t* name)
+{
+    return QRegularExpression(u"\\s"_s + QString::fromUtf16(name) + u"\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"_s,
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+const QRegularExpression& ColspanPattern()
+{
+    static const QRegularExpression re = AttributePattern(u"colspan");
+    return re;
+}
+const QRegularExpression& RowspanPattern()
+{
+    static const QRegularExpression re = AttributePattern(u"rowspan");
+    return re;
+}
+const QRegularExpression& WidthPattern()
+{
+    static const QRegularExpression re = AttributePattern(u"width");
+    return re;
+}
+const QRegularExpression& HeightPattern()
+{
+    static const QRegularExpression re = AttributePattern(u"height");
+    return re;
+}
+
+// A cell's span as the grid counts it: 1 to the bound.
+int Span(QStringView tag, const QRegularExpression& pattern)
+{
+    const double n = LeadingNumber(TagAttribute(tag, pattern));
+    return n < 1 ? 1 : int(std::min<double>(n, DesignMaxSpan));
+}
+
+// The tag with its spans, or its stated picture size, within their bounds; the tag itself when they
+// are.
+QString BoundedTag(const QString& name, QString tag)
+{
+    if (name == u"td"_s || name == u"th"_s) {
+        for (const auto& [pattern, attribute] : {std::pair{&ColspanPattern(), u"colspan"_s}, std::pair{&RowspanPattern(), u"rowspan"_s}})
+            if (LeadingNumber(TagAttribute(tag, *pattern)) > DesignMaxSpan)
+                tag = HtmlSource::withAttribute(tag, attribute, QString::number(DesignMaxSpan));
+        return tag;
+    }
+    if (name != u"img"_s)
+        return tag;
+    const QString widthText = TagAttribute(tag, WidthPattern());
+    const QString heightText = TagAttribute(tag, HeightPattern());
+    double width = LeadingNumber(widthText), height = LeadingNumber(heightText);
+    const bool widthShare = widthText.trimmed().endsWith(u'%'), heightShare = heightText.trimmed().endsWith(u'%');
+    // A share of the page beyond all of it is all of it.
+    if (widthShare && width > 100)
+        tag = HtmlSource::withAttribute(tag, u"width"_s, u"100%"_s);
+    if (heightShare && height > 100)
+        tag = HtmlSource::withAttribute(tag, u"height"_s, u"100%"_s);
+    if (widthShare)
+        width = -1;
+    if (heightShare)
+        height = -1;
+    // A size beyond the bound shrinks to it, the other side in proportion.
+    const double largest = std::max(width, height);
+    if (largest > DesignMaxPictureSide) {
+        const double factor = DesignMaxPictureSide / largest;
+        if (width > 0)
+            tag = HtmlSource::withAttribute(tag, u"width"_s, QString::number(std::max(1, int(width * factor))));
+        if (height > 0)
+            tag = HtmlSource::withAttribute(tag, u"height"_s, QString::number(std::max(1, int(height * factor))));
+    }
+    return tag;
+}
+
+// One table of the view's reader being read: its rows, the widest row, and the columns that cells
+// reaching down from rows above may push a row's cells to.
+struct TableGrid {
+    int open;
+    qsizetype rows = 0, rowEnd = 0, rowColumns = 0, columns = 0, pushed = 0;
+    bool inRow = false;
+};
+
 HtmlToken Token(HtmlToken::Kind kind, qsizetype start, qsizetype end)
 {
     HtmlToken t;
@@ -238,12 +346,18 @@ void HtmlSource::buildTree()
         openAt[m_tokens[open].name].append(int(stack.size()));
         stack.append(open);
     };
+    QList<TableGrid> tables;
     auto popTo = [&](qsizetype depth, qsizetype at) {
         while (stack.size() > depth) {
             const int open = stack.takeLast();
             openAt[m_tokens[open].name].removeLast();
             if (m_tokens[open].match < 0)
                 m_implicitEnd[open] = at;
+            if (!tables.isEmpty() && tables.last().open == open) {
+                const TableGrid t = tables.takeLast();
+                const qsizetype cells = std::max(t.rows, t.rowEnd) * (t.columns + t.pushed);
+                m_cells = std::min<qsizetype>(m_cells + cells, DesignMaxCells + 1);
+            }
         }
     };
     // Pops the nearest open name (not beyond a stop name) when there is one.
@@ -300,8 +414,30 @@ void HtmlSource::buildTree()
                 && m_text.at(tok.end - 2) == u'/';
             if (tok.name == u"img"_s)
                 ++m_pictures;
+            if (!tables.isEmpty() && (tok.name == u"tr"_s || tok.name == u"td"_s || tok.name == u"th"_s)) {
+                TableGrid& t = tables.last();
+                if (tok.name == u"tr"_s || !t.inRow) {
+                    ++t.rows;
+                    t.rowColumns = 0;
+                    t.inRow = true;
+                }
+                if (tok.name != u"tr"_s) {
+                    const QStringView tag = QStringView(m_text).mid(tok.start, tok.end - tok.start);
+                    const int columns = Span(tag, ColspanPattern()), rows = Span(tag, RowspanPattern());
+                    t.rowColumns += columns;
+                    t.columns = std::max(t.columns, t.rowColumns);
+                    t.rowEnd = std::max(t.rowEnd, t.rows - 1 + rows);
+                    if (rows > 1)
+                        t.pushed = std::min<qsizetype>(t.pushed + columns, DesignMaxCells);
+                }
+            }
+            const bool opensTable = tok.name == u"table"_s && !selfClosing;
             if (!VoidElements().contains(tok.name) && !selfClosing)
                 push(i);
+            if (opensTable) {
+                tables.append(TableGrid{i});
+                m_tableDepth = std::max(m_tableDepth, int(tables.size()));
+            }
             else if (!selfClosing && !closedByView.contains(tok.name))
                 ++unclosedByView;
             deepen();
@@ -332,7 +468,8 @@ void HtmlSource::buildTree()
 
 bool HtmlSource::fitsDesign() const
 {
-    return m_text.size() <= DesignMaxLength && m_depth <= DesignMaxDepth && m_pictures <= DesignMaxPictures;
+    return m_text.size() <= DesignMaxLength && m_depth <= DesignMaxDepth && m_pictures <= DesignMaxPictures
+        && m_tableDepth <= DesignMaxTableDepth && m_cells <= DesignMaxCells;
 }
 
 QString HtmlSource::designHtml() const
@@ -356,17 +493,75 @@ QString HtmlSource::designHtml() const
             out += QStringView(m_text).mid(last, tok.start - last);
             out += u"<BR>"_s;
             last = tok.end;
-        } else if (tok.kind == HtmlToken::OpenTag && tok.name == u"img"_s) {
+        } else if (tok.kind == HtmlToken::OpenTag
+                   && (tok.name == u"img"_s || tok.name == u"td"_s || tok.name == u"th"_s)) {
             const QStringView tag = QStringView(m_text).mid(tok.start, tok.end - tok.start);
-            const QString src = attribute(tag, u"src"_s);
-            if (exact.contains(src) && tag != HtmlMacroTag(src)) {
+            QString shown = BoundedTag(tok.name, tag.toString());
+            if (tok.name == u"img"_s) {
+                const QString src = attribute(tag, u"src"_s);
+                if (exact.contains(src) && tag != HtmlMacroTag(src))
+                    shown = withAttribute(shown, u"src"_s, src + u"#plain"_s);
+            }
+            if (shown != tag) {
                 out += QStringView(m_text).mid(last, tok.start - last);
-                out += withAttribute(tag.toString(), u"src"_s, src + u"#plain"_s);
+                out += shown;
                 last = tok.end;
             }
         }
     }
     out += QStringView(m_text).mid(last);
+    return out;
+}
+
+QString HtmlSource::plainText() const
+{
+    static const QSet<QString> blocks{u"p"_s,  u"div"_s, u"table"_s, u"tr"_s, u"ul"_s,  u"ol"_s,  u"li"_s,
+                                      u"dl"_s, u"dt"_s,  u"dd"_s,    u"h1"_s, u"h2"_s,  u"h3"_s,  u"h4"_s,
+                                      u"h5"_s, u"h6"_s,  u"pre"_s,   u"hr"_s, u"form"_s, u"center"_s,
+                                      u"blockquote"_s, u"address"_s};
+    QString out;
+    bool blank = false; // a blank is owed before the next character
+    const auto lineBreak = [&] {
+        blank = false;
+        if (!out.isEmpty() && !out.endsWith(u'\n'))
+            out += u'\n';
+    };
+    for (const HtmlToken& tok : m_tokens) {
+        if (tok.kind == HtmlToken::OpenTag || tok.kind == HtmlToken::CloseTag) {
+            if (tok.name == u"br"_s) {
+                out += u'\n';
+                blank = false;
+            } else if (blocks.contains(tok.name)) {
+                lineBreak();
+            } else if (tok.name == u"td"_s || tok.name == u"th"_s) {
+                blank = !out.isEmpty() && !out.endsWith(u'\n');
+            }
+            continue;
+        }
+        if (tok.kind != HtmlToken::Text || tok.hidden)
+            continue;
+        for (qsizetype k = tok.start; k < tok.end;) {
+            const QChar c = m_text[k];
+            if (IsSpace(c)) {
+                blank = !out.isEmpty() && !out.endsWith(u'\n');
+                ++k;
+                continue;
+            }
+            if (blank)
+                out += u' ';
+            blank = false;
+            const auto [value, length] = c == u'&' ? Entity(m_text, k) : std::pair<QString, qsizetype>{};
+            if (value.isEmpty()) {
+                out += c;
+                ++k;
+            } else {
+                out += value;
+                k += length;
+            }
+        }
+    }
+    while (out.endsWith(u'\n'))
+        out.chop(1);
     return out;
 }
 

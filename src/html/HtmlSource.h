@@ -19,6 +19,14 @@ namespace html {
 constexpr qsizetype DesignMaxLength = 512 * 1024; // characters
 constexpr int DesignMaxDepth = 256;               // elements open at once, as the view's reader may see them
 constexpr int DesignMaxPictures = 1000;
+// The view lays out a table inside a table twice for every level, and holds every position of a
+// table's grid (its rows by its widest row, spans counted): tables deeper or grids bigger than these
+// are not given to it. A span or a picture's stated size beyond its bound is given as the bound, which
+// is what a browser draws of it anyway (a span beyond 1000) or a picture never needs.
+constexpr int DesignMaxTableDepth = 12;       // tables open at once
+constexpr qsizetype DesignMaxCells = 20000;   // grid positions of all tables together
+constexpr int DesignMaxSpan = 1000;           // colspan and rowspan of one cell
+constexpr int DesignMaxPictureSide = 4096;    // pixels a picture is drawn wide or high
 
 struct HtmlToken {
     enum Kind { Text, OpenTag, CloseTag, Comment, Other };
@@ -56,9 +64,14 @@ public:
     bool fitsDesign() const;
 
     // The text the design view loads: the source, with each "</P>" that ends no paragraph read as the
-    // line break a browser shows for it, and a picture that looks like a placeholder without being one
-    // (another spelling of the tag) marked so that the view shows it as the plain picture it is.
+    // line break a browser shows for it, a picture that looks like a placeholder without being one
+    // (another spelling of the tag) marked so that the view shows it as the plain picture it is, and
+    // spans and pictures' sizes beyond their bounds given as the bounds. Only the tags change: the
+    // characters shown are the source's.
     QString designHtml() const;
+    // The text a reader sees, without a tag: entities read, blanks run together, a line break for each
+    // <BR> and each block's start and end. Nothing is loaded or laid out for it.
+    QString plainText() const;
 
     // For each character of the design document (QTextDocument::characterAt order), its source.
     QList<SourceSpan> mapDocument(const QString& documentChars) const;
@@ -92,6 +105,8 @@ private:
     QList<qsizetype> m_implicitEnd; // per open tag: where an element without a close tag ends
     int m_depth = 0;
     int m_pictures = 0;
+    int m_tableDepth = 0;
+    qsizetype m_cells = 0;
 };
 
 // The text with the edits applied (edits do not overlap; at one position a removal comes before an

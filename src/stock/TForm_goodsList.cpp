@@ -11,7 +11,9 @@
 #include "common/SqlListModel.h"
 #include "common/TForm_Importprocess.h"
 #include "data/Db.h"
+#include "html/BoundedDocument.h"
 #include "html/HtmlDescriptionUi.h"
+#include "html/HtmlTemplates.h"
 #include "reports/ListExportUi.h"
 #include "reports/TForm_PackageBill.h"
 #include "common/ShellWidget.h"
@@ -39,6 +41,7 @@ using stock::GoodsField;
 namespace {
 
 const QString AllClassesNode = u"全部"_s;
+const QString DescriptionNotShownText = u"描述太大或嵌套太深，不能在这里显示；请用“编辑”在源代码页中查看。"_s;
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -126,6 +129,9 @@ TForm_goodsList::TForm_goodsList(QWidget* parent)
     // address is fetched, a click on a link goes nowhere.
     ui->CppWebBrowser1->setOpenLinks(false);
     ui->CppWebBrowser1->setOpenExternalLinks(false);
+    // Its pictures come from the template folder, where the description's working copy lives, and are
+    // read within bounds (as is the description itself).
+    html::UseBoundedDocument(ui->CppWebBrowser1, {html::TemplateFolder()});
     connect(ui->SpeedButton6, &QAbstractButton::clicked, this, &TForm_goodsList::previewHtml);
     connect(ui->SpeedButton3, &QAbstractButton::clicked, this, &TForm_goodsList::editHtml);
     connect(ui->SpeedButton5, &QAbstractButton::clicked, this, &TForm_goodsList::copyHtmlSource);
@@ -276,7 +282,8 @@ void TForm_goodsList::showCurrentRow()
             = id ? stock::ReadGoodsItem(MainDb(), CurrentSession(), id) : std::nullopt;
         clearEditors();
         m_pictureAddress.clear();
-        ui->CppWebBrowser1->setHtml(item ? stock::GoodsHtml(MainDb(), id) : QString());
+        html::SetBoundedHtml(ui->CppWebBrowser1, item ? stock::GoodsHtml(MainDb(), id) : QString(),
+                             QUrl::fromLocalFile(html::TemplateFolder() + u'/'), DescriptionNotShownText);
         if (!item)
             return;
         ui->DBEdit1->setText(item->code);

@@ -427,7 +427,13 @@ private Q_SLOTS:
         QTemporaryDir backups;
         QTemporaryDir elsewhere;
         SetBackupPath(dir.db(), backups.path());
-        const QStringList appGone{u"_qvrl.bak.new"_s, u"_qvrl.bak.new-journal"_s, u"20050101_qvrl.bak.new"_s};
+        // With the side files of the state files that a run killed while writing one left.
+        const QStringList appGone{u"_qvrl.bak.new"_s,           u"_qvrl.bak.new-journal"_s, u"20050101_qvrl.bak.new"_s,
+                                  u"_qvrl.bak.day.a1B2c3"_s,    u"_qvrl.exit.Zz9yX8"_s,     u"_qvrl.check.q0w9e8"_s,
+                                  u"_qvrl.failed.AAAAAA"_s};
+        const QStringList appKept{u"_qvrl.exit"_s, u"_qvrl.bak.day"_s, u"_qvrl.exit.toolong1"_s, u"x_qvrl.exit.abcdef"_s};
+        for (const QString& name : appKept)
+            WriteFile(dir.file(name), "state");
         const QStringList backupGone{u"20050316_qvrl.bak.new"_s, u"20050316_qvrl.bak.new-journal"_s,
                                      u"20040229_qvrl.bak.new-wal"_s};
         const QStringList backupKept{u"20050317_qvrl.bak.new"_s, u"20050316_qvrl.bak"_s, u"my_qvrl.bak.new"_s,
@@ -445,6 +451,8 @@ private Q_SLOTS:
         }
         for (const QString& name : appGone)
             QVERIFY2(!QFileInfo::exists(dir.file(name)), qPrintable(name));
+        for (const QString& name : appKept)
+            QVERIFY2(QFileInfo::exists(dir.file(name)), qPrintable(name));
         QStringList expected = backupKept;
         expected << u"_qvrl.copying"_s;
         expected.sort();

@@ -34,6 +34,30 @@ function(check program name args expected_rc expected_out expected_err)
     endif()
 endfunction()
 
+# The same through the shell, for arguments CMake cannot pass: $Q, $A and $S name the three commands.
+set(ENV{Q} "${QUORVEL}")
+set(ENV{A} "${APPDIR_TOOL}")
+set(ENV{S} "${SERVER_TOOL}")
+function(check_sh name script expected_rc expected_out expected_err)
+    execute_process(COMMAND sh -c "${script}"
+        WORKING_DIRECTORY "${WORK}/cwd"
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+        TIMEOUT 60)
+    set(bad "")
+    if(NOT rc STREQUAL "${expected_rc}")
+        string(APPEND bad " exit code ${rc}, expected ${expected_rc};")
+    endif()
+    if(NOT out MATCHES "${expected_out}")
+        string(APPEND bad " standard output does not match '${expected_out}';")
+    endif()
+    if(NOT err MATCHES "${expected_err}")
+        string(APPEND bad " standard error does not match '${expected_err}';")
+    endif()
+    if(bad)
+        message(SEND_ERROR "${name}: sh -c '${script}' (display: $ENV{QT_QPA_PLATFORM}):${bad}\n--- stdout:\n${out}--- stderr:\n${err}")
+    endif()
+endfunction()
+
 foreach(display "" offscreen)
     if(display)
         set(ENV{QT_QPA_PLATFORM} ${display})
@@ -52,6 +76,21 @@ foreach(display "" offscreen)
     # The program's own option still takes its value; help wins over everything after it.
     check("${QUORVEL}" quorvel "--appdir;${WORK}/cwd/shop;--help" 0 "^usage: quorvel" "^$")
     check("${QUORVEL}" quorvel "--appdir" 2 "^$" "missing value of '--appdir'")
+    # An empty value is a missing one, never the current folder; a name that is not UTF-8 text would
+    # name another folder. Arguments CMake cannot pass as they are go through the shell.
+    check("${QUORVEL}" quorvel "--appdir=" 2 "^$" "missing value of '--appdir'\nusage: quorvel")
+    check_sh(quorvel "\"$Q\" --appdir ''" 2 "^$" "missing value of '--appdir'\nusage: quorvel")
+    check_sh(quorvel-appdir "\"$A\" ''" 2 "^$" "^usage: quorvel-appdir")
+    check_sh(quorvel "\"$Q\" --appdir \"$(printf 'shop\\377')\"" 2 "^$" "argument is not UTF-8 text 'shop\\\\xFF'")
+    check_sh(quorvel "\"$Q\" \"--appdir=$(printf 'sh\\303op')\"" 2 "^$" "argument is not UTF-8 text '--appdir=sh\\\\xC3op'")
+    check_sh(quorvel-appdir "\"$A\" \"$(printf 'shop\\377')\"" 2 "^$" "argument is not UTF-8 text 'shop\\\\xFF'")
+    # An answer that could not be written is no answer: a full disk, a closed output.
+    foreach(entry "quorvel;Q" "quorvel-appdir;A" "quorvel-server;S")
+        list(GET entry 0 name)
+        list(GET entry 1 var)
+        check_sh(${name} "\"$${var}\" --help >/dev/full" 1 "^$" "${name}: cannot write to the standard output")
+        check_sh(${name} "\"$${var}\" --version >&-" 1 "^$" "${name}: cannot write to the standard output")
+    endforeach()
 endforeach()
 
 file(GLOB_RECURSE left LIST_DIRECTORIES true "${WORK}/cwd/*" "${WORK}/home/*")

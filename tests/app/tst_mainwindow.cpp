@@ -43,6 +43,7 @@
 #include <QSemaphore>
 #include <QDateTimeEdit>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
@@ -583,9 +584,19 @@ private Q_SLOTS:
 
     // A start on the same app dir while the exit backup copies (after the window has gone) asks it to
     // give way: the copy stops, nothing is said, and the mark of a copy cut short stays, so that the
-    // next start copies the books instead.
+    // next start copies the books instead. Only a file asks: a folder or a link at the request's name
+    // (planted, or left by anyone) does not turn the exit backup off.
+    void exitCopyGivesWayToTheNextStart_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("file") << u"file"_s;
+        QTest::newRow("folder") << u"folder"_s;
+        QTest::newRow("link to a file") << u"link"_s;
+    }
+
     void exitCopyGivesWayToTheNextStart()
     {
+        QFETCH(QString, request);
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
@@ -594,14 +605,20 @@ private Q_SLOTS:
         msg->answer(true);
         QPointer<TForm_main> main = Form_main;
         QVERIFY(main->close());
-        {
-            QFile request(ExitCopyYieldPath(dir->path()));
-            QVERIFY(request.open(QIODevice::WriteOnly));
+        const QString yield = ExitCopyYieldPath(dir->path());
+        if (request == u"folder"_s) {
+            QVERIFY(QDir().mkdir(yield));
+        } else {
+            QFile file(request == u"file"_s ? yield : dir->file(u"elsewhere"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (request == u"link"_s)
+                QVERIFY(QFile::link(file.fileName(), yield));
         }
         FinishExitBackup();
-        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+        const bool gaveWay = request == u"file"_s;
+        QCOMPARE(QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)), !gaveWay);
         QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak.new"_s)));
-        QVERIFY(ExitBackupWasCut(dir->path()));
+        QCOMPARE(ExitBackupWasCut(dir->path()), gaveWay);
         QVERIFY(msg->infoTexts().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -5,6 +5,7 @@
 #include "TestDoubles.h"
 #include "SecondProcess.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 
 #include "admin/BackupJob.h"
 #include "admin/TForm_firstrun.h"
@@ -38,9 +39,14 @@
 #include <QUuid>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -329,13 +335,75 @@ private Q_SLOTS:
         qputenv("QUORVEL_APPDIR", app.path().toUtf8());
         const int code = RunProgram(*qApp);
         qunsetenv("QUORVEL_APPDIR");
-        QCOMPARE(code, 0);
+        QCOMPARE(code, 1); // the program could not start
         QCOMPARE(msg.infoTexts().size(), 1);
         QVERIFY2(msg.infoTexts().first().startsWith(message), qPrintable(msg.infoTexts().first()));
         QVERIFY(!QFileInfo::exists(app.filePath(removed))); // nothing created in its place
+        // A folder refused as an app dir is not claimed: nothing of the run stays in it.
+        QCOMPARE(QFileInfo::exists(app.filePath(u".quorvel-running"_s)), removed != u"config.ini"_s);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
         // After the end was requested no data file was opened: the fresh file keeps its rollback
         // journal mark (opening it would switch it to WAL).
+        QCOMPARE(bytesOf(app.filePath(u"db17.mdb"_s)), mainBefore);
+    }
+
+    // Anyone who can write the app dir or the data file's folder can plant something at the name of a
+    // lock file: a pipe must not hold the start (the open would wait for a writer for ever), a link
+    // must not make the program create the file it points at. The start ends at once, naming the
+    // file, and leaves nothing behind.
+    void plantedLockFilesEndTheStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        for (const QString& name : {u"db17.mdb-stations"_s, u".quorvel-running"_s})
+            for (const QString& kind : {u"pipe"_s, u"dangling link"_s})
+                QTest::addRow("%s %s", qPrintable(name), qPrintable(kind)) << name << kind;
+    }
+
+    void plantedLockFilesEndTheStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QString path = app.filePath(name);
+        const QString target = app.filePath(u"planted"_s);
+        if (kind == u"pipe"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        const QByteArray mainBefore = bytesOf(app.filePath(u"db17.mdb"_s));
+        // Should the open wait on the pipe after all, a writer comes beyond the time allowed and lets
+        // it go, so that the test fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread release([&] {
+            const QDeadlineTimer limit(testsupport::WorkTime::wallMarginMs(5000) + 10000);
+            while (!done && !limit.hasExpired())
+                QThread::msleep(20);
+            if (!done && kind == u"pipe"_s) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        const auto join = qScopeGuard([&] {
+            done = true;
+            release.join();
+        });
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        testsupport::WorkTime clock;
+        const int code = RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        QVERIFY_WITHIN(clock, 5000, u"start"_s);
+        QCOMPARE(code, 1);
+        // The data file's refusal adds what failed on a line of its own.
+        QCOMPARE(msg.infoTexts().size(), 1);
+        QVERIFY2(msg.infoTexts().first().startsWith(SideFileRefusedText(path)), qPrintable(msg.infoTexts().first()));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(path).isSymLink() || !QFileInfo(path).isFile());
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
         QCOMPARE(bytesOf(app.filePath(u"db17.mdb"_s)), mainBefore);
     }
 

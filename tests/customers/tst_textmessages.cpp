@@ -2,11 +2,13 @@
 // and the text-message window against a small HTTP service on loopback that records what arrives
 // (login, cookie, encoded values), with the accounts' passwords kept out of the table.
 
+#include "HeapPeak.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 
 #include "common/IniFile.h"
 #include "common/Rights.h"
@@ -60,6 +62,7 @@ public:
     QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
     QList<Request> requests;
     QByteArray loginStatus = "200 OK";
+    QByteArray sendBody; // the send page's answer; empty: a short page saying the message went
 
 private:
     void read(QTcpSocket* socket)
@@ -88,7 +91,7 @@ private:
             answer = "HTTP/1.1 " + loginStatus + "\r\nSet-Cookie: sid=abc; Path=/\r\nContent-Length: 2\r\n"
                      "Connection: close\r\n\r\nok";
         } else {
-            const QByteArray body = QStringEncoder("GB18030").encode(
+            const QByteArray body = !sendBody.isEmpty() ? sendBody : QStringEncoder("GB18030").encode(
                 u"<html><body><p>短信已发送</p><a href=\"http://example.invalid/\">更多</a><script>x()</script></body></html>"_s);
             answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=GB18030\r\nContent-Length: " +
                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -303,6 +306,51 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(w.grab().save(qEnvironmentVariable("QUORVEL_SCREENSHOTS") + u"/sm.png"_s));
         }
+    }
+
+    // A hostile answer of a few KB (spans that would build a grid of millions of cells, tables deep
+    // inside tables, pictures naming a device) is shown as the text it holds, read in one pass: within
+    // a processor-time budget and a few MB of heap. An answer beyond what a service says is cut.
+    void hostileAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("spans, 7 KB") << QByteArray("<html><body><table>") + QByteArray("<tr><td colspan=30000>x</td></tr>").repeated(210)
+                                            + QByteArray("</table>sent</body></html>")
+                                     << QString(u"x\n"_s).repeated(210) + u"sent"_s;
+        QTest::newRow("nested tables") << QByteArray("<table><tr><td>").repeated(400) + "ok"
+                                       << u"ok"_s;
+        QTest::newRow("device picture") << QByteArray("<p>ok<img src=\"/dev/zero\"></p>") << u"ok"_s;
+        QTest::newRow("10 MB") << QByteArray("<p>") + QByteArray("a ").repeated(5 * 1024 * 1024)
+                               << QString(u"a "_s).repeated(SmsAnswerLimit / 2 - 2).chopped(1) + u" a"_s;
+    }
+
+    void hostileAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        FakeSmsService service;
+        service.sendBody = body;
+        SetServiceAddresses(shop, service.base(), service.base());
+        AddAccounts(shop);
+        TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
+        Child<QPlainTextEdit>(&w, "suiMemo1")->setPlainText(u"x"_s);
+        QTRY_COMPARE(service.requests.size(), 1); // logged in
+        QSignalSpy answered(w.gateway(), &SmsGateway::answered);
+        testsupport::WorkTime clock;
+        const long long heap = testsupport::HeapPeak::of([&] {
+            Child<QPushButton>(&w, "suiButton1")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(answered.count() == 1, 20000);
+        });
+        qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), heap);
+        QVERIFY_WITHIN(clock, 2000, QString::fromLatin1(QTest::currentDataTag()));
+        // What arrives is held once by the network; what is read of it is bounded.
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(heap < 4 * body.size() + 16 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
+        QCOMPARE(Child<QTextBrowser>(&w, "WebBrowser1")->toPlainText(), shown);
     }
 
     void sendWaitsForLogin()

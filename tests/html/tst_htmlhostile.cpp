@@ -13,6 +13,7 @@
 
 #include "html/HtmlEditorWidget.h"
 #include "html/HtmlSource.h"
+#include "html/HtmlTemplates.h"
 #include "html/HtmlText.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -93,6 +96,31 @@ QString Hostile(const QString& kind)
         return u"<P>"_s + Repeat(u"一些专业"_s, int(html::DesignMaxLength / 4) + 1) + u"</P>"_s;
     if (kind == u"many pictures"_s)
         return u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, 20000) + u"</P>"_s;
+    // Tables inside tables, each level laid out twice by the view; a grid of a million positions; pictures
+    // stated larger than any screen.
+    if (kind == u"tables nested 20"_s || kind == u"tables nested 40"_s) {
+        const int depth = kind.mid(14).toInt();
+        return Repeat(u"<table><tr><td>"_s, depth) + u"x"_s + Repeat(u"</td></tr></table>"_s, depth);
+    }
+    if (kind == u"wide spans"_s)
+        return u"<table>"_s + Repeat(u"<tr><td colspan=30000>x</td></tr>"_s, 1000) + u"</table>"_s;
+    if (kind == u"huge pictures"_s)
+        return u"<P>"_s + Repeat(u"<IMG width=100000 height=100000>"_s, 1000) + u"</P>"_s;
+    // Pictures that name what is no picture file: a device, a pipe, a file of 300 MB (made by the test).
+    if (kind == u"device picture"_s)
+        return u"<p>x<img src=\"/dev/zero\"></p>"_s;
+    if (kind == u"pipe picture"_s)
+        return u"<p>x<img src=\"pipe.png\"></p>"_s;
+    if (kind == u"300 MB picture"_s)
+        return u"<p>x<img src=\"big.png\"><img src=\"file://"_s + html::TemplateFolder() + u"/big.png\"></p>"_s;
+    // A shop's description with tables six deep, two cells a row and a picture in each.
+    if (kind == u"six-level table"_s) {
+        QString cell = u"<img src=\"p.png\" width=\"120\">规格"_s;
+        for (int level = 0; level < 6; ++level)
+            cell = u"<table width=\"100%\" border=1><tr><td>"_s + cell + u"</td><td>说明"_s + QString::number(level)
+                + u"</td></tr><tr><td colspan=2>"_s + Words(40) + u"</td></tr></table>"_s;
+        return cell;
+    }
     if (kind == u"at the bounds"_s) {
         const int depth = html::DesignMaxDepth;
         const QString nest = Repeat(u"<div>"_s, depth - 1) + u"<P>"_s + Repeat(u"<IMG src=\"p.png\">"_s, html::DesignMaxPictures);
@@ -102,13 +130,36 @@ QString Hostile(const QString& kind)
     return {};
 }
 
-// The surface as a window opens a description: the file read, every page shown once.
-void OpenAndLook(HtmlEditorWidget& w, const QString& path)
+// The surface as a window opens a description: the file read, every page shown once; with drawn, the
+// design view laid out and drawn too.
+void OpenAndLook(HtmlEditorWidget& w, const QString& path, bool drawn = false)
 {
     w.openInDesignMode(path);
     for (const int page : {1, 0, 2, 0, 1})
         w.pages()->setCurrentIndex(page);
     w.sourceFromDesign();
+    if (drawn && w.pages()->isTabEnabled(0)) {
+        w.pages()->setCurrentIndex(0);
+        w.design()->document()->size();
+        w.design()->viewport()->grab();
+    }
+}
+
+// What a hostile description names beside it in the template folder.
+void MakeFilesFor(const QString& kind)
+{
+    if (kind == u"pipe picture"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(html::TemplateFolder() + u"/pipe.png"_s).constData(), 0600), 0);
+    if (kind == u"300 MB picture"_s) {
+        QFile big(html::TemplateFolder() + u"/big.png"_s);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.write("\x89PNG\r\n\x1a\n") == 8 && big.resize(300LL * MB)); // sparse: no disk taken
+    }
+    if (kind == u"six-level table"_s) {
+        QImage picture(120, 90, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(html::TemplateFolder() + u"/p.png"_s));
+    }
 }
 
 } // namespace
@@ -126,23 +177,36 @@ private Q_SLOTS:
         // each instruction too. The faults these rows keep out cost minutes.
         QTest::addColumn<int>("seconds");
         QTest::addColumn<long long>("heap");
+        QTest::addColumn<bool>("drawn"); // the design view laid out and drawn as well
         // Close tags that close nothing, each once looked for among the open elements.
-        QTest::newRow("stray closes") << u"stray closes"_s << false << 20 << 64 * MB;
+        QTest::newRow("stray closes") << u"stray closes"_s << false << 20 << 64 * MB << false;
         // Names no table has, each once read by a parse of its own and remembered.
-        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 20 << 128 * MB;
+        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 20 << 128 * MB << false;
         // Characters the view shows otherwise than the source has them, each once looked for far ahead.
-        QTest::newRow("null references") << u"null references"_s << true << 20 << 128 * MB;
-        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 20 << 128 * MB;
+        QTest::newRow("null references") << u"null references"_s << true << 20 << 128 * MB << false;
+        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 20 << 128 * MB << false;
         // Nesting the view's own reader takes long over, also where ours sees text; a length beyond
         // the view's.
-        QTest::newRow("nested divs") << u"nested divs"_s << false << 20 << 64 * MB;
-        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 20 << 64 * MB;
-        QTest::newRow("too long") << u"too long"_s << false << 20 << 64 * MB;
-        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 20 << 64 * MB;
+        QTest::newRow("nested divs") << u"nested divs"_s << false << 20 << 64 * MB << false;
+        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 20 << 64 * MB << false;
+        QTest::newRow("too long") << u"too long"_s << false << 20 << 64 * MB << false;
+        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 20 << 64 * MB << false;
         // Pictures side by side, which the view lays out in time that grows with their square.
-        QTest::newRow("many pictures") << u"many pictures"_s << false << 20 << 64 * MB;
+        QTest::newRow("many pictures") << u"many pictures"_s << false << 20 << 64 * MB << false;
+        // Tables the view lays out in time that doubles with each level, or holds a grid of a million
+        // positions for: edited as source. Pictures stated larger than any screen are drawn at the bound.
+        QTest::newRow("tables nested 20") << u"tables nested 20"_s << false << 20 << 64 * MB << true;
+        QTest::newRow("tables nested 40") << u"tables nested 40"_s << false << 20 << 64 * MB << true;
+        QTest::newRow("wide spans") << u"wide spans"_s << false << 20 << 64 * MB << true;
+        QTest::newRow("huge pictures") << u"huge pictures"_s << true << 20 << 64 * MB << true;
+        // Pictures that are no picture files: never read whole, never waited on.
+        QTest::newRow("device picture") << u"device picture"_s << true << 20 << 64 * MB << true;
+        QTest::newRow("pipe picture") << u"pipe picture"_s << true << 20 << 64 * MB << true;
+        QTest::newRow("300 MB picture") << u"300 MB picture"_s << true << 20 << 64 * MB << true;
+        // What a shop has, and the most the view takes.
+        QTest::newRow("six-level table") << u"six-level table"_s << true << 20 << 64 * MB << true;
         // The deepest and longest description the view takes, with the most pictures in one paragraph.
-        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 40 << 128 * MB;
+        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 40 << 128 * MB << false;
     }
 
     void hostile()
@@ -151,17 +215,19 @@ private Q_SLOTS:
         QFETCH(bool, designed);
         QFETCH(int, seconds);
         QFETCH(long long, heap);
+        QFETCH(bool, drawn);
         TestAppDir dir;
         ScriptedMsg msg;
         const QString path = dir.file(u"template/h.htm"_s);
         const QString text = Hostile(kind);
         html::WriteHtmlFile(path, text);
+        MakeFilesFor(kind);
         const QByteArray written = FileBytes(path);
 
         HtmlEditorWidget w(Names());
         w.setBoundFile([path] { return path; });
         testsupport::WorkTime clock;
-        const long long peak = testsupport::HeapPeak::of([&] { OpenAndLook(w, path); });
+        const long long peak = testsupport::HeapPeak::of([&] { OpenAndLook(w, path, drawn); });
         qInfo("%s: %s, %lld bytes of heap at most", qPrintable(kind), qPrintable(clock.describe()), peak);
         QVERIFY_WITHIN(clock, seconds * 1000, kind);
         if (testsupport::HeapPeak::available())

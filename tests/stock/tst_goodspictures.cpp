@@ -2,11 +2,13 @@
 // import, deletion and save-as (files that are gone or unreadable included), the picture's web
 // address, and the description's preview, copy and working file.
 
+#include "HeapPeak.h"
 #include "ModalDriver.h"
 #include "ShopFixture.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 
 #include "common/Rights.h"
 #include "common/Session.h"
@@ -28,7 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -266,6 +271,85 @@ private Q_SLOTS:
         QFile file(QUrl(opened.takeLast().mid(5)).toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), html::HtmlFileBytes(html::PreviewHtml(second)));
+        QVERIFY(msg.shown().isEmpty());
+    }
+
+    // Descriptions made to hurt the tab's preview, shown as the list moves to their row: within a
+    // processor-time budget and a few MB of heap, and nothing written. Tables the preview would take
+    // minutes or GBs over are not given to it (it says so instead); a picture is read only from a
+    // regular file in the template folder, up to a picture's size; pictures stated larger than any
+    // screen are drawn at the bound.
+    void hostileDescriptions_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("shown");   // false: the preview says it cannot show the description
+        QTest::addColumn<QSize>("picture"); // the size of p.png as loaded; empty: not loaded
+        const auto repeat = [](const QString& piece, int times) { return piece.repeated(times); };
+        QTest::newRow("tables nested 20") << repeat(u"<table><tr><td>"_s, 20) + u"x"_s + repeat(u"</td></tr></table>"_s, 20)
+                                          << false << QSize();
+        QTest::newRow("tables nested 40") << repeat(u"<table><tr><td>"_s, 40) + u"x"_s + repeat(u"</td></tr></table>"_s, 40)
+                                          << false << QSize();
+        QTest::newRow("wide spans") << u"<table>"_s + repeat(u"<tr><td colspan=30000>x</td></tr>"_s, 1000) + u"</table>"_s
+                                    << false << QSize();
+        QTest::newRow("huge pictures") << u"<p>x"_s + repeat(u"<img width=100000 height=100000>"_s, 1000) + u"</p>"_s
+                                       << true << QSize();
+        QTest::newRow("device picture") << u"<p>x<img src=\"/dev/zero\"></p>"_s << true << QSize();
+        QTest::newRow("pipe picture") << u"<p>x<img src=\"pipe.png\"></p>"_s << true << QSize();
+        QTest::newRow("300 MB picture") << u"<p>x<img src=\"big.png\"></p>"_s << true << QSize();
+        QTest::newRow("picture beside it") << u"<p>x<img src=\"p.png\"></p>"_s << true << QSize(120, 90);
+        QTest::newRow("link out of the folder") << u"<p>x<img src=\"out.png\"></p>"_s << true << QSize();
+    }
+
+    void hostileDescriptions()
+    {
+        QFETCH(QString, html);
+        QFETCH(bool, shown);
+        QFETCH(QSize, picture);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        QTemporaryDir elsewhere;
+        const QString folder = dir.file(u"template"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + u"/pipe.png"_s).constData(), 0600), 0);
+        {
+            QFile big(folder + u"/big.png"_s);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(300LL * 1024 * 1024)); // sparse
+        }
+        QImage image(120, 90, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(folder + u"/p.png"_s) && image.save(elsewhere.filePath(u"out.png"_s)));
+        QVERIFY(QFile::link(elsewhere.filePath(u"out.png"_s), folder + u"/out.png"_s));
+        AddGoods(dir.db(), u"A1"_s, u"茶盘"_s, u"<p>甲</p>"_s);
+        AddGoods(dir.db(), u"B1"_s, u"茶杯"_s, html);
+        const QByteArray mainBefore = dir.db().scalar(u"SELECT group_concat(HTML, '|') FROM 商品目录"_s).toByteArray();
+        const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        TForm_goodsList w;
+        w.resize(1100, 640);
+        Child<QTabWidget>(&w, "PageControl1")->setCurrentIndex(3);
+        auto* browser = Child<QTextBrowser>(&w, "CppWebBrowser1");
+
+        testsupport::WorkTime clock;
+        const long long heap = testsupport::HeapPeak::of([&] {
+            selectRow(w, 1);
+            browser->document()->size();
+            browser->viewport()->grab();
+        });
+        qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), heap);
+        QVERIFY_WITHIN(clock, 10000, QString::fromLatin1(QTest::currentDataTag()));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
+        if (shown)
+            QVERIFY2(browser->toPlainText().startsWith(u'x'), qPrintable(browser->toPlainText().left(80)));
+        else
+            QCOMPARE(browser->toPlainText(), u"描述太大或嵌套太深，不能在这里显示；请用“编辑”在源代码页中查看。"_s);
+        // The picture of p.png as loaded: the file itself, or what stands for one not loaded.
+        for (const QString& name : {u"p.png"_s, u"out.png"_s, u"big.png"_s, u"pipe.png"_s, u"/dev/zero"_s}) {
+            if (!html.contains(u'"' + name + u'"'))
+                continue;
+            const QImage loaded = browser->document()->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+            QCOMPARE(loaded.size() == QSize(120, 90), picture.isValid());
+        }
+        QCOMPARE(dir.db().scalar(u"SELECT group_concat(HTML, '|') FROM 商品目录"_s).toByteArray(), mainBefore);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), filesBefore);
         QVERIFY(msg.shown().isEmpty());
     }
 };
