@@ -393,7 +393,7 @@ private Q_SLOTS:
             auto* list = Child<QAbstractItemView>(dialog, "treeView");
             QVERIFY(list);
             // Qt reads the folder in the background.
-            QTest::qWaitFor([&] {
+            const bool listed = QTest::qWaitFor([&] {
                 rows.clear();
                 const QAbstractItemModel* model = list->model();
                 for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
@@ -405,6 +405,7 @@ private Q_SLOTS:
                 return rows.contains(u"a.mdb"_s) && !rows.value(u"备份"_s).value(2).isEmpty();
             });
             dialog->reject();
+            QVERIFY(listed);
         });
         WidgetMessageGateway gateway;
         QCOMPARE(gateway.openFileName(u"导入"_s, dir.path(), u"*.mdb"_s), QString());
