@@ -197,6 +197,33 @@ std::unique_ptr<SideFileLock> AwaitLastExit(const QString& dir)
 
 } // namespace
 
+namespace {
+
+// The texts of Qt's own dialogs that the system's Chinese catalogue lacks: Debian's has none for the
+// type column of the file dialog's list (a folder shows as "Folder").
+class QtTextsBesideCatalogue final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        static const std::pair<const char*, const char*> fileTypes[] = {
+            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
+        if (!context || !sourceText || qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        for (const auto& [english, chinese] : fileTypes)
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(chinese);
+        return {};
+    }
+};
+
+} // namespace
+
 void UseProgramLocale()
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -215,6 +242,7 @@ void UseProgramLocale()
         std::fprintf(stderr, "Qt's Chinese translation (qtbase_zh_CN.qm) is missing in %s: Qt's own dialogs "
                              "show English.\n", qUtf8Printable(folder));
     }
+    QCoreApplication::installTranslator(new QtTextsBesideCatalogue(app));
 }
 
 QIcon ProgramIcon()

@@ -10,7 +10,8 @@ int RunProgram(QApplication& app);
 
 // The program speaks Chinese (China): every date, weekday and number formatted through QLocale, the date
 // edits' included, follows it, whatever the desktop's language, and so do Qt's own dialogs through
-// Qt's Chinese translation (installed once per application object). RunProgram sets it first.
+// Qt's Chinese translation and the few texts it lacks (installed once per application object).
+// RunProgram sets it first.
 void UseProgramLocale();
 
 // The program's icon in every size it ships; RunProgram gives it to every window.

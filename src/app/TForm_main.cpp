@@ -63,6 +63,9 @@ TForm_main::TForm_main(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TForm_main), Timer1(new QTimer(this)), m_backupJob(new BackupJob(this))
 {
     ui->setupUi(this);
+    // A function window opens at the size its function gives it. Left alone, the area would maximise
+    // every window it activates while the one before was maximised, as the home page always is.
+    ui->MDIClient->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     for (int width : {160, 160, 180, 50}) {
         auto* panel = new QLabel(this);
         panel->setObjectName(u"StatusPanel%1"_s.arg(m_panels.size()));

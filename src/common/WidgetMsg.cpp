@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,6 +16,47 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 QWidget* owner() { return QApplication::activeWindow(); }
+
+// Qt's file list writes the times and sizes of files in the desktop's language (the system locale),
+// whatever the program's is: our dialogs show them in the program's, as Qt's other widgets do.
+class ProgramLocaleFiles final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex file = mapToSource(index);
+            if (index.column() == SizeColumn && !files->isDir(file))
+                return QLocale().formattedDataSize(files->size(file));
+            if (index.column() == TimeColumn)
+                return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // The columns of Qt's file model.
+    static constexpr int SizeColumn = 1;
+    static constexpr int TimeColumn = 3;
+};
+
+QString AskFileName(const QString& caption, const QString& dir, const QString& filter, QFileDialog::AcceptMode mode,
+                    QFileDialog::Options options)
+{
+    QFileDialog dialog(owner(), caption, dir, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOptions(options);
+    // Only Qt's own dialog has the list; a desktop's dialog speaks the desktop's language.
+    dialog.setProxyModel(new ProgramLocaleFiles(&dialog));
+    const NestedLoopScope loop(caption);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 } // namespace
 
 void WidgetMessageGateway::information(const QString& caption, const QString& text)
@@ -39,17 +83,15 @@ bool WidgetMessageGateway::question(const QString& caption, const QString& text,
 
 QString WidgetMessageGateway::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    const NestedLoopScope loop(caption);
-    return QFileDialog::getOpenFileName(owner(), caption, dir, filter);
+    return AskFileName(caption, dir, filter, QFileDialog::AcceptOpen, {});
 }
 
 QString WidgetMessageGateway::saveFileName(const QString& caption, const QString& dir, const QString& filter,
                                            Overwrite overwrite)
 {
-    const NestedLoopScope loop(caption);
-    return QFileDialog::getSaveFileName(owner(), caption, dir, filter, nullptr,
-                                        overwrite == Overwrite::CallerDecides ? QFileDialog::DontConfirmOverwrite
-                                                                              : QFileDialog::Options());
+    return AskFileName(caption, dir, filter, QFileDialog::AcceptSave,
+                       overwrite == Overwrite::CallerDecides ? QFileDialog::DontConfirmOverwrite
+                                                             : QFileDialog::Options());
 }
 
 std::optional<QString> WidgetMessageGateway::inputText(const QString& caption, const QString& label,

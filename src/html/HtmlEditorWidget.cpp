@@ -391,7 +391,8 @@ void HtmlEditorWidget::openInDesignMode(const QString& path)
 {
     const bool blank = path.isEmpty() || path == u"about:blank"_s;
     m_sourcePause.stop();
-    m_source = blank ? QString() : html::ReadHtmlFile(path);
+    m_fileDamaged = false;
+    m_source = blank ? QString() : html::ReadHtmlFile(path, &m_fileDamaged);
     m_designFolder = blank ? html::TemplateFolder() : QFileInfo(path).absolutePath();
     m_filePath = blank ? QString() : path;
     if (blank) {
@@ -423,10 +424,17 @@ void HtmlEditorWidget::writeBoundFile()
     const QString bound = m_boundFile ? m_boundFile() : QString();
     if (bound.isEmpty() || (bound == m_filePath && m_source == m_fileText))
         return;
+    // Bytes of the file that were no character are shown as U+FFFD: written over, they are gone.
+    if (m_fileDamaged && bound == m_filePath
+        && !Msg::confirmDestructive(u"文件“%1”中有不能按它的编码读出的字节，编辑器中显示为“\uFFFD”。保存后这些字节"
+                                    u"将换成“\uFFFD”，不能再恢复，其余文字不变。\n继续保存吗？"_s.arg(
+                                        QFileInfo(bound).fileName())))
+        return;
     // Files end with a line break, as saved templates and descriptions do.
     html::WriteHtmlFile(bound, m_source.isEmpty() ? m_source : html::WithLineEnds(m_source));
     m_filePath = bound;
     m_fileText = m_source;
+    m_fileDamaged = false;
 }
 
 void HtmlEditorWidget::setSourceText(const QString& text)
@@ -440,6 +448,7 @@ void HtmlEditorWidget::setSourceText(const QString& text)
     if (!bound.isEmpty()) {
         m_designFolder = QFileInfo(bound).absolutePath();
         m_filePath.clear(); // a replacement by the program is written in any case
+        m_fileDamaged = false;
         writeBoundFile();
     }
     loadDesign();

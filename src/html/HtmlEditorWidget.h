@@ -128,8 +128,9 @@ private:
     bool m_settingSource = false;
 
     QString m_source;
-    // The bound file as last read or written.
+    // The bound file as last read or written, and whether it was read with bytes that are no character.
     QString m_filePath, m_fileText;
+    bool m_fileDamaged = false;
     // The design document as loaded (its characters and their source), and now: each character's
     // index in the loaded document, -1 for one typed since.
     std::unique_ptr<html::HtmlSource> m_parsed;

@@ -571,72 +571,124 @@ const std::bitset<0x10000>& Gb2312Chars()
     return set;
 }
 
-// Characters a description of this shop is unlikely to hold: a reading of its bytes in the wrong
-// encoding brings them up (GBK read as UTF-8 gives Cyrillic, Hebrew, Arabic; UTF-8 read as GBK gives
-// rare characters, user-defined codes and faults).
+// Whether a character, its neighbours considered, is one a description of this shop holds: Chinese,
+// ASCII, the symbols and punctuation of shop texts (¥ © ° · ± £ ™ ★ ✓ ①, fullwidth forms) and
+// emoji. A reading of the bytes in the wrong encoding brings up others: GBK read as UTF-8 gives
+// Cyrillic, Greek, Hebrew, Arabic and combining marks, UTF-8 read as GBK rare characters, user-defined
+// codes and faults. A Latin letter with a mark (é, û) counts only beside a plain letter, inside a
+// word: GBK read as UTF-8 gives such letters on their own.
+bool LikelyAt(const QList<uint>& text, qsizetype i)
+{
+    const auto asciiLetter = [&](qsizetype k) {
+        return k >= 0 && k < text.size() && text[k] < 0x80 && QChar::isLetter(text[k]);
+    };
+    const char32_t c = text[i];
+    if (c < 0x80)
+        return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) // a Latin letter with a mark
+        return asciiLetter(i - 1) || asciiLetter(i + 1);
+    if (c < 0xA0) // control codes
+        return false;
+    if (c < 0x250) // the signs of Latin-1: ¥ © ° · ± £ × ÷
+        return true;
+    if (c < 0x2000) // marks, Greek, Cyrillic, Hebrew, Arabic and the other scripts
+        return false;
+    if (c <= 0x2BFF || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFE00 && c <= 0xFE0F)
+        || (c >= 0xFF00 && c <= 0xFFEF) || c == 0xFEFF || (c >= 0x1F000 && c <= 0x1FAFF))
+        return true; // punctuation, signs, CJK punctuation, fullwidth forms, emoji
+    return c <= 0xFFFF && Gb2312Chars().test(c);
+}
+
+// How one reading of the bytes went.
 struct Reading {
-    qsizetype unlikely = 0;
-    qsizetype ideographs = 0;
+    QString text;
+    qsizetype faults = 0;   // bytes that are no character in the encoding
+    qsizetype unlikely = 0; // characters a description hardly holds
+    qsizetype others = 0;   // characters beyond ASCII read well
 };
 
-Reading Judge(const QString& text)
+Reading Read(QStringDecoder&& decoder, const QByteArray& bytes)
 {
-    const std::bitset<0x10000>& gb2312 = Gb2312Chars();
     Reading r;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80) {
-            if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
-                ++r.unlikely;
-            continue;
-        }
-        if (c >= 0x4E00 && c <= 0x9FFF)
-            ++r.ideographs;
-        const bool likely = gb2312.test(c) || (c >= 0x2000 && c <= 0x206F) || c == 0x00A0 || c == 0x00A5
-            || c == 0x00A9 || c == 0x00AE || c == 0x2122 || c == 0xFEFF;
-        if (!likely)
+    r.text = decoder.decode(bytes);
+    const QList<uint> chars = r.text.toUcs4();
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        if (chars[i] == 0xFFFD)
+            ++r.faults;
+        else if (!LikelyAt(chars, i))
             ++r.unlikely;
+        else if (chars[i] >= 0x80)
+            ++r.others;
     }
+    // A character cut at the end of the file is dropped without a replacement.
+    if (decoder.hasError())
+        r.faults = std::max<qsizetype>(r.faults, 1);
     return r;
 }
 
-QString DecodeHtml(const QByteArray& bytes)
+Reading ReadUtf8(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.sliced(3));
-    // The file's own word first, when its bytes can be what it says.
+    return Read(QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless), bytes);
+}
+
+Reading ReadGbk(const QByteArray& bytes)
+{
+    return Read(QStringDecoder("GBK", QStringConverter::Flag::Stateless), bytes);
+}
+
+QString DecodeHtml(const QByteArray& bytes, bool* damaged)
+{
+    *damaged = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const Reading r = ReadUtf8(bytes.sliced(3));
+        *damaged = r.faults > 0;
+        return r.text;
+    }
+    const Reading utf8 = ReadUtf8(bytes);
+    // The file's own word first.
     const Charset declared = DeclaredCharset(QByteArrayView(bytes)).first;
     if (declared.kind != Charset::None) {
-        QStringDecoder decoder = declared.kind == Charset::Utf8 ? QStringDecoder(QStringDecoder::Utf8)
-            : declared.kind == Charset::Gbk                     ? QStringDecoder("GBK", QStringConverter::Flag::Stateless)
-                                                                : QStringDecoder(declared.name.constData());
-        QString text = decoder.decode(bytes);
-        if (!decoder.hasError())
-            return text;
+        const Reading own = declared.kind == Charset::Utf8 ? utf8
+            : declared.kind == Charset::Gbk
+            ? ReadGbk(bytes)
+            : Read(QStringDecoder(declared.name.constData(), QStringConverter::Flag::Stateless), bytes);
+        if (own.faults == 0)
+            return own.text;
+        // Bytes that are UTF-8 throughout are UTF-8, whatever the file says.
+        if (utf8.faults == 0)
+            return utf8.text;
+        // A file that is GBK throughout under another word: its own reading is mostly faults and
+        // unlikely characters, the GBK one reads well.
+        if (declared.kind != Charset::Gbk) {
+            const qsizetype bad = own.faults + own.unlikely;
+            const Reading gbk = ReadGbk(bytes);
+            if (gbk.faults == 0 && bad > own.others && gbk.unlikely < bad)
+                return gbk.text;
+        }
+        // Otherwise the file is what it says, with a few bytes damaged: they cost a character each,
+        // as a browser shows them, not the file.
+        *damaged = true;
+        return own.text;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString asUtf8 = utf8.decode(bytes);
-    if (utf8.hasError())
+    if (utf8.faults > 0)
         return FromGbk(bytes);
-    const QString asGbk = FromGbk(bytes);
-    if (asGbk == asUtf8) // ASCII
-        return asUtf8;
-    // Bytes that are valid both ways: the reading that looks like a description. When both look as
-    // likely, one with Chinese characters beats one without, else UTF-8.
-    const Reading u = Judge(asUtf8), g = Judge(asGbk);
-    if (g.unlikely != u.unlikely)
-        return g.unlikely < u.unlikely ? asGbk : asUtf8;
-    return g.ideographs > 0 && u.ideographs == 0 ? asGbk : asUtf8;
+    const Reading gbk = ReadGbk(bytes);
+    if (gbk.text == utf8.text) // ASCII
+        return utf8.text;
+    // Bytes that are valid both ways: the reading that looks like a description, and UTF-8 when
+    // neither looks clearly better (its multi-byte sequences seldom come about by chance).
+    return gbk.faults == 0 && gbk.unlikely < utf8.unlikely ? gbk.text : utf8.text;
 }
 
 } // namespace
 
-QString ReadHtmlFile(const QString& path)
+QString ReadHtmlFile(const QString& path, bool* damaged)
 {
+    bool lost = false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = DecodeHtml(f.readAll());
+    QString text = f.open(QIODevice::ReadOnly) ? DecodeHtml(f.readAll(), &lost) : QString();
+    if (damaged)
+        *damaged = lost;
     // Lines end in CR LF on disk, in LF while edited.
     text.replace(u"\r\n"_s, u"\n"_s);
     return text;

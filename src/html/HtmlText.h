@@ -24,11 +24,13 @@ QString SerializeBody(const QTextDocument& document);
 QString EscapeHtml(const QString& text);
 
 // The text of an HTML file; lines end in LF. Its encoding is the one the file declares (a UTF-8 byte
-// order mark, else the first <meta> naming a charset) when its bytes can be that. Otherwise GBK when
-// the bytes are not UTF-8; bytes valid both ways are read the way that gives fewer characters a
-// Chinese description hardly holds (GBK "一些" read as UTF-8 is "һЩ"). An unreadable or missing file
-// gives an empty text.
-QString ReadHtmlFile(const QString& path);
+// order mark, else the first <meta> naming a charset); a few bytes that are no character there stand
+// as U+FFFD each, and damaged is set. Bytes that are UTF-8 throughout are read as UTF-8, and GBK
+// bytes under another word as GBK. A file that declares nothing: GBK when its bytes are not UTF-8;
+// bytes valid both ways are read the way that gives fewer characters a Chinese description hardly
+// holds (GBK "一些" read as UTF-8 is "һЩ"), UTF-8 when neither is clearly better (UTF-8 "¥" read as
+// GBK is "楼"). An unreadable or missing file gives an empty text.
+QString ReadHtmlFile(const QString& path, bool* damaged = nullptr);
 // The bytes a template file holds: lines ended by CR LF, in the charset the text declares (UTF-8, GBK or
 // another Qt can write), GBK when it declares none; a character the charset has no code for as &#N;.
 // A declared charset that cannot be written is declared as gbk.

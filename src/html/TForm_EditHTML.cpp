@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -121,9 +122,13 @@ void TForm_EditHTML::SpeedButton1Click()
     const QString path = html::ListedTemplateFile(TemplatesDb(), title);
     if (path.isEmpty())
         return;
-    ui->surface->setSourceText(html::ReadHtmlFile(path));
+    bool damaged = false;
+    ui->surface->setSourceText(html::ReadHtmlFile(path, &damaged));
     ui->surface->setSourceText(html::ExpandHtmlMacros(MainDb(), GoodsCode, ui->surface->sourceViewText()));
     m_modified = true;
+    // What is saved from here on has lost those bytes: the operator learns it before saving.
+    if (damaged)
+        Msg::info(u"模板文件“%1”中有不能按它的编码读出的字节，描述中显示为“\uFFFD”。"_s.arg(QFileInfo(path).fileName()));
 }
 
 void TForm_EditHTML::SpeedButton22Click()

@@ -5,14 +5,17 @@
 
 #include <QAtomicInt>
 #include <QDataStream>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 
 // libmdb's header needs glib's types first.
 #include <glib.h>
@@ -32,6 +35,27 @@ AppError NotOldData(const QString& path)
 AppError Damaged(const QString& table)
 {
     return AppError(u"旧版本的数据文件已损坏，“%1”表不能完整读出。"_s.arg(table));
+}
+
+// libmdb's text of a Jet date, as the format set below writes it. A time of 23:59:59.5 or later it
+// rounds up to "24:00:00" of the same day, which is the next day's start. A value that is no date
+// (NaN, or beyond its arithmetic) comes as numbers that make none, such as
+// "2030437202-01--211 -1011703407:-30:-8": the date that cannot be read, as a day before its range is.
+QString JetDateText(const QString& text)
+{
+    static const QRegularExpression form(u"^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})$"_s);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return UnreadableDate;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    if (!day.isValid())
+        return UnreadableDate;
+    if (hour == 24 && minute == 0 && second == 0)
+        return day.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s);
+    if (!QTime::isValid(hour, minute, second))
+        return UnreadableDate;
+    return text;
 }
 
 quint32 Le32(const char* p)
@@ -118,6 +142,9 @@ public:
                         values << memo(table, col);
                     else if (col->col_type == MDB_OLE || lengths[c] <= 0)
                         values << QString();
+                    else if (col->col_type == MDB_DATETIME)
+                        values << JetDateText(
+                            QString::fromUtf8(buffers[c].data(), std::min(lengths[c], int(MDB_BIND_SIZE))));
                     else
                         values << QString::fromUtf8(buffers[c].data(), std::min(lengths[c], int(MDB_BIND_SIZE)));
                 }

@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSemaphore>
@@ -157,6 +158,26 @@ private Q_SLOTS:
         QCOMPARE(Form_main->currentChild(), before.data());
         QCOMPARE(Form_main->statusText(2), status);
         QVERIFY(!Form_reg->isVisible());
+    }
+
+    // 交易 > 业务回访 opens the visit list at its own size, also once the window system has made it the
+    // active window above the maximised home page (an MDI area maximises such a window by itself).
+    void visitListOpensAtItsOwnSize()
+    {
+        SetCurrentSession({.rights = AllRights});
+        Form_main->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form_main));
+        trigger(*FindMainFunction(u"业务回访"_s));
+        QWidget* visits = Form_main->currentChild();
+        QVERIFY(visits);
+        auto* sub = qobject_cast<QMdiSubWindow*>(visits->parentWidget());
+        QVERIFY(sub);
+        QTRY_COMPARE(Form_main->mdiArea()->activeSubWindow(), sub);
+        QCoreApplication::processEvents();
+        QVERIFY(!sub->isMaximized());
+        QVERIFY(sub->width() < Form_main->mdiArea()->viewport()->width());
+        // The home page beneath keeps its place.
+        QVERIFY(qobject_cast<QMdiSubWindow*>(Form_welcome->parentWidget())->isMaximized());
     }
 
     void everyFunctionOpensItsWindow_data()

@@ -15,6 +15,7 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "common/WidgetMsg.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/SortKeys.h"
@@ -25,7 +26,10 @@
 #include <QThread>
 #include <QDir>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QIcon>
 #include <QLabel>
 #include <QProcess>
@@ -438,6 +442,46 @@ private Q_SLOTS:
 
         for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)})
             QVERIFY2(dialog.windowIcon().availableSizes().contains(size), qPrintable(QString::number(size.width())));
+    }
+
+    // The file dialogs the program opens list a folder's type and a file's time in Chinese too (the
+    // tests run under C.UTF-8, whose dates read "15 Dec 2026"), as the program writes dates.
+    void fileListInChinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"备份"_s));
+        QFile file(dir.filePath(u"a.mdb"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, 'x'));
+        file.close();
+        QHash<QString, QStringList> rows; // name -> the texts of its columns
+        OnNextModal([&rows](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            auto* list = Child<QAbstractItemView>(dialog, "treeView");
+            QVERIFY(list);
+            // Qt reads the folder in the background.
+            const bool listed = QTest::qWaitFor([&] {
+                rows.clear();
+                const QAbstractItemModel* model = list->model();
+                for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+                    QStringList texts;
+                    for (int c = 0; c < model->columnCount(list->rootIndex()); ++c)
+                        texts << model->index(r, c, list->rootIndex()).data().toString();
+                    rows.insert(texts.value(0), texts);
+                }
+                return rows.contains(u"a.mdb"_s) && !rows.value(u"备份"_s).value(2).isEmpty();
+            });
+            dialog->reject();
+            QVERIFY(listed);
+        });
+        WidgetMessageGateway gateway;
+        QCOMPARE(gateway.openFileName(u"导入"_s, dir.path(), u"*.mdb"_s), QString());
+        QVERIFY(AllModalsHandled());
+        QCOMPARE(rows.value(u"备份"_s).value(2), u"文件夹"_s);
+        const QString time = QLocale().toString(QFileInfo(file).lastModified(), QLocale::ShortFormat);
+        QVERIFY2(!time.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(time));
+        QCOMPARE(rows.value(u"a.mdb"_s).value(3), time);
     }
 
     // A data file the program cannot use ends the start before any window shows, with its own message

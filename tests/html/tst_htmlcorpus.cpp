@@ -370,6 +370,81 @@ private Q_SLOTS:
         CheckEdited(s.html, html::GoodsHtml(MainDb(), u"G1"_s), word);
         QCOMPARE(msg->shown().size(), 0);
     }
+
+    // The charset of a template file as the template editor reads it, and what an edit saves. A UTF-8
+    // file that declares nothing and holds no Chinese but a sign or an accented letter reads as UTF-8
+    // (as GBK "Price: ¥128" would be "楼128"); GBK whose bytes are UTF-8 too still reads as GBK. A file
+    // that declares UTF-8 and has a damaged byte reads as UTF-8 with U+FFFD for that byte, and the
+    // operator is asked before the file is written over; the rest of its text stays.
+    void charsets_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("damaged");
+        const QString meta = u"<meta charset=\"utf-8\">\n"_s;
+        for (const QString& text : {u"<P>Price: ¥128</P>"_s, u"<P>© 2026 Sunny Shop</P>"_s, u"<P>Heat-proof to 120°C</P>"_s,
+                                    u"<P>Cotton · Linen</P>"_s, u"<P>Size 9cm ±0.5</P>"_s, u"<P>£12.50 each</P>"_s,
+                                    u"<P>Café</P>"_s, u"<P>Crème brûlée cup</P>"_s, u"<P>Thank you! 😀</P>"_s})
+            QTest::newRow(qPrintable(u"UTF-8 "_s + text)) << text.toUtf8() << text << false;
+        // GBK valid as UTF-8 too: "Щ", "è" and "һЩרҵ" there.
+        for (const QString& text : {u"<P>些</P>"_s, u"<P>猫</P>"_s, u"<P>一些专业</P>"_s})
+            QTest::newRow(qPrintable(u"GBK "_s + text)) << ToGbk(text) << text << false;
+        const QByteArray head = (meta + u"<P>包邮 青花瓷杯 "_s).toUtf8();
+        QTest::newRow("a pasted Latin-1 é") << head + "Caf\xE9 " + u"价格</P>"_s.toUtf8()
+                                            << meta + u"<P>包邮 青花瓷杯 Caf\uFFFD 价格</P>"_s << true;
+        QTest::newRow("a cut character") << head + u"价"_s.toUtf8().left(2) + u"格</P>"_s.toUtf8()
+                                         << meta + u"<P>包邮 青花瓷杯 \uFFFD\uFFFD格</P>"_s << true;
+        QTest::newRow("cut at the end") << head + u"</P>价"_s.toUtf8().left(5)
+                                        << meta + u"<P>包邮 青花瓷杯 </P>\uFFFD"_s << true;
+    }
+
+    void charsets()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(bool, damaged);
+        const QString path = html::TemplatePath(u"样本"_s);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        OpenFunction(u"商品描述模板"_s);
+        auto* w = Form_main->findChild<TForm_HTML_template*>();
+        QVERIFY(w);
+        Child<QComboBox>(w, "suiComboBox1")->setCurrentText(u"样本"_s);
+        HtmlEditorWidget* surface = w->surface();
+        surface->pages()->setCurrentIndex(1);
+        QCOMPARE(surface->sourceViewText(), text);
+
+        // Chinese typed at the end of the source, and saved.
+        QPlainTextEdit* memo = surface->source();
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText(u"包邮"_s);
+        const QString edited = text + u"包邮\n"_s;
+        if (damaged) {
+            msg->answer(false);
+            Child<QToolButton>(w, "SpeedButton26")->click();
+            QCOMPARE(FileBytes(path), bytes);
+            msg->answer(true);
+        }
+        Child<QToolButton>(w, "SpeedButton26")->click();
+        // Written whole in the file's charset (GBK when it declares none, a character GBK has not as a
+        // reference): it reads back as edited.
+        QCOMPARE(FileBytes(path), html::HtmlFileBytes(edited));
+        QCOMPARE(QTextDocumentFragment::fromHtml(html::ReadHtmlFile(path)).toPlainText(),
+                 QTextDocumentFragment::fromHtml(edited).toPlainText());
+        QStringList questions;
+        for (const ScriptedMsg::Shown& shown : msg->shown()) {
+            QCOMPARE(shown.kind, u"okcancel"_s);
+            QVERIFY(shown.noByDefault);
+            questions << shown.text;
+        }
+        const QString question = u"文件“样本.htm”中有不能按它的编码读出的字节，编辑器中显示为“\uFFFD”。保存后这些字节将换成"
+                                 u"“\uFFFD”，不能再恢复，其余文字不变。\n继续保存吗？"_s;
+        QCOMPARE(questions, (damaged ? QStringList{question, question} : QStringList()));
+    }
 };
 
 QUORVEL_TEST(htmlcorpus, TestHtmlCorpus)

@@ -22,6 +22,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace import;
@@ -53,6 +54,39 @@ QPair<QString, QString> SampleFor(const schema::Column& c, const QString& name)
     case schema::ColType::Boolean: return {u"1"_s, u"1"_s};
     default: return {u"值"_s + name, u"值"_s + name};
     }
+}
+
+QByteArray Gbk(const QString& text)
+{
+    return QStringEncoder("GBK").encode(text);
+}
+
+// A date as Jet keeps it: days since 1899-12-30, the time of day as their fraction.
+QByteArray JetDate(QDate day, double seconds)
+{
+    return jettest::Jet3Date(double(QDate(1899, 12, 30).daysTo(day)) + seconds / 86400.0);
+}
+
+// A Jet 3 file laid out like version 1.6's: every table and column the take-over reads, names and
+// texts in GBK, the dates of 交易 as Jet dates; values holds the one row of the tables named there.
+QByteArray OldJet3File(const QHash<QString, QHash<QString, QByteArray>>& values)
+{
+    QList<jettest::Jet3Table> tables;
+    for (const QString& table : MigrationTables()) {
+        jettest::Jet3Table t{Gbk(table), {}, {}};
+        QList<std::optional<QByteArray>> row;
+        for (const MigrationColumn& m : MigrationMap()) {
+            if (m.table != table)
+                continue;
+            const bool isDate = table == u"交易"_s && m.kind == CopyKind::DateTime;
+            t.columns << jettest::Jet3Column{Gbk(m.column), isDate ? jettest::Jet3DateTime : jettest::Jet3Text};
+            row << (values.value(table).contains(m.column) ? std::optional(values[table][m.column]) : std::nullopt);
+        }
+        if (values.contains(table))
+            t.rows << row;
+        tables << t;
+    }
+    return jettest::Jet3File(tables);
 }
 
 } // namespace
@@ -278,37 +312,18 @@ private Q_SLOTS:
     // texts in GBK, dates as Jet keeps them, one of them in the year 9999.
     void jet3File()
     {
-        QStringEncoder gbk("GBK");
-        const auto g = [&](const QString& text) { return QByteArray(gbk.encode(text)); };
-        const auto date = [](QDate d, QTime t) {
-            return jettest::Jet3Date(QDate(1899, 12, 30).daysTo(d) + t.msecsSinceStartOfDay() / 86400000.0);
-        };
+        const auto g = Gbk;
         const QHash<QString, QHash<QString, QByteArray>> values{
             {u"客户"_s, {{u"网名"_s, g(u"old1"_s)}, {u"姓名"_s, g(u"张三"_s)}, {u"地址"_s, g(u"北京市海淀区楊家胡同"_s)},
                         {u"交易额"_s, g(u"123.45"_s)}}},
             {u"交易"_s, {{u"交易编号"_s, g(u"JY-1"_s)}, {u"客户姓名"_s, g(u"张三"_s)},
-                        {u"登记时间"_s, date(QDate(2005, 1, 3), QTime(8, 5, 9))},
-                        {u"发货时间"_s, date(QDate(9999, 12, 31), QTime(0, 0))}, {u"交易状态"_s, g(u"收款发货"_s)}}},
+                        {u"登记时间"_s, JetDate(QDate(2005, 1, 3), 8 * 3600 + 5 * 60 + 9)},
+                        {u"发货时间"_s, JetDate(QDate(9999, 12, 31), 0)}, {u"交易状态"_s, g(u"收款发货"_s)}}},
         };
-        QList<jettest::Jet3Table> tables;
-        for (const QString& table : MigrationTables()) {
-            jettest::Jet3Table t{g(table), {}, {}};
-            QList<std::optional<QByteArray>> row;
-            for (const MigrationColumn& m : MigrationMap()) {
-                if (m.table != table)
-                    continue;
-                const bool isDate = table == u"交易"_s && m.kind == CopyKind::DateTime;
-                t.columns << jettest::Jet3Column{g(m.column), isDate ? jettest::Jet3DateTime : jettest::Jet3Text};
-                row << (values.value(table).contains(m.column) ? std::optional(values[table][m.column]) : std::nullopt);
-            }
-            if (values.contains(table))
-                t.rows << row;
-            tables << t;
-        }
         QTemporaryDir dir;
         QFile file(dir.filePath(u"db.mdb"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(jettest::Jet3File(tables));
+        file.write(OldJet3File(values));
         file.close();
 
         ShopFixture shop;
@@ -329,6 +344,46 @@ private Q_SLOTS:
         QCOMPARE(t.value(2).toString(), u"2005-01-03 08:05:09"_s);
         QVERIFY(t.value(3).isNull());
         QCOMPARE(t.value(4).toString(), u"收款发货"_s);
+    }
+
+    // Dates at the edge of the Jet reader's arithmetic never stop the take-over: a time it rounds up to
+    // 24:00:00 is the next day's start, and a value that is no date (NaN, which the reader gives as
+    // "2030437202-01--211 -1011703407:-30:-8") is taken over as a date that cannot be read, empty and
+    // with its note.
+    void jet3DatesAtTheReadersEdge_data()
+    {
+        QTest::addColumn<QByteArray>("date");
+        QTest::addColumn<QString>("stored"); // 登记时间 as taken over; empty: none
+        const QDate day(2005, 1, 3);
+        QTest::newRow("23:59:59") << JetDate(day, 86399) << u"2005-01-03 23:59:59"_s;
+        QTest::newRow("23:59:59.5") << JetDate(day, 86399.5) << u"2005-01-04 00:00:00"_s;
+        QTest::newRow("23:59:59.9 of a year's last day") << JetDate(QDate(2005, 12, 31), 86399.9)
+                                                         << u"2006-01-01 00:00:00"_s;
+        QTest::newRow("NaN") << jettest::Jet3Date(std::numeric_limits<double>::quiet_NaN()) << QString();
+    }
+
+    void jet3DatesAtTheReadersEdge()
+    {
+        QFETCH(QByteArray, date);
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"db.mdb"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(OldJet3File({{u"交易"_s, {{u"交易编号"_s, Gbk(u"JY-1"_s)}, {u"登记时间"_s, date},
+                                             {u"交易状态"_s, Gbk(u"交易完成"_s)}}}}));
+        file.close();
+
+        ShopFixture shop;
+        MigrationResult result;
+        QCOMPARE(refusal([&] { result = MigrateOldVersionData(shop.db(), shop.session, *OpenJetDatabase(file.fileName())); }),
+                 QString());
+        QCOMPARE(result.notes, stored.isEmpty()
+                                   ? QStringList{u"交易第1行（交易编号=JY-1）：“登记时间”的日期无法读出，按空日期升级"_s}
+                                   : QStringList());
+        QSqlQuery t = shop.db().exec(u"SELECT 登记时间, 交易状态 FROM 交易 WHERE 交易编号='JY-1'"_s);
+        QVERIFY(t.next());
+        QCOMPARE(t.value(0).isNull() ? QString() : t.value(0).toString(), stored);
+        QCOMPARE(t.value(1).toString(), u"交易完成"_s);
     }
 
     void oldFileAccess()
