@@ -10,7 +10,10 @@
 #include "common/Session.h"
 #include "data/Money.h"
 #include "trade/Completion.h"
+#include "trade/PaymentShipping.h"
 #include "trade/TradeLifecycle.h"
+
+#include <QSqlQuery>
 
 #include <QTest>
 
@@ -117,6 +120,7 @@ private Q_SLOTS:
                      u"交易#1 毛利计算: NULL -> 60(毛利)=80(实际收款)-20(货品成本)-0(实际邮资)-0(其它开销)"_s,
                      u"出库单#1 added: 单据编号=JY-1, 填单时间=2005-03-17, 经办人=李四, 出库原因=出售, 商品编号=A, "
                      "商品名称=品A, 所属类别=文具, 规格=, 单位=, 数量=2, 单价=1, 合计=2, 备注="_s,
+                     u"出库成本#1 added: 出库单=1, 进货单价=10"_s,
                  }));
     }
 
@@ -210,6 +214,29 @@ private Q_SLOTS:
         // The service tells nothing; the window shows the box from the result, after the commit.
         QCOMPARE(shop.msg.texts(), QStringList{});
         QCOMPARE(done.points == customers::PointsResult::NoRate ? customers::PointsRateMessage : QString(), message);
+    }
+
+    // Shipped goods come back at what they cost when they left, also when their stock row and their
+    // catalogue row were deleted meanwhile (the row is made again): a later sale of them is not all profit.
+    void cancelledGoodsComeBackAtTheirCost()
+    {
+        Shop shop;
+        Db& db = shop.db();
+        db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 进货价) VALUES ('A', '品A', 300000)"_s);
+        db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量, 进货单价) VALUES ('A', '品A', 2, 2, 300000)"_s);
+        db.exec(u"UPDATE 交易 SET 已经发货 = 0, 交易费用 = 0"_s);
+        shop.line(u"JY-1"_s, u"A"_s, 2);
+        IssueStockOut(db, shop.session, u"JY-1"_s);
+        QCOMPARE(db.scalar(u"SELECT 库存 || '/' || 订货量 FROM 库存"_s).toString(), u"0/0"_s);
+        db.exec(u"DELETE FROM 库存"_s);
+        db.exec(u"DELETE FROM 商品目录"_s);
+
+        CancelWaitingTrade(db, shop.session, u"JY-1"_s);
+        QSqlQuery q = db.exec(u"SELECT 商品编号, 库存, 订货量, 进货单价 FROM 库存"_s);
+        QVERIFY(q.next());
+        QCOMPARE(u"%1 %2/%3 at %4"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                         Money::fromDb(q.value(3)).toString()),
+                 u"A 2/0 at 30"_s);
     }
 
     void backToPaymentShipping()
