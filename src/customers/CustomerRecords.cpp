@@ -8,6 +8,7 @@
 #include "data/Gbk.h"
 #include "data/Schema.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;

@@ -49,6 +49,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
