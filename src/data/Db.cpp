@@ -185,7 +185,7 @@ void Db::upgradeEarlierFile()
             return !present.contains(type + u'/' + name);
         };
         Needs n{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
-                missing(u"index"_s, u"ux_基本信息_标志"_s), missing(u"table"_s, schema::CustomerTradesTable.toString()), {}, {}};
+                missing(u"index"_s, u"ux_基本信息_标志"_s), missing(u"table"_s, schema::CustomerTradesTable.toString()), {}, {}, {}};
         for (const auto& [name, statement] : SchemaIndexes())
             if (missing(u"index"_s, name))
                 n.indexes.append(statement);
