@@ -8,6 +8,7 @@
 #include "data/Gbk.h"
 #include "data/Schema.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -175,22 +176,59 @@ qint64 AddDirectSaleCustomer(Db& db, const Session& session, const CustomerDetai
     return serial;
 }
 
+namespace {
+
+// 购物金额; a rate at or below zero would take points away for every purchase: as unusable as none.
+Money pointsRate(Db& db)
+{
+    return Money::fromDb(db.scalar(u"SELECT 购物金额 FROM 基本信息 ORDER BY id LIMIT 1"_s));
+}
+
+} // namespace
+
 PointsResult ConvertShoppingPoints(Db& db, const QString& netName, Money amount)
 {
     Transaction tx(db);
-    // A rate below zero would take points away for every purchase: as unusable as none at all.
-    const Money rate = Money::fromDb(db.scalar(u"SELECT 购物金额 FROM 基本信息 ORDER BY id LIMIT 1"_s));
+    const Money rate = pointsRate(db);
     if (rate <= Money())
         return PointsResult::NoRate;
     const std::optional<Customer> c = FindCustomer(db, netName);
     if (!c)
         return PointsResult::NoCustomer;
     const Money unconverted = c->purchases + amount - c->converted;
-    const qint64 points = unconverted.raw() / rate.raw(); // C++ division truncates toward zero
+    qint64 points = unconverted.raw() / rate.raw(); // C++ division truncates toward zero
+    // Below zero (a refund since the last conversion) the points taken back are whole steps down, so
+    // that what stays unconverted is a remainder towards the next point again; and never more than the
+    // customer holds: points already redeemed stay redeemed, and 已换算金额 keeps counting them.
+    if (unconverted.raw() < 0 && unconverted.raw() % rate.raw() != 0)
+        --points;
+    points = std::max(points, -c->points);
     db.exec(u"UPDATE 客户 SET 积分 = 积分 + ?, 交易额 = 交易额 + ?, 已换算金额 = 已换算金额 + ? WHERE 流水号 = ?"_s,
             {points, amount.toDb(), rate.times(points).toDb(), c->serial});
     tx.commit();
     return PointsResult::Converted;
+}
+
+PointsResult ConvertTradePoints(Db& db, const QString& tradeNo, const QString& netName, Money amount)
+{
+    Transaction tx(db);
+    if (pointsRate(db) <= Money())
+        return PointsResult::NoRate;
+    QSqlQuery q = db.exec(u"SELECT 换算金额 FROM 交易积分 WHERE 交易编号 = ?"_s, {tradeNo});
+    const bool kept = q.next();
+    const Money before = kept ? Money::fromDb(q.value(0)) : Money();
+    q.finish();
+    if (amount == before)
+        return PointsResult::Converted;
+    const PointsResult result = ConvertShoppingPoints(db, netName, amount - before);
+    if (result != PointsResult::Converted)
+        return result;
+    if (kept)
+        db.exec(u"UPDATE 交易积分 SET 换算金额 = ? WHERE 交易编号 = ?"_s, {amount.toDb(), tradeNo});
+    else
+        db.exec(u"INSERT INTO 交易积分 (交易编号, 换算金额) VALUES (?, ?)"_s, {tradeNo, amount.toDb()});
+    tx.commit();
+    return result;
 }
 
 } // namespace customers

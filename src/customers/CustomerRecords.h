@@ -97,7 +97,13 @@ enum class PointsResult {
 inline const QString PointsRateMessage =
     QStringLiteral("换算购物积分失败，请在“系统”-“系统设置”做正确设置！");
 // 积分 += n, 交易额 += amount, 已换算金额 += n × 购物金额, where n = (交易额 + amount − 已换算金额) ÷
-// 购物金额 truncated toward zero. Runs inside the caller's transaction when there is one.
+// 购物金额 truncated toward zero; a base below zero (a refund) takes n down to the next whole step, and
+// n never takes 积分 below zero. Runs inside the caller's transaction when there is one.
 PointsResult ConvertShoppingPoints(Db& db, const QString& netName, Money amount);
+// The points of a trade or a counter sale (its number): converts what its amount differs from the
+// amount it was converted with before (交易积分; nothing yet: 0), a refund since then taking points
+// back, and keeps the amount once converted. Converting the same amount again changes nothing. Runs
+// inside the caller's transaction when there is one.
+PointsResult ConvertTradePoints(Db& db, const QString& tradeNo, const QString& netName, Money amount);
 
 } // namespace customers

@@ -345,8 +345,9 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     for (const QString& t : std::as_const(tables))
         present.insert(t.toCaseFolded());
     QStringList missing;
+    // A backup of an earlier build lacks the tables added since: the next open makes them.
     for (const schema::Table* table : schema::TablesOf(kind))
-        if (!present.contains(table->name.toCaseFolded()))
+        if (!present.contains(table->name.toCaseFolded()) && !schema::LaterTables().contains(table->name))
             missing.append(table->name);
     return missing.isEmpty() ? QString() : u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
 }

@@ -125,7 +125,7 @@ namespace {
 // The tables a data file of an earlier build may lack: the upgrade at open creates them.
 const QStringList UpgradeTables{u"数据变更"_s};
 
-bool AddedByUpgrade(const QString& table) { return UpgradeTables.contains(table); }
+bool AddedByUpgrade(const QString& table) { return UpgradeTables.contains(table) || schema::LaterTables().contains(table); }
 
 bool hasColumn(Db& db, const QString& table, const QString& column)
 {
@@ -169,9 +169,11 @@ void Db::upgradeEarlierFile()
         bool count, logCount, settingsIndex, customerTrades;
         QStringList indexes;
         QStringList retired;
+        QStringList laterTables;
         bool any() const
         {
-            return count || logCount || settingsIndex || customerTrades || !indexes.isEmpty() || !retired.isEmpty();
+            return count || logCount || settingsIndex || customerTrades || !indexes.isEmpty() || !retired.isEmpty()
+                || !laterTables.isEmpty();
         }
     };
     const auto needs = [this] {
@@ -183,13 +185,16 @@ void Db::upgradeEarlierFile()
             return !present.contains(type + u'/' + name);
         };
         Needs n{missing(u"table"_s, u"数据变更"_s), !hasColumn(*this, u"备份日志"_s, u"变更次数"_s),
-                missing(u"index"_s, u"ux_基本信息_标志"_s), missing(u"table"_s, schema::CustomerTradesTable.toString()), {}, {}};
+                missing(u"index"_s, u"ux_基本信息_标志"_s), missing(u"table"_s, schema::CustomerTradesTable.toString()), {}, {}, {}};
         for (const auto& [name, statement] : SchemaIndexes())
             if (missing(u"index"_s, name))
                 n.indexes.append(statement);
         for (const QString& name : retiredIndexes)
             if (!missing(u"index"_s, name))
                 n.retired.append(name);
+        for (const QString& table : schema::LaterTables())
+            if (missing(u"table"_s, table))
+                n.laterTables.append(table);
         return n;
     };
     if (!needs().any())
@@ -212,6 +217,15 @@ void Db::upgradeEarlierFile()
             if (statement.contains(schema::CustomerTradesTable) && !statement.contains(u"CREATE INDEX"_s))
                 exec(statement);
         exec(schema::FillCustomerTradesSql());
+    }
+    // Tables added since, with their indexes and change counts, from the script; then what the earlier
+    // books imply for them.
+    for (const QString& table : n.laterTables) {
+        for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))
+            if (statement.contains(table))
+                exec(statement);
+        if (const QString fill = schema::FillLaterTableSql(table); !fill.isEmpty())
+            exec(fill);
     }
     // Only where the file holds the one settings row the program reads: rows of an old file that the
     // index would refuse are left as they are.
@@ -331,7 +345,7 @@ void Db::openServer(schema::DbFile kind)
         for (const QString& shared : server::SharedReferenceTables())
             tables.append(schema::FindTable(shared));
         for (const schema::Table* table : tables)
-            if (!present.contains(table->name.toCaseFolded()))
+            if (!present.contains(table->name.toCaseFolded()) && !schema::LaterTables().contains(table->name))
                 missing.append(table->name);
         if (!missing.isEmpty())
             failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
@@ -347,10 +361,11 @@ void Db::openServer(schema::DbFile kind)
     // Books made by an earlier build get the search indexes and the customers' trade counts the first
     // time they are opened.
     try {
+        server::EnsureLaterTables(db);
         server::EnsureSearchIndexes(db);
         m_customerTrades = server::EnsureCustomerTrades(db);
     } catch (const DbError&) {
-        // The operator stopped the upgrade.
+        // The operator stopped the upgrade, or the books lack tables this role may not make.
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);

@@ -74,4 +74,22 @@ QString FillCustomerTradesSql()
                           "(SELECT count(*) FROM 交易 t WHERE t.客户编码 = c.网名) FROM 客户 c");
 }
 
+const QStringList& LaterTables()
+{
+    static const QStringList tables{QStringLiteral("交易积分"), QStringLiteral("出库成本")};
+    return tables;
+}
+
+QString FillLaterTableSql(const QString& table)
+{
+    // The earlier books converted a trade's amount at its first completion only, and never again: a
+    // completed trade counts as converted with the amount it holds, so completing it again after a
+    // forced move back converts only what changes from here.
+    if (table == QStringLiteral("交易积分"))
+        return QStringLiteral("INSERT INTO 交易积分 (交易编号, 换算金额) SELECT 交易编号, 实际收费 FROM 交易 "
+                              "WHERE 交易编号 IS NOT NULL AND trim(coalesce(交易完成时间, '')) <> ''");
+    // The purchase prices goods left at were not kept: those trades keep the rule of today's prices.
+    return {};
+}
+
 } // namespace schema

@@ -64,4 +64,10 @@ QString TypeTag(ColType type);
 inline constexpr QStringView CustomerTradesTable = u"客户交易数";
 QString FillCustomerTradesSql();
 
+// Tables of the books that books of an earlier build lack: the data layer makes them from the schema
+// script when it opens such books (a data file or a server), and fills them with what the earlier
+// books imply (FillLaterTableSql; empty: nothing). Copies and dumps of earlier books may lack them.
+const QStringList& LaterTables();
+QString FillLaterTableSql(const QString& table);
+
 } // namespace schema

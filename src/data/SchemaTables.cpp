@@ -486,6 +486,16 @@ const QList<Table>& Tables()
             {u"id"_s, RowId},
             {u"次数"_s, Integer},
         }},
+        {u"交易积分"_s, DbFile::Main, {
+            {u"id"_s, RowId},
+            {u"交易编号"_s, Text},
+            {u"换算金额"_s, Currency},
+        }},
+        {u"出库成本"_s, DbFile::Main, {
+            {u"id"_s, RowId},
+            {u"出库单"_s, Integer},
+            {u"进货单价"_s, Currency},
+        }},
 
         // Reference data file `zip`.
         {u"zip"_s, DbFile::Ref, {

@@ -256,6 +256,12 @@ void CopyUp(const QString& dataFile, const QString& uri)
         throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(QDir::toNativeSeparators(dataFile)), problem);
     Connection file;
     openFile(file, dataFile, true);
+    // A file of an earlier build is brought up to date by opening it once with the program; the copy
+    // carries every table of the books.
+    for (const QString& table : schema::LaterTables())
+        if (!execOn(file.db, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {table}).next())
+            throw DbError(u"数据文件 %1 是较早版本的，请先用本程序打开一次，再复制。"_s.arg(QDir::toNativeSeparators(dataFile)),
+                          u"no table "_s + table);
     Connection target;
     target.db = Open(target.name, uri);
     // The file's snapshot holds for the whole copy, so the figures compared are the ones copied.

@@ -672,6 +672,53 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
     return {};
 }
 
+void EnsureLaterTables(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const auto missingTables = [&q] {
+        QStringList missing;
+        for (const QString& table : schema::LaterTables()) {
+            if (!q.exec(u"SELECT to_regclass('%1') IS NULL"_s.arg(table)) || !q.next())
+                throw DbError(u"无法读取数据库服务器上的数据表。"_s, q.lastError().text());
+            if (q.value(0).toBool())
+                missing.append(table);
+        }
+        return missing;
+    };
+    const QStringList missing = missingTables();
+    if (missing.isEmpty())
+        return;
+    upgrade::Step(u"正在升级数据库：建立数据表（%1）"_s.arg(missing.join(u"、"_s)));
+    // The trades and stock-outs are held still while the tables are made and filled from them.
+    QStringList statements{u"BEGIN"_s, u"LOCK TABLE 交易, 出库单 IN SHARE ROW EXCLUSIVE MODE"_s};
+    for (const QString& table : missing) {
+        for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))
+            if (statement.contains(table)) {
+                const QString s = serverStatement(statement);
+                if (!s.isEmpty())
+                    statements.append(s);
+            }
+        if (const QString fill = schema::FillLaterTableSql(table); !fill.isEmpty())
+            statements.append(fill);
+    }
+    // The free query's role reads them like the other tables.
+    if (q.exec(u"SELECT 1 FROM pg_roles WHERE rolname = '%1'"_s.arg(ReaderRole)) && q.next())
+        for (const QString& table : missing)
+            statements.append(u"GRANT SELECT ON %1 TO %2"_s.arg(table, ReaderRole));
+    statements.append(u"COMMIT"_s);
+    for (const QString& statement : statements)
+        if (!q.exec(statement)) {
+            const QString why = q.lastError().text();
+            q.exec(u"ROLLBACK"_s);
+            // Another station opening the books at the same moment may have made them meanwhile.
+            if (missingTables().isEmpty())
+                return;
+            throw DbError(u"数据库服务器上的账目需要升级（缺少数据表：%1），请用数据表的所有者打开一次。"_s.arg(
+                              missing.join(u"、"_s)),
+                          statement.section(u'\n', 0, 0) + u": "_s + why);
+        }
+}
+
 bool EnsureCustomerTrades(const QSqlDatabase& db)
 {
     QSqlQuery q(db);

@@ -119,6 +119,12 @@ const QList<SearchIndex>& SearchIndexes();
 // throws DbError when the operator stops it.
 QString EnsureSearchIndexes(const QSqlDatabase& db);
 
+// Makes the tables books of an earlier build lack (schema::LaterTables) in one transaction, filled as
+// those books imply, with the reader role's right to read them. They hold the books' own facts, which
+// nothing else can stand in for: DbError when they cannot be made (the shop's role does not own the
+// tables), and the books are then opened once by a role that does.
+void EnsureLaterTables(const QSqlDatabase& db);
+
 // Makes the customers' trade counts (schema::CustomerTradesTable) with their triggers where books of an
 // earlier build lack them, in one transaction. False when they cannot be made (the shop's role does not
 // own the tables): the server's reason is logged and the counts are then taken from the trades.

@@ -97,8 +97,9 @@ QString CheckDump(const QString& file, const std::atomic<bool>* cancel)
             tables.insert(words[at + 2].toCaseFolded());
     }
     QStringList missing;
+    // Books of an earlier build lack the tables added since; they are made when the books are opened.
     for (const schema::Table* t : schema::TablesOf(schema::DbFile::Main))
-        if (!tables.contains(t->name.toCaseFolded()))
+        if (!tables.contains(t->name.toCaseFolded()) && !schema::LaterTables().contains(t->name))
             missing.append(t->name);
     return missing.isEmpty() ? QString() : u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
 }

@@ -760,6 +760,32 @@ CREATE TRIGGER tr_客户交易数_客户_del AFTER DELETE ON 客户 BEGIN
     DELETE FROM 客户交易数 WHERE 客户 = OLD.流水号;
 END;
 
+-- What each trade has turned into its customer's points: the 实际收费 it was completed with last, so
+-- that completing it again (after a forced move back) converts only what changed since, and a forced
+-- completion, which converts nothing, leaves the trade's amount to the next real one.
+CREATE TABLE 交易积分 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
+    交易编号 TEXT COLLATE NOCASE, -- text
+    换算金额 INTEGER NOT NULL DEFAULT 0 -- currency
+) STRICT;
+CREATE UNIQUE INDEX ux_交易积分_交易编号 ON 交易积分 (交易编号);
+CREATE TRIGGER tr_交易积分_ins AFTER INSERT ON 交易积分 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易积分_upd AFTER UPDATE ON 交易积分 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_交易积分_del AFTER DELETE ON 交易积分 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+
+-- The purchase price a trade's or a counter sale's goods left the stock at, per stock-out row (出库单.id)
+-- of its goods: the cost of what a return brings back and of what the buyer keeps. Rows written before
+-- the table existed have none; their trades keep the rule of today's prices.
+CREATE TABLE 出库成本 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, -- id
+    出库单 INTEGER NOT NULL DEFAULT 0, -- integer
+    进货单价 INTEGER NOT NULL DEFAULT 0 -- currency
+) STRICT;
+CREATE UNIQUE INDEX ux_出库成本_出库单 ON 出库成本 (出库单);
+CREATE TRIGGER tr_出库成本_ins AFTER INSERT ON 出库成本 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_出库成本_upd AFTER UPDATE ON 出库成本 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+CREATE TRIGGER tr_出库成本_del AFTER DELETE ON 出库成本 BEGIN UPDATE 数据变更 SET 次数 = 次数 + 1; END;
+
 -- The collator version the sort keys (the *_zhkey columns) were made with; the keys are rebuilt when it changes.
 CREATE TABLE zhkey_version (
     version TEXT NOT NULL

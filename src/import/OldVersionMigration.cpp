@@ -261,6 +261,7 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
     };
 
     Transaction tx(db);
+    const qint64 tradesBefore = db.scalar(u"SELECT coalesce(max(流水号), 0) FROM 交易"_s).toLongLong();
     for (int step = 1; step <= 29; ++step) {
         status(step);
         if (step == 1) {
@@ -368,6 +369,12 @@ MigrationResult MigrateOldVersionData(Db& db, const Session& session, const OldD
                 progress.step();
         }
     }
+    // The old program converted a trade's points at its completion: a completed trade brought over
+    // counts as converted with its amount, so completing it again here converts only what changes.
+    db.exec(u"INSERT INTO 交易积分 (交易编号, 换算金额) SELECT 交易编号, 实际收费 FROM 交易 WHERE 流水号 > ? "
+            "AND 交易编号 IS NOT NULL AND trim(coalesce(交易完成时间, '')) <> '' "
+            "AND NOT EXISTS (SELECT 1 FROM 交易积分 k WHERE k.交易编号 = 交易.交易编号)"_s,
+            {tradesBefore});
     // The offer at start-up is not made again once the old data is here.
     if (db.exec(u"UPDATE 基本信息 SET upgrade=1"_s).numRowsAffected() == 0)
         db.exec(u"INSERT INTO 基本信息 (upgrade) VALUES (1)"_s);

@@ -4,6 +4,8 @@
 #include "data/Money.h"
 #include "reports/StatHelpers.h"
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace stats {
@@ -109,25 +111,6 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
     return ListTrades(db, year, month, order);
 }
 
-int ClearOtherMonths(Db& db, int year, int month)
-{
-    const MonthRange range = MonthWindow(year, month);
-    Transaction tx(db);
-    // Found through their own partial index, in row order; the month's customers (found through the
-    // month's trades, matched as the figures' own pass matches them) keep theirs. Both sides compare
-    // row numbers, which the two indexes hold: no customer row is read unless it is cleared. A slice
-    // takes the lowest row numbers, neighbours in the file, so books holding figures in most
-    // customers write few pages.
-    const int cleared = db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
-                                "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 流水号 NOT IN (SELECT c.流水号 FROM 交易 t "
-                                "JOIN 客户 c ON c.网名 = t.客户编码 WHERE t.交易完成时间 >= ? AND t.交易完成时间 < ?) "
-                                "ORDER BY 流水号 LIMIT ?)"_s,
-                                {range.from, range.to, ClearSlice})
-                            .numRowsAffected();
-    tx.commit();
-    return cleared;
-}
-
 namespace {
 
 // The month's customers with their figures and ranks, as the run lists them and writes them: the
@@ -149,7 +132,40 @@ QString MonthCustomers(CustomerOrder order)
            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g ON c.网名 = g.k"_s.arg(measure);
 }
 
+// Whether the customers up to row `upTo` that the run has written still hold what the month ranks
+// them now: a trade of the month completed (or a customer's points changed) between two slices moves
+// the ranks of customers already written, and the slices after it would repeat or skip ranks.
+bool WrittenFiguresMoved(Db& db, const MonthRange& range, CustomerOrder order, qint64 upTo)
+{
+    return db.exists(u"SELECT 1 FROM (%1) m JOIN 客户 w ON w.流水号 = m.id WHERE m.id <= ? "
+                     "AND (w.交易次数 <> m.n OR w.毛利 <> m.p OR w.排行 <> m.rk)"_s.arg(MonthCustomers(order)),
+                     {range.from, range.to, upTo});
+}
+
 } // namespace
+
+int ClearOtherMonths(Db& db, int year, int month, CustomerOrder order)
+{
+    const MonthRange range = MonthWindow(year, month);
+    Transaction tx(db);
+    // The month's customers were written as the month stood then; a customer that joined it since keeps
+    // the figures and rank of an earlier run, which this pass would no longer clear.
+    if (WrittenFiguresMoved(db, range, order, std::numeric_limits<qint64>::max()))
+        return -1;
+    // Found through their own partial index, in row order; the month's customers (found through the
+    // month's trades, matched as the figures' own pass matches them) keep theirs. Both sides compare
+    // row numbers, which the two indexes hold: no customer row is read unless it is cleared. A slice
+    // takes the lowest row numbers, neighbours in the file, so books holding figures in most
+    // customers write few pages.
+    const int cleared = db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
+                                "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 流水号 NOT IN (SELECT c.流水号 FROM 交易 t "
+                                "JOIN 客户 c ON c.网名 = t.客户编码 WHERE t.交易完成时间 >= ? AND t.交易完成时间 < ?) "
+                                "ORDER BY 流水号 LIMIT ?)"_s,
+                                {range.from, range.to, ClearSlice})
+                            .numRowsAffected();
+    tx.commit();
+    return cleared;
+}
 
 RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
 {
@@ -164,6 +180,9 @@ qint64 WriteCustomerFigures(Db& db, int year, int month, CustomerOrder order, qi
 {
     const MonthRange range = MonthWindow(year, month);
     Transaction tx(db);
+    // The month moved under the slices written so far: the writes start again from the first slice.
+    if (after > 0 && WrittenFiguresMoved(db, range, order, after))
+        after = 0;
     // The next slice of the month's customers in row order, neighbours in the file; only figures and
     // ranks that change are written.
     const QString slice = u"SELECT * FROM (%1) m WHERE m.id > ? ORDER BY m.id LIMIT ?"_s.arg(MonthCustomers(order));

@@ -48,12 +48,15 @@ RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order);
 inline constexpr int FigureSlice = 500;
 // Writes 交易次数, 毛利 and 排行 as RankCustomers lists them into the next FigureSlice of the month's
 // customers after row `after` (0: from the first), in a transaction of its own, only where they change;
-// returns the last row of the slice, 0 when no customer was left.
+// returns the last row of the slice, 0 when no customer was left. When the customers written before
+// `after` no longer hold what the month ranks them now (a trade of the month completed meanwhile), the
+// writes start again with the first slice, so that the ranks written stay one ranking.
 qint64 WriteCustomerFigures(Db& db, int year, int month, CustomerOrder order, qint64 after);
 inline constexpr int ClearSlice = 5000;
 // Clears the figures of up to ClearSlice customers whose figures are not the month's, in a transaction
-// of its own; returns how many it cleared (fewer than ClearSlice: none are left).
-int ClearOtherMonths(Db& db, int year, int month);
+// of its own; returns how many it cleared (fewer than ClearSlice: none are left), or -1 without
+// clearing when the month moved since its customers were written: the caller writes them again.
+int ClearOtherMonths(Db& db, int year, int month, CustomerOrder order);
 
 // The listing alone, as the last run left it (after the trade detail was open): no figure is written.
 RankingList ListTrades(Db& db, int year, int month, TradeOrder order);

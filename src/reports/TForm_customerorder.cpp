@@ -46,7 +46,11 @@ void TForm_customerorder::writeSlice()
                                                         m_writtenUpTo);
             if (m_writtenUpTo == 0)
                 m_writtenUpTo = -1;
-        } else if (stats::ClearOtherMonths(MainDb(), m_writeYear, m_writeMonth) < stats::ClearSlice) {
+        } else if (const int cleared = stats::ClearOtherMonths(MainDb(), m_writeYear, m_writeMonth,
+                                                               Orders[m_writeOrder]);
+                   cleared < 0) {
+            m_writtenUpTo = 0; // the month moved under the figures written: they are written again
+        } else if (cleared < stats::ClearSlice) {
             m_writing.stop();
         }
     } catch (const DbError& e) {

@@ -211,7 +211,7 @@ PostedSale PostDirectSale(Db& db, const Session& session, const SaleForm& form, 
                 {buyer.netName, buyer.name, SaleMethod, today, today, posted.number, VisitPlanned});
     }
     if (points)
-        posted.points = customers::ConvertShoppingPoints(db, buyer.netName, received);
+        posted.points = customers::ConvertTradePoints(db, posted.number, buyer.netName, received);
 
     money::DocumentIncome income;
     income.number = posted.number;

@@ -12,6 +12,7 @@
 #include "data/Money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -244,9 +245,10 @@ void Reserve(Db& db, const QList<TradeLine>& lines);
 // 订货量 falls by the summed quantity, never below 0 and never by more than asked. Goods without a
 // 库存 row are skipped.
 void Release(Db& db, const QList<TradeLine>& lines);
-// 库存 rises again (a shipped trade cancelled). Goods whose 库存 row was deleted meanwhile (at 0/0) get
-// it back from the catalogue: the goods are in the shop again.
-void PutBack(Db& db, const QList<TradeLine>& lines);
+// 库存 rises again (the shipped trade `tradeNumber` cancelled). Goods whose 库存 row was deleted meanwhile
+// (at 0/0) get it back from the catalogue, the goods in the shop again at the purchase price they left
+// at (ShippedCosts; 0 when it was not kept).
+void PutBack(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines);
 
 enum class StockTest {
     BySetting, // refuse a shortage unless 基本信息.允许负库存 is set
@@ -276,6 +278,19 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
 // 0/0 after the shipment) get it back from the catalogue. Returns Σ 进货单价 × 数量 of the taken lines.
 Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNumber,
                          const QList<TradeLine>& returned, const QList<TradeLine>& taken);
+
+// What a trade's or a counter sale's goods cost as they left the stock, per goods item: the quantity
+// out net of returns and its purchase cost, from the price each of its stock-out rows left at (kept in
+// 出库成本 by Issue, SellDirect and ExchangeTradeGoods).
+struct ShippedCost {
+    qint64 quantity = 0;
+    Money cost;
+    // The purchase price of one piece: the cost over the quantity, to four decimals (0 for none out).
+    Money unit() const;
+};
+// By GoodsCodeKey; empty when nothing left the stock. Nothing when one of its rows was written before
+// the prices were kept: its goods' cost is then known only as one sum (交易费用).
+std::optional<QHash<QString, ShippedCost>> ShippedCosts(Db& db, const QString& tradeNumber);
 
 // Whether a trade's or a counter sale's goods have left the stock: the one test of it for every state
 // change, cancellation, completion, shipment and edit. 出库单 holds the rows its stock-out wrote: a

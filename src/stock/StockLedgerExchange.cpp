@@ -62,10 +62,19 @@ Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNum
             throw AppError((item.name.isEmpty() ? item.code : item.name) + u"库存量不足!"_s);
     }
 
+    // What the returned goods cost when they left: they come back at that price, into a row made again
+    // too, and their 退货 rows keep it, so that the goods still out keep theirs.
+    const std::optional<QHash<QString, ShippedCost>> shipped = ShippedCosts(db, tradeNumber);
+    const auto shippedPrice = [&](const QString& code) -> std::optional<Money> {
+        if (!shipped || !shipped->contains(GoodsCodeKey(code)))
+            return std::nullopt;
+        return shipped->value(GoodsCodeKey(code)).unit();
+    };
+
     const QString today = DateText(session.today());
     const auto writeRow = [&](const TradeLine& l, qint64 sign, const QString& reason) {
         const std::optional<StockState> stock = readStock(db, l.code);
-        insertRow(db, u"出库单"_s,
+        return insertRow(db, u"出库单"_s,
                   {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
                    {u"出库原因"_s, reason}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
                    {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
@@ -76,13 +85,18 @@ Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNum
     // Goods taken without a row (only with negative stock allowed) leave a row below zero; goods given
     // back whose row was deleted at 0/0 since the shipment get it back.
     for (const Item& item : items)
-        addToStock(db, item.stock, item.code, item.name, item.net);
-    for (const TradeLine& l : returned)
-        writeRow(l, -1, u"退货"_s);
+        addToStock(db, item.stock, item.code, item.name, item.net, shippedPrice(item.code).value_or(Money()));
+    for (const TradeLine& l : returned) {
+        const qint64 row = writeRow(l, -1, u"退货"_s);
+        const std::optional<StockState> stock = readStock(db, l.code);
+        keepShippedPrice(db, row, shippedPrice(l.code).value_or(stock ? stock->price : Money()));
+    }
     Money cost;
     for (const TradeLine& l : taken) {
-        writeRow(l, +1, u"换货"_s);
-        if (const std::optional<StockState> stock = readStock(db, l.code))
+        const qint64 row = writeRow(l, +1, u"换货"_s);
+        const std::optional<StockState> stock = readStock(db, l.code);
+        keepShippedPrice(db, row, stock ? stock->price : Money());
+        if (stock)
             cost += stock->price.times(l.quantity);
     }
     tx.commit();

@@ -41,14 +41,18 @@ bool inCatalogue(Db& db, const QString& code);
 
 // A goods item's first 库存 row, named from the catalogue when it has the goods (name, when given, goes
 // first): for a reservation, for goods that leave without a row (below zero with consent), and for
-// goods that come back after their row was deleted at 0/0.
-void createStockRow(Db& db, const QString& code, const QString& name, qint64 onHand, qint64 reserved);
+// goods that come back after their row was deleted at 0/0 (at the purchase price they left at).
+void createStockRow(Db& db, const QString& code, const QString& name, qint64 onHand, qint64 reserved,
+                    Money price = Money());
 
 // 库存 += delta for the goods code's row, as the caller read it (row); goods without a row get one from
-// the catalogue, so that the stock stays what came in less what went out. Nothing for an empty code or
-// a delta of 0.
+// the catalogue (at `price`), so that the stock stays what came in less what went out. Nothing for an
+// empty code or a delta of 0.
 void addToStock(Db& db, const std::optional<StockState>& row, const QString& code, const QString& name,
-                qint64 delta);
+                qint64 delta, Money price = Money());
+
+// Keeps the purchase price of one piece of a trade's or a counter sale's stock-out row (出库成本).
+void keepShippedPrice(Db& db, qint64 outRow, Money price);
 
 // The stock-in movement of a bill line or an order line: the row rises by n at the averaged price.
 void moveIn(Db& db, const QString& code, qint64 n, Money c, bool twoDecimalStep, const Values& update,

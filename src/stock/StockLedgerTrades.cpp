@@ -12,6 +12,7 @@
 #include "stock/GoodsCatalogue.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,7 +67,8 @@ Money lineCost(const std::optional<StockState>& stock, qint64 quantity)
 } // namespace
 
 // Only names are taken from the catalogue: read without any right, so no purchase price travels.
-void ledger::createStockRow(Db& db, const QString& code, const QString& name, qint64 onHand, qint64 reserved)
+void ledger::createStockRow(Db& db, const QString& code, const QString& name, qint64 onHand, qint64 reserved,
+                            Money price)
 {
     QString shown = name, goodsClass, spec, unit;
     if (const std::optional<GoodsItem> goods = FindGoodsItem(db, Session(), code)) {
@@ -78,18 +80,57 @@ void ledger::createStockRow(Db& db, const QString& code, const QString& name, qi
     }
     insertRow(db, u"库存"_s,
               {{u"商品编号"_s, code}, {u"商品名称"_s, text(shown)}, {u"所属类别"_s, text(goodsClass)},
-               {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, onHand}, {u"订货量"_s, reserved}});
+               {u"规格"_s, text(spec)}, {u"单位"_s, text(unit)}, {u"库存"_s, onHand}, {u"订货量"_s, reserved},
+               {u"进货单价"_s, price.toDb()}});
 }
 
 void ledger::addToStock(Db& db, const std::optional<StockState>& row, const QString& code, const QString& name,
-                        qint64 delta)
+                        qint64 delta, Money price)
 {
     if (code.isEmpty() || delta == 0)
         return;
     if (row)
         db.exec(u"UPDATE 库存 SET 库存 = 库存 + ? WHERE 流水号 = ?"_s, {delta, row->id});
     else
-        createStockRow(db, code, name, delta, 0);
+        createStockRow(db, code, name, delta, 0, price);
+}
+
+void ledger::keepShippedPrice(Db& db, qint64 outRow, Money price)
+{
+    db.exec(u"INSERT INTO 出库成本 (出库单, 进货单价) VALUES (?, ?)"_s, {outRow, price.toDb()});
+}
+
+Money ShippedCost::unit() const
+{
+    if (quantity == 0)
+        return Money();
+    // Rounded half away from zero: a price of four decimals, as 进货单价 holds it.
+    const qint64 raw = cost.raw();
+    qint64 q = raw / quantity;
+    const qint64 r = raw % quantity;
+    if (2 * (r < 0 ? -r : r) >= (quantity < 0 ? -quantity : quantity))
+        q += (raw < 0) != (quantity < 0) ? -1 : 1;
+    return Money::fromRaw(q);
+}
+
+std::optional<QHash<QString, ShippedCost>> ShippedCosts(Db& db, const QString& tradeNumber)
+{
+    // The two halves as TradeIssued finds them, each through its own index.
+    QSqlQuery q = db.exec(u"SELECT o.商品编号, o.数量, k.进货单价 FROM 出库单 o LEFT JOIN 出库成本 k ON k.出库单 = o.id "
+                          "WHERE o.单据编号 = ? AND o.出库原因 IN ('出售', '退货', '换货') "
+                          "UNION ALL SELECT o.商品编号, o.数量, k.进货单价 FROM 出库单 o LEFT JOIN 出库成本 k ON k.出库单 = o.id "
+                          "WHERE o.备注 = ? AND o.出库原因 = '售出'"_s,
+                          {tradeNumber, tradeNumber});
+    QHash<QString, ShippedCost> costs;
+    while (q.next()) {
+        if (q.value(2).isNull())
+            return std::nullopt;
+        ShippedCost& c = costs[GoodsCodeKey(q.value(0).toString())];
+        const qint64 quantity = q.value(1).toLongLong();
+        c.quantity += quantity;
+        c.cost += Money::fromDb(q.value(2)).times(quantity);
+    }
+    return costs;
 }
 
 // ---- Movements of trades and direct sales ------------------------------------------------------
@@ -123,12 +164,13 @@ void Release(Db& db, const QList<TradeLine>& lines)
     tx.commit();
 }
 
-void PutBack(Db& db, const QList<TradeLine>& lines)
+void PutBack(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines)
 {
     db.requireTransaction("putting stock back");
     Transaction tx(db);
+    const QHash<QString, ShippedCost> shipped = ShippedCosts(db, tradeNumber).value_or(QHash<QString, ShippedCost>());
     for (const ItemTotal& item : sumByGoods(db, lines))
-        addToStock(db, item.stock, item.code, item.name, item.quantity);
+        addToStock(db, item.stock, item.code, item.name, item.quantity, shipped.value(GoodsCodeKey(item.code)).unit());
     tx.commit();
 }
 
@@ -153,12 +195,14 @@ IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, co
     const QString today = DateText(session.today());
     for (const TradeLine& l : lines) {
         const auto& stock = byCode.value(GoodsCodeKey(l.code))->stock;
-        insertRow(db, u"出库单"_s,
-                  {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
-                   {u"出库原因"_s, u"出售"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
-                   {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
-                   {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"单价"_s, l.unitPrice.toDb()},
-                   {u"合计"_s, l.total.toDb()}, {u"备注"_s, u""_s}});
+        const qint64 row = insertRow(
+            db, u"出库单"_s,
+            {{u"单据编号"_s, tradeNumber}, {u"经办人"_s, text(session.operatorName)}, {u"填单时间"_s, today},
+             {u"出库原因"_s, u"出售"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
+             {u"所属类别"_s, stock ? text(stock->goodsClass) : u""_s}, {u"规格"_s, text(l.spec)},
+             {u"单位"_s, text(l.unit)}, {u"数量"_s, l.quantity}, {u"单价"_s, l.unitPrice.toDb()},
+             {u"合计"_s, l.total.toDb()}, {u"备注"_s, u""_s}});
+        keepShippedPrice(db, row, stock ? stock->price : Money());
         result.cost += lineCost(stock, l.quantity);
     }
     for (const ItemTotal& item : items) {
@@ -211,7 +255,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
             row.append({u"所属类别"_s, stock->goodsClass});
         if (!sale.remark.isEmpty())
             row.append({u"备注"_s, sale.remark});
-        insertRow(db, u"出库单"_s, row);
+        keepShippedPrice(db, insertRow(db, u"出库单"_s, row), stock ? stock->price : Money());
         result.cost += lineCost(stock, l.quantity);
     }
     // Goods without a row were sold below zero with the operator's consent: they get one.

@@ -51,13 +51,12 @@ CompletionResult CompleteTrade(Db& db, const Session& session, const QString& tr
     CompletionResult result;
     {
         Transaction tx(db);
-        QSqlQuery q = db.exec(u"SELECT 客户编码, 实际收费, 交易完成时间 FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s,
+        QSqlQuery q = db.exec(u"SELECT 客户编码, 实际收费 FROM 交易 WHERE 交易编号 = ? AND 交易状态 = ?"_s,
                               {tradeNo, StateWaiting});
         if (!q.next())
             throw StateMoved(tradeNo);
         const QString customer = q.value(0).toString();
         const Money charged = Money::fromDb(q.value(1));
-        const bool completedBefore = !q.value(2).toString().trimmed().isEmpty();
 
         ChangeTradeState(db, session, tradeNo, StateWaiting, StateCompleted);
         db.exec(u"UPDATE 交易 SET 交易完成时间 = ? WHERE 交易编号 = ?"_s, {DateText(session.today()), tradeNo});
@@ -72,10 +71,12 @@ CompletionResult CompleteTrade(Db& db, const Session& session, const QString& tr
             AddFollowUpVisit(db, session, tradeNo);
             result.visitAdded = true;
         }
-        if (settings.points && !completedBefore) {
+        if (settings.points) {
             // An unusable rate completes the trade all the same; the window tells the operator after
-            // the commit, so no box waits while this transaction holds the data file.
-            result.points = settings.rate > Money() ? customers::ConvertShoppingPoints(db, customer, charged)
+            // the commit, so no box waits while this transaction holds the data file. A trade completed
+            // before (and moved back since) converts only what its amount changed by in between; one
+            // completed by force converted nothing then, and converts its whole amount now.
+            result.points = settings.rate > Money() ? customers::ConvertTradePoints(db, tradeNo, customer, charged)
                                                     : customers::PointsResult::NoRate;
         }
         tx.commit();

@@ -30,7 +30,7 @@ inline const QString VisitPlanned = QStringLiteral("计划中");             // 
 
 struct CompletionResult {
     bool visitAdded = false;
-    // Nothing when the points were not converted: switched off, or the trade was completed before.
+    // Nothing when the points are switched off.
     std::optional<customers::PointsResult> points;
 };
 
@@ -38,10 +38,11 @@ struct CompletionResult {
 // here by the search window without its stock-out) has them issued now as the shipping issues them
 // (IssueStockOut, with its shortage refusal unless 允许负库存 is set) and 已经发货 set, so no finished
 // trade keeps a reservation. When 基本信息.开启回访功能 is set, AddFollowUpVisit;
-// when 开启积分功能 is set, the trade's 实际收费 converted into points for its 客户编码. The search
-// window can set a finished trade back to "等待完成"; completed again, it gets a visit only when it has
-// none yet, and points only when it carried no completion date (was never completed) — so no trade
-// gets a second visit or a second conversion.
+// when 开启积分功能 is set, the trade's 实际收费 converted into points for its 客户编码
+// (customers::ConvertTradePoints). The search window can set a finished trade back to "等待完成" or
+// complete it by force, which converts nothing; completed again here, it gets a visit only when it has
+// none yet, and its points follow what its 实际收费 changed by since its last conversion: no amount is
+// converted twice, and none is left out.
 // With points on but 购物金额 not above 0 the trade still completes with result.points NoRate; the
 // window then shows PointsRateMessage, before its "交易完成！". The change must be one the state table
 // grants the session (TradeLifecycle.h).

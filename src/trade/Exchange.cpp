@@ -47,14 +47,31 @@ Money shareOf(Money amount, qint64 part, qint64 whole)
     return Money::fromRaw(qint64(q));
 }
 
-// The goods cost fixed when the goods left the stock (交易费用) is one figure for all the old lines;
-// the lines kept keep their part of it, not today's price. Their part is weighed by today's purchase
-// prices (by quantity when no old line has one): the stored figure does not say what each line cost,
+// The goods kept keep the cost they left the stock at, not today's price. Where the price each piece
+// left at was kept (stock::ShippedCosts), that is what they cost. Goods shipped before it was kept have
+// only one figure for all the old lines (交易费用): their part of it is weighed by today's purchase
+// prices (by quantity when an old line has none): the stored figure does not say what each line cost,
 // and the weights split it exactly as long as the prices stay as they were.
-Money costKept(Db& db, Money fixed, const QList<trade::GoodsLine>& old, const QList<trade::GoodsLine>& returned)
+Money costKept(Db& db, const QString& no, Money fixed, const QList<trade::GoodsLine>& old,
+               const QList<trade::GoodsLine>& returned)
 {
     if (returned.isEmpty())
         return fixed;
+    // The price each piece left at is known: the goods kept keep what they cost, the returned ones take
+    // away what they cost.
+    if (const std::optional<QHash<QString, stock::ShippedCost>> shipped = stock::ShippedCosts(db, no)) {
+        bool known = true;
+        for (const trade::GoodsLine& l : returned)
+            known = known && shipped->value(stock::GoodsCodeKey(l.code)).quantity >= l.quantity && l.quantity > 0;
+        if (known) {
+            Money kept;
+            for (const stock::ShippedCost& c : *shipped)
+                kept += c.cost;
+            for (const trade::GoodsLine& l : returned)
+                kept -= shipped->value(stock::GoodsCodeKey(l.code)).unit().times(l.quantity);
+            return kept;
+        }
+    }
     enum class By { Price, Quantity, Line };
     const auto weigh = [&](const QList<trade::GoodsLine>& lines, By by) {
         Money sum; // counted in ten-thousandths, so that an overflow is caught
@@ -73,8 +90,13 @@ Money costKept(Db& db, Money fixed, const QList<trade::GoodsLine>& old, const QL
         }
         return sum.raw();
     };
+    // Goods without a purchase price today (their rows deleted at 0/0) would weigh nothing, and the
+    // goods kept would lose their cost: then every old line weighs by its quantity.
+    bool priced = true;
+    for (const trade::GoodsLine& l : old)
+        priced = priced && (l.quantity <= 0 || weigh({l}, By::Price) > 0);
     for (const By by : {By::Price, By::Quantity, By::Line})
-        if (const qint64 all = weigh(old, by))
+        if (const qint64 all = by == By::Price && !priced ? 0 : weigh(old, by))
             return shareOf(fixed, all - weigh(returned, by), all);
     return Money();
 }
@@ -251,7 +273,7 @@ ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exch
             taken << stockLine(l);
         }
     }
-    const Money keptCost = costKept(db, fixedCost, old, returned);
+    const Money keptCost = costKept(db, no, fixedCost, old, returned);
     const Money takenCost = stock::ExchangeTradeGoods(db, session, no, back, taken);
     // Goods added to a trade that had none leave the stock here: the trade is shipped from now on.
     if (!taken.isEmpty() && !t.shipped)

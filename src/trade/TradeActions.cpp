@@ -354,7 +354,7 @@ void ReturnTradeStock(Db& db, const QString& tradeNo)
     db.requireTransaction("returning a trade's stock");
     const QList<stock::TradeLine> lines = TradeStockLines(db, tradeNo);
     if (stock::TradeIssued(db, tradeNo))
-        stock::PutBack(db, lines);
+        stock::PutBack(db, tradeNo, lines);
     else
         stock::Release(db, lines);
 }

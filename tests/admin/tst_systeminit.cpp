@@ -72,13 +72,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("group");
         QTest::addColumn<QStringList>("emptied");
-        QTest::newRow("trades") << 0 << QStringList{u"交易"_s, u"货品列表"_s, u"月度情况"_s};
+        QTest::newRow("trades") << 0 << QStringList{u"交易"_s, u"货品列表"_s, u"交易积分"_s, u"月度情况"_s};
         QTest::newRow("customers") << 1 << QStringList{u"客户"_s, u"客户类别目录"_s};
         QTest::newRow("goods") << 2 << QStringList{u"商品目录"_s, u"商品分类目录"_s, u"图例"_s};
         QTest::newRow("others") << 3
                                 << QStringList{u"记事本"_s, u"商店目录"_s, u"供应商目录"_s, u"回访"_s, u"报价单"_s};
         QTest::newRow("stock") << 4
-                               << QStringList{u"库存"_s, u"出库单"_s, u"入库单"_s, u"盘点"_s, u"盘点单"_s, u"采购单"_s};
+                               << QStringList{u"库存"_s, u"出库单"_s, u"出库成本"_s, u"入库单"_s, u"盘点"_s, u"盘点单"_s, u"采购单"_s};
         QTest::newRow("bank") << 5 << QStringList{u"银行帐"_s};
         QTest::newRow("cash book") << 6 << QStringList{u"日常收支"_s};
         QTest::newRow("mails") << 7 << QStringList{u"历史邮件"_s};

@@ -159,11 +159,15 @@ private Q_SLOTS:
         QCOMPARE(pointsOf(db, u"buyer"_s), u"0/9/0"_s);
         customers::ConvertShoppingPoints(db, u"buyer"_s, money("6"));
         QCOMPARE(pointsOf(db, u"buyer"_s), u"1/15/10"_s);
-        // After the monthly ranking has overwritten 交易额 with a smaller month figure the base is
-        // negative: -105 / 10 truncates toward zero.
+        // A base below zero (交易额 overwritten with a smaller figure, or a refund) takes points back in
+        // whole steps, -105 / 10 down to -11, but never more than the customer holds: one.
         db.exec(u"UPDATE 客户 SET 交易额 = ?, 已换算金额 = ?"_s, {money("5").toDb(), money("120").toDb()});
         customers::ConvertShoppingPoints(db, u"buyer"_s, money("10"));
-        QCOMPARE(pointsOf(db, u"buyer"_s), u"-9/15/20"_s);
+        QCOMPARE(pointsOf(db, u"buyer"_s), u"0/15/110"_s);
+        // A refund within what is held: -25 below the base of 0 goes down to -3 points.
+        db.exec(u"UPDATE 客户 SET 积分 = 5, 交易额 = ?, 已换算金额 = ?"_s, {money("50").toDb(), money("50").toDb()});
+        customers::ConvertShoppingPoints(db, u"buyer"_s, money("-25"));
+        QCOMPARE(pointsOf(db, u"buyer"_s), u"2/25/20"_s);
     }
 
     void conversionJoinsTheCallersTransaction()

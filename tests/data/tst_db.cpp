@@ -183,7 +183,8 @@ private Q_SLOTS:
         CreateDataFile(path, schema::DbFile::Main);
         const QString failed = asEarlierBuild(
             path, u"tr_%"_s,
-            {u"DROP TABLE 数据变更"_s, u"DROP TABLE 客户交易数"_s, u"DROP INDEX ux_基本信息_标志"_s,
+            {u"DROP TABLE 数据变更"_s, u"DROP TABLE 客户交易数"_s, u"DROP TABLE 交易积分"_s, u"DROP TABLE 出库成本"_s,
+             u"DROP INDEX ux_基本信息_标志"_s,
              u"DROP INDEX ix_交易_登记时间"_s, u"DROP INDEX ix_交易_发货时间"_s, u"ALTER TABLE 备份日志 DROP COLUMN 变更次数"_s,
              // The ranking's holders were indexed by their figures, not in row order.
              u"DROP INDEX ix_客户_流水号_排行数字"_s,
@@ -246,6 +247,31 @@ private Q_SLOTS:
         db.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'Buyer')"_s);
         db.exec(u"INSERT INTO 客户 (网名) VALUES ('NOBODY')"_s);
         QCOMPARE(counts(), (QStringList{u"buyer=3"_s, u"NOBODY=1"_s, u"other=0"_s}));
+    }
+
+    // A file of a build before each trade's converted points and the shipped goods' prices were kept
+    // gets both tables at its open: a completed trade counts as converted with the amount it holds (the
+    // earlier rule converted at the first completion only), no shipped price is made up.
+    void earlierFileGetsLaterTables()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        const QString failed = asEarlierBuild(
+            path, u"tr_交易积分_%"_s,
+            {u"DROP TABLE 交易积分"_s, u"DROP TABLE 出库成本"_s,
+             u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 实际收费) VALUES ('T0', '交易完成', '2005-03-01', 800000)"_s,
+             u"INSERT INTO 交易 (交易编号, 交易状态, 实际收费) VALUES ('T1', '等待完成', 500000)"_s,
+             u"INSERT INTO 出库单 (单据编号, 出库原因, 商品编号, 数量) VALUES ('T0', '出售', 'A', 1)"_s});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        Db db({path, false}, u"earlier"_s);
+        QCOMPARE(db.scalar(u"SELECT group_concat(交易编号 || '=' || 换算金额) FROM 交易积分"_s).toString(), u"T0=800000"_s);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 出库成本"_s).toInt(), 0);
+        // Their writes count as changes, as every table's do.
+        const int before = db.scalar(u"SELECT 次数 FROM 数据变更"_s).toInt();
+        db.exec(u"INSERT INTO 出库成本 (出库单, 进货单价) VALUES (1, 10000)"_s);
+        QCOMPARE(db.scalar(u"SELECT 次数 FROM 数据变更"_s).toInt(), before + 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 出库成本 (出库单, 进货单价) VALUES (1, 20000)"_s));
     }
 
     void journalModeFollowsTheMode()

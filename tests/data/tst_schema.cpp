@@ -38,8 +38,8 @@ private Q_SLOTS:
     void sqlMatchesDescription()
     {
         TestAppDir dir;
-        QCOMPARE(Tables().size(), 45);
-        QCOMPARE(TablesOf(DbFile::Main).size(), 40);
+        QCOMPARE(Tables().size(), 47);
+        QCOMPARE(TablesOf(DbFile::Main).size(), 42);
         QCOMPARE(TablesOf(DbFile::Ref).size(), 5);
 
         for (DbFile file : {DbFile::Main, DbFile::Ref}) {

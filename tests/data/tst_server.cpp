@@ -326,6 +326,25 @@ private Q_SLOTS:
         }
     }
 
+    // Books of a build before each trade's converted points and the shipped goods' prices were kept get
+    // both tables at their next open, filled as on a data file, and their writes count as changes.
+    void laterTablesMadeAtOpen()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        fill(shop.db());
+        shop.db().exec(u"UPDATE 交易 SET 交易完成时间 = '2005-03-01' WHERE 交易编号 = 'T2'"_s);
+        shop.db().exec(u"DROP TABLE 交易积分"_s);
+        shop.db().exec(u"DROP TABLE 出库成本"_s);
+        Db opened(shop.db().settings(), u"opened"_s);
+        QCOMPARE(opened.scalar(u"SELECT string_agg(交易编号 || '=' || 换算金额, ',') FROM 交易积分"_s).toString(),
+                 u"T2=24690"_s);
+        QCOMPARE(opened.scalar(u"SELECT count(*) FROM 出库成本"_s).toInt(), 0);
+        const qint64 before = opened.scalar(u"SELECT 次数 FROM 数据变更"_s).toLongLong();
+        opened.exec(u"INSERT INTO 出库成本 (出库单, 进货单价) VALUES (1, 10000)"_s);
+        QVERIFY(opened.scalar(u"SELECT 次数 FROM 数据变更"_s).toLongLong() > before);
+    }
+
     // Two stations open books without the counts at one moment, while a third holds its writes on the
     // trades open: both find the counts missing and wait; then one makes them and the other makes them
     // again after it, and both keep them.

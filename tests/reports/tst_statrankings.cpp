@@ -43,7 +43,7 @@ RankingList RunCustomers(Db& db, int year, int month, CustomerOrder order, int* 
     int written = 0;
     for (qint64 after = 0; (after = WriteCustomerFigures(db, year, month, order, after)) != 0;)
         ++written;
-    while (ClearOtherMonths(db, year, month) >= ClearSlice) {
+    while (ClearOtherMonths(db, year, month, order) >= ClearSlice) {
     }
     if (slices)
         *slices = written;
@@ -219,12 +219,80 @@ private Q_SLOTS:
             QCOMPARE(stored(), listed);
         }
         QCOMPARE(holding(), Old - 1 + Month + 1);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3), ClearSlice);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3), Old - 1 - ClearSlice);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3), 0);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3, CustomerOrder::Points), ClearSlice);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3, CustomerOrder::Points), Old - 1 - ClearSlice);
+        QCOMPARE(ClearOtherMonths(db, 2005, 3, CustomerOrder::Points), 0);
         QCOMPARE(holding(), Month + 1);
         // Old customers keep the rank of an earlier run.
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 网名 LIKE 'old%' AND 排行 = 9"_s).toInt(), Old - 1);
+    }
+
+    // Another station completes a trade of the month while the slices are being written: once after the
+    // first slice (the last customer of the second slice jumps to the top, moving every rank of the
+    // first), once before the clearing (a customer holding an earlier run's figures joins the month).
+    // The customers holding figures still hold one ranking, the month's as it stands now.
+    void aMonthMovingBetweenSlicesStaysOneRanking()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        constexpr int Month = FigureSlice + 5;
+        db.exec(u"INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利, 排行) VALUES ('old', 'OLD', 4, 100, 9)"_s);
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO 客户 (网名, 姓名) SELECT 'c' || i, 'C' FROM n"_s,
+                {Month});
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
+                "SELECT 'T' || i, '交易完成', '2005-03-10', 'c' || i, 10000, 10000 FROM n"_s,
+                {Month});
+        const RankingList list = RankCustomers(db, 2005, 3, CustomerOrder::Count);
+        QCOMPARE(list.rows.size(), Month);
+
+        int step = 0;
+        const auto between = [&] {
+            ++step;
+            if (step == 1) {
+                Trade(db, u"X1"_s, u"交易完成"_s, u"2005-03-20"_s, "1", "1", {{u"客户编码"_s, u"c%1"_s.arg(Month)}});
+                Trade(db, u"X2"_s, u"交易完成"_s, u"2005-03-21"_s, "1", "1", {{u"客户编码"_s, u"c%1"_s.arg(Month)}});
+            }
+        };
+        bool oldJoined = false;
+        // The window's timer: the slices of figures, then the clearing, until it says none are left.
+        qint64 after = 0;
+        for (int guard = 0; guard < 20; ++guard) {
+            if (after >= 0) {
+                after = WriteCustomerFigures(db, 2005, 3, CustomerOrder::Count, after);
+                if (after == 0)
+                    after = -1;
+            } else {
+                if (!oldJoined) {
+                    oldJoined = true;
+                    Trade(db, u"X3"_s, u"交易完成"_s, u"2005-03-22"_s, "1", "1", {{u"客户编码"_s, u"old"_s}});
+                }
+                const int cleared = ClearOtherMonths(db, 2005, 3, CustomerOrder::Count);
+                if (cleared < 0)
+                    after = 0;
+                else if (cleared < ClearSlice)
+                    break;
+            }
+            between();
+        }
+
+        QStringList ranks, expected;
+        for (QSqlQuery q = db.exec(u"SELECT 排行 FROM 客户 WHERE 交易次数 > 0 ORDER BY 排行"_s); q.next();)
+            ranks << q.value(0).toString();
+        for (int r = 1; r <= Month + 1; ++r)
+            expected << QString::number(r);
+        QCOMPARE(ranks.size(), expected.size());
+        QCOMPARE(ranks, expected);
+        // What the customers hold is the month's ranking as it stands now.
+        const RankingList now = RankCustomers(db, 2005, 3, CustomerOrder::Count);
+        QStringList listed, stored;
+        for (const QVariantList& row : now.rows)
+            listed << u"%1 %2 %3"_s.arg(row[0].toString(), row[1].toString(), row[3].toString());
+        for (QSqlQuery q = db.exec(u"SELECT 排行, 网名, 交易次数 FROM 客户 WHERE 交易次数 > 0 ORDER BY 排行"_s); q.next();)
+            stored << u"%1 %2 %3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        QCOMPARE(stored, listed);
+        QCOMPARE(stored.first(), u"1 c%1 3"_s.arg(Month));
     }
 };
 

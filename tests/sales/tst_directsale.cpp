@@ -167,8 +167,8 @@ private Q_SLOTS:
         for (const QString& d : shop.diff(before))
             changed << d.section(u'#', 0, 0);
         changed.removeDuplicates();
-        QCOMPARE(changed, (ShopFixture::Sorted({u"客户"_s, u"出库单"_s, u"货品列表"_s, u"库存"_s, u"交易"_s, u"回访"_s,
-                                                u"银行帐"_s, u"日常收支"_s})));
+        QCOMPARE(changed, (ShopFixture::Sorted({u"客户"_s, u"出库单"_s, u"出库成本"_s, u"货品列表"_s, u"库存"_s, u"交易"_s,
+                                                u"交易积分"_s, u"回访"_s, u"银行帐"_s, u"日常收支"_s})));
 
         Db& db = shop.db();
         QCOMPARE(rows(db, u"SELECT 网名, 姓名, 类别, 电话号码, 登记时间, 积分, %1, %2 FROM 客户"_s.arg(m(u"交易额"_s), m(u"已换算金额"_s))),

@@ -214,27 +214,49 @@ private Q_SLOTS:
 
     // The goods cost fixed when the goods left (A 2 × 30 + B 1 × 12 = 72) stays with the lines kept,
     // whatever the purchase prices are today; only new lines are costed at today's prices.
+    // Goods shipped before the prices were kept per stock-out row (older books) have only the sum: it is
+    // split by today's prices, or by quantity when a kept line has no price today, so that a kept line
+    // never loses the cost its goods had.
     void keptLinesKeepTheirShipmentCost_data()
     {
         QTest::addColumn<QString>("prices"); // today's 进货单价 of A, B, C
+        QTest::addColumn<bool>("older");     // shipped before the prices were kept
         QTest::addColumn<QList<GoodsLine>>("lines");
         QTest::addColumn<QString>("amounts");
         const GoodsLine a = Line(u"A"_s, u"围巾"_s, 2, "50"), b = Line(u"B"_s, u"手套"_s, 1, "20");
-        QTest::newRow("saved unchanged") << u"40 20 9"_s << QList<GoodsLine>{a, b} << u"120|130|120|3|72|33"_s;
-        QTest::newRow("a line added") << u"40 20 9"_s << QList<GoodsLine>{a, b, Line(u"C"_s, u"帽子"_s, 1, "15")}
+        QTest::newRow("saved unchanged") << u"40 20 9"_s << false << QList<GoodsLine>{a, b} << u"120|130|120|3|72|33"_s;
+        QTest::newRow("a line added") << u"40 20 9"_s << false
+                                      << QList<GoodsLine>{a, b, Line(u"C"_s, u"帽子"_s, 1, "15")}
                                       << u"135|145|120|3|81|24"_s;
         // Prices doubled since: A's part of the 72 is still its 60.
-        QTest::newRow("a line returned") << u"60 24 16"_s << QList<GoodsLine>{a} << u"100|110|120|3|60|45"_s;
-        QTest::newRow("everything returned") << u"60 24 16"_s << QList<GoodsLine>{} << u"0|10|120|3|0|105"_s;
+        QTest::newRow("a line returned") << u"60 24 16"_s << false << QList<GoodsLine>{a} << u"100|110|120|3|60|45"_s;
+        QTest::newRow("everything returned") << u"60 24 16"_s << false << QList<GoodsLine>{} << u"0|10|120|3|0|105"_s;
+        // Prices moved apart since: the kept A still cost 30 a piece.
+        QTest::newRow("a line returned, prices moved apart") << u"60 12 8"_s << false << QList<GoodsLine>{a}
+                                                             << u"100|110|120|3|60|45"_s;
+        QTest::newRow("part of a line returned") << u"45 12 8"_s << false
+                                                 << QList<GoodsLine>{Line(u"A"_s, u"围巾"_s, 1, "50"), b}
+                                                 << u"70|80|120|3|42|63"_s;
+        // A's stock row deleted at 0/0 since (no price today): A still cost what it cost.
+        QTest::newRow("the kept goods without a price today") << u"0 24 16"_s << false << QList<GoodsLine>{a}
+                                                              << u"100|110|120|3|60|45"_s;
+        QTest::newRow("older shipment, prices moved evenly") << u"60 24 16"_s << true << QList<GoodsLine>{a}
+                                                             << u"100|110|120|3|60|45"_s;
+        QTest::newRow("older shipment, the kept goods without a price today") << u"0 24 16"_s << true
+                                                                              << QList<GoodsLine>{a}
+                                                                              << u"100|110|120|3|48|57"_s;
     }
 
     void keptLinesKeepTheirShipmentCost()
     {
         QFETCH(QString, prices);
+        QFETCH(bool, older);
         QFETCH(QList<GoodsLine>, lines);
         QFETCH(QString, amounts);
         Shop shop;
         QCOMPARE(shop.amounts(), u"120|130|120|3|72|33"_s);
+        if (older)
+            shop.db().exec(u"DELETE FROM 出库成本"_s);
         const QStringList p = prices.split(u' ');
         for (int i = 0; i < 3; ++i)
             shop.db().exec(u"UPDATE 库存 SET 进货单价 = ? WHERE 商品编号 = ?"_s,

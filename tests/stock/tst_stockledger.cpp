@@ -920,7 +920,7 @@ private Q_SLOTS:
         QVERIFY(!Committed(shop.db(), [&] { return Issue(shop.db(), shop.session, u"jy-7"_s, lines, how); }).issued);
         QCOMPARE(shop.diff(after), QStringList{});
         // A cancelled shipped trade puts the goods back; the reservation stays released.
-        Committed(shop.db(), [&] { PutBack(shop.db(), lines); });
+        Committed(shop.db(), [&] { PutBack(shop.db(), u"JY-7"_s, lines); });
         QCOMPARE(shop.onHand(u"A"_s), onHand);
         QCOMPARE(shop.onHand(u"B"_s), qint64(1));
         QCOMPARE(shop.reserved(u"A"_s), qint64(0));
@@ -940,7 +940,7 @@ private Q_SLOTS:
         QCOMPARE(StockOutRows(shop.db()), QStringList{u"JY-1|2005-03-17|张三|出售|Z|品Z||规|件|2|3.0000|6.0000|"_s});
         QCOMPARE(StockTable(shop.db()), QStringList{u"Z|品Z|~|玩具|中|套|-2|0|0|0.0000|~"_s});
         SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"Z"_s, 10, "1")}));
-        Committed(shop.db(), [&] { PutBack(shop.db(), lines); });
+        Committed(shop.db(), [&] { PutBack(shop.db(), u"JY-1"_s, lines); });
         QCOMPARE(shop.onHand(u"Z"_s), qint64(10));
     }
 

@@ -5,7 +5,9 @@
 // stock = opening + in − out (+ stocktaking), reservations = the open trades' unissued lines, each
 // trade's total its lines', stock-out rows summing to the lines of what was issued, one money row per
 // document and direction with the document's amount, running bank balances, the profit of every trade
-// that reached 等待完成 its amounts', points given once per trade and never negative.
+// that reached 等待完成 its amounts', and each customer's points worked out by the points rule from
+// every real completion and sale: a trade's amount converted once, what it changed by since converted
+// at its next real completion (a forced one converts nothing), never below zero points.
 //
 // A failing run prints its seed and the shortest sequence of steps that still fails, found by taking
 // steps out while the failure stays. QUORVEL_ORACLE_SEEDS=n runs n further random seeds,
@@ -47,6 +49,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -134,7 +137,7 @@ public:
             d.exec(u"INSERT INTO 客户类别目录 (类别) VALUES (?)"_s, {CustomerClass});
         d.exec(u"INSERT INTO 客户 (网名, 姓名, 地址, 类别, 积分, 交易额, 已换算金额) VALUES ('老王', '王五', '杭州', ?, 30, ?, ?)"_s,
                {CustomerClass, m("250").toDb(), m("200").toDb()});
-        m_purchases[u"老王"_s] = m("250");
+        m_points[u"老王"_s] = {m("250"), m("200"), 30};
         money::BankEntry opening;
         opening.date = m_clock.now().date();
         opening.account = BankAccount;
@@ -358,12 +361,12 @@ private:
             if (no.isEmpty())
                 return;
             say(u"complete "_s + no);
-            QSqlQuery t = db().exec(u"SELECT 客户编码, 实际收费, 交易完成时间 FROM 交易 WHERE 交易编号 = ?"_s, {no});
+            QSqlQuery t = db().exec(u"SELECT 客户编码, 实际收费 FROM 交易 WHERE 交易编号 = ?"_s, {no});
             t.next();
+            const QString customer = t.value(0).toString();
+            const Money charged = Money::fromDb(t.value(1));
             CompleteTrade(db(), session(), no);
-            // Points for the trade's amount at its first completion only.
-            if (t.value(2).toString().trimmed().isEmpty() && customerExists(t.value(0).toString()))
-                m_purchases[t.value(0).toString()] += Money::fromDb(t.value(1));
+            convertTrade(no, customer, charged);
             return;
         }
         case Kind::BackToPayment: {
@@ -467,7 +470,7 @@ private:
             x.tradeNo = no;
             x.lines = sales::ExchangeLinesOf(db(), no);
             const QMap<QString, qint64> linesBefore = quantities(no);
-            const int how = pick(5);
+            const int how = pick(7);
             if (how == 1 && !x.lines.isEmpty()) { // one line down to 1: goods returned
                 GoodsLine& l = x.lines[pick(int(x.lines.size()))];
                 l.quantity = 1;
@@ -567,7 +570,7 @@ private:
                 throw AppError(refusal->message);
             const sales::PostedSale posted = sales::PostDirectSale(db(), session(), f, true);
             m_saleTicks[posted.number] = {f.toBank, f.toCashBook};
-            m_purchases[posted.netName] += *Money::parse(f.received);
+            convertTrade(posted.number, posted.netName, *Money::parse(f.received));
             say(u" as "_s + posted.number);
             return;
         }
@@ -739,6 +742,7 @@ private:
             say(u"redeem %1 of %2's %3"_s.arg(asked).arg(who).arg(points));
             customers::RedeemPoints(db(), session(), who, customers::CheckRedemption(points, QString::number(asked)),
                                     u"兑换"_s);
+            pointsOf(who).points -= asked;
             return;
         }
         case Kind::Sweep: {
@@ -780,7 +784,7 @@ private:
             say(u"delete customer "_s + name);
             customers::DeleteCustomer(db(), session(),
                                       db().scalar(u"SELECT 流水号 FROM 客户 WHERE 网名 = ?"_s, {name}).toLongLong());
-            m_purchases.remove(name); // one made again under the name starts from nothing
+            m_points.remove(name); // one made again under the name starts from nothing
             return;
         }
         case Kind::Detail: {
@@ -847,6 +851,42 @@ private:
     bool customerExists(const QString& netName)
     {
         return db().exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {netName});
+    }
+
+    // ---- the points rule, worked out beside the books -----------------------------------------------
+
+    struct Points {
+        Money purchases;  // 交易额
+        Money converted;  // 已换算金额
+        qint64 points = 0; // 积分
+    };
+
+    // A customer the model has not met yet was made since, with nothing.
+    Points& pointsOf(const QString& name) { return m_points[name]; }
+
+    // X = 交易额 + amount − 已换算金额 gives X ÷ 购物金额 whole points, down to the next whole step when X is
+    // below zero (a refund), never taking the customer below zero points.
+    void convert(const QString& name, Money amount)
+    {
+        Points& p = pointsOf(name);
+        const qint64 step = m(PointsStep).raw();
+        const qint64 x = (p.purchases + amount - p.converted).raw();
+        qint64 n = x >= 0 ? x / step : -((-x + step - 1) / step);
+        n = std::max(n, -p.points);
+        p.points += n;
+        p.purchases += amount;
+        p.converted += Money::fromRaw(n * step);
+    }
+
+    // A real completion or a sale: what the trade's amount differs from what it was converted with.
+    // A customer that is gone converts nothing, and the trade keeps its amount unconverted.
+    void convertTrade(const QString& no, const QString& customer, Money amount)
+    {
+        const Money before = m_converted.value(no);
+        if (amount == before || !customerExists(customer))
+            return;
+        convert(customer, amount - before);
+        m_converted[no] = amount;
     }
 
     Money costOf(const QString& no)
@@ -1112,16 +1152,15 @@ private:
             v << u"入库单 %1: rows of more than one bill"_s.arg(q.value(0).toString());
         for (QSqlQuery q = db().exec(u"SELECT 网名, 积分 FROM 客户 WHERE 积分 < 0"_s); q.next();)
             v << u"客户 %1: 积分 %2"_s.arg(q.value(0).toString(), q.value(1).toString());
-        // Points: each trade's amount counted once, converted down to less than one step.
-        for (QSqlQuery q = db().exec(u"SELECT 网名, 交易额, 已换算金额 FROM 客户 ORDER BY 网名"_s); q.next();) {
+        // Points: what the points rule gives for the customer's completions, sales and redemptions.
+        for (QSqlQuery q = db().exec(u"SELECT 网名, 交易额, 已换算金额, 积分 FROM 客户 ORDER BY 网名"_s); q.next();) {
             const QString name = q.value(0).toString();
-            const Money purchases = Money::fromDb(q.value(1));
-            const Money open = purchases - Money::fromDb(q.value(2));
-            if (purchases != m_purchases.value(name))
-                v << u"客户 %1: 交易额 %2, its completed trades and sales give %3"_s.arg(name, purchases.toString(),
-                                                                                  m_purchases.value(name).toString());
-            if (open < Money() || open >= m(PointsStep))
-                v << u"客户 %1: 交易额 − 已换算金额 = %2"_s.arg(name, open.toString());
+            const Points want = m_points.value(name);
+            const Points have{Money::fromDb(q.value(1)), Money::fromDb(q.value(2)), q.value(3).toLongLong()};
+            if (have.purchases != want.purchases || have.converted != want.converted || have.points != want.points)
+                v << u"客户 %1: 积分 %2, 交易额 %3, 已换算金额 %4; its completions, sales and redemptions give %5, %6, %7"_s
+                         .arg(name, QString::number(have.points), have.purchases.toString(), have.converted.toString(),
+                              QString::number(want.points), want.purchases.toString(), want.converted.toString());
         }
         // Each customer's kept trade count is the number of their trades.
         for (QSqlQuery q = db().exec(u"SELECT c.网名, k.次数, (SELECT count(*) FROM 交易 t WHERE t.客户编码 = c.网名) "
@@ -1155,7 +1194,8 @@ private:
     qint64 m_lastOutId = 0;
     bool m_belowZeroAllowed = false;
     QMap<QString, qint64> m_opening;                    // goods code → stock before any bill
-    QMap<QString, Money> m_purchases;                   // customer → 交易额 its points were given for
+    QMap<QString, Points> m_points;                     // customer → its points as the rule works them out
+    QMap<QString, Money> m_converted;                   // trade or sale → the amount its points were given for
     QMap<QString, std::pair<bool, bool>> m_saleTicks;   // sale → (计入银行帐, 计入收支帐)
 };
 

@@ -10,7 +10,11 @@
 #include "common/Session.h"
 #include "data/Money.h"
 #include "trade/Completion.h"
+#include "trade/PaymentShipping.h"
 #include "trade/TradeLifecycle.h"
+#include "trade/TradeSearch.h"
+
+#include <QSqlQuery>
 
 #include <QTest>
 
@@ -117,6 +121,7 @@ private Q_SLOTS:
                      u"交易#1 毛利计算: NULL -> 60(毛利)=80(实际收款)-20(货品成本)-0(实际邮资)-0(其它开销)"_s,
                      u"出库单#1 added: 单据编号=JY-1, 填单时间=2005-03-17, 经办人=李四, 出库原因=出售, 商品编号=A, "
                      "商品名称=品A, 所属类别=文具, 规格=, 单位=, 数量=2, 单价=1, 合计=2, 备注="_s,
+                     u"出库成本#1 added: 出库单=1, 进货单价=10"_s,
                  }));
     }
 
@@ -130,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(result.points == customers::PointsResult::Converted);
         QCOMPARE(shop.diff(before),
                  ShopFixture::Sorted(CompletedLines.split(u'|')
-                     + QStringList{u"客户#1 交易额: 0 -> 80"_s,
+                     + QStringList{u"客户#1 交易额: 0 -> 80"_s, u"交易积分#1 added: 交易编号=JY-1, 换算金额=80"_s,
                                    u"回访#1 added: 网名=buyer1, 姓名=张三, 业务编号=JY-1, 业务名称=邮购销售, "
                                    "业务发生时间=2005-03-17, 业务结束时间=2005-03-17, 当前状态=计划中"_s}));
 
@@ -146,7 +151,7 @@ private Q_SLOTS:
         before = shop.snapshot();
         const CompletionResult again = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
         QVERIFY(!again.visitAdded);
-        QVERIFY(!again.points);
+        QVERIFY(again.points == customers::PointsResult::Converted);
         QCOMPARE(shop.diff(before),
                  ShopFixture::Sorted({u"交易#1 交易状态: 等待完成 -> 交易完成"_s, u"交易#1 交易完成时间: 2005-03-17 -> 2005-03-18"_s}));
     }
@@ -172,9 +177,12 @@ private Q_SLOTS:
         QTest::newRow("several points at a fractional rate") << u"0.3"_s << u"buyer1"_s << u"1"_s
                                                              << QStringList{u"0"_s, u"0"_s, u"0"_s}
                                                              << QStringList{u"3"_s, u"1"_s, u"0.9"_s} << none;
-        QTest::newRow("a refund below zero takes points back") << u"100"_s << u"buyer1"_s << u"-150"_s
-                                                               << QStringList{u"0"_s, u"0"_s, u"0"_s}
-                                                               << QStringList{u"-1"_s, u"-150"_s, u"-100"_s} << none;
+        QTest::newRow("a refund takes points back in whole steps") << u"100"_s << u"buyer1"_s << u"-150"_s
+                                                                   << QStringList{u"2"_s, u"250"_s, u"200"_s}
+                                                                   << QStringList{u"1"_s, u"100"_s, u"100"_s} << none;
+        QTest::newRow("a refund never takes points below zero") << u"100"_s << u"buyer1"_s << u"-150"_s
+                                                                << QStringList{u"0"_s, u"200"_s, u"200"_s}
+                                                                << QStringList{u"0"_s, u"50"_s, u"200"_s} << none;
         QTest::newRow("customer gone: nothing, no box") << u"100"_s << u"gone"_s << u"80"_s
                                                         << QStringList{u"0"_s, u"0"_s, u"0"_s}
                                                         << QStringList{u"0"_s, u"0"_s, u"0"_s} << none;
@@ -202,6 +210,8 @@ private Q_SLOTS:
         const CompletionResult done = CompleteTrade(shop.db(), shop.session, u"JY-1"_s);
 
         QStringList expected = CompletedLines.split(u'|');
+        if (customerBefore[1] != customerAfter[1])
+            expected << u"交易积分#1 added: 交易编号=JY-1, 换算金额=%1"_s.arg(charged);
         const QStringList columns{u"积分"_s, u"交易额"_s, u"已换算金额"_s};
         for (int i = 0; i < columns.size(); ++i)
             if (customerBefore[i] != customerAfter[i])
@@ -210,6 +220,72 @@ private Q_SLOTS:
         // The service tells nothing; the window shows the box from the result, after the commit.
         QCOMPARE(shop.msg.texts(), QStringList{});
         QCOMPARE(done.points == customers::PointsResult::NoRate ? customers::PointsRateMessage : QString(), message);
+    }
+
+    // Every real completion converts what the trade's 实际收费 changed by since its last conversion: a
+    // forced completion converts nothing, so the real one after it converts the whole amount; a trade
+    // refunded after its completion gives back the points of what was refunded; an unchanged trade
+    // converts nothing again.
+    void pointsFollowEveryRealCompletion()
+    {
+        Shop shop;
+        shop.settings(false, true, "100");
+        Db& db = shop.db();
+        db.exec(u"UPDATE 交易 SET 实际收费 = ?"_s, {M("200").toDb()});
+        const auto customer = [&db] {
+            QSqlQuery q = db.exec(u"SELECT 积分, 交易额, 已换算金额 FROM 客户 WHERE 网名 = 'buyer1'"_s);
+            q.next();
+            return u"%1 %2 %3"_s.arg(q.value(0).toString(), Money::fromDb(q.value(1)).toString(),
+                                     Money::fromDb(q.value(2)).toString());
+        };
+        const auto back = [&] { ForceTradeState(db, shop.session, u"JY-1"_s, StateCompleted, StateWaiting); };
+
+        ForceCompleteTrade(db, shop.session, u"JY-1"_s, StateWaiting);
+        QCOMPARE(customer(), u"0 0 0"_s);
+        back();
+        CompleteTrade(db, shop.session, u"JY-1"_s);
+        QCOMPARE(customer(), u"2 200 200"_s);
+
+        back();
+        CompleteTrade(db, shop.session, u"JY-1"_s);
+        QCOMPARE(customer(), u"2 200 200"_s); // the same amount is not converted twice
+
+        back();
+        db.exec(u"UPDATE 交易 SET 实际收费 = ?"_s, {M("50").toDb()}); // 150 of it refunded
+        CompleteTrade(db, shop.session, u"JY-1"_s);
+        QCOMPARE(customer(), u"0 50 0"_s);
+
+        back();
+        db.exec(u"UPDATE 交易 SET 实际收费 = ?"_s, {M("160").toDb()}); // more goods taken since
+        ForceCompleteTrade(db, shop.session, u"JY-1"_s, StateWaiting);
+        QCOMPARE(customer(), u"0 50 0"_s);
+        back();
+        CompleteTrade(db, shop.session, u"JY-1"_s);
+        QCOMPARE(customer(), u"1 160 100"_s);
+        QCOMPARE(db.scalar(u"SELECT 换算金额 FROM 交易积分 WHERE 交易编号 = 'JY-1'"_s).toLongLong(), M("160").raw());
+    }
+
+    // Shipped goods come back at what they cost when they left, also when their stock row and their
+    // catalogue row were deleted meanwhile (the row is made again): a later sale of them is not all profit.
+    void cancelledGoodsComeBackAtTheirCost()
+    {
+        Shop shop;
+        Db& db = shop.db();
+        db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 进货价) VALUES ('A', '品A', 300000)"_s);
+        db.exec(u"INSERT INTO 库存 (商品编号, 商品名称, 库存, 订货量, 进货单价) VALUES ('A', '品A', 2, 2, 300000)"_s);
+        db.exec(u"UPDATE 交易 SET 已经发货 = 0, 交易费用 = 0"_s);
+        shop.line(u"JY-1"_s, u"A"_s, 2);
+        IssueStockOut(db, shop.session, u"JY-1"_s);
+        QCOMPARE(db.scalar(u"SELECT 库存 || '/' || 订货量 FROM 库存"_s).toString(), u"0/0"_s);
+        db.exec(u"DELETE FROM 库存"_s);
+        db.exec(u"DELETE FROM 商品目录"_s);
+
+        CancelWaitingTrade(db, shop.session, u"JY-1"_s);
+        QSqlQuery q = db.exec(u"SELECT 商品编号, 库存, 订货量, 进货单价 FROM 库存"_s);
+        QVERIFY(q.next());
+        QCOMPARE(u"%1 %2/%3 at %4"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                         Money::fromDb(q.value(3)).toString()),
+                 u"A 2/0 at 30"_s);
     }
 
     void backToPaymentShipping()

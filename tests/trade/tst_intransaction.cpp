@@ -57,7 +57,7 @@ const QList<Helper>& helpers()
     static const QList<Helper> list{
         {"stock::Reserve", [](Db& db) { stock::Reserve(db, lines); }},
         {"stock::Release", [](Db& db) { stock::Release(db, lines); }},
-        {"stock::PutBack", [](Db& db) { stock::PutBack(db, lines); }},
+        {"stock::PutBack", [](Db& db) { stock::PutBack(db, u"JY-1"_s, lines); }},
         {"stock::Issue", [](Db& db) { stock::Issue(db, Session(), u"JY-1"_s, lines); }},
         {"stock::SellDirect", [](Db& db) { stock::SellDirect(db, {QDate(), u"李四"_s, lines}); }},
         {"trade::ReturnTradeStock", [](Db& db) { trade::ReturnTradeStock(db, u"JY-1"_s); }},

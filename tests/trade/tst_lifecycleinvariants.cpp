@@ -637,7 +637,7 @@ private Q_SLOTS:
         CHECK_BOOKS(shop, "shipped");
         QVERIFY(issued.issued);
         QCOMPARE(issued.cost, m("162"));
-        QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"出库单"_s, u"日常收支"_s, u"库存"_s}));
+        QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"出库单"_s, u"出库成本"_s, u"日常收支"_s, u"库存"_s}));
         QCOMPARE(shop.stock(), u"A:5/1 B:3/2"_s);
 
         // Confirmed again with other amounts: the rows are rewritten, the goods do not leave twice.
@@ -664,7 +664,7 @@ private Q_SLOTS:
         const CompletionResult done = CompleteTrade(shop.db(), shop.session, no);
         CHECK_BOOKS(shop, "completed");
         QVERIFY(done.visitAdded);
-        QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"回访"_s, u"客户"_s}));
+        QCOMPARE(shop.changedSince(before), Sorted({u"交易"_s, u"交易积分"_s, u"回访"_s, u"客户"_s}));
         // 250 + 260 − 200 = 310 unconverted: 3 points, 10 carried over.
         QCOMPARE(shop.customer(Regular), u"5|510|500"_s);
 
@@ -769,7 +769,7 @@ private Q_SLOTS:
         CHECK_BOOKS(shop, "exchanged");
         QCOMPARE(shop.stock(), u"A:5/1 B:4/2"_s);
         QCOMPARE(shop.changedSince(before),
-                 Sorted({u"交易"_s, u"出库单"_s, u"库存"_s, u"货品列表"_s, u"日常收支"_s, u"银行帐"_s}));
+                 Sorted({u"交易"_s, u"出库单"_s, u"出库成本"_s, u"库存"_s, u"货品列表"_s, u"日常收支"_s, u"银行帐"_s}));
 
         shop.setLines(no, {});
         sales::SaveExchange(shop.db(), shop.session, {no, {}, {}, {}});
