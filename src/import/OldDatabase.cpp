@@ -1,7 +1,7 @@
 #include "import/OldDatabase.h"
 
 #include "data/DbError.h"
-#include "import/ReaderCopy.h"
+#include "common/ReaderCopy.h"
 
 #include <QAtomicInt>
 #include <QDataStream>

@@ -1,7 +1,7 @@
 #include "import/SheetSource.h"
 
 #include "data/DbError.h"
-#include "import/ReaderCopy.h"
+#include "common/ReaderCopy.h"
 
 #include <QDataStream>
 #include <QDate>
