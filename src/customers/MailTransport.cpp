@@ -4,6 +4,7 @@
 #include "customers/MailSettings.h"
 
 #include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QThread>
@@ -234,7 +235,17 @@ struct Attempt {
     QString proxyPassword;
     int connectTimeout = 30;
     int timeout = 300;
+    qint64 timeoutMs = 0; // when set, in place of timeout
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+// curl asks at least once a second, also while it connects: a cancelled send ends there.
+int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+const QString Cancelled = QStringLiteral("已取消");
 
 MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringList& recipients,
                    const QByteArray& message)
@@ -285,7 +296,15 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     if (!caFile.isEmpty())
         curl_easy_setopt(h.curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeout));
-    curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, long(a.timeout));
+    if (a.timeoutMs > 0)
+        curl_easy_setopt(h.curl, CURLOPT_TIMEOUT_MS, long(a.timeoutMs));
+    else
+        curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, long(a.timeout));
+    if (a.cancel) {
+        curl_easy_setopt(h.curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
+        curl_easy_setopt(h.curl, CURLOPT_XFERINFODATA, a.cancel);
+        curl_easy_setopt(h.curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!user.isEmpty() || !password.isEmpty()) {
         curl_easy_setopt(h.curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h.curl, CURLOPT_PASSWORD, password.constData());
@@ -308,6 +327,8 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     const CURLcode code = curl_easy_perform(h.curl);
     if (code == CURLE_OK)
         return {};
+    if (code == CURLE_ABORTED_BY_CALLBACK && a.cancel && a.cancel->load())
+        return {MailOutcome::SendFailed, Cancelled, 0, true};
     QString text = QString::fromUtf8(errors).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
@@ -524,25 +545,32 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
     // No such domain, or an answer that failed (never taken for "no MX": the mail would go astray).
     if (answer.state != DnsAnswer::Records)
         return std::nullopt;
-    ares_mx_reply* records = nullptr;
+    ares_mx_reply* mx = nullptr;
     if (ares_parse_mx_reply(reinterpret_cast<const unsigned char*>(answer.reply.constData()),
-                            int(answer.reply.size()), &records) != ARES_SUCCESS)
+                            int(answer.reply.size()), &mx) != ARES_SUCCESS)
         return std::nullopt;
     QList<std::pair<int, QString>> found;
-    bool nullMx = false;
-    for (const ares_mx_reply* r = records; r; r = r->next) {
-        QString host = QUrl::fromAce(QByteArray(r->host));
+    int count = 0;
+    bool root = false;
+    for (const ares_mx_reply* r = mx; r; r = r->next) {
+        ++count;
+        const QByteArray exchanger(r->host);
+        if (exchanger.isEmpty() || exchanger == ".") {
+            root = true; // "MX 0 .": no exchanger
+            continue;
+        }
+        QString host = QUrl::fromAce(exchanger);
         if (host.endsWith(u'.'))
             host.chop(1);
-        if (host.isEmpty())
-            nullMx = true; // the root: "MX 0 ."
-        else
+        // A name that is no host name (a colon in it, a label that does not decode) reaches nobody;
+        // the exchangers beside it still may.
+        if (!host.isEmpty())
             found.append({r->priority, host});
     }
-    ares_free_data(records);
-    // A null MX says the domain takes no mail; it stands alone by rule, and any record beside it is
-    // not taken as an invitation.
-    if (nullMx)
+    ares_free_data(mx);
+    // A null MX is the one record of a domain that takes no mail; a root name beside real exchangers
+    // is only a record that reaches nobody.
+    if (root && count == 1)
         return NoMailExchanger;
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     QStringList hosts;
@@ -564,6 +592,8 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
     const QString domain = MailDomainOf(address);
     if (domain.isEmpty())
         return {MailOutcome::BadAddress, u"收件人地址无效：%1"_s.arg(address)};
+    // The whole recipient, its DNS questions included.
+    const QDeadlineTimer deadline(qint64(options.recipientSeconds) * 1000);
     DnsMailExchangerLookup dns;
     MailExchangerLookup& lookup = options.lookup ? *options.lookup : dns;
     const std::optional<QStringList> found = lookup.exchangers(domain, options.dnsServer);
@@ -573,19 +603,26 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
         return {MailOutcome::BadAddress, u"%1不接收邮件（空MX记录）"_s.arg(domain)};
     const QStringList hosts = found->isEmpty() ? QStringList{domain} : *found;
 
-    MailResult last;
-    for (const QString& host : hosts) {
+    std::optional<MailResult> last;
+    for (const QString& host : hosts.mid(0, options.maxExchangers)) {
+        if (options.cancel && options.cancel->load())
+            return {MailOutcome::SendFailed, Cancelled, 0, true};
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            break;
         Attempt a;
         a.host = host;
         a.port = options.port;
         a.tls = CURLUSESSL_TRY;
         a.verifyPeer = false;
-        a.connectTimeout = options.connectTimeoutSeconds;
+        a.connectTimeout = int(std::min<qint64>((left + 999) / 1000, std::max(1, options.connectTimeoutSeconds)));
+        a.timeoutMs = std::min<qint64>(left, qint64(a.timeout) * 1000);
+        a.cancel = options.cancel;
         last = Perform(a, envelopeFrom, {address}, message);
-        if (last.sent() || last.refusalCode >= 500)
-            return last;
+        if (last->sent() || last->cancelled || last->refusalCode >= 500)
+            return *last;
     }
-    return last;
+    return last.value_or(MailResult{MailOutcome::ConnectFailed, u"%1秒内没有送达"_s.arg(options.recipientSeconds)});
 }
 
 } // namespace customers
