@@ -607,8 +607,9 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
     for (const QString& host : hosts.mid(0, options.maxExchangers)) {
         if (options.cancel && options.cancel->load())
             return {MailOutcome::SendFailed, Cancelled, 0, true};
+        // An attempt needs a second at least to say anything.
         const qint64 left = deadline.remainingTime();
-        if (left <= 0)
+        if (left < 1000)
             break;
         Attempt a;
         a.host = host;

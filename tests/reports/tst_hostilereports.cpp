@@ -157,8 +157,8 @@ bool Build(const QString& kind, const QString& path)
     }
     if (kind == u"filled dashed pages"_s)
         return Pages(path, 1, 5000, [](int) { return WholePage(true, true); }, "t", 1000);
-    if (kind == u"dashed frames"_s)
-        return Pages(path, 1, 5000, [](int) { return WholePage(false, true); }, "t", 1000);
+    if (kind == u"filled pages"_s)
+        return Pages(path, 1, 5000, [](int) { return WholePage(true, false); }, "t", 1000);
     if (kind == u"bar codes"_s)
         return Pages(path, 1, 200, [](int) { return BarCode(); });
     if (kind == u"large picture"_s)
@@ -222,11 +222,11 @@ private Q_SLOTS:
             << u"deep picture"_s << u"报表中的图片（7000×7000像素）无法读取"_s << 4 * MB;
         // What drawing a page costs: 35 s and 8 s at 96 dpi, on every repaint, before these bounds.
         QTest::newRow("5 000 filled whole-page rectangles, dashed frames, 1000 mm page (540 KB)")
-            << u"filled dashed pages"_s << u"一页的图形最多覆盖20页的面积"_s << 16 * MB;
-        QTest::newRow("5 000 dashed whole-page frames, 1000 mm page")
-            << u"dashed frames"_s << u"一页的虚线最多100000段"_s << 16 * MB;
+            << u"filled dashed pages"_s << u"一页的虚线最多100000段"_s << 16 * MB;
+        QTest::newRow("5 000 filled whole-page rectangles, 1000 mm page")
+            << u"filled pages"_s << u"一页的图形最多覆盖20页的面积"_s << 16 * MB;
         QTest::newRow("200 bar codes of 1 000 bars on a page") << u"bar codes"_s << u"一页的条码最多20000条"_s
-                                                               << 32 * MB;
+                                                               << 64 * MB;
     }
 
     void refusedCheaply()

@@ -383,9 +383,11 @@ PageItem ItemOf(const QJsonObject& o, Budget& budget)
         budget.pixels += qint64(size.width()) * size.height();
         if (budget.pixels > MaxTemplatePicturePixels)
             throw OverBound { u"报表中的图片最多共%1万像素"_s.arg(MaxTemplatePicturePixels / 10'000) };
+        // A picture within the count is read whole (4 bytes a pixel), past the reader's own smaller
+        // limit; one that still cannot be held (16 bits a channel: twice that) or decoded is named,
+        // not shown as nothing.
+        reader.setAllocationLimit(int(MaxTemplatePicturePixels * 4 / (1024 * 1024)) + 1);
         item.image = reader.read();
-        // A picture within the count that still cannot be held (16 bits a channel: twice the memory)
-        // would show as nothing at all.
         if (item.image.isNull())
             throw OverBound { u"报表中的图片（%1×%2像素）无法读取"_s.arg(size.width()).arg(size.height()) };
         item.keepAspect = o[u"keepAspect"_s].toBool(true);
