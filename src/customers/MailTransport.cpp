@@ -529,6 +529,53 @@ std::optional<QStringList> AddressesOf(const QByteArray& domain, const QHostAddr
     return std::nullopt;
 }
 
+// The MX records of an answer as received, in its order: each one's preference and exchanger name (the
+// root as an empty name); nothing when the answer is cut short. c-ares's own MX parser refuses a whole
+// answer for one exchanger name that is no host name; here such a name is kept for the caller to skip.
+std::optional<QList<std::pair<int, QByteArray>>> MxRecords(const QByteArray& reply)
+{
+    const auto* base = reinterpret_cast<const unsigned char*>(reply.constData());
+    const long size = long(reply.size());
+    if (size < 12)
+        return std::nullopt;
+    const auto u16 = [&](long at) { return int(base[at]) << 8 | int(base[at + 1]); };
+    long at = 12;
+    // The name at `from`, and where it ends in the message (a compressed name ends at its pointer).
+    const auto nameAt = [&](long from, long* end) -> std::optional<QByteArray> {
+        char* name = nullptr;
+        long length = 0;
+        if (from >= size || ares_expand_name(base + from, base, int(size), &name, &length) != ARES_SUCCESS)
+            return std::nullopt;
+        QByteArray text(name);
+        ares_free_string(name);
+        *end = from + length;
+        return text;
+    };
+    for (int i = 0, questions = u16(4); i < questions; ++i) {
+        if (!nameAt(at, &at) || (at += 4) > size)
+            return std::nullopt;
+    }
+    QList<std::pair<int, QByteArray>> records;
+    for (int i = 0, answers = u16(6); i < answers; ++i) {
+        if (!nameAt(at, &at) || at + 10 > size)
+            return std::nullopt;
+        const int type = u16(at);
+        const long length = u16(at + 8);
+        at += 10;
+        if (at + length > size)
+            return std::nullopt;
+        if (type == ns_t_mx) {
+            long end = 0;
+            const std::optional<QByteArray> exchanger = length >= 3 ? nameAt(at + 2, &end) : std::nullopt;
+            if (!exchanger || end > at + length)
+                return std::nullopt;
+            records.append({u16(at), *exchanger});
+        }
+        at += length;
+    }
+    return records;
+}
+
 } // namespace
 
 std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
@@ -545,16 +592,12 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
     // No such domain, or an answer that failed (never taken for "no MX": the mail would go astray).
     if (answer.state != DnsAnswer::Records)
         return std::nullopt;
-    ares_mx_reply* mx = nullptr;
-    if (ares_parse_mx_reply(reinterpret_cast<const unsigned char*>(answer.reply.constData()),
-                            int(answer.reply.size()), &mx) != ARES_SUCCESS)
+    const std::optional<QList<std::pair<int, QByteArray>>> records = MxRecords(answer.reply);
+    if (!records)
         return std::nullopt;
     QList<std::pair<int, QString>> found;
-    int count = 0;
     bool root = false;
-    for (const ares_mx_reply* r = mx; r; r = r->next) {
-        ++count;
-        const QByteArray exchanger(r->host);
+    for (const auto& [preference, exchanger] : *records) {
         if (exchanger.isEmpty() || exchanger == ".") {
             root = true; // "MX 0 .": no exchanger
             continue;
@@ -565,12 +608,11 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
         // A name that is no host name (a colon in it, a label that does not decode) reaches nobody;
         // the exchangers beside it still may.
         if (!host.isEmpty())
-            found.append({r->priority, host});
+            found.append({preference, host});
     }
-    ares_free_data(mx);
     // A null MX is the one record of a domain that takes no mail; a root name beside real exchangers
     // is only a record that reaches nobody.
-    if (root && count == 1)
+    if (root && records->size() == 1)
         return NoMailExchanger;
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     QStringList hosts;
