@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,7 +113,9 @@ QByteArray PngHeader(quint32 width, quint32 height, int depth)
         return c ^ 0xffffffffu;
     };
     const auto be = [](quint32 v) {
-        return QByteArray { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
     };
     const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
         return be(quint32(data.size())) + type + data + be(crc(type + data));
