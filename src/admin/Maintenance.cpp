@@ -49,8 +49,6 @@ bool Rename(const QString& from, const QString& to)
 // that takes no lock.
 std::unique_ptr<SideFileLock> CloseForReplacement(const QString& dataFile)
 {
-    // The table browser's read-only connection keeps the journal open as much as the program's own.
-    admin::CloseFreeQueryConnection();
     CloseDataConnections();
     auto alone = std::make_unique<SideFileLock>(StationsLockPath(dataFile));
     if (!alone->lock(SideFileLock::Mode::Exclusive) || QFileInfo::exists(dataFile + u"-wal"_s))
@@ -91,7 +89,6 @@ RestoreOutcome RestoreServer(const QString& file, const QString& appDir, const Q
         return outcome;
     }
     // The program's own connections go first: they must not hold the tables being replaced.
-    admin::CloseFreeQueryConnection();
     CloseDataConnections();
     outcome.problem = server::Restore(address, file);
     outcome.done = outcome.problem.isEmpty();

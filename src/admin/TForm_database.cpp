@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 
@@ -63,7 +64,6 @@ TForm_database::~TForm_database()
     if (m_model->hasPending())
         writePending();
     dropFreeQuery();
-    admin::CloseFreeQueryConnection();
     delete ui;
 }
 
@@ -237,6 +237,9 @@ void TForm_database::suiButton3Click()
     if (!writePending())
         return;
     QAbstractItemModel* result = nullptr;
+    // The window's events go on while a query runs on a data file: nothing of it may start another.
+    setEnabled(false);
+    const auto enable = qScopeGuard([this] { setEnabled(true); });
     try {
         result = admin::RunFreeQuery(MainDb().settings().location(), *sql, this);
     } catch (const admin::FreeQueryRefused& e) {

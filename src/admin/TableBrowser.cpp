@@ -9,8 +9,14 @@
 #include "data/Gbk.h"
 #include "data/ServerDb.h"
 #include "data/Money.h"
+#include "common/NestedLoop.h"
+#include "common/ReaderCopy.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +24,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -35,7 +40,6 @@ namespace {
 
 const QString UsersTable = u"用户管理"_s;
 const QString PasswordColumn = u"密码"_s;
-const QString FreeQueryConnection = u"quorvel_free_query"_s;
 
 // Identifiers come from the schema description only, written as the schema writes them.
 QString quoted(const QString& identifier) { return schema::SqlName(identifier); }
@@ -550,48 +554,12 @@ int authorizeRead(void*, int action, const char* detail3, const char* detail4, c
     }
 }
 
-// The time limit of the statement running on the read-only connection: SQLite asks every thousand
-// steps of its program, and a statement past it is interrupted.
+// The time limit of the statement in the copy that runs it: SQLite asks every thousand steps of its
+// program, and a statement past it is interrupted. One step may take much longer (instr, LIKE or
+// replace over long texts): then the copy is given up at the limit.
 QDeadlineTimer freeQueryDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
-bool freeQueryInterrupted = false;
 
-int interruptWhenLate(void*)
-{
-    if (!freeQueryDeadline.hasExpired())
-        return 0;
-    freeQueryInterrupted = true;
-    return 1;
-}
-
-QString openedFreeQueryFile;
-
-QSqlDatabase freeQueryConnection(const QString& mainDataFile)
-{
-    const QString path = QFileInfo(mainDataFile).absoluteFilePath();
-    if (QSqlDatabase::contains(FreeQueryConnection) && openedFreeQueryFile == path)
-        return QSqlDatabase::database(FreeQueryConnection);
-    CloseFreeQueryConnection();
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, FreeQueryConnection);
-    db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
-    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + u"?mode=ro"_s);
-    if (!db.open()) {
-        const QString detail = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(FreeQueryConnection);
-        throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
-    }
-    sqlite3* h = NativeHandle(db);
-    // Without the authorizer the connection is not used at all.
-    if (!h || sqlite3_set_authorizer(h, authorizeRead, nullptr) != SQLITE_OK) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(FreeQueryConnection);
-        throw DbError(u"无法打开只读连接。"_s);
-    }
-    sqlite3_progress_handler(h, 1000, interruptWhenLate, nullptr);
-    openedFreeQueryFile = path;
-    return db;
-}
+int interruptWhenLate(void*) { return freeQueryDeadline.hasExpired() ? 1 : 0; }
 
 // Keeps the rows for the grid until a limit is passed.
 class ResultReader : public server::RowSink {
@@ -643,40 +611,266 @@ private:
     qint64 m_bytes = 0;
 };
 
+// SQLite's printf() and format() answer an empty text, not an error, when what they make is longer than
+// a value may be (printf('%.*c', 1000000000, 'x')): the copy's connection replaces them with the same
+// functions of a connection of its own, and refuses a result shorter than the least the format makes.
+class CheckedPrintf {
+public:
+    explicit CheckedPrintf(int lengthLimit) : m_limit(lengthLimit)
+    {
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, lengthLimit);
+    }
+    ~CheckedPrintf()
+    {
+        for (sqlite3_stmt* q : std::as_const(m_statements))
+            sqlite3_finalize(q);
+        sqlite3_close_v2(m_db);
+    }
+    CheckedPrintf(const CheckedPrintf&) = delete;
+    CheckedPrintf& operator=(const CheckedPrintf&) = delete;
+
+    bool install(sqlite3* db)
+    {
+        return m_db && sqlite3_create_function_v2(db, "printf", -1, SQLITE_UTF8, this, call, nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_create_function_v2(db, "format", -1, SQLITE_UTF8, this, call, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    static void call(sqlite3_context* context, int argc, sqlite3_value** argv)
+    {
+        static_cast<CheckedPrintf*>(sqlite3_user_data(context))->run(context, argc, argv);
+    }
+
+    // The least number of characters the format makes of these arguments: its own characters, each
+    // conversion's width, and what a conversion makes at least (a %c repeated as its precision says,
+    // the digits a precision asks of a number, a text as given).
+    static qint64 leastLength(int argc, sqlite3_value** argv)
+    {
+        if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+            return 0;
+        const auto* f = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        if (!f)
+            return 0;
+        int next = 1;
+        const auto intArg = [&]() -> qint64 {
+            return next < argc ? std::llabs(qint64(sqlite3_value_int(argv[next++]))) : 0;
+        };
+        const auto number = [&]() -> qint64 {
+            qint64 n = 0;
+            while (*f >= '0' && *f <= '9')
+                n = (n * 10 + (*f++ - '0')) & 0x7fffffff;
+            return n;
+        };
+        qint64 least = 0;
+        for (; *f; ++f) {
+            if (*f != '%') {
+                ++least;
+                continue;
+            }
+            ++f;
+            while (*f && std::strchr("-+ #!0,", *f))
+                ++f;
+            qint64 width = 0;
+            if (*f == '*') {
+                ++f;
+                width = intArg();
+            } else {
+                width = number();
+            }
+            qint64 precision = -1;
+            if (*f == '.') {
+                ++f;
+                if (*f == '*') {
+                    ++f;
+                    precision = intArg();
+                } else {
+                    precision = number();
+                }
+            }
+            while (*f == 'l')
+                ++f;
+            const char type = *f;
+            if (!type)
+                break;
+            qint64 made = 0;
+            if (type == 'n') {
+                continue; // makes nothing, not even its width
+            } else if (type == '%') {
+                made = 1;
+            } else if (type == 'c') {
+                ++next;
+                made = precision < 0 ? 1 : precision;
+            } else if (std::strchr("diuxXo", type)) {
+                ++next;
+                made = std::max<qint64>(precision, 1);
+            } else if (std::strchr("szqQw", type)) {
+                const qint64 text = next < argc ? sqlite3_value_bytes(argv[next]) : 0;
+                ++next;
+                made = precision < 0 ? text : std::min(text, precision);
+            } else if (std::strchr("feEgGpr", type)) {
+                ++next;
+                made = 1;
+            } else {
+                break; // a conversion it does not know ends what it makes
+            }
+            least += std::max(width, made);
+        }
+        return least;
+    }
+
+    void run(sqlite3_context* context, int argc, sqlite3_value** argv)
+    {
+        const qint64 least = leastLength(argc, argv);
+        if (least > m_limit) {
+            sqlite3_result_error_toobig(context);
+            return;
+        }
+        sqlite3_stmt*& q = m_statements[argc];
+        if (!q) {
+            QByteArray sql = "SELECT printf(";
+            for (int i = 1; i <= argc; ++i)
+                sql += (i > 1 ? ",?" : "?") + QByteArray::number(i);
+            sql += ")";
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &q, nullptr) != SQLITE_OK) {
+                sqlite3_result_error(context, sqlite3_errmsg(m_db), -1);
+                return;
+            }
+        }
+        sqlite3_reset(q);
+        for (int i = 0; i < argc; ++i)
+            sqlite3_bind_value(q, i + 1, argv[i]);
+        if (sqlite3_step(q) != SQLITE_ROW) {
+            sqlite3_result_error(context, sqlite3_errmsg(m_db), -1);
+            return;
+        }
+        // Fewer characters than the least it makes: the text was given up as too long.
+        const int type = sqlite3_column_type(q, 0);
+        if (type != SQLITE_NULL && sqlite3_column_bytes(q, 0) < least)
+            sqlite3_result_error_toobig(context);
+        else
+            sqlite3_result_value(context, sqlite3_column_value(q, 0));
+        sqlite3_clear_bindings(q);
+    }
+
+    sqlite3* m_db = nullptr;
+    int m_limit;
+    QHash<int, sqlite3_stmt*> m_statements;
+};
+
+// What the copy running a free query sends, each frame led by its kind.
+enum class Sent : qint8 { Columns, Row, TimedOut, ValueTooBig };
+
+// In the copy: the statement on a read-only connection of its own (a connection is not carried
+// across a fork), each row sent as it is read.
+void runInCopy(const QByteArray& file, const QByteArray& statement, int timeLimitMs, qint64 valueLimit,
+               const std::function<void(const QByteArray&)>& send)
+{
+    freeQueryDeadline = QDeadlineTimer(timeLimitMs);
+    sqlite3* db = nullptr;
+    const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw AppError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(QFile::decodeName(file))));
+    // Without the authorizer the connection is not used at all.
+    if (sqlite3_set_authorizer(db, authorizeRead, nullptr) != SQLITE_OK)
+        throw AppError(u"无法打开只读连接。"_s);
+    sqlite3_busy_timeout(db, 5000);
+    // The limits between rows come too late for one value: zeroblob(1000000000) would be built whole
+    // first. SQLite refuses any text or blob past its length limit as it makes it (or reads it).
+    const int lengthLimit = int(std::min<qint64>(valueLimit, INT_MAX));
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, lengthLimit);
+    CheckedPrintf checkedPrintf(lengthLimit);
+    if (!checkedPrintf.install(db))
+        throw AppError(u"无法打开只读连接。"_s);
+    sqlite3_progress_handler(db, 1000, interruptWhenLate, nullptr);
+    sqlite3_stmt* q = nullptr;
+    const char* tail = nullptr;
+    const auto finalize = qScopeGuard([&] { sqlite3_finalize(q); });
+    const auto failed = [&] { return AppError(u"查询失败。"_s + QString::fromUtf8(sqlite3_errmsg(db))); };
+    if (sqlite3_prepare_v2(db, statement.constData(), int(statement.size()), &q, &tail) != SQLITE_OK || !q)
+        throw failed();
+    if (tail && !QByteArray(tail).trimmed().isEmpty())
+        throw AppError(u"只能执行一条SELECT语句。"_s);
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(q); ++i)
+        columns << QString::fromUtf8(sqlite3_column_name(q, i));
+    send(FrameOf(qint8(Sent::Columns), columns));
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        QVariantList values;
+        values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            switch (sqlite3_column_type(q, i)) {
+            case SQLITE_INTEGER:
+                values.append(qlonglong(sqlite3_column_int64(q, i)));
+                break;
+            case SQLITE_FLOAT:
+                values.append(sqlite3_column_double(q, i));
+                break;
+            case SQLITE_TEXT:
+                values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, i)),
+                                                sqlite3_column_bytes(q, i)));
+                break;
+            case SQLITE_BLOB:
+                values.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(q, i)), sqlite3_column_bytes(q, i)));
+                break;
+            default:
+                values.append(QVariant());
+            }
+        }
+        send(FrameOf(qint8(Sent::Row), values));
+    }
+    if (rc == SQLITE_INTERRUPT)
+        send(FrameOf(qint8(Sent::TimedOut)));
+    else if (rc == SQLITE_TOOBIG)
+        send(FrameOf(qint8(Sent::ValueTooBig)));
+    else if (rc != SQLITE_DONE)
+        throw failed();
+}
+
+// The statement runs in a copy of the process, given up at the time limit even inside one step;
+// meanwhile the window's events go on (it repaints, the main window's timer runs).
 server::ReadEnd readDataFile(const QString& mainDataFile, const QString& statement, int timeLimitMs, ResultReader& reader)
 {
-    QSqlDatabase db = freeQueryConnection(mainDataFile);
-    // The limits between rows come too late for one value: zeroblob(1000000000) would be built whole
-    // first. SQLite refuses any text or blob past its length limit as it makes it (or reads it); set
-    // on this connection only, the program's own connections keep theirs.
-    sqlite3_limit(NativeHandle(db), SQLITE_LIMIT_LENGTH, int(std::min<qint64>(reader.valueLimit(), INT_MAX)));
-    freeQueryDeadline = QDeadlineTimer(timeLimitMs);
-    freeQueryInterrupted = false;
-    const auto noLimit = qScopeGuard([] { freeQueryDeadline = QDeadlineTimer(QDeadlineTimer::Forever); });
-    QSqlQuery q(db);
-    q.setForwardOnly(true); // row by row: only what the reader keeps is held
-    if (q.exec(statement)) {
-        const QSqlRecord record = q.record();
-        QStringList columns;
-        for (int i = 0; i < record.count(); ++i)
-            columns.append(record.fieldName(i));
-        reader.columns(columns);
-        while (q.next()) {
-            QVariantList values;
-            values.reserve(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                values.append(q.value(i));
-            if (!reader.row(std::move(values)))
-                return server::ReadEnd::Stopped;
-        }
+    const QByteArray file = QFile::encodeName(QFileInfo(mainDataFile).absoluteFilePath());
+    const QByteArray sql = statement.toUtf8();
+    const qint64 valueLimit = reader.valueLimit();
+    struct Enough {};
+    server::ReadEnd end = server::ReadEnd::Done;
+    const QDeadlineTimer deadline(timeLimitMs);
+    bool read = false;
+    try {
+        const NestedLoopScope scope(u"SQL查询"_s);
+        read = ReadInCopy([&](const auto& send) { runInCopy(file, sql, timeLimitMs, valueLimit, send); },
+            [&](const QByteArray& frame) {
+                QDataStream in(frame);
+                qint8 kind = 0;
+                in >> kind;
+                if (kind == qint8(Sent::Columns)) {
+                    QStringList columns;
+                    in >> columns;
+                    reader.columns(columns);
+                } else if (kind == qint8(Sent::Row)) {
+                    QVariantList values;
+                    in >> values;
+                    if (!reader.row(std::move(values)))
+                        throw Enough {};
+                } else {
+                    end = kind == qint8(Sent::TimedOut) ? server::ReadEnd::TimedOut : server::ReadEnd::ValueTooBig;
+                }
+            },
+            timeLimitMs + 1000, QDeadlineTimer(timeLimitMs + 1000),
+            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 30); });
+    } catch (const Enough&) {
+        return server::ReadEnd::Stopped;
+    } catch (const AppError& e) {
+        if (e.message().startsWith(u"查询失败。"_s))
+            throw DbError(u"查询失败。"_s, e.message().mid(5));
+        throw;
     }
-    if (freeQueryInterrupted)
-        return server::ReadEnd::TimedOut;
-    if (q.lastError().nativeErrorCode() == QString::number(SQLITE_TOOBIG))
-        return server::ReadEnd::ValueTooBig;
-    if (q.lastError().type() != QSqlError::NoError)
-        throw DbError(u"查询失败。"_s, q.lastError().text());
-    return server::ReadEnd::Done;
+    if (!read)
+        return deadline.hasExpired() ? server::ReadEnd::TimedOut : throw DbError(u"查询失败。"_s);
+    return end;
 }
 
 } // namespace
@@ -732,18 +926,6 @@ FreeQueryResult* RunFreeQuery(const QString& mainDataFile, const QString& sql, Q
     if (end != server::ReadEnd::Done)
         throw FreeQueryRefused(reader.tooBig(end));
     return reader.result(parent);
-}
-
-void CloseFreeQueryConnection()
-{
-    if (QSqlDatabase::contains(FreeQueryConnection)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(FreeQueryConnection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(FreeQueryConnection);
-    }
-    openedFreeQueryFile.clear();
 }
 
 } // namespace admin

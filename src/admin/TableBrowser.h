@@ -168,14 +168,13 @@ private:
 };
 
 // A free query typed by the operator: exactly one SELECT, read within the limits. On a data file it runs
-// on a read-only connection of its own that refuses every statement that is not a read and reads the
+// in a copy of the process (given up at the time limit, while this thread's events go on), on a
+// read-only connection of its own that refuses every statement that is not a read and reads the
 // password column of 用户管理 as NULL; on a server as the reader role (data/ServerDb.h), which cannot
 // read that column at all. Every row is read before it returns, so no read lock outlives the call.
 // Throws FreeQueryRefused (a limit, a server not set up for it), or AppError with the database's text
 // when the statement is refused or fails.
 FreeQueryResult* RunFreeQuery(const QString& mainDataFile, const QString& sql, QObject* parent,
                               const FreeQueryLimits& limits = {});
-// Closes the read-only connection to a data file (tests, and the window when it goes).
-void CloseFreeQueryConnection();
 
 } // namespace admin

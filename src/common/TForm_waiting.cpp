@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 TForm_waiting* Form_waiting = nullptr;
 
@@ -61,6 +62,7 @@ TForm_waiting::TForm_waiting(QWidget* parent)
 {
     ui->setupUi(this);
     ui->Image1->setPixmap(Hourglass(40, devicePixelRatio()));
+    ui->Button_cancel->hide(); // shown for work that can be cancelled (PleaseWait)
 }
 
 TForm_waiting::~TForm_waiting()
@@ -74,12 +76,23 @@ void TForm_waiting::setText(const QString& text) { ui->StaticText1->setText(text
 
 QString TForm_waiting::text() const { return ui->StaticText1->text(); }
 
-PleaseWait::PleaseWait(const QString& text)
+PleaseWait::PleaseWait(const QString& text, std::function<void()> cancel)
 {
     if (!Form_waiting)
         return;
     if (!text.isEmpty())
         Form_waiting->setText(text);
+    QPushButton* button = Form_waiting->findChild<QPushButton*>(QStringLiteral("Button_cancel"));
+    button->disconnect();
+    button->setVisible(bool(cancel));
+    button->setEnabled(true);
+    if (cancel) {
+        QObject::connect(button, &QPushButton::clicked, button, [button, cancel] {
+            button->setEnabled(false);
+            cancel();
+        });
+    }
+    Form_waiting->setWindowModality(cancel ? Qt::ApplicationModal : Qt::NonModal);
     Form_waiting->show();
     Form_waiting->raise();
     Form_waiting->repaint();
@@ -87,6 +100,9 @@ PleaseWait::PleaseWait(const QString& text)
 
 PleaseWait::~PleaseWait()
 {
-    if (Form_waiting)
-        Form_waiting->hide();
+    if (!Form_waiting)
+        return;
+    Form_waiting->hide();
+    Form_waiting->findChild<QPushButton*>(QStringLiteral("Button_cancel"))->disconnect();
+    Form_waiting->setWindowModality(Qt::NonModal);
 }

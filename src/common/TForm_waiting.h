@@ -2,6 +2,7 @@
 // The please-wait box: one instance for the whole run, shown by callers around blocking work.
 
 #include <QDialog>
+#include <functional>
 
 namespace Ui {
 class TForm_waiting;
@@ -25,10 +26,12 @@ private:
 extern TForm_waiting* Form_waiting;
 
 // Shows the please-wait box around a piece of blocking work: shown and drawn at once when created,
-// hidden when it goes out of scope (also when the work fails).
+// hidden when it goes out of scope (also when the work fails). Given `cancel`, the box carries a
+// "取消" button that calls it (work that waits on the network for minutes), and takes the input of
+// the program while it shows, so that the button can be pressed over a modal window.
 class PleaseWait {
 public:
-    explicit PleaseWait(const QString& text = {});
+    explicit PleaseWait(const QString& text = {}, std::function<void()> cancel = {});
     ~PleaseWait();
     PleaseWait(const PleaseWait&) = delete;
     PleaseWait& operator=(const PleaseWait&) = delete;

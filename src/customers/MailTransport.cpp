@@ -4,6 +4,7 @@
 #include "customers/MailSettings.h"
 
 #include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QThread>
@@ -280,7 +281,17 @@ struct Attempt {
     QString proxyPassword;
     int connectTimeout = 30;
     int timeout = 300;
+    qint64 timeoutMs = 0; // when set, in place of timeout
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+// curl asks at least once a second, also while it connects: a cancelled send ends there.
+int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+const QString Cancelled = QStringLiteral("已取消");
 
 MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringList& recipients,
                    const QByteArray& message)
@@ -339,7 +350,15 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
         curl_easy_setopt(h.curl, CURLOPT_RESOLVE, h.resolve);
     }
     curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, long(a.connectTimeout));
-    curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, long(a.timeout));
+    if (a.timeoutMs > 0)
+        curl_easy_setopt(h.curl, CURLOPT_TIMEOUT_MS, long(a.timeoutMs));
+    else
+        curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, long(a.timeout));
+    if (a.cancel) {
+        curl_easy_setopt(h.curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
+        curl_easy_setopt(h.curl, CURLOPT_XFERINFODATA, a.cancel);
+        curl_easy_setopt(h.curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!user.isEmpty() || !password.isEmpty()) {
         curl_easy_setopt(h.curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h.curl, CURLOPT_PASSWORD, password.constData());
@@ -362,6 +381,8 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
     const CURLcode code = curl_easy_perform(h.curl);
     if (code == CURLE_OK)
         return {};
+    if (code == CURLE_ABORTED_BY_CALLBACK && a.cancel && a.cancel->load())
+        return {MailOutcome::SendFailed, Cancelled, 0, true};
     QString text = QString::fromUtf8(errors).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
@@ -566,6 +587,53 @@ std::optional<QStringList> AddressesOf(const QByteArray& domain, const QHostAddr
     return std::nullopt;
 }
 
+// The MX records of an answer as received, in its order: each one's preference and exchanger name (the
+// root as an empty name); nothing when the answer is cut short. c-ares's own MX parser refuses a whole
+// answer for one exchanger name that is no host name; here such a name is kept for the caller to skip.
+std::optional<QList<std::pair<int, QByteArray>>> MxRecords(const QByteArray& reply)
+{
+    const auto* base = reinterpret_cast<const unsigned char*>(reply.constData());
+    const long size = long(reply.size());
+    if (size < 12)
+        return std::nullopt;
+    const auto u16 = [&](long at) { return int(base[at]) << 8 | int(base[at + 1]); };
+    long at = 12;
+    // The name at `from`, and where it ends in the message (a compressed name ends at its pointer).
+    const auto nameAt = [&](long from, long* end) -> std::optional<QByteArray> {
+        char* name = nullptr;
+        long length = 0;
+        if (from >= size || ares_expand_name(base + from, base, int(size), &name, &length) != ARES_SUCCESS)
+            return std::nullopt;
+        QByteArray text(name);
+        ares_free_string(name);
+        *end = from + length;
+        return text;
+    };
+    for (int i = 0, questions = u16(4); i < questions; ++i) {
+        if (!nameAt(at, &at) || (at += 4) > size)
+            return std::nullopt;
+    }
+    QList<std::pair<int, QByteArray>> records;
+    for (int i = 0, answers = u16(6); i < answers; ++i) {
+        if (!nameAt(at, &at) || at + 10 > size)
+            return std::nullopt;
+        const int type = u16(at);
+        const long length = u16(at + 8);
+        at += 10;
+        if (at + length > size)
+            return std::nullopt;
+        if (type == ns_t_mx) {
+            long end = 0;
+            const std::optional<QByteArray> exchanger = length >= 3 ? nameAt(at + 2, &end) : std::nullopt;
+            if (!exchanger || end > at + length)
+                return std::nullopt;
+            records.append({u16(at), *exchanger});
+        }
+        at += length;
+    }
+    return records;
+}
+
 } // namespace
 
 std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& domain, const QString& dnsServer)
@@ -582,25 +650,27 @@ std::optional<QStringList> DnsMailExchangerLookup::exchangers(const QString& dom
     // No such domain, or an answer that failed (never taken for "no MX": the mail would go astray).
     if (answer.state != DnsAnswer::Records)
         return std::nullopt;
-    ares_mx_reply* records = nullptr;
-    if (ares_parse_mx_reply(reinterpret_cast<const unsigned char*>(answer.reply.constData()),
-                            int(answer.reply.size()), &records) != ARES_SUCCESS)
+    const std::optional<QList<std::pair<int, QByteArray>>> records = MxRecords(answer.reply);
+    if (!records)
         return std::nullopt;
     QList<std::pair<int, QString>> found;
-    bool nullMx = false;
-    for (const ares_mx_reply* r = records; r; r = r->next) {
-        QString host = QUrl::fromAce(QByteArray(r->host));
+    bool root = false;
+    for (const auto& [preference, exchanger] : *records) {
+        if (exchanger.isEmpty() || exchanger == ".") {
+            root = true; // "MX 0 .": no exchanger
+            continue;
+        }
+        QString host = QUrl::fromAce(exchanger);
         if (host.endsWith(u'.'))
             host.chop(1);
-        if (host.isEmpty())
-            nullMx = true; // the root: "MX 0 ."
-        else
-            found.append({r->priority, host});
+        // A name that is no host name (a colon in it, a label that does not decode) reaches nobody;
+        // the exchangers beside it still may.
+        if (!host.isEmpty())
+            found.append({preference, host});
     }
-    ares_free_data(records);
-    // A null MX says the domain takes no mail; it stands alone by rule, and any record beside it is
-    // not taken as an invitation.
-    if (nullMx)
+    // A null MX is the one record of a domain that takes no mail; a root name beside real exchangers
+    // is only a record that reaches nobody.
+    if (root && records->size() == 1)
         return NoMailExchanger;
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     QStringList hosts;
@@ -634,6 +704,8 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
     const QString domain = MailDomainOf(address);
     if (domain.isEmpty())
         return {MailOutcome::BadAddress, u"收件人地址无效：%1"_s.arg(address)};
+    // The whole recipient, its DNS questions included.
+    const QDeadlineTimer deadline(qint64(options.recipientSeconds) * 1000);
     DnsMailExchangerLookup dns;
     MailExchangerLookup& lookup = options.lookup ? *options.lookup : dns;
     const std::optional<QStringList> found = lookup.exchangers(domain, options.dnsServer);
@@ -643,13 +715,21 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
         return {MailOutcome::BadAddress, u"%1不接收邮件（空MX记录）"_s.arg(domain)};
     const QStringList hosts = found->isEmpty() ? QStringList{domain} : *found;
 
-    MailResult last;
-    for (const QString& host : hosts) {
+    std::optional<MailResult> last;
+    for (const QString& host : hosts.mid(0, options.maxExchangers)) {
+        if (options.cancel && options.cancel->load())
+            return {MailOutcome::SendFailed, Cancelled, 0, true};
+        // An attempt needs a second at least to say anything.
+        if (deadline.remainingTime() < 1000)
+            break;
         const std::optional<QStringList> addresses = lookup.addressesOf(host, options.dnsServer);
         if (!addresses) {
             last = {MailOutcome::ConnectFailed, u"无法解析邮件服务器%1的地址"_s.arg(host)};
             continue;
         }
+        const qint64 left = deadline.remainingTime();
+        if (left < 1000)
+            break;
         Attempt a;
         // The name as DNS knows it, with the addresses found for it.
         a.host = addresses->isEmpty() ? host : QString::fromLatin1(QUrl::toAce(host));
@@ -657,12 +737,14 @@ MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom,
         a.port = options.port;
         a.tls = CURLUSESSL_TRY;
         a.verifyPeer = false;
-        a.connectTimeout = options.connectTimeoutSeconds;
+        a.connectTimeout = int(std::min<qint64>((left + 999) / 1000, std::max(1, options.connectTimeoutSeconds)));
+        a.timeoutMs = std::min<qint64>(left, qint64(a.timeout) * 1000);
+        a.cancel = options.cancel;
         last = Perform(a, envelopeFrom, {address}, message);
-        if (last.sent() || last.refusalCode >= 500)
-            return last;
+        if (last->sent() || last->cancelled || last->refusalCode >= 500)
+            return *last;
     }
-    return last;
+    return last.value_or(MailResult{MailOutcome::ConnectFailed, u"%1秒内没有送达"_s.arg(options.recipientSeconds)});
 }
 
 } // namespace customers

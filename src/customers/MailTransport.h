@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,8 @@ struct MailResult {
     // The server's refusal of the mail itself (its sender, a recipient, the message), 400 to 599; 0 when
     // it never got that far or the connection failed on the way.
     int refusalCode = 0;
+    // The operator stopped the send before this recipient had the mail.
+    bool cancelled = false;
     bool sent() const { return outcome == MailOutcome::Sent; }
 };
 
@@ -116,12 +119,18 @@ struct DirectOptions {
     int port = 25;
     MailExchangerLookup* lookup = nullptr; // nullptr: DNS
     int connectTimeoutSeconds = 30;
+    // A domain's answer may name thousands of exchangers, each of which may take its full time-outs:
+    // the most preferred few are tried, all of them within one deadline for the recipient.
+    int maxExchangers = 5;
+    int recipientSeconds = 600;
+    // Set from another thread (the window's 取消): the attempt under way ends at once.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Delivers to the exchangers of the recipient's domain, the next one when one cannot be reached or
 // refuses for now (4xx); a permanent refusal of the mail (5xx) is the domain's answer. TLS when an
 // exchanger offers it, unverified as between mail servers. The sender and the recipient are checked as
-// for SendSmtp.
+// for SendSmtp. Cancelled: the result says so (cancelled), sent to nobody.
 MailResult SendDirect(const DirectOptions& options, const QString& envelopeFrom, const QString& recipient,
                       const QByteArray& message);
 

@@ -211,7 +211,9 @@ void TForm_mailGroup::SpeedButton7Click()
     }
 
     const QStringList paths = AttachmentPaths(ui->ListBox1);
-    const MailJob job = PrepareMailJob(*settings, subject, body, mode == ModeSmtp, smtpCaFile, directOptions, dns);
+    MailJob job = PrepareMailJob(*settings, subject, body, mode == ModeSmtp, smtpCaFile, directOptions, dns);
+    // 停止 also ends the delivery under way, which may wait on an exchanger for minutes.
+    job.direct.cancel = &m_stopRequested;
     const int total = int(todo.size());
 
     ui->ProgressBar1->setRange(0, std::max(1, total));
@@ -244,6 +246,9 @@ void TForm_mailGroup::SpeedButton7Click()
             } else {
                 r = SendMailJob(job, {row.address.trimmed()}, *files);
             }
+            if (r.cancelled)
+                break; // the row stays as it was: the mail did not go
+
             const QString state = QueueStateText(r.outcome);
             const qint64 id = row.id;
             QMetaObject::invokeMethod(this, [report, id, state] { report(id, state); }, Qt::BlockingQueuedConnection);

@@ -103,13 +103,16 @@ void TForm_notify::send()
     if (mode != ModeDirect && mode != ModeSmtp)
         return;
 
-    const MailJob job =
+    MailJob job =
         PrepareMailJob(*settings, subject, body, mode == ModeSmtp, smtpCaFile, directOptions, settings->dns);
+    // Delivery straight to the exchangers may wait on them for minutes: 取消 ends it.
+    std::atomic<bool> cancelled{false};
+    job.direct.cancel = &cancelled;
     ui->Bit_send->setEnabled(false);
     MailResult result;
     QList<RecipientResult> each;
     {
-        PleaseWait wait;
+        PleaseWait wait({}, job.smtp ? std::function<void()>() : [&cancelled] { cancelled = true; });
         result = RunOffThread([&]() -> MailResult {
             QString failed;
             const auto files = LoadAttachments(paths, &failed);
@@ -124,6 +127,9 @@ void TForm_notify::send()
     for (const RecipientResult& r : each)
         if (r.result.sent())
             accepted << r.address;
+    // The operator stopped it before anybody had the mail: nothing to tell.
+    if (accepted.isEmpty() && cancelled)
+        return;
     // One recipient, or one transaction for all: the failure as the transport words it.
     const bool oneOutcome = job.smtp || each.size() == 1;
     if (!result.sent() || (accepted.isEmpty() && oneOutcome)) {

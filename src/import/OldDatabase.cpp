@@ -1,7 +1,7 @@
 #include "import/OldDatabase.h"
 
 #include "data/DbError.h"
-#include "import/ReaderCopy.h"
+#include "common/ReaderCopy.h"
 
 #include <QAtomicInt>
 #include <QDataStream>
@@ -132,6 +132,11 @@ public:
             // libmdb answers 0 when the table is ready to be read from its first row.
             if (mdb_rewind_table(def) != 0)
                 throw Damaged(table);
+            // Each long value is bounded by its own chain, but rows may all name the same one: a file
+            // keeps every byte of its values once, so the values of a sound table together are never
+            // more than the file. Past that the same pages are read again and again.
+            m_longBytes = 0;
+            m_longBudget = QFileInfo(m_path).size();
             unsigned long count = 0;
             while (mdb_fetch_row(def)) {
                 ++count;
@@ -227,6 +232,9 @@ private:
         const QByteArray raw = longValue(table, col);
         if (raw.isEmpty())
             return {};
+        m_longBytes += raw.size();
+        if (m_longBytes > m_longBudget)
+            throw Damaged(table);
         // One byte of the stored text becomes at most two of UTF-8 (compressed), two at most three.
         const qsizetype room = raw.size() * 2 + 16;
         std::vector<char> text(size_t(room) + 1, 0);
@@ -289,6 +297,9 @@ private:
     QString m_path;
     std::unique_ptr<MdbHandle, Close> m_mdb;
     QStringList m_tables;
+    // The bytes of long values one reading of a table has taken, and what it may take.
+    mutable qint64 m_longBytes = 0;
+    mutable qint64 m_longBudget = 0;
 };
 
 // libmdb checks little of what a file says; beyond the checks above, a damaged file may still crash

@@ -1,7 +1,7 @@
 #include "import/SheetSource.h"
 
 #include "data/DbError.h"
-#include "import/ReaderCopy.h"
+#include "common/ReaderCopy.h"
 
 #include <QDataStream>
 #include <QDate>
@@ -39,6 +39,9 @@ constexpr qsizetype MaxCells = 2000000;
 constexpr qsizetype MaxCellChars = 32767;
 // Shared strings are the distinct texts of a workbook's cells, held while its sheets are read.
 constexpr qsizetype MaxSharedStrings = 1000000;
+// An .xls is read whole, every sheet of it, when it is opened: 40 000 empty sheets take 17 s. A
+// shop's workbook has a few.
+constexpr qsizetype MaxSheets = 1000;
 constexpr qsizetype MaxSharedChars = 16000000;
 // An .xlsx part unpacked, or a .csv file: read in pieces, so its size costs time, not memory. The
 // list of sheets, their relations and the styles of a workbook take kilobytes.
@@ -352,6 +355,8 @@ public:
     struct ReservedCells {
         qint64 total = 0;        // all sheets together
         qint64 largestSheet = 0; // the most of one sheet
+        qint64 sheets = 0;
+        qint64 sharedStrings = 0; // as the workbook states their number: freexl sets aside room for each
         // One sheet is at most 2^32 × 2^16 cells; the sum stops far past any bound instead of wrapping.
         void add(qint64 sheet) { total = std::min(total + sheet, qint64(1) << 62); }
     };
@@ -558,7 +563,14 @@ private:
             case 0x0085: // BOUNDSHEET
                 if (length < 4)
                     return std::nullopt;
-                sheetOffsets.append(le32(p));
+                // Counted, not kept, past the bound: the workbook is refused for it anyway.
+                if (++cells.sheets <= MaxSheets)
+                    sheetOffsets.append(le32(p));
+                break;
+            case 0x00FC: // SST: the count of all texts, then of the distinct ones
+                if (length < 8)
+                    return std::nullopt;
+                cells.sharedStrings = std::max<qint64>(cells.sharedStrings, le32(p + 4));
                 break;
             case 0x0200: { // DIMENSION
                 // A record too short for the fields read would leave freexl reading bytes of an earlier one.
@@ -626,6 +638,10 @@ public:
             const std::optional<CompoundFile::ReservedCells> reserved = CompoundFile(data, file.size()).reservedCells();
             if (!reserved)
                 throw NotAWorkbook(path);
+            if (reserved->sheets > MaxSheets)
+                throw Unreadable(path, u"工作簿超过%1个工作表"_s.arg(MaxSheets));
+            if (reserved->sharedStrings > MaxSharedStrings)
+                throw Unreadable(path, u"共享字符串超过%1个"_s.arg(MaxSharedStrings));
             if (reserved->largestSheet > MaxCells)
                 throw Unreadable(path, TooManyCells());
             if (reserved->total > MaxCells)

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -35,6 +36,10 @@ namespace {
 const QString PrinterFailed = u"默认打印机不存在或者出现其它未知故障！"_s;
 constexpr int PageMargin = 12; // grey border around the page, pixels
 
+// The page is drawn once into a picture kept for repaints (scrolling, a window passing over it, the
+// highlight of a text found): drawing a page may take a good part of a second, a repaint must not.
+// A page larger on screen than the picture may be (a large page at a high zoom) keeps the part in
+// view and around it.
 class PageView : public QWidget {
 public:
     PageView(report::Report& report, QRPreviewArea* area)
@@ -44,8 +49,11 @@ public:
     {
     }
 
+    // The page, the zoom or the pages themselves changed.
+    void forgetDrawn() { m_drawn = {}; }
+
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
@@ -55,12 +63,16 @@ protected:
         const QSize size = m_area->pageSizeOnScreen();
         const QRect page(PageMargin, PageMargin, size.width(), size.height());
         p.fillRect(page.translated(3, 3), QColor(0x40, 0x40, 0x40));
-        p.fillRect(page, Qt::white);
-        p.translate(page.topLeft());
-        p.setClipRect(QRect(QPoint(0, 0), size));
+        const QRect wanted = event->rect() & page;
+        if (wanted.isEmpty())
+            return;
+        if (m_drawn.page != index || m_drawn.size != size || !m_drawn.area.contains(wanted))
+            draw(index, page, wanted);
+        p.drawImage(m_drawn.area.topLeft(), m_drawn.image);
         const double pixelsPerMm = size.width() / m_report.pages()[index].size.width();
-        report::RenderPage(m_report.pages()[index], p, pixelsPerMm);
         if (const QRectF found = m_area->highlight(); !found.isEmpty()) {
+            p.translate(page.topLeft());
+            p.setClipRect(QRect(QPoint(0, 0), size));
             p.setPen(QPen(QColor(0, 120, 215), 2));
             p.setBrush(QColor(0, 120, 215, 40));
             p.drawRect(QRectF(found.topLeft() * pixelsPerMm, found.size() * pixelsPerMm).adjusted(-2, -2, 2, 2));
@@ -68,8 +80,41 @@ protected:
     }
 
 private:
+    // At most 16 million pixels (64 MB) are kept: an A4 page up to about 900 per cent, a page of
+    // 1000 mm square at 100 per cent.
+    static constexpr qint64 MaxDrawnPixels = 16'000'000;
+
+    void draw(int index, const QRect& page, const QRect& wanted)
+    {
+        QRect area = page;
+        if (qint64(page.width()) * page.height() > MaxDrawnPixels) {
+            // The part in view and half a view around it, within the bound.
+            const QRect view = visibleRegion().boundingRect() | wanted;
+            area = view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2) & page;
+            if (qint64(area.width()) * area.height() > MaxDrawnPixels)
+                area = wanted;
+        }
+        m_drawn = {};
+        m_drawn.image = QImage(area.size(), QImage::Format_RGB32);
+        m_drawn.image.fill(Qt::white);
+        QPainter painter(&m_drawn.image);
+        painter.translate(page.topLeft() - area.topLeft());
+        const double pixelsPerMm = page.width() / m_report.pages()[index].size.width();
+        report::RenderPage(m_report.pages()[index], painter, pixelsPerMm);
+        painter.end();
+        m_drawn.page = index;
+        m_drawn.size = page.size();
+        m_drawn.area = area;
+    }
+
     report::Report& m_report;
     QRPreviewArea* m_area;
+    struct Drawn {
+        int page = -1;
+        QSize size;
+        QRect area; // in the widget
+        QImage image;
+    } m_drawn;
 };
 
 QPageLayout LayoutFor(const report::PreparedPage& page)
@@ -162,6 +207,7 @@ void QRPreviewArea::zoomToFitPage()
 
 void QRPreviewArea::refresh()
 {
+    static_cast<PageView*>(widget())->forgetDrawn();
     const QSize size = pageSizeOnScreen();
     widget()->resize(size.width() + 2 * PageMargin, size.height() + 2 * PageMargin);
     widget()->update();

@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,7 +93,6 @@ private Q_SLOTS:
     void init() { SetCurrentSession({u"admin"_s, AllRights}); }
     void cleanup()
     {
-        admin::CloseFreeQueryConnection();
         QVERIFY(AllModalsHandled());
         ResetModalDriver();
     }
@@ -245,6 +245,10 @@ private Q_SLOTS:
         QTest::newRow("text of 20 000 000 characters put together")
             << u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 20) "
                "SELECT group_concat(hex(zeroblob(500000)), '') FROM r"_s;
+        // printf and format give up such a text silently: an empty value, not the limit.
+        QTest::newRow("printf of 1 000 000 000 characters") << u"SELECT printf('%.*c', 1e9, 'x')"_s;
+        QTest::newRow("format of a 20 000 000 wide number") << u"SELECT format('%20000000d', 1)"_s;
+        QTest::newRow("printf quoting 10 000 000 quotes") << u"SELECT printf('%q', replace(hex(zeroblob(5000000)), '0', ''''))"_s;
     }
     void freeQueryHugeValue()
     {
@@ -271,9 +275,38 @@ private Q_SLOTS:
             QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(shop.diff(before), QStringList());
 
-        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(file, u"SELECT length(zeroblob(16000000))"_s, nullptr));
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(
+            file, u"SELECT length(zeroblob(16000000)), printf('%5.2f|%-3d|%.3c|%q|%s', 3.14159, 7, 'z', 'it''s', NULL), format('%!.*c', 2, '中')"_s, nullptr));
         QCOMPARE(m->index(0, 0).data().toLongLong(), 16000000);
+        QCOMPARE(m->index(0, 1).data().toString(), u" 3.14|7  |zzz|it''s|"_s);
+        QCOMPARE(m->index(0, 2).data().toString(), u"中中"_s);
         QCOMPARE(shop.db().scalar(u"SELECT length(zeroblob(20000000))"_s).toLongLong(), 20000000);
+    }
+
+    // instr over long texts works inside one step of SQLite, where nothing interrupts it: the query is
+    // still given up at its time limit, the program's events go on meanwhile, nothing is written.
+    void freeQueryStepPastItsLimit()
+    {
+        ShopFixture shop;
+        if (shop.db().onServer())
+            QSKIP("the data file's copy; the server stops its own statement");
+        const QString file = shop.db().settings().path;
+        const auto before = shop.snapshot();
+        bool eventsRan = false;
+        QTimer::singleShot(300, [&] { eventsRan = true; });
+        QString refusal;
+        testsupport::WorkTime clock;
+        try {
+            delete admin::RunFreeQuery(file,
+                u"SELECT instr(replace(hex(zeroblob(1600000)), '0', 'a') || 'c', replace(hex(zeroblob(800000)), '0', 'a') || 'b')"_s,
+                nullptr, admin::FreeQueryLimits{100000, qint64(256) << 20, 2000});
+        } catch (const admin::FreeQueryRefused& e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, u"查询结果太大：2秒内没有完成。"_s);
+        QVERIFY(eventsRan);
+        QVERIFY_WITHIN(clock, 10'000, u"instr of 1 600 000 in 3 200 000 characters"_s);
+        QCOMPARE(shop.diff(before), QStringList());
     }
 
     void searchBindsItsValue_data()

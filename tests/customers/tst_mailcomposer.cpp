@@ -6,9 +6,11 @@
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 #include "tst_mailsink.h"
 
 #include "common/ShellWidget.h"
+#include "common/TForm_waiting.h"
 #include "customers/MailTemplates.h"
 #include "customers/MessagingUi.h"
 #include "customers/TForm_notify.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -311,6 +314,45 @@ private Q_SLOTS:
                      && msg.infoTexts().constFirst().contains(u"c@example.cn"_s),
                  qPrintable(msg.infoTexts().constFirst()));
         QCOMPARE(HistoryRows(shop).size(), 1);
+    }
+
+    // An exchanger that takes the connection and never answers holds the send for its time-outs (five
+    // minutes): 取消 in the please-wait box ends it at once, and nothing is told or kept.
+    void directSendCancelled()
+    {
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        AddTrade(shop);
+        SmtpSink sink;
+        sink.greeting.clear();
+        const quint16 port = sink.start();
+        QVERIFY(port);
+        UseLocalSmtp(shop.dir.path(), port, true);
+        SinkLookup lookup;
+        Form_waiting = new TForm_waiting;
+        const auto noWaiting = qScopeGuard([] { delete Form_waiting; });
+
+        TForm_notify w(Shipping());
+        w.directOptions.port = port;
+        w.directOptions.lookup = &lookup;
+        QVERIFY(w.FormShow());
+        Child<QComboBox>(&w, "ComboBox_mode")->setCurrentText(ModeDirect);
+        auto* cancel = Child<QPushButton>(Form_waiting, "Button_cancel");
+        bool offered = false;
+        QTimer::singleShot(1000, [&] {
+            offered = cancel->isVisible();
+            cancel->click();
+        });
+        testsupport::WorkTime clock;
+        Child<QPushButton>(&w, "Bit_send")->click();
+        QVERIFY(offered);
+        QVERIFY_WITHIN(clock, 5000, u"sending until 取消"_s);
+        QCOMPARE(sink.connections, 1);
+        QCOMPARE(msg.infoTexts(), QStringList());
+        QCOMPARE(HistoryRows(shop), QStringList());
+        QVERIFY(!Form_waiting->isVisible());
+        QVERIFY(!cancel->isVisible());
     }
 
     void startsOnTheMailProgramWhenSet()

@@ -5,6 +5,7 @@
 // reply with no TCP beside it.
 
 #include "TestRegistry.h"
+#include "WorkTime.h"
 #include "tst_mailsink.h"
 
 #include "customers/MailTransport.h"
@@ -12,6 +13,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -152,6 +154,7 @@ quint16 FreeDnsPort()
 class Dnsmasq {
 public:
     static constexpr int LongCount = 40; // MX records of long.test: far beyond a UDP answer's 512 bytes
+    static constexpr int ManyCount = 20; // MX records of many.test
 
     ~Dnsmasq()
     {
@@ -176,6 +179,16 @@ public:
                          u"--host-record=mx1.mx.test,127.0.0.10"_s, u"--host-record=mx2.mx.test,127.0.0.11"_s};
         for (int i = 0; i < LongCount; ++i)
             args << u"--mx-host=long.test,exchanger-number-%1.long.test,%2"_s.arg(i, 2, 10, QChar(u'0')).arg(i + 1);
+        // Names that are no host names (a colon, a label that does not decode) beside one that is, and a
+        // root name beside an exchanger: raw records, since dnsmasq checks the names it is given.
+        const QString loopback = u"03313237013001300139"_s + u"00"_s; // 127.0.0.9
+        args << u"--dns-rr=badnames.test,15,000a03613a6207"_s + u"6578616d706c6500"_s
+             << u"--dns-rr=badnames.test,15,00140c786e2d2d7a7a7a7a7a7a7a2d07"_s + u"6578616d706c6500"_s
+             << u"--dns-rr=badnames.test,15,001e"_s + loopback << u"--dns-rr=rootbeside.test,15,000000"_s
+             << u"--dns-rr=rootbeside.test,15,000a"_s + loopback;
+        // Many exchangers, the most preferred listed last: 127.0.0.10 (preference 1) to 127.0.0.29.
+        for (int i = ManyCount - 1; i >= 0; --i)
+            args << u"--mx-host=many.test,127.0.0.%1,%2"_s.arg(10 + i).arg(i + 1);
         m_process.start(u"/usr/sbin/dnsmasq"_s, args);
         if (!m_process.waitForStarted(5000))
             return 0;
@@ -231,6 +244,10 @@ private Q_SLOTS:
         QTest::newRow("no such domain") << u"nxdomain.test"_s << false << false << QStringList();
         QTest::newRow("null MX: takes no mail") << u"nullmx.test"_s << false << true << NoMailExchanger;
         QTest::newRow("too long for UDP: over TCP") << u"long.test"_s << false << true << longHosts;
+        QTest::newRow("names that do not convert are skipped")
+            << u"badnames.test"_s << false << true << QStringList{u"127.0.0.9"_s};
+        QTest::newRow("a root name beside an exchanger is no null MX")
+            << u"rootbeside.test"_s << false << true << QStringList{u"127.0.0.9"_s};
         QTest::newRow("too long for UDP, TCP refused") << u"long.test"_s << true << false << QStringList();
     }
 
@@ -313,6 +330,77 @@ private Q_SLOTS:
             QCOMPARE(r.error, dataReply);
             QVERIFY(mx2.mails().isEmpty());
         }
+    }
+
+    // One exchanger name that does not convert does not make the domain one that takes no mail: the
+    // good exchanger beside it gets the mail.
+    void directDeliveryPastBadNames()
+    {
+        SmtpSink sink;
+        const quint16 port = sink.start(QHostAddress(u"127.0.0.9"_s));
+        QVERIFY(port);
+        DnsMailExchangerLookup lookup(3000, dnsmasqPort);
+        DirectOptions options;
+        options.dnsServer = u"127.0.0.1"_s;
+        options.port = port;
+        options.lookup = &lookup;
+        for (const QString& domain : {u"badnames.test"_s, u"rootbeside.test"_s}) {
+            const MailResult r =
+                RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@"_s + domain, "x"); });
+            QVERIFY2(r.sent(), qPrintable(domain + u": "_s + r.error));
+        }
+        QCOMPARE(sink.mails.size(), 2);
+    }
+
+    // Of twenty exchangers that all turn the client away for now, only the five most preferred are
+    // tried, in preference order.
+    void directDeliveryTriesAHandful()
+    {
+        SmtpSink sink;
+        sink.greeting = "421 busy\r\n";
+        const quint16 port = sink.start(QHostAddress::AnyIPv4);
+        QVERIFY(port);
+        DnsMailExchangerLookup lookup(3000, dnsmasqPort);
+        DirectOptions options;
+        options.dnsServer = u"127.0.0.1"_s;
+        options.port = port;
+        options.lookup = &lookup;
+        const MailResult r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@many.test"_s, "x"); });
+        QVERIFY(!r.sent());
+        QCOMPARE(sink.reached, (QStringList{u"127.0.0.10"_s, u"127.0.0.11"_s, u"127.0.0.12"_s, u"127.0.0.13"_s, u"127.0.0.14"_s}));
+    }
+
+    // Exchangers that take the connection and never say a word: the recipient ends at its deadline
+    // (not after every exchanger's time-outs), and 取消 ends it at once.
+    void directDeliveryDeadlineAndCancel()
+    {
+        SmtpSink sink;
+        sink.greeting.clear();
+        const quint16 port = sink.start(QHostAddress::AnyIPv4);
+        QVERIFY(port);
+        DnsMailExchangerLookup lookup(3000, dnsmasqPort);
+        DirectOptions options;
+        options.dnsServer = u"127.0.0.1"_s;
+        options.port = port;
+        options.lookup = &lookup;
+        options.recipientSeconds = 3;
+        testsupport::WorkTime clock;
+        MailResult r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@many.test"_s, "x"); });
+        QVERIFY(!r.sent());
+        QVERIFY(!r.cancelled);
+        QVERIFY2(clock.wallMs() >= 2500 && clock.wallMs() < 60'000, qPrintable(clock.describe()));
+        QCOMPARE(sink.connections, 1);
+
+        std::atomic<bool> cancel{false};
+        options.cancel = &cancel;
+        options.recipientSeconds = 600;
+        QTimer::singleShot(500, [&] { cancel = true; });
+        clock.restart();
+        r = RunBlocking([&] { return SendDirect(options, u"shop@example.cn"_s, u"buyer@many.test"_s, "x"); });
+        QVERIFY(r.cancelled);
+        QVERIFY(!r.sent());
+        QVERIFY2(clock.wallMs() < 60'000, qPrintable(clock.describe()));
+        QCOMPARE(sink.connections, 2);
     }
 
     void exchangers_data()

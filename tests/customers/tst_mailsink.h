@@ -199,10 +199,12 @@ public:
     bool implicitTls = false;
     QString refuseRecipient; // answered 550
     QByteArray refusal = "550 no such user\r\n"; // the whole reply to that recipient
+    QByteArray greeting = "220 sink ESMTP\r\n"; // "421 …" turns every client away; empty: never a word
 
     QList<Mail> mails;
     QStringList commands;   // the verbs received, in order ("EHLO", "STARTTLS", "AUTH", "MAIL", ...)
     int connections = 0;
+    QStringList reached; // the address each connection came to
 
     // Listens on a free port of the address; 0 when it cannot.
     quint16 start(const QHostAddress& address = QHostAddress::LocalHost)
@@ -216,6 +218,7 @@ protected:
         ++connections;
         auto* socket = new QSslSocket(this);
         socket->setSocketDescriptor(descriptor);
+        reached << socket->localAddress().toString();
         QSslConfiguration tls = socket->sslConfiguration();
         tls.setLocalCertificate(QSslCertificate(QByteArray(SinkCertificate)));
         tls.setPrivateKey(QSslKey(QByteArray(SinkKey), QSsl::Rsa));
@@ -225,10 +228,10 @@ protected:
         connect(socket, &QSslSocket::readyRead, this, [this, socket, state] { read(socket, *state); });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         if (implicitTls) {
-            connect(socket, &QSslSocket::encrypted, this, [socket] { socket->write("220 sink ESMTP\r\n"); });
+            connect(socket, &QSslSocket::encrypted, this, [this, socket] { socket->write(greeting); });
             socket->startServerEncryption();
         } else {
-            socket->write("220 sink ESMTP\r\n");
+            socket->write(greeting);
         }
     }
 

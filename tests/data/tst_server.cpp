@@ -541,8 +541,6 @@ private Q_SLOTS:
         } catch (const AppError&) {
             threw = true;
         }
-        // Checked while the window would still be open (it keeps its connection to a data file).
-        const auto closing = qScopeGuard([] { admin::CloseFreeQueryConnection(); });
         QCOMPARE(state(), before);
         const bool ran = QFileInfo::exists(mark);
         QFile::remove(mark);
@@ -714,7 +712,6 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), 0);
         QCOMPARE(m->columnCount(), 2);
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"交易编号"_s);
-        admin::CloseFreeQueryConnection();
     }
 };
 

@@ -71,7 +71,7 @@ inline QByteArray WithJet4Password(QByteArray file, const QString& password)
     return file;
 }
 
-enum Jet3Type : quint8 { Jet3Int = 0x03, Jet3Long = 0x04, Jet3DateTime = 0x08, Jet3Text = 0x0a, Jet3Ole = 0x0b };
+enum Jet3Type : quint8 { Jet3Int = 0x03, Jet3Long = 0x04, Jet3DateTime = 0x08, Jet3Text = 0x0a, Jet3Ole = 0x0b, Jet3Memo = 0x0c };
 
 struct Jet3Column {
     QByteArray name; // in the file's code page

@@ -103,13 +103,15 @@ class Dimension(BIFFRecords.BiffRecord):
             self._rec_data = struct.pack('<2L2H', 0, 65536, 0, 256)
         elif mode == 'dimension of 16 bytes':
             self._rec_data = struct.pack('<2L4H', 0, 65536, 0, 256, 0, 0)
+        elif mode in ('2000 sheets', 'shared strings'):
+            self._rec_data = struct.pack('<2L3H', 0, 2, 0, 1, 0)
         else:
             self._rec_data = struct.pack('<2L3H', 0, 1000, 0, 256, 0)
     def get(self):
         return b'' if mode.startswith('no dimension') else BIFFRecords.BiffRecord.get(self)
 BIFFRecords.DimensionsRecord = Dimension
 book = xlwt.Workbook(encoding='utf-8')
-sheets = {'eight sheets': 8, 'no dimension, four sheets': 4}.get(mode, 1)
+sheets = {'eight sheets': 8, 'no dimension, four sheets': 4, '2000 sheets': 2000}.get(mode, 1)
 for i in range(sheets):
     sheet = book.add_sheet('货品' if i == 0 else 'S%d' % i)
     sheet.write(0, 0, '编号')
@@ -117,6 +119,14 @@ for i in range(sheets):
     if mode.startswith('no dimension'):
         sheet.write(65535, 255, 'x')
 book.save(sys.argv[1])
+if mode == 'shared strings':
+    # The SST record made to state 2^31 - 1 distinct texts.
+    data = bytearray(open(sys.argv[1], 'rb').read())
+    at = data.index(b'\x09\x08\x10\x00\x00\x06', 512)
+    while struct.unpack_from('<H', data, at)[0] != 0xFC:
+        at += 4 + struct.unpack_from('<H', data, at + 2)[0]
+    struct.pack_into('<2L', data, at + 4, 0x7fffffff, 0x7fffffff)
+    open(sys.argv[1], 'wb').write(data)
 )";
         QProcess python;
         python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), xls, kind.mid(4)});
@@ -183,6 +193,11 @@ private Q_SLOTS:
             << u"xls:no dimension, four sheets"_s << u"工作表超过2000000个单元格（行数×列数）"_s << 4 * MB;
         QTest::newRow("xls: eight sheets of 1 000 × 256 declared")
             << u"xls:eight sheets"_s << u"各工作表共超过2000000个单元格（行数×列数）"_s << 4 * MB;
+        // freexl reads every sheet as it opens a workbook, and sets aside room for every shared string
+        // the workbook states.
+        QTest::newRow("xls: 2 000 sheets") << u"xls:2000 sheets"_s << u"工作簿超过1000个工作表"_s << 4 * MB;
+        QTest::newRow("xls: 2 147 483 647 shared strings stated")
+            << u"xls:shared strings"_s << u"共享字符串超过1000000个"_s << 4 * MB;
         QTest::newRow("csv: 10 MB of commas") << u"csv of commas"_s << u"第1行超过256列"_s << 4 * MB;
         QTest::newRow("csv: 100 001 rows") << u"too many rows"_s << u"工作表超过100000行"_s << 24 * MB;
         QTest::newRow("csv: 20 000 rows of 101 columns")

@@ -224,6 +224,44 @@ private Q_SLOTS:
                                            {QString(), QString(), u"楊小店"_s}}));
     }
 
+    // Rows whose memos all name the same long row of another page: each value is sound, but reading
+    // them all reads the same bytes again for every row. A few such rows are read; more than the file
+    // could hold together are refused as damage, not read on.
+    void memosSharingOneLongRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("3 rows: 5.7 KB of a 16 KB file") << 3 << true;
+        QTest::newRow("40 rows: 76 KB of a 16 KB file") << 40 << false;
+    }
+    void memosSharingOneLongRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, read);
+        // The memo table's data page is page 5, the long row's table's page 7 (row 0).
+        jettest::Jet3Table notes{Gbk(u"备注"_s), {{"Id", jettest::Jet3Long}, {"Note", jettest::Jet3Memo}}, {}};
+        for (int i = 0; i < rows; ++i)
+            notes.rows << QList<std::optional<QByteArray>>{Le32(quint32(i)), Field(0x40000000u | 4000, 7u << 8)};
+        const jettest::Jet3Table longRow{"LongRow", {{"Bytes", jettest::Jet3Ole}}, {{QByteArray(1900, 'x')}}};
+        QTemporaryDir dir;
+        const QByteArray file = jettest::Jet3File({notes, longRow});
+        QCOMPARE(file.size(), 8 * 2048);
+        QString refusal;
+        QList<QStringList> got;
+        try {
+            OpenJetDatabase(WriteCopy(dir, file))->readRows(u"备注"_s, [&](const QStringList& r) { got << r; });
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        if (read) {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(got.size(), rows);
+            QVERIFY2(got.last().value(1).count(u'x') == 1900, qPrintable(got.last().value(1).left(40)));
+        } else {
+            QCOMPARE(refusal, u"旧版本的数据文件已损坏，“备注”表不能完整读出。"_s);
+        }
+    }
+
     void missingFile()
     {
         QTemporaryDir dir;

@@ -20,7 +20,7 @@
 #include "data/DbError.h"
 #include "data/Gbk.h"
 #include "import/OldDatabase.h"
-#include "import/ReaderCopy.h"
+#include "common/ReaderCopy.h"
 #include "import/SheetSource.h"
 #include "import/TForm_InputGoods.h"
 

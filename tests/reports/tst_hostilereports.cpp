@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,7 +53,28 @@ QByteArray Head(const QByteArray& title = "t")
     return R"({"format":"quorvel-prepared","version":1,"title":")" + title + R"(","pages":[)";
 }
 
-QByteArray PageHead(int page) { return QByteArray(page ? "," : "") + R"({"width":210,"height":297,"items":[)"; }
+QByteArray PageHead(int page, int side = 0)
+{
+    const QByteArray size = side ? R"("width":)" + QByteArray::number(side) + R"(,"height":)" + QByteArray::number(side)
+                                 : QByteArray(R"("width":210,"height":297)");
+    return QByteArray(page ? "," : "") + "{" + size + R"(,"items":[)";
+}
+
+// A rectangle over the whole of a page of 1000 mm square: filled or not, its frame dashed or none.
+QByteArray WholePage(bool filled, bool dashed)
+{
+    return R"({"kind":2,"rect":[0,0,1000,1000])" + QByteArray(filled ? R"(,"fill":"#ffc0c0c0")" : "")
+        + (dashed ? R"(,"lineWidth":0.05,"lineStyle":1})" : R"(,"lineWidth":0})");
+}
+
+// A bar code of 1 000 bars, each 0.5 mm by 50 mm.
+QByteArray BarCode()
+{
+    QByteArray bars;
+    for (int i = 0; i < 1000; ++i)
+        bars += (i ? "," : "") + ("[" + QByteArray::number(i % 500) + ",0,0.5,50]");
+    return R"({"kind":3,"rect":[0,0,500,50],"bars":[)" + bars + "]}";
+}
 
 // A text item drawing one line in a font.
 QByteArray Text(const QByteArray& line, const QByteArray& family = "宋体", int size = 10)
@@ -61,20 +83,51 @@ QByteArray Text(const QByteArray& line, const QByteArray& family = "宋体", int
         + R"(",0,5]],"font":{"family":")" + family + R"(","size":)" + QByteArray::number(size) + "}}";
 }
 
-// `count` items on each of `pages` pages, item(i) the i-th of them all.
+// `count` items on each of `pages` pages, item(i) the i-th of them all; the pages A4, or `side` mm square.
 bool Pages(const QString& path, int pages, int count, const std::function<QByteArray(int)>& item,
-    const QByteArray& title = "t")
+    const QByteArray& title = "t", int side = 0)
 {
     FileOut out(path);
     out << Head(title);
     for (int p = 0; p < pages; ++p) {
-        out << PageHead(p);
+        out << PageHead(p, side);
         for (int i = 0; i < count; ++i)
             out << (i ? "," : "") << item(p * count + i);
         out << "]}";
     }
     out << "]}";
     return out.ok();
+}
+
+// A PNG whose header says width × height at the bit depth (RGBA); its pixel data is a stub, since the
+// size is all a reader looks at before it decides.
+QByteArray PngHeader(quint32 width, quint32 height, int depth)
+{
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xffffffffu;
+        for (const char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    const auto be = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be(quint32(data.size())) + type + data + be(crc(type + data));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", be(width) + be(height) + char(depth) + char(6) + QByteArray(3, '\0'))
+        + chunk("IDAT", qCompress(QByteArray(1, '\0')).mid(4)) + chunk("IEND", {});
+}
+
+QByteArray Picture(const QByteArray& png)
+{
+    return R"({"kind":4,"rect":[0,0,100,100],"image":")" + png.toBase64() + R"("})";
 }
 
 // Writes the hostile file of the case; false when it could not be written.
@@ -105,6 +158,16 @@ bool Build(const QString& kind, const QString& path)
                 + R"(["",0,0]]})";
         });
     }
+    if (kind == u"filled dashed pages"_s)
+        return Pages(path, 1, 5000, [](int) { return WholePage(true, true); }, "t", 1000);
+    if (kind == u"filled pages"_s)
+        return Pages(path, 1, 5000, [](int) { return WholePage(true, false); }, "t", 1000);
+    if (kind == u"bar codes"_s)
+        return Pages(path, 1, 200, [](int) { return BarCode(); });
+    if (kind == u"large picture"_s)
+        return Pages(path, 1, 1, [](int) { return Picture(PngHeader(8000, 8000, 8)); });
+    if (kind == u"deep picture"_s)
+        return Pages(path, 1, 1, [](int) { return Picture(PngHeader(7000, 7000, 16)); });
     if (kind == u"nesting"_s) {
         FileOut out(path);
         out << Head() << QByteArray(1'000'000, '[');
@@ -156,6 +219,17 @@ private Q_SLOTS:
         QTest::newRow("21 000 characters drawn on a page") << u"characters on a page"_s << u"一页的文字最多20000个字符"_s
                                                             << 4 * MB;
         QTest::newRow("a title of 100 001 characters") << u"long title"_s << u"一段文字最多100000个字符"_s << 4 * MB;
+        // Pictures: one beyond the pixels a report may hold, one within them that cannot be held.
+        QTest::newRow("a picture of 8000 × 8000") << u"large picture"_s << u"报表中的图片最多共5000万像素"_s << 4 * MB;
+        QTest::newRow("a picture of 7000 × 7000 at 16 bits")
+            << u"deep picture"_s << u"报表中的图片（7000×7000像素）无法读取"_s << 4 * MB;
+        // What drawing a page costs: 35 s and 8 s at 96 dpi, on every repaint, before these bounds.
+        QTest::newRow("5 000 filled whole-page rectangles, dashed frames, 1000 mm page (540 KB)")
+            << u"filled dashed pages"_s << u"一页的虚线最多100000段"_s << 16 * MB;
+        QTest::newRow("5 000 filled whole-page rectangles, 1000 mm page")
+            << u"filled pages"_s << u"一页的图形最多覆盖20页的面积"_s << 16 * MB;
+        QTest::newRow("200 bar codes of 1 000 bars on a page") << u"bar codes"_s << u"一页的条码最多20000条"_s
+                                                               << 64 * MB;
     }
 
     void refusedCheaply()
@@ -210,6 +284,84 @@ private Q_SLOTS:
         report::RenderPage(opened.pages.first(), painter, 200 / 25.4);
         painter.end();
         QVERIFY_WITHIN(clock, 20'000, u"opening and painting"_s);
+    }
+
+    // A page of 1000 mm square at the drawing bounds (19 pages' area filled, 93 000 dashes, 20 000
+    // bars) opens and is drawn at 96 dpi in moments; the preview draws it once, and its repaints
+    // (scrolling, a window passing over it) cost next to nothing.
+    void pageAtTheDrawingBounds()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"drawing.qrp"_s);
+        QVERIFY(Pages(path, 1, 39, [](int i) {
+            if (i < 7)
+                return WholePage(true, true);
+            if (i < 19)
+                return WholePage(true, false);
+            return BarCode();
+        }, "t", 1000));
+        testsupport::WorkTime clock;
+        const report::PreparedReport opened = report::LoadPrepared(path);
+        QImage image(3780, 3780, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        report::RenderPage(opened.pages.first(), painter, 96 / 25.4);
+        painter.end();
+        QVERIFY_WITHIN(clock, 5'000, u"opening and drawing"_s);
+
+        ScriptedMsg msg;
+        report::ReportBuilder b;
+        b.page(u"A4"_s, false, { 10, 10, 10, 10 });
+        report::Report r;
+        r.setTemplate(b.build());
+        r.prepare();
+        TForm_Preview w(r);
+        w.resize(1000, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        msg.answerText(path);
+        w.findChild<QToolButton*>(u"SpeedButtonOpen"_s)->click();
+        QCOMPARE(msg.infoTexts(), QStringList());
+        QWidget* page = w.preview()->widget();
+        clock.restart();
+        page->repaint();
+        const qint64 first = clock.cpuMs();
+        clock.restart();
+        for (int i = 0; i < 20; ++i)
+            page->repaint();
+        QVERIFY2(clock.cpuMs() < std::max<qint64>(first, 100) * 2,
+            qPrintable(u"first drawing %1 ms, 20 repaints: %2"_s.arg(first).arg(clock.describe())));
+        // A zoom draws the page anew, once.
+        w.SpeedButton10Click();
+        page->repaint();
+        clock.restart();
+        for (int i = 0; i < 20; ++i)
+            page->repaint();
+        QVERIFY2(clock.cpuMs() < std::max<qint64>(first, 100) * 2, qPrintable(clock.describe()));
+    }
+
+    // The densest drawing a shop prints, a sheet of the shipped bar-code labels (36 labels in dotted
+    // frames, bar codes of 40 characters), saved and opened again: well within the drawing bounds.
+    void labelSheetOpensAgain()
+    {
+        report::Report r;
+        r.load(dir->file(u"report/barcode.frf"_s));
+        report::DataSource rows({ u"商品编号"_s, u"商品名称"_s, u"规格"_s, u"会员价"_s, u"零售价"_s, u"条码"_s });
+        for (int i = 0; i < 72; ++i)
+            rows.addRow({ u"G-%1"_s.arg(i), u"有机高山绿茶礼盒装"_s, u"500克"_s, u"88.00"_s, u"98.00"_s,
+                QString(u"A%1"_s.arg(i)).leftJustified(40, u'x') });
+        r.bind(u"frDBDataSet1"_s, rows);
+        r.prepare();
+        QVERIFY(r.pageCount() >= 2);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"labels.qrp"_s);
+        report::SavePrepared({ u"货品标签1"_s, r.pages() }, path);
+        const report::PreparedReport opened = report::LoadPrepared(path);
+        QCOMPARE(opened.pages.size(), r.pageCount());
+        qsizetype bars = 0;
+        for (const report::PageItem& item : opened.pages.first().items)
+            bars += item.bars.size();
+        QVERIFY2(bars > 1000, qPrintable(u"%1 bars"_s.arg(bars)));
     }
 
     // Through the preview: the refusal is shown, the report shown stays, nothing is written.

@@ -87,11 +87,60 @@ struct OverBound {
     QString reason;
 };
 
-// What the file has held so far, against the bounds.
+// What the file has held so far, against the bounds; the page's figures start again on each page.
 struct Budget {
     qint64 pixels = 0;
     qint64 pageChars = 0;
     QSet<QString> fonts;
+    QRectF page; // mm
+    double cover = 0; // mm² covered by fills, strokes, bars and pictures
+    qint64 dashes = 0;
+    qint64 bars = 0;
+
+    void startPage(const QSizeF& size)
+    {
+        page = QRectF(QPointF(0, 0), size);
+        pageChars = 0;
+        cover = 0;
+        dashes = 0;
+        bars = 0;
+    }
+
+    // A painted area: only what lies on the page is drawn.
+    void covers(const QRectF& r)
+    {
+        const QRectF on = r.normalized().intersected(page);
+        cover += on.width() * on.height();
+        if (cover > MaxPreparedPageCover * page.width() * page.height())
+            throw OverBound { u"一页的图形最多覆盖%1页的面积"_s.arg(MaxPreparedPageCover) };
+    }
+
+    // A stroke of the length: the area its pen covers (the part on the page) and, dashed or dotted,
+    // its dashes. The painter draws a line of more than 10 000 dashes solid, so one counts no more.
+    void strokes(double length, double width, LineStyle style)
+    {
+        const double pen = std::max(width, 0.05);
+        const double onPage = std::min(length, page.width() + page.height());
+        covers(QRectF(0, 0, onPage, pen));
+        if (style == LineStyle::Solid)
+            return;
+        const double period = (style == LineStyle::Dash ? 6 : 3) * pen; // 4 on 2 off, 1 on 2 off
+        dashes += qint64(std::min(length / period, 10'000.0)) + 1;
+        if (dashes > MaxPreparedPageDashes)
+            throw OverBound { u"一页的虚线最多%1段"_s.arg(MaxPreparedPageDashes) };
+    }
+
+    void frames(const QRectF& r, unsigned frame, double width, LineStyle style)
+    {
+        if (frame & FrameTop)
+            strokes(std::abs(r.width()), width, style);
+        if (frame & FrameBottom)
+            strokes(std::abs(r.width()), width, style);
+        if (frame & FrameLeft)
+            strokes(std::abs(r.height()), width, style);
+        if (frame & FrameRight)
+            strokes(std::abs(r.height()), width, style);
+    }
 };
 
 // What parsing the file and keeping its pages will hold, counted from its bytes before it is parsed (or
@@ -294,6 +343,33 @@ PageItem ItemOf(const QJsonObject& o, Budget& budget)
     item.bars.reserve(bars.size());
     for (const QJsonValue& v : bars)
         item.bars.append(RectOf(v));
+    // What drawing the item costs, as RenderPage draws it.
+    switch (item.kind) {
+    case PageItem::Kind::Text:
+        if (item.fill.isValid())
+            budget.covers(item.rect);
+        budget.frames(item.rect, item.frame, item.lineWidth, item.lineStyle);
+        break;
+    case PageItem::Kind::Line:
+        budget.strokes(item.line.length(), item.lineWidth, item.lineStyle);
+        break;
+    case PageItem::Kind::Rect:
+        if (item.fill.isValid())
+            budget.covers(item.rect);
+        if (item.lineWidth > 0)
+            budget.frames(item.rect, FrameAll, item.lineWidth, item.lineStyle);
+        break;
+    case PageItem::Kind::Bars:
+        budget.bars += item.bars.size();
+        if (budget.bars > MaxPreparedPageBars)
+            throw OverBound { u"一页的条码最多%1条"_s.arg(MaxPreparedPageBars) };
+        for (const QRectF& bar : std::as_const(item.bars))
+            budget.covers(bar);
+        break;
+    case PageItem::Kind::Picture:
+        budget.covers(item.rect);
+        break;
+    }
     if (o.contains(u"image"_s)) {
         const QByteArray png = QByteArray::fromBase64(o[u"image"_s].toString().toLatin1());
         QImage image;
@@ -302,10 +378,18 @@ PageItem ItemOf(const QJsonObject& o, Budget& budget)
         QImageReader reader(&buffer, "PNG");
         // The size is read before the pixels: a picture too large is refused before it is decoded.
         const QSize size = reader.size();
+        if (!size.isValid())
+            throw OverBound { u"报表中的图片已损坏"_s };
         budget.pixels += qint64(size.width()) * size.height();
-        if (!size.isValid() || budget.pixels > MaxTemplatePicturePixels)
-            throw std::runtime_error("image");
+        if (budget.pixels > MaxTemplatePicturePixels)
+            throw OverBound { u"报表中的图片最多共%1万像素"_s.arg(MaxTemplatePicturePixels / 10'000) };
+        // A picture within the count is read whole (4 bytes a pixel), past the reader's own smaller
+        // limit; one that still cannot be held (16 bits a channel: twice that) or decoded is named,
+        // not shown as nothing.
+        reader.setAllocationLimit(int(MaxTemplatePicturePixels * 4 / (1024 * 1024)) + 1);
         item.image = reader.read();
+        if (item.image.isNull())
+            throw OverBound { u"报表中的图片（%1×%2像素）无法读取"_s.arg(size.width()).arg(size.height()) };
         item.keepAspect = o[u"keepAspect"_s].toBool(true);
     }
     return item;
@@ -381,7 +465,7 @@ PreparedReport LoadPrepared(const QString& path)
             const QJsonArray items = p[u"items"_s].toArray();
             if (items.size() > MaxPreparedPageItems)
                 throw OverBound { u"一页最多%1个对象"_s.arg(MaxPreparedPageItems) };
-            budget.pageChars = 0;
+            budget.startPage(page.size);
             page.items.reserve(items.size());
             for (const QJsonValue& item : items)
                 page.items.append(ItemOf(item.toObject(), budget));

@@ -34,6 +34,14 @@ inline constexpr int MaxPreparedBars = 1000;
 inline constexpr int MaxPreparedTextChars = 100'000;
 // The characters drawn on one page: a dense list page draws under 3 000.
 inline constexpr int MaxPreparedPageChars = 20'000;
+// What drawing one page costs, counted as it is read, so that a page the preview draws (once, then
+// kept as a picture) and the printer draws takes moments: the area its fills, strokes, bars and
+// pictures cover, in pages (a dense list page covers under one: a few framed boxes and rules); the
+// dashes and dots of its dashed and dotted strokes (a list framed in dashes has a few thousand); and
+// the bars of its bar codes (a sheet of labels has a few thousand).
+inline constexpr double MaxPreparedPageCover = 20;
+inline constexpr qint64 MaxPreparedPageDashes = 100'000;
+inline constexpr qint64 MaxPreparedPageBars = 20'000;
 // Font families named in one file (a report uses two or three): each new one is looked up in the font
 // database once.
 inline constexpr int MaxPreparedFonts = 64;

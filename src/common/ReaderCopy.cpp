@@ -1,4 +1,4 @@
-#include "import/ReaderCopy.h"
+#include "common/ReaderCopy.h"
 
 #include "data/DbError.h"
 
@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace import {
 
 namespace {
 
@@ -48,16 +46,40 @@ void SendFrame(int fd, char kind, const QByteArray& bytes)
         ::_exit(3);
 }
 
-// Reads exactly size bytes, waiting at most quietMs for each piece; false on the end, an error or
-// the wait running out.
-bool ReadExact(int fd, char* into, size_t size, int quietMs)
+// How the caller waits: at most quietMs for each piece, all of it by the deadline, calling waiting
+// between slices of the wait.
+struct Wait {
+    int quietMs;
+    QDeadlineTimer deadline;
+    const std::function<void()>& waiting;
+};
+
+// Until fd has bytes to read; false when a wait ran out first (or the poll failed).
+bool WaitReadable(int fd, const Wait& wait)
+{
+    const QDeadlineTimer quiet(wait.quietMs);
+    for (;;) {
+        qint64 left = quiet.remainingTime();
+        if (!wait.deadline.isForever())
+            left = std::min(left, wait.deadline.remainingTime());
+        if (left <= 0)
+            return false;
+        pollfd p { fd, POLLIN, 0 };
+        const int ready = ::poll(&p, 1, int(wait.waiting ? std::min<qint64>(left, 50) : left));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready == 0 && wait.waiting)
+            wait.waiting();
+    }
+}
+
+// Reads exactly size bytes; false on the end, an error or the wait running out.
+bool ReadExact(int fd, char* into, size_t size, const Wait& wait)
 {
     while (size > 0) {
-        pollfd p { fd, POLLIN, 0 };
-        const int ready = ::poll(&p, 1, quietMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (!WaitReadable(fd, wait))
             return false;
         const ssize_t n = ::read(fd, into, size);
         if (n < 0 && errno == EINTR)
@@ -110,8 +132,10 @@ private:
 } // namespace
 
 bool ReadInCopy(const std::function<void(const std::function<void(const QByteArray&)>& send)>& work,
-    const std::function<void(const QByteArray&)>& frame, int quietMs)
+    const std::function<void(const QByteArray&)>& frame, int quietMs, QDeadlineTimer deadline,
+    const std::function<void()>& waiting)
 {
+    const Wait wait { quietMs, deadline, waiting };
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
@@ -142,7 +166,7 @@ bool ReadInCopy(const std::function<void(const std::function<void(const QByteArr
     bool ended = false;
     for (;;) {
         char head[5];
-        if (!ReadExact(copy.fd(), head, sizeof head, quietMs))
+        if (!ReadExact(copy.fd(), head, sizeof head, wait))
             break;
         quint32 size = 0;
         for (int i = 0; i < 4; ++i)
@@ -150,7 +174,7 @@ bool ReadInCopy(const std::function<void(const std::function<void(const QByteArr
         if (size > MaxFrame)
             return false;
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-        if (!ReadExact(copy.fd(), bytes.data(), size, quietMs))
+        if (!ReadExact(copy.fd(), bytes.data(), size, wait))
             return false;
         if (head[0] == Data) {
             frame(bytes);
@@ -170,4 +194,3 @@ bool ReadInCopy(const std::function<void(const std::function<void(const QByteArr
     return true;
 }
 
-} // namespace import
