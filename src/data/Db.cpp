@@ -20,14 +20,15 @@
 #include <QSqlDriver>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 #include <cstdio>
+#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,6 +81,17 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
 
 // Write transactions open on all connections (one per connection at most: inner ones are savepoints).
 int openWriteTransactions = 0;
+
+// Writes of the program's own connections waiting for a data file's write lock (ProgramWaitsToWrite).
+std::atomic<int> waitingToWrite{0};
+
+class WaitingToWrite {
+public:
+    WaitingToWrite() { ++waitingToWrite; }
+    ~WaitingToWrite() { --waitingToWrite; }
+    WaitingToWrite(const WaitingToWrite&) = delete;
+    WaitingToWrite& operator=(const WaitingToWrite&) = delete;
+};
 
 ConnectionSettings mainSettings;
 ConnectionSettings refSettings;
@@ -294,7 +306,7 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                     execOn(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {});
                 }
             } else if (substring::Filling(*this)) {
-                m_indexFill = substring::FillInSlices(*this);
+                m_indexFill = substring::FillInBackground(*this);
             }
         }
     } catch (const DbError& e) {
@@ -441,7 +453,12 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
     // A write outside an operation's transaction waits for the shop's write lock on a server too, as
     // it waits for the file's on a data file: it never lands between another station's check and write.
     static const QRegularExpression write(u"^\\s*(INSERT|UPDATE|DELETE)\\b"_s, QRegularExpression::CaseInsensitiveOption);
-    if (onServer() && m_depth == 0 && write.match(sql).hasMatch()) {
+    if (m_depth == 0 && (onServer() || m_indexFill) && write.match(sql).hasMatch()) {
+        if (!onServer()) {
+            // The index fill's next slice waits for this write instead of keeping it waiting.
+            const WaitingToWrite waiting;
+            return onConnection(sql, params);
+        }
         Transaction tx(*this);
         QSqlQuery q = onConnection(sql, params);
         tx.commit();
@@ -596,7 +613,10 @@ Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
     if (m_level == 0) {
         m_db.reconnectIfLost();
         const QStringList begin = m_db.dialect().beginWrite();
-        m_db.run(begin.first());
+        {
+            const WaitingToWrite waiting;
+            m_db.run(begin.first());
+        }
         try {
             for (const QString& statement : begin.mid(1))
                 m_db.run(statement);
@@ -646,6 +666,22 @@ Transaction::~Transaction()
 }
 
 bool WriteTransactionOpen() { return openWriteTransactions > 0; }
+
+bool ProgramWaitsToWrite() { return waitingToWrite > 0; }
+
+void RunBelowUiThread()
+{
+    // A failure leaves the thread as it was: slower to give way, nothing worse.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
+void StopIndexFill()
+{
+    if (mainDb)
+        mainDb->stopIndexFill();
+}
+
+void Db::stopIndexFill() { m_indexFill.reset(); }
 
 void CheckNoWriteTransaction([[maybe_unused]] const QString& shown)
 {
