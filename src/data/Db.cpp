@@ -134,6 +134,9 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 
 namespace {
 
+// The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
+constexpr const char* FiguresDue = "planner_figures_due";
+
 // The tables a data file of an earlier build may lack: the upgrade at open creates them.
 const QStringList UpgradeTables{u"数据变更"_s};
 
@@ -294,14 +297,29 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                 // The pages the upgrade wrote go into the file now, on the upgrade's thread: left in
                 // the journal, they would be written back by the first commit of the program's own
                 // connection, with the operator waiting.
-                if (upgrade::Reported()) {
-                    // So are the planner's figures of an upgraded file that has none, which the first
-                    // search would otherwise sample, reading a part of every index of years of books.
-                    if (!execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'"_s, {}).next()) {
-                        upgrade::Step(u"正在升级数据文件：统计索引"_s);
-                        execOn(db, u"PRAGMA analysis_limit = 1000"_s, {});
+                // So are the planner's figures of an upgraded file that has none, which the first
+                // search would otherwise sample, reading a part of every index of years of books. The
+                // file says that it owes them until they are made: an open stopped or killed while
+                // making them leaves the mark, and the next open makes them.
+                const auto present = [&db](const char* table) {
+                    return execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = ?"_s, {QLatin1StringView(table)}).next();
+                };
+                if (upgrade::Reported() && !present("sqlite_stat1"))
+                    execOn(db, u"CREATE TABLE IF NOT EXISTS %1 (due INTEGER)"_s.arg(QLatin1StringView(FiguresDue)), {});
+                if (present(FiguresDue)) {
+                    upgrade::Step(u"正在升级数据文件：统计索引"_s);
+                    execOn(db, u"PRAGMA analysis_limit = 1000"_s, {});
+                    execOn(db, u"BEGIN IMMEDIATE"_s, {});
+                    try {
                         execOn(db, u"ANALYZE"_s, {});
+                        execOn(db, u"DROP TABLE %1"_s.arg(QLatin1StringView(FiguresDue)), {});
+                        execOn(db, u"COMMIT"_s, {});
+                    } catch (const DbError&) {
+                        QSqlQuery(db).exec(u"ROLLBACK"_s);
+                        throw;
                     }
+                }
+                if (upgrade::Reported()) {
                     upgrade::Step(u"正在升级数据文件：写入数据文件"_s);
                     execOn(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {});
                 }

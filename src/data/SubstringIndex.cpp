@@ -570,20 +570,26 @@ void PrepareIndexes(Db& db)
                 db.exec(u"CREATE TABLE %1 (done INTEGER NOT NULL)"_s.arg(fillTable(t)));
             const QVariant now = stored();
             if (now.toString() != wanted) {
+                bool reported = false;
                 if (!now.isNull()) {
                     // Reads every page of the old index to give it back: on years of books, a while.
                     upgrade::Step(u"正在升级数据文件：去掉旧的搜索索引（%1）"_s.arg(t.table));
                     db.exec(u"DROP TABLE "_s + quoted(t.index));
+                    reported = true;
                 }
                 db.exec(wanted);
                 db.exec(u"DELETE FROM "_s + fillTable(t));
                 // Years of rows are filled after the open, while the program is already in use.
                 const qint64 last = lastRow(db, t);
-                if (last > fillAtOnceUpTo)
+                if (last > fillAtOnceUpTo) {
                     db.exec(u"INSERT INTO %1 (done) VALUES (0)"_s.arg(fillTable(t)));
-                else
+                } else {
                     fill(db, t, last);
+                    reported = true;
+                }
                 fresh.append(t.index);
+                if (reported)
+                    upgrade::Writing();
             }
             tx.commit();
         }
