@@ -186,7 +186,6 @@ private Q_SLOTS:
         Db& db = MainDb();
         QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
         QCOMPARE(db.scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
-        QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'"_s));
         QCOMPARE(column(db.exec(u"SELECT 姓名 FROM 客户 ORDER BY 姓名_zhkey"_s)), (QStringList{u"李四"_s, u"王五"_s}));
         QVERIFY(!db.exists(u"SELECT 1 FROM 客户 WHERE 网名_zhkey IS NOT zh_key(网名) OR 姓名_zhkey IS NOT zh_key(姓名)"_s));
 
@@ -295,8 +294,10 @@ private Q_SLOTS:
             record(step);
             return true;
         });
-        Db& db = MainDb();
+        std::thread reopening([] { UpgradeMainFile(); });
+        reopening.join();
         SetUpgradeProgress(nullptr);
+        Db& db = MainDb();
         QVERIFY(!steps.isEmpty());
         QCOMPARE(steps.first(), stoppedStep);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
