@@ -682,7 +682,12 @@ private Q_SLOTS:
         const QString path = app.filePath(u"db17.mdb"_s);
         writeEarlierBooks(path, 3000);
         substring::FillAtOnceUpTo(1000);
-        const auto atOnceAgain = qScopeGuard([] { substring::FillAtOnceUpTo(100000); });
+        // Held until the dialog shows: the fill's own thread would otherwise be done before it.
+        substring::FillForTests(0, 0);
+        const auto atOnceAgain = qScopeGuard([] {
+            substring::FillAtOnceUpTo(100000);
+            substring::FillForTests(0, -1);
+        });
         ScriptedMsg msg;
         MemoryRegistry registry;
         bool fillingAtFirst = false;
@@ -693,8 +698,10 @@ private Q_SLOTS:
                 auto* dialog = qobject_cast<QDialog*>(w);
                 if (!dialog || !dialog->isModal() || !dialog->isVisible())
                     continue;
-                if (!fillingAtFirst && !filledMeanwhile)
+                if (!fillingAtFirst && !filledMeanwhile) {
                     fillingAtFirst = substring::Filling(MainDb());
+                    substring::FillForTests(0, -1);
+                }
                 if (!substring::Filling(MainDb())) {
                     filledMeanwhile = true;
                     dialog->reject(); // the program ends
