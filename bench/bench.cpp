@@ -379,7 +379,8 @@ private:
             poll->stop();
             drawNow();
             tellNow(u"ready"_s);
-            tell("cpu", u"ready"_s, QString::number(threadCpuMs() - m_cpuAtLogin));
+            m_cpuAtReady = threadCpuMs();
+            tell("cpu", u"ready"_s, QString::number(m_cpuAtReady - m_cpuAtLogin));
             QTimer::singleShot(0, this, [this] {
                 if (options.openFirst.isEmpty())
                     leaveWhenFilled();
@@ -424,8 +425,11 @@ private:
             QTimer::singleShot(20, this, [this] { leaveWhenFilled(); });
             return;
         }
-        if (m_filling)
+        if (m_filling) {
             tellNow(u"index-filled"_s);
+            // What the UI thread spent meanwhile, the fill's share of it included.
+            tell("cpu", u"index-filled"_s, QString::number(threadCpuMs() - m_cpuAtReady));
+        }
         leave();
     }
 
@@ -487,6 +491,7 @@ private:
     bool m_loginDrawn = false;
     bool m_filling = false;
     double m_cpuAtLogin = 0;
+    double m_cpuAtReady = 0;
 };
 
 // The program as main() runs it, with the driver, a gateway that answers for the operator and a
@@ -1104,6 +1109,7 @@ private:
             return;
         }
         QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled, closed, ended, memory, stalls;
+        QList<double> fillingCpu, fillingShare; // the UI thread from the main window's ready to the index filled
         for (int r = 0; r < std::max(MinLaunches, options.runs); ++r) {
             try {
                 copyAppDir(earlier, runDir);
@@ -1130,8 +1136,15 @@ private:
                 notes << u"%1: the earlier file's open showed no progress window"_s.arg(m_size);
             if (l.has(u"login-drawn"_s))
                 toLogin << l.at[u"login-drawn"_s];
-            if (l.has(u"index-filled"_s))
+            if (l.has(u"index-filled"_s)) {
                 filled << l.at[u"index-filled"_s];
+                if (l.has(u"ready"_s) && l.cpu.contains(u"index-filled"_s)) {
+                    const double wall = l.at[u"index-filled"_s] - l.at[u"ready"_s];
+                    fillingCpu << l.cpu[u"index-filled"_s];
+                    if (wall > 0)
+                        fillingShare << l.cpu[u"index-filled"_s] / wall * 100;
+                }
+            }
             if (l.cpu.contains(u"upgrade-stall"_s))
                 stalls << l.cpu[u"upgrade-stall"_s];
         }
@@ -1145,6 +1158,10 @@ private:
         // Only where a table was long enough to be filled after the open.
         record(u"早期文件首次打开：启动 → 搜索索引在后台建完"_s, m_column,
                filled.isEmpty() ? Cell{Cell::NotApplicable} : summary(filled));
+        record(u"早期文件首次打开：就绪 → 索引建完，主线程CPU"_s, m_column,
+               fillingCpu.isEmpty() ? Cell{Cell::NotApplicable} : summary(fillingCpu));
+        record(u"早期文件首次打开：就绪 → 索引建完，主线程忙（%）"_s, m_column,
+               fillingShare.isEmpty() ? Cell{Cell::NotApplicable} : summary(fillingShare), u"%"_s);
         record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed));
         record(u"早期文件首次打开后第一次退出：关闭 → 进程结束"_s, m_column, summary(ended));
         record(u"早期文件首次打开后：进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);

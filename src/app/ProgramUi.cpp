@@ -38,6 +38,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <cstdio>
 #include <memory>
@@ -67,26 +68,33 @@ public:
         std::exception_ptr failure;
         std::atomic<bool> finished{false};
         std::thread worker([&] {
+            // Below this thread's priority, and so is every thread the work starts: on a busy machine
+            // the window and its painting come first.
+            RunBelowUiThread();
             try {
                 work();
             } catch (...) {
                 failure = std::current_exception();
             }
+            // The upgrade's page cache was given back when its connection closed; the heap gives it to
+            // the system too, instead of keeping it for the rest of the run (here, not with the window
+            // waiting).
+            malloc_trim(0);
             finished = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         if (!finished)
             RunNestedLoop(loop, u"upgrade"_s);
         worker.join();
-        // The upgrade's page cache was given back when its connection closed; the heap gives it to the
-        // system too, instead of keeping it for the rest of the run.
-        malloc_trim(0);
         if (failure)
             std::rethrow_exception(failure);
     }
 
 private:
-    // On the work's thread: hands the report to this window's thread and waits until it is shown.
+    // On the work's thread: hands the report to this window's thread and waits until it is shown. The
+    // first report waits for the window to be painted, also when a busy machine keeps this thread from
+    // painting it for seconds: the work that grows with the books (and the threads it starts) begins
+    // only then.
     bool report(const QString& step, qint64 done, qint64 total)
     {
         if (QThread::currentThread() == m_context.thread())
@@ -97,8 +105,13 @@ private:
         m_total = total;
         m_shown = false;
         QMetaObject::invokeMethod(&m_context, [this] { show(); }, Qt::QueuedConnection);
-        // Bounded, so that a window thread that cannot answer never holds the work for good.
-        m_answer.wait_for(lock, std::chrono::seconds(2), [this] { return m_shown; });
+        if (std::exchange(m_first, false)) {
+            // Bounded too, far beyond any paint: a window that is never painted must not hold the start.
+            m_answer.wait_for(lock, std::chrono::seconds(30), [this] { return m_painted; });
+        } else {
+            // Bounded, so that a window thread that cannot answer never holds the work for good.
+            m_answer.wait_for(lock, std::chrono::seconds(2), [this] { return m_shown; });
+        }
         return !m_cancel;
     }
 
@@ -121,6 +134,7 @@ private:
             m_window->setAutoClose(false);
             m_window->setAutoReset(false);
             m_window->setMinimumWidth(420);
+            m_window->installEventFilter(&m_painting);
             m_window->show();
         }
         m_window->setLabelText(step);
@@ -130,16 +144,40 @@ private:
         } else {
             m_window->setRange(0, 0); // a step that cannot say how far it is
         }
-        // Answered once the window is painted and a click on 取消 taken; the first time after a few
-        // turns of the loop, so that the window is on screen before the work begins.
-        QTimer::singleShot(first ? 20 : 0, &m_context, [this] {
-            if (m_window->wasCanceled())
-                m_cancel = true;
-            const std::lock_guard lock(m_mutex);
-            m_shown = true;
-            m_answer.notify_all();
-        });
+        // Answered once the window is painted and a click on 取消 taken (the first time by the window's
+        // first paint).
+        if (!first)
+            QTimer::singleShot(0, &m_context, [this] { answer(false); });
     }
+
+    void answer(bool painted)
+    {
+        if (m_window->wasCanceled())
+            m_cancel = true;
+        const std::lock_guard lock(m_mutex);
+        m_shown = true;
+        m_painted = m_painted || painted;
+        m_answer.notify_all();
+    }
+
+    // Tells the work that the window has been painted, after the paint (the next turn of the loop).
+    class Painting : public QObject {
+    public:
+        explicit Painting(UpgradeWindow& window) : m_owner(window) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !m_seen) {
+                m_seen = true;
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, &m_owner.m_context, [this] { m_owner.answer(true); });
+            }
+            return false;
+        }
+
+    private:
+        UpgradeWindow& m_owner;
+        bool m_seen = false;
+    };
 
     QObject m_context; // lives on the window's thread
     std::mutex m_mutex;
@@ -148,7 +186,10 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     bool m_shown = false;
+    bool m_first = true;   // the work's first report: it waits for the window's first paint
+    bool m_painted = false;
     std::atomic<bool> m_cancel{false};
+    Painting m_painting{*this};
     std::unique_ptr<QProgressDialog> m_window;
 };
 

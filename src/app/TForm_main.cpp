@@ -400,6 +400,8 @@ void TForm_main::prepareExitBackup()
     // A start copy or check still running is not worth keeping the operator: it starts again next
     // time. The engine's check stops within moments; the thread is joined when the window is freed.
     m_backupJob->cancel();
+    // So is the search index's fill: the next start goes on with it where it stopped.
+    StopIndexFill();
     try {
         ExitBackupDue = ExitBackupNeeded(MainDb());
     } catch (const std::exception&) {

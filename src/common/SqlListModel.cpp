@@ -656,6 +656,18 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
     return -1;
 }
 
+QModelIndex SqlListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    // Qt hashes an index as (row << 4) + column + its id. Lists have more than 16 columns: without an
+    // id, the cells of neighbouring rows share hash values and pile up in one run of a hash table. The
+    // model keeps its persistent indexes in one (a screen reader's view of the grid holds one for each
+    // cell it has looked at), and a few thousand of them took seconds to make and tens of seconds to
+    // drop when the window closed. An id that scatters the rows keeps every cell's hash its own.
+    return createIndex(row, column, quintptr(quint64(row) * 0x9E3779B97F4A7C15ULL));
+}
+
 int SqlListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_total; }
 
 int SqlListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }

@@ -107,6 +107,8 @@ public:
     // Per-row roles (Qt::BackgroundRole, Qt::ForegroundRole …) decided by the window from the row.
     std::function<QVariant(const SqlListModel& model, int row, int role)> rowRole;
 
+    // The cell's index, with an id of its row that keeps the hashes of all the list's indexes apart.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     // The true total: the view's scroll bar and Ctrl+End reach the last row in one step.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -20,14 +20,15 @@
 #include <QSqlDriver>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 #include <cstdio>
+#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -81,6 +82,17 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
 // Write transactions open on all connections (one per connection at most: inner ones are savepoints).
 int openWriteTransactions = 0;
 
+// Writes of the program's own connections waiting for a data file's write lock (ProgramWaitsToWrite).
+std::atomic<int> waitingToWrite{0};
+
+class WaitingToWrite {
+public:
+    WaitingToWrite() { ++waitingToWrite; }
+    ~WaitingToWrite() { --waitingToWrite; }
+    WaitingToWrite(const WaitingToWrite&) = delete;
+    WaitingToWrite& operator=(const WaitingToWrite&) = delete;
+};
+
 ConnectionSettings mainSettings;
 ConnectionSettings refSettings;
 std::unique_ptr<Db> mainDb;
@@ -121,6 +133,9 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 }
 
 namespace {
+
+// The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
+constexpr const char* FiguresDue = "planner_figures_due";
 
 // The tables a data file of an earlier build may lack: the upgrade at open creates them.
 const QStringList UpgradeTables{u"数据变更"_s};
@@ -299,19 +314,34 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                 // The pages the upgrade wrote go into the file now, on the upgrade's thread: left in
                 // the journal, they would be written back by the first commit of the program's own
                 // connection, with the operator waiting.
-                if (upgrade::Reported()) {
-                    // So are the planner's figures of an upgraded file that has none, which the first
-                    // search would otherwise sample, reading a part of every index of years of books.
-                    if (!execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'"_s, {}).next()) {
-                        upgrade::Step(u"正在升级数据文件：统计索引"_s);
-                        execOn(db, u"PRAGMA analysis_limit = 1000"_s, {});
+                // So are the planner's figures of an upgraded file that has none, which the first
+                // search would otherwise sample, reading a part of every index of years of books. The
+                // file says that it owes them until they are made: an open stopped or killed while
+                // making them leaves the mark, and the next open makes them.
+                const auto present = [&db](const char* table) {
+                    return execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = ?"_s, {QLatin1StringView(table)}).next();
+                };
+                if (upgrade::Reported() && !present("sqlite_stat1"))
+                    execOn(db, u"CREATE TABLE IF NOT EXISTS %1 (due INTEGER)"_s.arg(QLatin1StringView(FiguresDue)), {});
+                if (present(FiguresDue)) {
+                    upgrade::Step(u"正在升级数据文件：统计索引"_s);
+                    execOn(db, u"PRAGMA analysis_limit = 1000"_s, {});
+                    execOn(db, u"BEGIN IMMEDIATE"_s, {});
+                    try {
                         execOn(db, u"ANALYZE"_s, {});
+                        execOn(db, u"DROP TABLE %1"_s.arg(QLatin1StringView(FiguresDue)), {});
+                        execOn(db, u"COMMIT"_s, {});
+                    } catch (const DbError&) {
+                        QSqlQuery(db).exec(u"ROLLBACK"_s);
+                        throw;
                     }
+                }
+                if (upgrade::Reported()) {
                     upgrade::Step(u"正在升级数据文件：写入数据文件"_s);
                     execOn(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {});
                 }
             } else if (substring::Filling(*this)) {
-                m_indexFill = substring::FillInSlices(*this);
+                m_indexFill = substring::FillInBackground(*this);
             }
         }
     } catch (const DbError& e) {
@@ -459,7 +489,12 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
     // A write outside an operation's transaction waits for the shop's write lock on a server too, as
     // it waits for the file's on a data file: it never lands between another station's check and write.
     static const QRegularExpression write(u"^\\s*(INSERT|UPDATE|DELETE)\\b"_s, QRegularExpression::CaseInsensitiveOption);
-    if (onServer() && m_depth == 0 && write.match(sql).hasMatch()) {
+    if (m_depth == 0 && (onServer() || m_indexFill) && write.match(sql).hasMatch()) {
+        if (!onServer()) {
+            // The index fill's next slice waits for this write instead of keeping it waiting.
+            const WaitingToWrite waiting;
+            return onConnection(sql, params);
+        }
         Transaction tx(*this);
         QSqlQuery q = onConnection(sql, params);
         tx.commit();
@@ -614,7 +649,10 @@ Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
     if (m_level == 0) {
         m_db.reconnectIfLost();
         const QStringList begin = m_db.dialect().beginWrite();
-        m_db.run(begin.first());
+        {
+            const WaitingToWrite waiting;
+            m_db.run(begin.first());
+        }
         try {
             for (const QString& statement : begin.mid(1))
                 m_db.run(statement);
@@ -664,6 +702,22 @@ Transaction::~Transaction()
 }
 
 bool WriteTransactionOpen() { return openWriteTransactions > 0; }
+
+bool ProgramWaitsToWrite() { return waitingToWrite > 0; }
+
+void RunBelowUiThread()
+{
+    // A failure leaves the thread as it was: slower to give way, nothing worse.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
+void StopIndexFill()
+{
+    if (mainDb)
+        mainDb->stopIndexFill();
+}
+
+void Db::stopIndexFill() { m_indexFill.reset(); }
 
 void CheckNoWriteTransaction([[maybe_unused]] const QString& shown)
 {

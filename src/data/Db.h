@@ -16,8 +16,10 @@
 #include <optional>
 
 class QSqlDatabase;
-class QTimer;
 class SideFileLock;
+namespace substring {
+class IndexFill;
+}
 struct sqlite3;
 
 // How long a statement waits for another connection's lock before it fails.
@@ -62,6 +64,8 @@ public:
     // For helpers that write one part of their caller's operation: without an open transaction their
     // writes would land one by one, so they refuse with DbError (naming the operation) before writing.
     void requireTransaction(const char* operation) const;
+    // Stops the search index fill this connection started, if it runs (StopIndexFill).
+    void stopIndexFill();
 
 private:
     friend class Transaction;
@@ -91,8 +95,8 @@ private:
     bool m_customerTrades = true;
     // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
     std::unique_ptr<SideFileLock> m_stations;
-    // Fills the search indexes still being filled, between events (data/SubstringIndex.h).
-    std::unique_ptr<QTimer> m_indexFill;
+    // Fills the search indexes still being filled, on a thread of its own (data/SubstringIndex.h).
+    std::unique_ptr<substring::IndexFill> m_indexFill;
 };
 
 // One operation's writes: BEGIN IMMEDIATE on a data file, on a server a transaction that first takes
@@ -114,6 +118,16 @@ private:
 
 // True while a write transaction is open on any connection of this process.
 bool WriteTransactionOpen();
+// True while the program's own connection waits for a data file's write lock: work in the background
+// that writes to the file (the search index fill) begins its next step only after that write.
+bool ProgramWaitsToWrite();
+// Lowers the calling thread below the UI thread's priority (Linux keeps a nice value per thread), so
+// that work in the background gives way to the operator's; the threads it starts afterwards inherit
+// it.
+void RunBelowUiThread();
+// Stops the search index fill of the main data file, when one runs (the program is leaving: its exit
+// copy should not share the disk with it); the next open goes on with it.
+void StopIndexFill();
 // Called before a message box, question or dialog is shown. A box waiting on the operator inside a
 // write transaction keeps the data file locked for every other station, so in debug builds this
 // throws DbError while one is open (the fault shows in the tests); release builds check nothing.

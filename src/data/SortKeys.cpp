@@ -434,6 +434,7 @@ void rekeyAll(const QSqlDatabase& db)
             fillKeys(db, table, columnsOf(table, KeyColumns()));
         }
         writeVersion(db, s);
+        upgrade::Writing();
         execOn(db, u"COMMIT"_s);
     } catch (...) {
         QSqlQuery(db).exec(u"ROLLBACK"_s);
@@ -468,6 +469,7 @@ void upgrade(const QSqlDatabase& db)
                     fillKeys(db, table, missing);
                 if (s.version != CollatorVersion())
                     writeVersion(db, s);
+                upgrade::Writing();
                 execOn(db, u"COMMIT"_s);
             } catch (...) {
                 QSqlQuery(db).exec(u"ROLLBACK"_s);
@@ -480,7 +482,15 @@ void upgrade(const QSqlDatabase& db)
     const QStringList indexes = readState(db).missingIndexes;
     if (indexes.isEmpty())
         return;
-    upgrade::Step(u"正在升级数据文件：建立排序索引"_s, indexes.size());
+    // How far the step is: the rows of the indexes made so far, which is what making one costs.
+    QList<qint64> rows;
+    qint64 total = 0;
+    for (const QString& statement : indexes) {
+        QSqlQuery top = execOn(db, u"SELECT coalesce(max(rowid), 0) + 1 FROM %1"_s.arg(quoted(statement.section(u' ', 7, 7))));
+        rows.append(top.next() ? top.value(0).toLongLong() : 1);
+        total += rows.last();
+    }
+    upgrade::Step(u"正在升级数据文件：建立排序索引"_s, total);
     // The engine sorts in memory up to the page cache's size, on this thread alone; with a smaller
     // cache it sorts parts of the index on its own threads and merges them.
     QSqlQuery cache = execOn(db, u"PRAGMA cache_size"_s);
@@ -492,9 +502,19 @@ void upgrade(const QSqlDatabase& db)
         QSqlQuery(db).exec(u"PRAGMA threads = 0"_s);
         QSqlQuery(db).exec(u"PRAGMA cache_size = "_s + cacheSize);
     });
+    qint64 done = 0;
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-        execOn(db, indexes[i]);
-        upgrade::Advance(i + 1);
+        execOn(db, u"BEGIN IMMEDIATE"_s);
+        try {
+            execOn(db, indexes[i]);
+            upgrade::Writing();
+            execOn(db, u"COMMIT"_s);
+        } catch (...) {
+            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            throw;
+        }
+        done += rows[i];
+        upgrade::Advance(done);
     }
 }
 

@@ -6,16 +6,20 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QTimer>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -347,44 +351,204 @@ void fill(Db& db, const IndexedTable& t, qint64 last)
 
 enum class Slice { Done, Filled, Busy };
 
+// The fill's own connection to the data file, used by its thread alone.
+class FillConnection {
+public:
+    explicit FillConnection(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const DbError error = failed(u"open"_s);
+            sqlite3_close(m_handle);
+            m_handle = nullptr;
+            throw error;
+        }
+        // Another connection's lock is waited for between slices, where a stop is seen at once: a
+        // slice that meets one only briefly gives way.
+        sqlite3_busy_timeout(m_handle, 20);
+        RegisterTokenizer(m_handle);
+    }
+    ~FillConnection() { sqlite3_close(m_handle); }
+    FillConnection(const FillConnection&) = delete;
+    FillConnection& operator=(const FillConnection&) = delete;
+
+    sqlite3* handle() const { return m_handle; }
+
+    // Runs one statement with its integer values bound; answers the first column of its first row
+    // (nothing when it has none). Busy: SQLITE_BUSY, whatever the statement was doing.
+    std::optional<qint64> run(const QString& sql, std::initializer_list<qint64> values = {}, int* busy = nullptr)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+            throw failed(sql);
+        int i = 0;
+        for (const qint64 v : values)
+            sqlite3_bind_int64(statement, ++i, v);
+        const int rc = sqlite3_step(statement);
+        std::optional<qint64> first;
+        if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+            first = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        if (busy && (rc & 0xFF) == SQLITE_BUSY) {
+            *busy = rc;
+            return {};
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw failed(sql);
+        return first;
+    }
+
+private:
+    DbError failed(const QString& what) const
+    {
+        return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    }
+
+    sqlite3* m_handle = nullptr;
+};
+
 // Fills up to `rows` more rows of the first index still being filled, in a transaction of its own.
-// The rows past the mark are read under the write lock, so a row another station added meanwhile is
-// taken too; a row added after the last slice is kept in step by the triggers.
-// Another station's write lock is not waited for (Slice::Busy).
-Slice fillSlice(Db& db, qint64 rows)
+// The rows past the mark are read under the write lock, so a row the program or another station added
+// meanwhile is taken too; a row added after the last slice is kept in step by the triggers.
+// Another connection's write lock is not waited for (Slice::Busy).
+Slice fillSlice(FillConnection& c, qint64 rows)
 {
     for (const IndexedTable& t : indexedTables()) {
-        if (!filling(db, t))
+        if (!c.run(u"SELECT 1 FROM "_s + fillTable(t)))
             continue;
-        sqlite3* handle = NativeHandle(db.database());
-        std::optional<Transaction> tx;
-        sqlite3_busy_timeout(handle, 0);
-        try {
-            tx.emplace(db);
-        } catch (const DbError&) {
-            sqlite3_busy_timeout(handle, BusyTimeoutMs);
+        int busy = 0;
+        c.run(u"BEGIN IMMEDIATE"_s, {}, &busy);
+        if (busy)
             return Slice::Busy;
+        // Whole or not at all: anything but the commit leaves the slice undone.
+        bool committed = false;
+        const auto rollback = qScopeGuard([&c, &committed] {
+            if (!committed)
+                sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+        const std::optional<qint64> mark = c.run(u"SELECT done FROM "_s + fillTable(t));
+        const qint64 last = *c.run(u"SELECT coalesce(max(rowid), 0) FROM "_s + quoted(t.table));
+        bool whole = true;
+        if (mark && *mark < last) {
+            const qint64 to = std::min(*mark + rows, last);
+            c.run(insertRows(t), {*mark, to}, &busy);
+            if (busy)
+                return Slice::Busy;
+            c.run(u"UPDATE %1 SET done = ?"_s.arg(fillTable(t)), {to});
+            whole = to >= last;
         }
-        sqlite3_busy_timeout(handle, BusyTimeoutMs);
-        const QVariant mark = db.scalar(u"SELECT done FROM "_s + fillTable(t));
-        const qint64 last = lastRow(db, t);
-        if (!mark.isNull() && mark.toLongLong() < last) {
-            const qint64 to = std::min(mark.toLongLong() + rows, last);
-            db.exec(insertRows(t), {mark, to});
-            db.exec(u"UPDATE %1 SET done = ?"_s.arg(fillTable(t)), {to});
-            if (to < last) {
-                tx->commit();
-                return Slice::Filled;
-            }
-        }
-        db.exec(u"DELETE FROM "_s + fillTable(t));
-        tx->commit();
+        if (whole)
+            c.run(u"DELETE FROM "_s + fillTable(t));
+        c.run(u"COMMIT"_s, {}, &busy);
+        if (busy)
+            return Slice::Busy;
+        committed = true;
         return Slice::Filled;
     }
     return Slice::Done;
 }
 
+// Tests: rows per slice (0: as the slices' time says) and how many slices may still run (-1: any).
+std::atomic<qint64> testSliceRows{0};
+std::atomic<int> testSlicesLeft{-1};
+
 } // namespace
+
+struct IndexFill::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    sqlite3* handle = nullptr; // while the thread's connection is open: interrupted to stop it
+};
+
+IndexFill::IndexFill(const QString& path) : m_state(std::make_shared<State>())
+{
+    m_thread = std::thread([state = m_state, path] {
+        RunBelowUiThread();
+        // Waits for so long, or until asked to stop; true when asked.
+        const auto pause = [&state](int ms) {
+            std::unique_lock lock(state->mutex);
+            return state->wake.wait_for(lock, std::chrono::milliseconds(ms), [&state] { return state->stop; });
+        };
+        try {
+            FillConnection c(path);
+            {
+                const std::lock_guard lock(state->mutex);
+                if (state->stop)
+                    return;
+                state->handle = c.handle();
+            }
+            const auto closing = qScopeGuard([&state] {
+                const std::lock_guard lock(state->mutex);
+                state->handle = nullptr;
+            });
+            // Slices of about 40 ms: a write of the program waits at most that long for one to end.
+            qint64 rows = 4000;
+            for (;;) {
+                if (pause(0))
+                    return;
+                // The program waits to write: the slice begins after it.
+                if (ProgramWaitsToWrite()) {
+                    pause(2);
+                    continue;
+                }
+                if (testSlicesLeft == 0) {
+                    pause(5);
+                    continue;
+                }
+                if (testSlicesLeft > 0)
+                    --testSlicesLeft;
+                QElapsedTimer clock;
+                clock.start();
+                Slice done = Slice::Busy;
+                int wait = 100; // another connection writing
+                try {
+                    done = fillSlice(c, testSliceRows > 0 ? testSliceRows.load() : rows);
+                } catch (const DbError&) {
+                    // The file full or unreadable, or the fill stopped: tried again in a while;
+                    // searches meanwhile read the table.
+                    wait = 500;
+                }
+                if (done == Slice::Done)
+                    break;
+                if (done == Slice::Busy) {
+                    if (pause(wait))
+                        return;
+                    continue;
+                }
+                const qint64 ms = clock.elapsed();
+                if (ms < 20)
+                    rows = std::min<qint64>(rows * 2, 1 << 20);
+                else if (ms > 60)
+                    rows = std::max<qint64>(rows / 2, 100);
+            }
+        } catch (const DbError&) {
+            // The file cannot be opened here: the next open fills it.
+            return;
+        }
+        // The slices' index pages came and went through the heap: what it keeps of them is given back
+        // to the system once, now that the index is whole.
+        malloc_trim(0);
+    });
+}
+
+IndexFill::~IndexFill()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stop = true;
+        // The statement under way stops at once and its slice is rolled back.
+        if (m_state->handle)
+            sqlite3_interrupt(m_state->handle);
+    }
+    m_state->wake.notify_all();
+    m_thread.join();
+}
+
+void FillForTests(qint64 rowsPerSlice, int slices)
+{
+    testSliceRows = rowsPerSlice;
+    testSlicesLeft = slices;
+}
 
 void PrepareIndexes(Db& db)
 {
@@ -406,20 +570,26 @@ void PrepareIndexes(Db& db)
                 db.exec(u"CREATE TABLE %1 (done INTEGER NOT NULL)"_s.arg(fillTable(t)));
             const QVariant now = stored();
             if (now.toString() != wanted) {
+                bool reported = false;
                 if (!now.isNull()) {
                     // Reads every page of the old index to give it back: on years of books, a while.
                     upgrade::Step(u"正在升级数据文件：去掉旧的搜索索引（%1）"_s.arg(t.table));
                     db.exec(u"DROP TABLE "_s + quoted(t.index));
+                    reported = true;
                 }
                 db.exec(wanted);
                 db.exec(u"DELETE FROM "_s + fillTable(t));
                 // Years of rows are filled after the open, while the program is already in use.
                 const qint64 last = lastRow(db, t);
-                if (last > fillAtOnceUpTo)
+                if (last > fillAtOnceUpTo) {
                     db.exec(u"INSERT INTO %1 (done) VALUES (0)"_s.arg(fillTable(t)));
-                else
+                } else {
                     fill(db, t, last);
+                    reported = true;
+                }
                 fresh.append(t.index);
+                if (reported)
+                    upgrade::Writing();
             }
             tx.commit();
         }
@@ -468,46 +638,9 @@ bool Filling(Db& db)
                        [&db](const IndexedTable& t) { return filling(db, t); });
 }
 
-std::unique_ptr<QTimer> FillInSlices(Db& db)
+std::unique_ptr<IndexFill> FillInBackground(Db& db)
 {
-    auto timer = std::make_unique<QTimer>();
-    timer->setSingleShot(true);
-    QTimer* t = timer.get();
-    // Slices of about 40 ms keep the windows answering between them; the first one is a guess.
-    auto rows = std::make_shared<qint64>(4000);
-    QObject::connect(t, &QTimer::timeout, t, [&db, t, rows] {
-        // A slice never joins an operation's transaction (a dialog's event loop may run inside one).
-        if (db.inTransaction()) {
-            t->start(100);
-            return;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        Slice done = Slice::Busy;
-        try {
-            // Another station's write lock is waited for between events, never on the spot: the
-            // window would stand still meanwhile.
-            done = fillSlice(db, *rows);
-        } catch (const DbError&) {
-            // The file busy or full: tried again in a while; searches meanwhile read the table.
-        }
-        if (done == Slice::Done) {
-            // The slices' index pages came and went through the heap for many seconds: what it keeps
-            // of them is given back to the system once, now that the index is whole.
-            malloc_trim(0);
-            return;
-        }
-        if (done == Slice::Filled) {
-            const qint64 ms = clock.elapsed();
-            if (ms < 20)
-                *rows = std::min<qint64>(*rows * 2, 1 << 20);
-            else if (ms > 60)
-                *rows = std::max<qint64>(*rows / 2, 100);
-        }
-        t->start(done == Slice::Filled ? 0 : 500);
-    });
-    timer->start(0);
-    return timer;
+    return std::make_unique<IndexFill>(QString::fromUtf8(sqlite3_db_filename(NativeHandle(db.database()), "main")));
 }
 
 void FillAtOnceUpTo(qint64 rows) { fillAtOnceUpTo = rows; }

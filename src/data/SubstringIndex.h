@@ -17,10 +17,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 class Db;
 class QSqlDatabase;
-class QTimer;
 struct sqlite3;
 
 namespace substring {
@@ -65,17 +65,37 @@ void RegisterTokenizer(sqlite3* handle);
 // Brings the indexes of an opened main data file in step: creates a missing one (or one of an earlier
 // definition) and creates this connection's TEMP triggers that keep them in step. A new index of a
 // small table is filled at once, in the same transaction; one of a table with years of rows is left
-// to be filled after the open (FillInSlices) and its searches read the table with LIKE alone until
+// to be filled after the open (IndexFill) and its searches read the table with LIKE alone until
 // then. A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
 void PrepareIndexes(Db& db);
 
 // True while an index of the data file is still being filled; never for books on a server.
 bool Filling(Db& db);
-// Fills the indexes still being filled in slices of about 40 ms, each a transaction of its own, run
-// by the returned timer between the program's events (another station's write lock is waited for
-// between them). Every slice is whole or not at all, so a program ended at any point leaves an index
-// that the next open goes on filling. The timer stops when all are filled; deleting it stops it.
-std::unique_ptr<QTimer> FillInSlices(Db& db);
+
+// Fills the indexes still being filled on a thread and a connection of its own, below the UI thread's
+// priority: the program's own connection only reads what each slice committed (its searches read the
+// table until an index is whole). Slices of about 40 ms, each a transaction of its own; one begins
+// only while the program is not waiting to write (data/Db.h, ProgramWaitsToWrite), and another
+// station's write lock is waited for between them. Every slice is whole or not at all, so a program
+// ended at any point leaves an index that the next open goes on filling. The thread ends by itself
+// when all are filled; destroying the fill stops it within moments (the slice under way is rolled
+// back).
+class IndexFill {
+public:
+    explicit IndexFill(const QString& path);
+    ~IndexFill();
+    IndexFill(const IndexFill&) = delete;
+    IndexFill& operator=(const IndexFill&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+std::unique_ptr<IndexFill> FillInBackground(Db& db);
+// Tests: each slice fills `rowsPerSlice` rows (0: as many as about 40 ms take), and only `slices`
+// more slices run until this is called again (-1: any number).
+void FillForTests(qint64 rowsPerSlice, int slices);
 // Tests: a new index of a table with more rows than this is filled after the open (100 000).
 void FillAtOnceUpTo(qint64 rows);
 

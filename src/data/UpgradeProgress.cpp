@@ -16,6 +16,7 @@ UpgradeProgressFn installed;
 QString stepText;
 qint64 stepDone = 0;
 qint64 stepTotal = 0;
+qint64 writingTotal = 0; // the step's total while it is writing (Writing)
 bool stopped = false;
 bool reported = false;
 QElapsedTimer lastReport;
@@ -71,6 +72,7 @@ void Step(const QString& text, qint64 total)
     stepText = text;
     stepDone = 0;
     stepTotal = total;
+    writingTotal = 0;
     report(true);
     ThrowWhenStopped();
 }
@@ -80,6 +82,17 @@ bool Reported() { return reported; }
 void Advance(qint64 done)
 {
     stepDone = done;
+    if (stepTotal == 0)
+        stepTotal = writingTotal;
+    report(true);
+    ThrowWhenStopped();
+}
+
+void Writing()
+{
+    if (stepTotal != 0)
+        writingTotal = stepTotal;
+    stepTotal = 0;
     report(true);
     ThrowWhenStopped();
 }

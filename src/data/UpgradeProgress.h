@@ -41,6 +41,9 @@ private:
 void Step(const QString& text, qint64 total = 0);
 // The step has done so much of its total; throws DbError when the operator stopped the work.
 void Advance(qint64 done);
+// What the step wrote goes into the file now (a commit, which can take seconds on years of books and
+// cannot say how far it is): reported as work without a total until the next Advance or Step.
+void Writing();
 // True when a step was reported since the Reporting began: the file needed work.
 bool Reported();
 // Throws the DbError that says the operator stopped the work, when they did (a statement stopped inside

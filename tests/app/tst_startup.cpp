@@ -749,6 +749,40 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
+    // The first start on books of an earlier build on a busy machine, where the window is painted
+    // seconds after it was shown (here this thread sleeps in its first paint): the work that grows
+    // with the books starts no thread before the window is painted, whatever the wait.
+    void upgradeThreadsWaitForTheWindow()
+    {
+        QTemporaryDir app;
+        LayOutAppDir(app.path());
+        const QString path = app.filePath(u"db17.mdb"_s);
+        writeEarlierBooks(path, 500);
+        dropSortKeys(path);
+        ScriptedMsg msg;
+        MemoryRegistry registry;
+        const auto threads = [] {
+            return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype before = threads();
+        qsizetype atPaint = -1;
+        EventWatch painted(QEvent::Paint, [&](QObject* object) {
+            auto* progress = qobject_cast<QProgressDialog*>(object);
+            if (!progress || atPaint >= 0)
+                return;
+            QThread::sleep(3);
+            atPaint = threads();
+            QTimer::singleShot(0, progress, [progress] { progress->cancel(); });
+        });
+        qputenv("QUORVEL_APPDIR", app.path().toUtf8());
+        RunProgram(*qApp);
+        qunsetenv("QUORVEL_APPDIR");
+        // The open's own thread, waiting for the window.
+        QCOMPARE(atPaint, before + 1);
+        QCOMPARE(msg.infoTexts(), QStringList{u"数据文件的升级已停止，下次打开时继续。"_s});
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
     // The first start on books of an earlier build with a long table: the open leaves that table's
     // search index to be filled while the program is in use. It fills while the first dialog (here
     // the one that makes the super user) is on screen and answering, and what it filled finds what
@@ -760,7 +794,12 @@ private Q_SLOTS:
         const QString path = app.filePath(u"db17.mdb"_s);
         writeEarlierBooks(path, 3000);
         substring::FillAtOnceUpTo(1000);
-        const auto atOnceAgain = qScopeGuard([] { substring::FillAtOnceUpTo(100000); });
+        // Held until the dialog shows: the fill's own thread would otherwise be done before it.
+        substring::FillForTests(0, 0);
+        const auto atOnceAgain = qScopeGuard([] {
+            substring::FillAtOnceUpTo(100000);
+            substring::FillForTests(0, -1);
+        });
         ScriptedMsg msg;
         MemoryRegistry registry;
         bool fillingAtFirst = false;
@@ -771,8 +810,10 @@ private Q_SLOTS:
                 auto* dialog = qobject_cast<QDialog*>(w);
                 if (!dialog || !dialog->isModal() || !dialog->isVisible())
                     continue;
-                if (!fillingAtFirst && !filledMeanwhile)
+                if (!fillingAtFirst && !filledMeanwhile) {
                     fillingAtFirst = substring::Filling(MainDb());
+                    substring::FillForTests(0, -1);
+                }
                 if (!substring::Filling(MainDb())) {
                     filledMeanwhile = true;
                     dialog->reject(); // the program ends

@@ -17,6 +17,7 @@
 #include "trade/TradeActions.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -384,11 +386,11 @@ private Q_SLOTS:
     }
 
     // A file of an earlier build whose trades are more than an open fills at once: their indexes are
-    // filled after the open, in slices between events. Meanwhile those searches read the table with
-    // LIKE alone, and rows added, changed and deleted before the filling starts and on both sides of
-    // how far it stands end up in the index as they are, also when the program ends half-way and the
-    // next open goes on. Filled, every search is served by the index again and finds what LIKE
-    // finds, and the indexes pass their own check.
+    // filled after the open, in slices on a thread of their own, while this thread handles no event.
+    // Meanwhile those searches read the table with LIKE alone, and rows added, changed and deleted
+    // before the filling starts and on both sides of how far it stands end up in the index as they
+    // are, also when the program ends half-way and the next open goes on. Filled, every search is
+    // served by the index again and finds what LIKE finds, and the indexes pass their own check.
     void longTablesAreFilledAfterTheOpen()
     {
         TestAppDir dir;
@@ -413,7 +415,12 @@ private Q_SLOTS:
             CloseDataConnections();
         }
         substring::FillAtOnceUpTo(1000);
-        const auto atOnceAgain = qScopeGuard([] { substring::FillAtOnceUpTo(100000); });
+        // No slice runs until the test lets one.
+        substring::FillForTests(Trades / 3, 0);
+        const auto atOnceAgain = qScopeGuard([] {
+            substring::FillAtOnceUpTo(100000);
+            substring::FillForTests(0, -1);
+        });
         const auto mark = [](const QString& index) {
             return MainDb().scalar(u"SELECT done FROM %1_fill"_s.arg(index));
         };
@@ -433,8 +440,8 @@ private Q_SLOTS:
         db.exec(u"UPDATE 交易 SET 客户姓名 = '孙八' WHERE 流水号 = 2"_s);
 
         // One slice: the trades are filled part of the way.
-        while (mark(u"交易_fts"_s).toInt() == 0)
-            QCoreApplication::processEvents();
+        substring::FillForTests(Trades / 3, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(mark(u"交易_fts"_s).toInt() != 0, 60000);
         const qint64 half = mark(u"交易_fts"_s).toLongLong();
         QVERIFY2(half > 10 && half < Trades - 10, qPrintable(QString::number(half)));
         // Below the mark (in the index) and above it (not yet), and a new trade.
@@ -450,7 +457,12 @@ private Q_SLOTS:
         Db& again = dir.db();
         QVERIFY(substring::Filling(MainDb()));
         QCOMPARE(mark(u"交易_fts"_s).toLongLong(), half);
-        QTRY_VERIFY_WITH_TIMEOUT(!substring::Filling(MainDb()), 60000);
+        // The rest is filled on the fill's own thread, this one handling no event meanwhile.
+        substring::FillForTests(0, -1);
+        QDeadlineTimer deadline(60000);
+        while (substring::Filling(MainDb()) && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(!substring::Filling(MainDb()));
         QVERIFY(served(u"按客户姓名查询"_s));
         QVERIFY(served(u"按商品名称查询"_s));
         for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {

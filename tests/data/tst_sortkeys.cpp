@@ -232,6 +232,9 @@ private Q_SLOTS:
                                                 << QStringList{u"交易"_s, u"货品列表"_s, u"商品目录"_s};
         QTest::newRow("in the indexes") << u"建立排序索引"_s
                                         << QStringList{u"交易"_s, u"货品列表"_s, u"商品目录"_s, u"客户"_s};
+        // The planner's figures: made by the next open, not left to the first search.
+        QTest::newRow("in the planner's figures") << u"统计索引"_s
+                                                  << QStringList{u"交易"_s, u"货品列表"_s, u"商品目录"_s, u"客户"_s};
     }
 
     void stoppedFirstOpenKeepsFinishedSteps()
@@ -291,12 +294,15 @@ private Q_SLOTS:
             record(step);
             return true;
         });
-        Db& db = MainDb();
+        std::thread reopening([] { UpgradeMainFile(); });
+        reopening.join();
         SetUpgradeProgress(nullptr);
+        Db& db = MainDb();
         QVERIFY(!steps.isEmpty());
         QCOMPARE(steps.first(), stoppedStep);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE '%zhkey'"_s).toInt(), 12);
         QCOMPARE(db.scalar(u"SELECT version FROM zhkey_version"_s).toString(), sortkeys::CollatorVersion());
+        QVERIFY(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'"_s));
         for (const sortkeys::KeyColumn& k : sortkeys::KeyColumns())
             QVERIFY2(!db.exists(u"SELECT 1 FROM \"%1\" WHERE \"%2\" IS NOT zh_key(\"%3\")"_s.arg(
                          k.table, sortkeys::KeyColumnOf(k.column), k.column)),

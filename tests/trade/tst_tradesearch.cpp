@@ -22,9 +22,12 @@
 #include "trade/TradeLifecycle.h"
 #include "trade/TradeSearch.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +36,7 @@
 #include <QTreeWidget>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -127,6 +131,14 @@ QStringList likeFinds(Db& db, const QString& mode, const QString& text)
     numbers.sort();
     return numbers;
 }
+
+// The persistent indexes a model holds (QAbstractItemModel keeps the list to itself).
+struct PersistentIndexes : QAbstractItemModel {
+    static QModelIndexList of(const QAbstractItemModel* model)
+    {
+        return (model->*(&PersistentIndexes::persistentIndexList))();
+    }
+};
 
 } // namespace
 
@@ -557,6 +569,65 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(shop.msg.texts(), QStringList{});
+    }
+
+
+    // A screen reader keeps a persistent index of each cell of the list it has looked at. After a
+    // session like the first one on an upgraded file (a common name counted on in slices, Ctrl+End
+    // while counting, a title sort, a refresh), with a few hundred rows looked at, the model's
+    // persistent indexes hash apart: those of neighbouring rows shared hash values, and the window
+    // then took tens of seconds to close.
+    void persistentIndexesHashApart()
+    {
+        if (onServer())
+            QSKIP("a data file's count in slices");
+        Shop shop;
+        Db& db = shop.db();
+        constexpr int Trades = 3 * SqlListModel::FirstCount;
+        {
+            Transaction tx(db);
+            for (int i = 0; i < Trades; ++i)
+                db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 客户姓名, 网上成交时间) VALUES (?, ?, ?, ?)"_s,
+                        {u"W%1"_s.arg(i, 6, 10, QChar(u'0')), StateCompleted, i % 2 ? u"王芳"_s : u"李四"_s,
+                         QDate(2004, 1, 1).addDays(i % 700).toString(Qt::ISODate)});
+            tx.commit();
+        }
+        const int wait = std::exchange(SqlListModel::countWaitMs, 0);
+        const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
+        TForm_TradeSearch w;
+        w.resize(1100, 680);
+        w.show();
+        SqlListModel* model = w.listModel();
+        auto* grid = w.findChild<QTableView*>(u"DBGrid1"_s);
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+        QVERIFY(cells);
+        const auto lookAt = [&](int first, int count) {
+            for (int row = first; row < first + count; ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    QVERIFY(cells->cellAt(row, column));
+        };
+        auto* mode = w.findChild<QComboBox*>(u"ComboBox1"_s);
+        mode->setCurrentIndex(mode->findText(u"按客户姓名查询"_s));
+        w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"王芳"_s);
+        w.BitBtn1Click();
+        QVERIFY(!model->totalFinal());
+        lookAt(0, 150);
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        lookAt(model->rowCount() - 100, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(model->totalFinal(), 60000);
+        QCOMPARE(model->rowCount(), Trades / 2);
+        lookAt(model->rowCount() / 2, 100);
+        grid->horizontalHeader()->sectionClicked(3);
+        w.N1Click();
+        // Rows not looked at before: the reader's cells of the others went stale with the reload.
+        lookAt(150, 150);
+
+        const QModelIndexList kept = PersistentIndexes::of(model);
+        QVERIFY2(kept.size() >= 150 * model->columnCount(), qPrintable(QString::number(kept.size())));
+        QSet<size_t> hashes;
+        for (const QModelIndex& index : kept)
+            hashes.insert(qHash(index));
+        QCOMPARE(hashes.size(), kept.size());
     }
 
     void window()
