@@ -705,7 +705,14 @@ private:
                 ++next;
                 made = std::max<qint64>(precision, 1);
             } else if (std::strchr("szqQw", type)) {
-                const qint64 text = next < argc ? sqlite3_value_bytes(argv[next]) : 0;
+                qint64 text = next < argc ? sqlite3_value_bytes(argv[next]) : 0;
+                // Quoting doubles every quote it meets.
+                if (next < argc && type != 's' && type != 'z') {
+                    const char quote = type == 'w' ? '"' : '\'';
+                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[next]));
+                    for (qint64 i = 0; bytes && i < sqlite3_value_bytes(argv[next]); ++i)
+                        text += bytes[i] == quote;
+                }
                 ++next;
                 made = precision < 0 ? text : std::min(text, precision);
             } else if (std::strchr("feEgGpr", type)) {

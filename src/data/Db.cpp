@@ -11,6 +11,7 @@
 #include "data/UpgradeProgress.h"
 
 #include <QCollator>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -218,10 +219,16 @@ void Db::upgradeEarlierFile()
     Transaction tx(*this);
     // Asked again under the write lock: another station may have upgraded the file meanwhile.
     const Needs n = needs();
+    // The change count's triggers on a table added since come with that table, below.
+    const auto ofMissingTable = [&n](const QString& statement) {
+        return std::any_of(n.laterTables.begin(), n.laterTables.end(),
+                           [&statement](const QString& table) { return statement.contains(table); });
+    };
     if (n.count)
         for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s)))
-            if (statement.contains(u"CREATE TABLE 数据变更"_s) || statement.contains(u"INSERT INTO 数据变更"_s)
-                || statement.contains(u"BEGIN UPDATE 数据变更 SET"_s))
+            if ((statement.contains(u"CREATE TABLE 数据变更"_s) || statement.contains(u"INSERT INTO 数据变更"_s)
+                 || statement.contains(u"BEGIN UPDATE 数据变更 SET"_s))
+                && !ofMissingTable(statement))
                 exec(statement);
     if (n.logCount)
         exec(u"ALTER TABLE 备份日志 ADD COLUMN 变更次数 INTEGER NOT NULL DEFAULT 0"_s);

@@ -11,6 +11,10 @@ BoundedDocument* UseBoundedDocument(QTextEdit* view, const QStringList& folders)
     if (!document) {
         document = new BoundedDocument(view);
         view->setDocument(document);
+        // As the view's own first document: no layout until the view is shown and sized (setting a
+        // document lays it out at once for the view's width, which for a long text costs seconds).
+        if (!view->isVisible())
+            document->setPageSize(QSizeF(0, 0));
     }
     document->setFolders(folders);
     return document;

@@ -431,15 +431,14 @@ void HtmlSource::buildTree()
                         t.pushed = std::min<qsizetype>(t.pushed + columns, DesignMaxCells);
                 }
             }
-            const bool opensTable = tok.name == u"table"_s && !selfClosing;
             if (!VoidElements().contains(tok.name) && !selfClosing)
                 push(i);
-            if (opensTable) {
+            else if (!selfClosing && !closedByView.contains(tok.name))
+                ++unclosedByView;
+            if (tok.name == u"table"_s && !selfClosing) {
                 tables.append(TableGrid{i});
                 m_tableDepth = std::max(m_tableDepth, int(tables.size()));
             }
-            else if (!selfClosing && !closedByView.contains(tok.name))
-                ++unclosedByView;
             deepen();
             continue;
         }

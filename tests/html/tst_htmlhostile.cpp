@@ -172,41 +172,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("designed");
-        // Processor seconds, with a wide margin: beside builds and other test programs on every core the
-        // same work took up to 10.7 s of the 20 (15.5 s of the 40 at the bounds), for the contention slows
-        // each instruction too. The faults these rows keep out cost minutes.
+        // Processor seconds, with a wide margin: alone a row takes 0.01 to 6.3 s, beside builds and other
+        // test programs on every core the same work took up to 15.5 s, for the contention slows each
+        // instruction too. The faults these rows keep out cost minutes.
         QTest::addColumn<int>("seconds");
         QTest::addColumn<long long>("heap");
         QTest::addColumn<bool>("drawn"); // the design view laid out and drawn as well
         // Close tags that close nothing, each once looked for among the open elements.
-        QTest::newRow("stray closes") << u"stray closes"_s << false << 20 << 64 * MB << false;
+        QTest::newRow("stray closes") << u"stray closes"_s << false << 40 << 64 * MB << false;
         // Names no table has, each once read by a parse of its own and remembered.
-        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 20 << 128 * MB << false;
+        QTest::newRow("unknown entities") << u"unknown entities"_s << true << 60 << 128 * MB << false;
         // Characters the view shows otherwise than the source has them, each once looked for far ahead.
-        QTest::newRow("null references") << u"null references"_s << true << 20 << 128 * MB << false;
-        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 20 << 128 * MB << false;
+        QTest::newRow("null references") << u"null references"_s << true << 60 << 128 * MB << false;
+        QTest::newRow("lone surrogates") << u"lone surrogates"_s << true << 60 << 128 * MB << false;
         // Nesting the view's own reader takes long over, also where ours sees text; a length beyond
         // the view's.
-        QTest::newRow("nested divs") << u"nested divs"_s << false << 20 << 64 * MB << false;
-        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 20 << 64 * MB << false;
-        QTest::newRow("too long") << u"too long"_s << false << 20 << 64 * MB << false;
-        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 20 << 64 * MB << false;
+        QTest::newRow("nested divs") << u"nested divs"_s << false << 40 << 64 * MB << false;
+        QTest::newRow("nested unknown tags") << u"nested unknown tags"_s << false << 40 << 64 * MB << false;
+        QTest::newRow("too long") << u"too long"_s << false << 40 << 64 * MB << false;
+        QTest::newRow("GBK that is UTF-8 too") << u"GBK that is UTF-8 too"_s << false << 40 << 64 * MB << false;
         // Pictures side by side, which the view lays out in time that grows with their square.
-        QTest::newRow("many pictures") << u"many pictures"_s << false << 20 << 64 * MB << false;
+        QTest::newRow("many pictures") << u"many pictures"_s << false << 40 << 64 * MB << false;
         // Tables the view lays out in time that doubles with each level, or holds a grid of a million
         // positions for: edited as source. Pictures stated larger than any screen are drawn at the bound.
-        QTest::newRow("tables nested 20") << u"tables nested 20"_s << false << 20 << 64 * MB << true;
-        QTest::newRow("tables nested 40") << u"tables nested 40"_s << false << 20 << 64 * MB << true;
-        QTest::newRow("wide spans") << u"wide spans"_s << false << 20 << 64 * MB << true;
-        QTest::newRow("huge pictures") << u"huge pictures"_s << true << 20 << 64 * MB << true;
+        QTest::newRow("tables nested 20") << u"tables nested 20"_s << false << 40 << 64 * MB << true;
+        QTest::newRow("tables nested 40") << u"tables nested 40"_s << false << 40 << 64 * MB << true;
+        QTest::newRow("wide spans") << u"wide spans"_s << false << 40 << 64 * MB << true;
+        QTest::newRow("huge pictures") << u"huge pictures"_s << true << 40 << 64 * MB << true;
         // Pictures that are no picture files: never read whole, never waited on.
-        QTest::newRow("device picture") << u"device picture"_s << true << 20 << 64 * MB << true;
-        QTest::newRow("pipe picture") << u"pipe picture"_s << true << 20 << 64 * MB << true;
-        QTest::newRow("300 MB picture") << u"300 MB picture"_s << true << 20 << 64 * MB << true;
+        QTest::newRow("device picture") << u"device picture"_s << true << 40 << 64 * MB << true;
+        QTest::newRow("pipe picture") << u"pipe picture"_s << true << 40 << 64 * MB << true;
+        QTest::newRow("300 MB picture") << u"300 MB picture"_s << true << 40 << 64 * MB << true;
         // What a shop has, and the most the view takes.
-        QTest::newRow("six-level table") << u"six-level table"_s << true << 20 << 64 * MB << true;
+        QTest::newRow("six-level table") << u"six-level table"_s << true << 40 << 64 * MB << true;
         // The deepest and longest description the view takes, with the most pictures in one paragraph.
-        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 40 << 128 * MB << false;
+        QTest::newRow("at the bounds") << u"at the bounds"_s << true << 60 << 128 * MB << false;
     }
 
     void hostile()
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(w.source()->toPlainText(), html::ReadHtmlFile(path));
         QCOMPARE(w.source()->toPlainText(), text);
         if (designed) {
-            QCOMPARE(msg.shown().size(), 0);
+            QVERIFY2(msg.texts().isEmpty(), qPrintable(msg.texts().join(u'\n')));
             QVERIFY(!w.design()->document()->isEmpty());
         } else {
             QCOMPARE(msg.infoTexts(), QStringList{TooBig});

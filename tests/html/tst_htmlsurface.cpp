@@ -236,9 +236,12 @@ private Q_SLOTS:
             if (it.fragment().charFormat().isImageFormat())
                 names << it.fragment().charFormat().toImageFormat().name();
         QCOMPARE(names, (QStringList{u"MACRO/_spec.gif#plain"_s, u"MACRO/_spec.gif"_s}));
-        auto* view = static_cast<HtmlDesignView*>(w.design());
-        QVERIFY(view->loadResource(QTextDocument::ImageResource, QUrl(names[0])).isNull());
-        QVERIFY(!view->loadResource(QTextDocument::ImageResource, QUrl(names[1])).value<QImage>().isNull());
+        // As the view's layout asks its document for them.
+        const QTextDocument* doc = w.design()->document();
+        const QImage plain = doc->resource(QTextDocument::ImageResource, QUrl(names[0])).value<QImage>();
+        const QImage label = doc->resource(QTextDocument::ImageResource, QUrl(names[1])).value<QImage>();
+        QVERIFY(!label.isNull());
+        QVERIFY(plain != label); // no file of that name: at most the placeholder of a missing picture
         QCOMPARE(w.sourceText(), text);
     }
 

@@ -320,7 +320,14 @@ private Q_SLOTS:
         QVERIFY(QFile::link(elsewhere.filePath(u"out.png"_s), folder + u"/out.png"_s));
         AddGoods(dir.db(), u"A1"_s, u"茶盘"_s, u"<p>甲</p>"_s);
         AddGoods(dir.db(), u"B1"_s, u"茶杯"_s, html);
-        const QByteArray mainBefore = dir.db().scalar(u"SELECT group_concat(HTML, '|') FROM 商品目录"_s).toByteArray();
+        // The descriptions as stored, read the same way on both backends.
+        const auto descriptions = [&dir] {
+            QStringList all;
+            for (QSqlQuery q = dir.db().exec(u"SELECT HTML FROM 商品目录 ORDER BY 商品编号"_s); q.next();)
+                all << q.value(0).toString();
+            return all;
+        };
+        const QStringList mainBefore = descriptions();
         const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         TForm_goodsList w;
         w.resize(1100, 640);
@@ -348,7 +355,7 @@ private Q_SLOTS:
             const QImage loaded = browser->document()->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
             QCOMPARE(loaded.size() == QSize(120, 90), picture.isValid());
         }
-        QCOMPARE(dir.db().scalar(u"SELECT group_concat(HTML, '|') FROM 商品目录"_s).toByteArray(), mainBefore);
+        QCOMPARE(descriptions(), mainBefore);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), filesBefore);
         QVERIFY(msg.shown().isEmpty());
     }
