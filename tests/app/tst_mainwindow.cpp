@@ -164,9 +164,14 @@ private Q_SLOTS:
     // active window above the maximised home page (an MDI area maximises such a window by itself).
     void visitListOpensAtItsOwnSize()
     {
-        SetCurrentSession({.rights = AllRights});
+        // Shown, the window starts as the program does: the login first.
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->show();
+        QTRY_VERIFY(Form_main->startupDone());
+        Form_main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form_main));
+        SetCurrentSession({.rights = AllRights});
         trigger(*FindMainFunction(u"业务回访"_s));
         QWidget* visits = Form_main->currentChild();
         QVERIFY(visits);
