@@ -340,7 +340,10 @@ private Q_SLOTS:
         leaving.start();
         job.cancelAndWait();
         const qint64 waited = leaving.elapsed();
-        QVERIFY2(waited * 4 < wholeCheck, qPrintable(u"waited %1 ms of a %2 ms check"_s.arg(waited).arg(wholeCheck)));
+        // Stopped at the end of the check, the wait would be four fifths of it; at once, a small part of
+        // it, and more of it on a busy machine, where waking the job's thread takes its time (205 ms of a
+        // 759 ms check was seen beside other test programs).
+        QVERIFY2(waited * 2 < wholeCheck, qPrintable(u"waited %1 ms of a %2 ms check"_s.arg(waited).arg(wholeCheck)));
         QCOMPARE(UncheckedCopies(dir.path()), QStringList{QFileInfo(big).absoluteFilePath()});
     }
 

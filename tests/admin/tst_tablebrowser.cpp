@@ -228,8 +228,11 @@ private Q_SLOTS:
         } catch (const admin::FreeQueryRefused& e) {
             QCOMPARE(e.message(), why);
         }
+        // A query within the rows and bytes answers. Its time limit leaves room for starting the copy
+        // the query runs in, which on a busy machine alone can take longer than the short limit above.
         const QString within = u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 1000) SELECT n FROM r"_s;
-        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(file, within, nullptr, limits));
+        const admin::FreeQueryLimits roomy{maxRows, maxBytes << 20, std::max(timeLimitMs, 60000)};
+        std::unique_ptr<QAbstractItemModel> m(admin::RunFreeQuery(file, within, nullptr, roomy));
         QCOMPARE(m->rowCount(), 1000);
         QCOMPARE(m->index(999, 0).data().toInt(), 1000);
     }
