@@ -13,12 +13,8 @@ unset(ENV{WAYLAND_DISPLAY})
 unset(ENV{QT_QPA_PLATFORM})
 
 set(failures 0)
-function(check program name args expected_rc expected_out expected_err)
-    execute_process(COMMAND "${program}" ${args}
-        WORKING_DIRECTORY "${WORK}/cwd"
-        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-        TIMEOUT 60)
-    set(where "${name} ${args} (display: $ENV{QT_QPA_PLATFORM})")
+# One command's exit code and output against what was expected; `where` names the command in a failure.
+function(check_outcome where rc out err expected_rc expected_out expected_err)
     set(bad "")
     if(NOT rc STREQUAL "${expected_rc}")
         string(APPEND bad " exit code ${rc}, expected ${expected_rc};")
@@ -34,6 +30,15 @@ function(check program name args expected_rc expected_out expected_err)
     endif()
 endfunction()
 
+function(check program name args expected_rc expected_out expected_err)
+    execute_process(COMMAND "${program}" ${args}
+        WORKING_DIRECTORY "${WORK}/cwd"
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+        TIMEOUT 60)
+    set(where "${name} ${args} (display: $ENV{QT_QPA_PLATFORM})")
+    check_outcome("${where}" "${rc}" "${out}" "${err}" "${expected_rc}" "${expected_out}" "${expected_err}")
+endfunction()
+
 # The same through the shell, for arguments CMake cannot pass: $Q, $A and $S name the three commands.
 set(ENV{Q} "${QUORVEL}")
 set(ENV{A} "${APPDIR_TOOL}")
@@ -43,19 +48,8 @@ function(check_sh name script expected_rc expected_out expected_err)
         WORKING_DIRECTORY "${WORK}/cwd"
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
         TIMEOUT 60)
-    set(bad "")
-    if(NOT rc STREQUAL "${expected_rc}")
-        string(APPEND bad " exit code ${rc}, expected ${expected_rc};")
-    endif()
-    if(NOT out MATCHES "${expected_out}")
-        string(APPEND bad " standard output does not match '${expected_out}';")
-    endif()
-    if(NOT err MATCHES "${expected_err}")
-        string(APPEND bad " standard error does not match '${expected_err}';")
-    endif()
-    if(bad)
-        message(SEND_ERROR "${name}: sh -c '${script}' (display: $ENV{QT_QPA_PLATFORM}):${bad}\n--- stdout:\n${out}--- stderr:\n${err}")
-    endif()
+    check_outcome("${name}: sh -c '${script}' (display: $ENV{QT_QPA_PLATFORM})" "${rc}" "${out}" "${err}"
+                  "${expected_rc}" "${expected_out}" "${expected_err}")
 endfunction()
 
 foreach(display "" offscreen)
