@@ -41,6 +41,7 @@
 #include "common/EndRequest.h"
 #include "common/Globals.h"
 #include "common/Msg.h"
+#include "data/LetterCase.h"
 #include "common/Registry.h"
 #include "common/Session.h"
 #include "common/SqlListModel.h"
@@ -645,6 +646,7 @@ void makeEarlierFile(const QString& path)
     try {
         // The index tables are dropped through their tokenizer, as the program's own connection would.
         substring::RegisterTokenizer(handle);
+        lettercase::Register(handle);
         run(u"BEGIN"_s);
         for (const QString& table : names("SELECT name FROM sqlite_schema WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%'"))
             run(u"DROP TABLE \"%1\""_s.arg(table));
@@ -657,7 +659,11 @@ void makeEarlierFile(const QString& path)
                 run(u"ALTER TABLE \"%1\" DROP COLUMN \"%2\""_s.arg(table, column));
         run(u"DROP TABLE IF EXISTS zhkey_version"_s);
         run(u"PRAGMA user_version = 0"_s);
+        // Its text indexes in the order of SQLite's own NOCASE, as an earlier build wrote them.
+        run(u"DROP TABLE IF EXISTS nocase_every_letter"_s);
         run(u"COMMIT"_s);
+        lettercase::Register(handle);
+        run(u"REINDEX NOCASE"_s);
         run(u"VACUUM"_s);
     } catch (...) {
         sqlite3_close(handle);
@@ -1175,7 +1181,10 @@ private:
         const QString packed = opened + u".packed"_s;
         QFile::remove(packed);
         sqlite3* handle = nullptr;
-        if (sqlite3_open_v2(qUtf8Printable(opened), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        const bool open = sqlite3_open_v2(qUtf8Printable(opened), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        if (open)
+            lettercase::Register(handle); // VACUUM INTO builds the copy's indexes with it
+        if (!open
             || sqlite3_exec(handle, qUtf8Printable(u"VACUUM INTO '%1'"_s.arg(QString(packed).replace(u'\'', u"''"_s))),
                             nullptr, nullptr, nullptr)
                    != SQLITE_OK) {

@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/Rights.h"
+#include "data/LetterCase.h"
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
@@ -778,6 +779,7 @@ void runInCopy(const QByteArray& file, const QByteArray& statement, int timeLimi
     const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw AppError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(QFile::decodeName(file))));
+    lettercase::Register(db);
     // Without the authorizer the connection is not used at all.
     if (sqlite3_set_authorizer(db, authorizeRead, nullptr) != SQLITE_OK)
         throw AppError(u"无法打开只读连接。"_s);

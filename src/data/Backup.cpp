@@ -1,6 +1,7 @@
 #include "data/Backup.h"
 
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
@@ -49,7 +50,10 @@ struct Connection {
     ~Connection() { sqlite3_close_v2(handle); }
     bool open(const QString& path, int flags)
     {
-        return sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) == SQLITE_OK;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK)
+            return false;
+        lettercase::Register(handle);
+        return true;
     }
     bool exec(const char* sql) { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 };

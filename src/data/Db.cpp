@@ -2,6 +2,7 @@
 
 #include "data/Backup.h"
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "data/SchemaScript.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
@@ -76,7 +77,23 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
         QSqlDatabase::removeDatabase(name);
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
     }
+    lettercase::Register(NativeHandle(db));
     return db;
+}
+
+// A file of an earlier build compares text by the rule of a server from now on (lettercase), unless its
+// unique keys would clash under it: then it keeps its rule, and the clashing values are named.
+void convertLetterCase(const QSqlDatabase& db, const QString& shown)
+{
+    // The customers' trade counts were kept by the rule the file had: a trade "äx" of customer "Äx" is
+    // counted from now on.
+    QStringList recount;
+    if (execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = ?"_s, {schema::CustomerTradesTable.toString()}).next())
+        recount = {u"DELETE FROM %1"_s.arg(schema::CustomerTradesTable), schema::FillCustomerTradesSql()};
+    const QStringList refused = lettercase::Convert(NativeHandle(db), recount);
+    if (!refused.isEmpty())
+        qWarning("%s", qUtf8Printable(u"数据文件 %1 仍按 ASCII 字母不分大小写比较文字，因为以下数据按服务器的规则会重复：\n%2"_s
+                                         .arg(shown, refused.join(u'\n'))));
 }
 
 
@@ -307,12 +324,15 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
         execOn(db, purpose == Purpose::UpgradeOnly && !settings.shared ? u"PRAGMA synchronous=NORMAL"_s
                                                                        : u"PRAGMA synchronous=FULL"_s, {});
         substring::RegisterTokenizer(db);
+        if (kind != schema::DbFile::Main)
+            convertLetterCase(db, shown);
         if (kind == schema::DbFile::Main) {
             // A file of an earlier build is brought up to date here, which on years of books means
             // writing every row once; a big page cache keeps the index builds in memory. An up-to-date
             // file only reads its schema, and the cache it never filled is given back below.
             const upgrade::Reporting reporting(NativeHandle(db));
             execOn(db, u"PRAGMA cache_size=-262144"_s, {});
+            convertLetterCase(db, shown);
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
@@ -811,6 +831,7 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
             for (const QString& script : scripts)
                 for (const QString& statement : StatementsOf(ReadSchemaScript(script)))
                     execOn(db, statement, {});
+            execOn(db, lettercase::MarkStatement(), {});
             execOn(db, u"COMMIT"_s, {});
             db.close();
         }
@@ -835,6 +856,7 @@ static bool CopyIsSound(const QString& file)
         check.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         check.setDatabaseName(file);
         if (check.open()) {
+            lettercase::Register(NativeHandle(check));
             QSqlQuery q(check);
             sound = q.exec(u"PRAGMA quick_check"_s) && q.next() && q.value(0).toString() == u"ok"_s;
             q.finish();

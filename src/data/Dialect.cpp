@@ -1,5 +1,6 @@
 #include "data/Dialect.h"
 
+#include "data/LetterCase.h"
 #include "data/SortKeys.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -9,16 +10,7 @@ QString Dialect::nameOrder(const QString& column) const
     return onServer() ? column + u" COLLATE zh"_s : sortkeys::KeyColumnOf(column);
 }
 
-QString Dialect::textKey(const QString& text) const
-{
-    if (onServer())
-        return text.toLower();
-    QString key = text;
-    for (QChar& c : key)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return key;
-}
+QString Dialect::textKey(const QString& text) const { return lettercase::Folded(text); }
 
 QString Dialect::caseSensitiveEquals(const QString& column) const
 {

@@ -18,9 +18,8 @@ public:
     // The ORDER BY term that sorts a name column as the operator reads Chinese names (pinyin): the
     // sort key kept beside the column in a data file, the server's Chinese collation on a server.
     QString nameOrder(const QString& column) const;
-    // The key two texts share exactly when a text column holds them as one value: in a data file
-    // (NOCASE) ASCII letters without regard to case, every other character as it stands; on a server
-    // (citext) every letter in its lower case.
+    // The key two texts share exactly when a text column holds them as one value: every letter in its
+    // lower case, on a server (citext) and in a data file alike (lettercase).
     QString textKey(const QString& text) const;
     // "<column> = ?" compared letter by letter, case counted (text columns otherwise compare without
     // regard to case).

@@ -2,8 +2,8 @@
 
 #include "data/Backup.h"
 #include "data/Db.h"
+#include "data/LetterCase.h"
 #include "data/DbError.h"
-#include "data/Dialect.h"
 #include "data/Schema.h"
 #include "data/SchemaScript.h"
 #include "data/ServerDb.h"
@@ -147,12 +147,23 @@ QString quotedTexts(const QStringList& texts)
     return out.join(u"、"_s);
 }
 
-// What the target would hold otherwise than the source, where the two compare texts differently (a
-// data file folds the case of ASCII letters only, a server that of every letter): two keys of one
-// table that the target holds as one value, whose unique index would refuse the second; and trades
+// The key of a text in a data file of an earlier build that kept SQLite's own rule (lettercase): ASCII
+// letters without regard to case, every other character as it stands.
+QString asciiKey(const QString& text)
+{
+    QString key = text;
+    for (QChar& c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return key;
+}
+
+// What a server would hold otherwise than a data file that still compares letters beyond ASCII case by
+// case (a file of an earlier build holding two customers "Äx" and "äx" is never converted): two keys of
+// one table that the server holds as one value, whose unique index would refuse the second; and trades
 // that would belong to another customer there, or to none, and count for him. One line per clash, in
 // the operator's words; empty when the books go across whole.
-QStringList textClashes(const QSqlDatabase& from, const Dialect& source, const Dialect& target)
+QStringList textClashes(const QSqlDatabase& from)
 {
     QStringList out;
     for (const auto& [table, column] : uniqueTextKeys()) {
@@ -160,9 +171,9 @@ QStringList textClashes(const QSqlDatabase& from, const Dialect& source, const D
         QStringList order;
         for (QSqlQuery q = execOn(from, u"SELECT %1 FROM %2 WHERE %1 IS NOT NULL"_s.arg(quoted(column), table)); q.next();) {
             const QString value = q.value(0).toString();
-            QStringList& same = held[target.textKey(value)];
+            QStringList& same = held[lettercase::Folded(value)];
             if (same.isEmpty())
-                order.append(target.textKey(value));
+                order.append(lettercase::Folded(value));
             same.append(value);
         }
         for (const QString& key : order)
@@ -173,14 +184,14 @@ QStringList textClashes(const QSqlDatabase& from, const Dialect& source, const D
     QHash<QString, QString> byTarget;
     for (QSqlQuery q = execOn(from, u"SELECT 网名 FROM 客户 WHERE 网名 IS NOT NULL"_s); q.next();) {
         const QString name = q.value(0).toString();
-        bySource.insert(source.textKey(name), name);
-        byTarget.insert(target.textKey(name), name);
+        bySource.insert(asciiKey(name), name);
+        byTarget.insert(lettercase::Folded(name), name);
     }
     for (QSqlQuery q = execOn(from, u"SELECT 交易编号, 客户编码 FROM 交易 WHERE 客户编码 IS NOT NULL ORDER BY 交易编号"_s);
          q.next();) {
         const QString code = q.value(1).toString();
-        const QString was = bySource.value(source.textKey(code));
-        const QString would = byTarget.value(target.textKey(code));
+        const QString was = bySource.value(asciiKey(code));
+        const QString would = byTarget.value(lettercase::Folded(code));
         if (was != would)
             out.append(u"交易“%1”的客户网名“%2”将属于%3而不是%4"_s.arg(
                 q.value(0).toString(), code, would.isEmpty() ? u"无客户"_s : u"客户“%1”"_s.arg(would),
@@ -189,19 +200,20 @@ QStringList textClashes(const QSqlDatabase& from, const Dialect& source, const D
     return out;
 }
 
-// Refuses the copy before anything is written when the books would not arrive whole.
-void refuseClashes(const QSqlDatabase& from, Backend source, Backend target)
+// Refuses the copy of such a file before anything is written when the books would not arrive whole.
+void refuseClashes(const QSqlDatabase& file)
 {
-    const QStringList clashes = textClashes(from, Dialect(source), Dialect(target));
+    if (lettercase::FoldsEveryLetter(NativeHandle(file)))
+        return;
+    const QStringList clashes = textClashes(file);
     if (clashes.isEmpty())
         return;
     constexpr int Shown = 20;
     QString list = clashes.mid(0, Shown).join(u'\n');
     if (clashes.size() > Shown)
         list += u"\n……共 %1 处"_s.arg(clashes.size());
-    throw DbError(u"%1比较文字（如全角字母、带音调的字母的大小写）的方式与%2不同，下列数据复制过去就不一样了，没有复制。"
-                  "请先把它们改成不同的名称：\n%3"_s.arg(target == Backend::Server ? u"数据库服务器"_s : u"数据文件"_s,
-                                                 source == Backend::Server ? u"数据库服务器"_s : u"数据文件"_s, list));
+    throw DbError(u"这个数据文件还按旧的方式比较文字（全角字母、带音调的字母分大小写），下列数据复制到数据库服务器就不一样了，"
+                  "没有复制。请先用本系统把它们改成不同的名称：\n%1"_s.arg(list));
 }
 
 void clearBooks(const QSqlDatabase& db)
@@ -245,6 +257,7 @@ void openFile(Connection& c, const QString& file, bool readOnly)
     c.db.setDatabaseName(file);
     if (!c.db.open())
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(file)), c.db.lastError().text());
+    lettercase::Register(NativeHandle(c.db));
 }
 
 } // namespace
@@ -270,7 +283,7 @@ void CopyUp(const QString& dataFile, const QString& uri)
     for (const QString& table : {u"交易"_s, u"客户"_s, u"商品目录"_s, u"库存"_s, u"银行帐"_s, u"日常收支"_s})
         if (execOn(target.db, u"SELECT 1 FROM %1 LIMIT 1"_s.arg(table)).next())
             throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(uri.trimmed()));
-    refuseClashes(file.db, Backend::File, Backend::Server);
+    refuseClashes(file.db);
     clearBooks(target.db);
     copyRows(file.db, target.db);
     for (const QString& statement : KeySequenceStatements())
@@ -304,7 +317,6 @@ void CopyDown(const QString& uri, const QString& dataFile)
             Connection source;
             source.db = Open(source.name, uri);
             source.begin(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
-            refuseClashes(source.db, Backend::Server, Backend::File);
             // The rows go in on a plain connection: the names' sort keys and the search index are
             // built afterwards, all at once, when the data layer first opens the file (row by row
             // they would take many times as long).

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "data/UpgradeProgress.h"
 
 #include <QFile>
@@ -179,6 +180,7 @@ public:
         if (walMode(handle)) {
             if (sqlite3_open_v2(sqlite3_db_filename(handle, "main"), &m_reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
                 throw failed(m_reader, u"open"_s);
+            lettercase::Register(m_reader);
             sqlite3_busy_timeout(m_reader, BusyTimeoutMs);
             reader = m_reader;
         }

@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "data/UpgradeProgress.h"
 
 #include <QElapsedTimer>
@@ -366,6 +367,7 @@ public:
         // slice that meets one only briefly gives way.
         sqlite3_busy_timeout(m_handle, 20);
         RegisterTokenizer(m_handle);
+        lettercase::Register(m_handle);
     }
     ~FillConnection() { sqlite3_close(m_handle); }
     FillConnection(const FillConnection&) = delete;

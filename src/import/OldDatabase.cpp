@@ -1,6 +1,8 @@
 #include "import/OldDatabase.h"
 
+#include "data/Db.h"
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "common/ReaderCopy.h"
 
 #include <QAtomicInt>
@@ -361,6 +363,7 @@ public:
             close();
             throw NotOldData(path);
         }
+        lettercase::Register(NativeHandle(db));
     }
     ~SqliteOldDatabase() override { close(); }
     SqliteOldDatabase(const SqliteOldDatabase&) = delete;

@@ -53,6 +53,11 @@ private Q_SLOTS:
                                         << CustomerField::NetName;
         QTest::newRow("another's name, other case, blanks") << qint64(1) << u"网名"_s << u" BOB "_s
                                                             << u"网名重复，请重新输入！"_s << CustomerField::NetName;
+        // Letters beyond ASCII compare without regard to case too, in a data file as on a server.
+        QTest::newRow("another's name, full-width other case") << qint64(0) << u"网名"_s << u"ａｂ"_s
+                                                               << u"网名重复，请重新输入！"_s << CustomerField::NetName;
+        QTest::newRow("another's name, accented other case") << qint64(1) << u"网名"_s << u"äX"_s
+                                                             << u"网名重复，请重新输入！"_s << CustomerField::NetName;
         QTest::newRow("姓名") << qint64(0) << u"姓名"_s << ten + u"x"_s << u"姓名太长，请简写！"_s << CustomerField::Name;
         QTest::newRow("城市") << qint64(0) << u"城市"_s << ten + u"x"_s << u"城市名称太长，请简写！"_s
                               << CustomerField::City;
@@ -84,6 +89,8 @@ private Q_SLOTS:
         QFETCH(CustomerField, focus);
         ShopFixture shop;
         prepare(shop);
+        shop.insertRow(u"客户"_s, {{u"网名"_s, u"ＡＢ"_s}});
+        shop.insertRow(u"客户"_s, {{u"网名"_s, u"Äx"_s}});
         CustomerRecord r = record(serial ? u"Alice"_s : u"carol"_s);
         r.serial = serial;
         r.details.memberLevel = u"金卡"_s;

@@ -35,7 +35,7 @@ class TestDb : public QObject {
             q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%1'"_s.arg(triggers));
             while (q.next())
                 all << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
-            if (all.isEmpty())
+            if (all.isEmpty() && !triggers.isEmpty())
                 failed = u"no trigger "_s + triggers;
             for (const QString& statement : all + statements)
                 if (failed.isEmpty() && !q.exec(statement))
@@ -274,6 +274,63 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 出库成本 (出库单, 进货单价) VALUES (1, 20000)"_s));
     }
 
+    // A file of an earlier build compared letters beyond ASCII case by case, as SQLite's own NOCASE does.
+    // Its first open makes it compare every letter without regard to case, as a server does: the indexes
+    // holding such letters are rebuilt (a lookup and the integrity check find every row), the customers'
+    // trade counts follow, and a later name of another case is the same customer. A file that already
+    // holds two customers of one name under that rule keeps its rule and every row.
+    void earlierFileComparesEveryLetterAfterItsOpen_data()
+    {
+        QTest::addColumn<QStringList>("customers");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("one customer a name") << QStringList{u"Äx"_s, u"ＡＢ"_s, u"王五"_s, u"émile"_s} << true;
+        QTest::newRow("two customers of one name") << QStringList{u"Äx"_s, u"äx"_s, u"王五"_s} << false;
+    }
+
+    void earlierFileComparesEveryLetterAfterItsOpen()
+    {
+        QFETCH(QStringList, customers);
+        QFETCH(bool, converted);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        QStringList statements{u"DROP TABLE nocase_every_letter"_s};
+        for (const QString& name : customers)
+            statements << u"INSERT INTO 客户 (网名) VALUES ('%1')"_s.arg(name);
+        statements << u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'äX'), ('T2', 'ａｂ'), ('T3', 'ÉMILE')"_s;
+        const QString failed = asEarlierBuild(path, {}, statements);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+        Db db({path, false}, u"earlier"_s);
+        QCOMPARE(db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'nocase_every_letter'"_s), converted);
+        QCOMPARE(db.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        QStringList names;
+        for (QSqlQuery q = db.exec(u"SELECT 网名 FROM 客户 ORDER BY 流水号"_s); q.next();)
+            names << q.value(0).toString();
+        QCOMPARE(names, customers);
+        const auto customerOf = [&db](const QString& typed) {
+            return db.scalar(u"SELECT group_concat(网名) FROM 客户 WHERE 网名 = ?"_s, {typed}).toString();
+        };
+        const auto counted = [&db](const QString& name) {
+            return db.scalar(u"SELECT k.次数 FROM 客户交易数 k JOIN 客户 c ON c.流水号 = k.客户 WHERE c.网名 = ? COLLATE BINARY"_s,
+                             {name}).toInt();
+        };
+        if (converted) {
+            QCOMPARE(customerOf(u"äX"_s), u"Äx"_s);
+            QCOMPARE(customerOf(u"ａｂ"_s), u"ＡＢ"_s);
+            QCOMPARE(counted(u"Äx"_s), 1);
+            QCOMPARE(counted(u"ＡＢ"_s), 1);
+            QCOMPARE(counted(u"émile"_s), 1);
+            QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 客户 (网名) VALUES ('ÄX')"_s));
+            db.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T4', 'äx')"_s);
+            QCOMPARE(counted(u"Äx"_s), 2);
+        } else {
+            QCOMPARE(customerOf(u"äx"_s), u"äx"_s);
+            QCOMPARE(counted(u"Äx"_s), 0);
+            QCOMPARE(counted(u"äx"_s), 1);
+        }
+    }
+
     void journalModeFollowsTheMode()
     {
         TestAppDir dir;
@@ -287,6 +344,13 @@ private Q_SLOTS:
         TestAppDir dir;
         dir.db().exec(u"INSERT INTO 用户管理 (用户名, 姓名) VALUES (?, ?)"_s, {u"admin"_s, u"管理员"_s});
         QCOMPARE(dir.db().scalar(u"SELECT 姓名 FROM 用户管理 WHERE 用户名=?"_s, {u"ADMIN"_s}).toString(), u"管理员"_s);
+        // Every letter, as a server compares it; width and accents still count.
+        for (const QString& name : {u"ＡＢ"_s, u"Äx"_s, u"Σοφία"_s, u"AB"_s, u"Ax"_s})
+            dir.db().exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
+        QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 5);
+        for (const QString& typed : {u"ａｂ"_s, u"äX"_s, u"ΣΟΦΊΑ"_s, u"ab"_s, u"aX"_s})
+            QVERIFY2(dir.db().exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {typed}), qPrintable(typed));
+        QVERIFY_THROWS_EXCEPTION(DbError, dir.db().exec(u"INSERT INTO 客户 (网名) VALUES ('äX')"_s));
     }
 
     void autonumberIsNotReused()

@@ -252,28 +252,32 @@ private Q_SLOTS:
         QCOMPARE(shop.db().insert(u"交易"_s, u"INSERT INTO 交易 (交易编号) VALUES ('T9')"_s), 4);
     }
 
-    // Net names a server holds as one (full-width and accented letters in either case) and a data file
-    // as two, and a trade whose customer only the server finds: the copy either way is refused before
-    // anything is written, and the refusal names them; plain names go across.
-    void copyRefusesNamesTheOtherSideHoldsOtherwise()
+    // Net names in full-width and accented letters of either case are one name on both sides: the books
+    // go across whole, with each customer's trades. A file of an earlier build that still holds two
+    // customers of such a name (it kept SQLite's own rule) is refused before anything is written, and
+    // the refusal names them; so are trades whose customer only the server would find.
+    void copyCarriesNamesOfEveryLetterCase()
     {
         NEED_SERVER();
         ShopFixture shop;
         QTemporaryDir files;
-        const QString original = files.filePath(u"db17.mdb"_s);
-        CreateDataFile(original, schema::DbFile::Main);
+        // An earlier file holding "ＡＢ" and "ａｂ", "Äx" and "äx" as two customers each.
+        const QString earlier = files.filePath(u"earlier.mdb"_s);
+        CreateDataFile(earlier, schema::DbFile::Main);
         {
-            Db file({original, false, {}}, u"original"_s);
-            int n = 0;
-            for (const QString& name : {u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s, u"Tom"_s}) {
-                file.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
-                file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(++n), name});
-            }
-            file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T6', 'tom')"_s);
+            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+            plain.setDatabaseName(earlier);
+            QVERIFY(plain.open());
+            QSqlQuery q(plain);
+            QVERIFY(q.exec(u"DROP TABLE nocase_every_letter"_s));
+            QVERIFY(q.exec(u"INSERT INTO 客户 (网名) VALUES ('ＡＢ'), ('ａｂ'), ('Äx'), ('äx'), ('Tom')"_s));
+            q.finish();
+            plain.close();
         }
+        QSqlDatabase::removeDatabase(u"plain"_s);
         const QStringList before = books(shop.db());
         try {
-            server::CopyUp(original, shop.dir.serverAddress());
+            server::CopyUp(earlier, shop.dir.serverAddress());
             QFAIL("copied up");
         } catch (const DbError& e) {
             QVERIFY2(e.message().contains(u"客户的网名“ＡＢ”、“ａｂ”"_s), qPrintable(e.message()));
@@ -282,19 +286,28 @@ private Q_SLOTS:
         }
         QCOMPARE(books(shop.db()), before);
 
-        // Down: the server's trade "äx" is customer Äx's; a data file would give it no customer.
-        shop.db().exec(u"INSERT INTO 客户 (网名) VALUES ('Äx')"_s);
-        shop.db().exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'äx'), ('T2', 'äX'), ('T3', 'ÄX')"_s);
-        const QString back = files.filePath(u"back.mdb"_s);
-        try {
-            server::CopyDown(shop.dir.serverAddress(), back);
-            QFAIL("copied down");
-        } catch (const DbError& e) {
-            QVERIFY2(e.message().contains(u"交易“T1”的客户网名“äx”将属于无客户而不是客户“Äx”"_s), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(u"交易“T2”"_s), qPrintable(e.message()));
-            QVERIFY2(!e.message().contains(u"交易“T3”"_s), qPrintable(e.message()));
+        const QString original = files.filePath(u"db17.mdb"_s);
+        CreateDataFile(original, schema::DbFile::Main);
+        {
+            Db file({original, false, {}}, u"original"_s);
+            int n = 0;
+            for (const QString& name : {u"ＡＢ"_s, u"Äx"_s, u"Tom"_s})
+                file.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
+            for (const QString& name : {u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äX"_s, u"tom"_s})
+                file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(++n), name});
+            QVERIFY_THROWS_EXCEPTION(DbError, file.exec(u"INSERT INTO 客户 (网名) VALUES ('ａｂ')"_s));
         }
-        QVERIFY(QDir(files.path()).entryList(QDir::Files).filter(u"back"_s).isEmpty());
+        server::CopyUp(original, shop.dir.serverAddress());
+        const QStringList counts{u"Tom=1"_s, u"Äx=2"_s, u"ＡＢ=2"_s};
+        QCOMPARE(customerTrades(shop.db()), counts);
+        const QString back = files.filePath(u"back.mdb"_s);
+        server::CopyDown(shop.dir.serverAddress(), back);
+        {
+            Db file({back, false, {}}, u"back"_s);
+            QCOMPARE(books(file), books(shop.db()));
+            QCOMPARE(customerTrades(file), counts);
+            QCOMPARE(file.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        }
     }
 
     // Books of an earlier build, or a restored dump of them, lack the customers' trade counts or their

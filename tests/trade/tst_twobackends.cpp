@@ -40,14 +40,14 @@ bool ignored(const QString& column)
 
 class Run {
 public:
-    Run(quint32 seed, const QStringList& names) : m_random(seed), m_names(names) {}
+    Run(quint32 seed, const QStringList& names, bool searches) : m_random(seed), m_names(names), m_searches(searches) {}
 
     // The transcript of the run: each operation's outcome, then every row of the books.
     QStringList play(Db& db, int steps)
     {
         const Session session{u"admin"_s, AllRights};
         for (int step = 0; step < steps; ++step) {
-            const int what = int(m_random.bounded(4));
+            const int what = int(m_random.bounded(m_searches ? 4 : 3));
             QString outcome = u"%1: "_s.arg(step);
             try {
                 switch (what) {
@@ -139,6 +139,7 @@ private:
 
     QRandomGenerator m_random;
     QStringList m_names;
+    bool m_searches;
     QStringList m_transcript;
 };
 
@@ -161,21 +162,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("seeds");
+        QTest::addColumn<bool>("searches");
         // Names the two backends compare alike: ASCII letters in either case, full-width and accented
         // letters, Chinese.
         QTest::newRow("pasted names")
             << QStringList{u"buyer1"_s, u"Buyer1"_s, u"tom"_s, u"TOM"_s, u"ＡＢ"_s, u"Ａb"_s, u"Émile"_s, u"Ｂé"_s, u"王五"_s}
-            << 20;
-        // Names that differ in the case of a letter beyond ASCII only: a data file holds them apart, a
-        // server as one.
+            << 20 << true;
+        // Names pasted from web pages with characters nobody sees: each is the name it looks like.
+        QTest::newRow("invisible characters")
+            << QStringList{u"buyer1"_s, u"buy\u200Ber1"_s, u"\uFEFFBuyer1"_s, u"buyer1\u2060"_s, u"王\u200D五"_s,
+                           u"王五"_s, u"\u202E客户"_s, u"客户\u00AD"_s}
+            << 10 << true;
+        // Names that differ in the case of a letter beyond ASCII only: one customer on either backend. Not
+        // searched for: a data file's search (LIKE and its substring index) still folds ASCII letters only.
         QTest::newRow("case beyond ASCII")
-            << QStringList{u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s} << 3;
+            << QStringList{u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s} << 20 << false;
     }
 
     void sameBooks()
     {
         QFETCH(QStringList, names);
         QFETCH(int, seeds);
+        QFETCH(bool, searches);
         const QByteArray server = qgetenv("QUORVEL_TEST_SERVER");
         if (server.isEmpty())
             QSKIP("compares a data file with a server: runs where QUORVEL_TEST_SERVER names one");
@@ -189,14 +197,12 @@ private Q_SLOTS:
                 qunsetenv("QUORVEL_TEST_SERVER");
                 const auto restore = qScopeGuard([&] { qputenv("QUORVEL_TEST_SERVER", server); });
                 TestAppDir dir;
-                onFile = Run(seed, names).play(dir.db(), Steps);
+                onFile = Run(seed, names, searches).play(dir.db(), Steps);
             }
             {
                 TestAppDir dir;
-                onServer = Run(seed, names).play(dir.db(), Steps);
+                onServer = Run(seed, names, searches).play(dir.db(), Steps);
             }
-            if (QTest::currentDataTag() == QByteArray("case beyond ASCII"))
-                QEXPECT_FAIL("case beyond ASCII", "a server still folds the case of every letter", Abort);
             QVERIFY2(onFile == onServer,
                      qPrintable(u"seed %1, %2"_s.arg(seed).arg(firstDifference(onFile, onServer))));
         }

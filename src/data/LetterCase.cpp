@@ -1,0 +1,322 @@
+#include "data/LetterCase.h"
+
+#include "data/UpgradeProgress.h"
+
+#include <QChar>
+#include <QHash>
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace lettercase {
+
+namespace {
+
+// The mark of a converted file: a table, so that every SQLite tool sees it and a copy carries it.
+constexpr const char* Mark = "nocase_every_letter";
+
+// Bytes that are not UTF-8 stand for themselves, above every code point, so that the order stays total.
+constexpr char32_t NotUtf8 = 0x110000;
+
+// The next code point of a UTF-8 text, folded: ASCII letters as SQLite folds them, every other letter to
+// its lower case.
+char32_t nextFolded(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char b = *p;
+    if (b < 0x80) {
+        ++p;
+        return b >= 'A' && b <= 'Z' ? char32_t(b + ('a' - 'A')) : char32_t(b);
+    }
+    const int length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (length == 0 || end - p < length) {
+        ++p;
+        return NotUtf8 + b;
+    }
+    char32_t c = b & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            ++p;
+            return NotUtf8 + b;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point are bytes, not characters.
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++p;
+        return NotUtf8 + b;
+    }
+    p += length;
+    return QChar::toLower(c);
+}
+
+int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    auto a = static_cast<const unsigned char*>(s1);
+    auto b = static_cast<const unsigned char*>(s2);
+    const unsigned char* aEnd = a + n1;
+    const unsigned char* bEnd = b + n2;
+    while (a < aEnd && b < bEnd) {
+        const char32_t x = nextFolded(a, aEnd);
+        const char32_t y = nextFolded(b, bEnd);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return (a < aEnd) - (b < bEnd);
+}
+
+// SQLite's own NOCASE, word for word, for a connection that gave it up and must have it back.
+int compareAsciiLetters(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    const int r = sqlite3_strnicmp(static_cast<const char*>(s1), static_cast<const char*>(s2), n1 < n2 ? n1 : n2);
+    return r != 0 ? r : n1 - n2;
+}
+
+// Whether the two rules may order the text differently: it holds a letter outside ASCII that has a lower
+// case, a NUL (where SQLite's own stops comparing) or bytes that are not UTF-8.
+bool orderMoves(const unsigned char* p, int n)
+{
+    const unsigned char* end = p + n;
+    while (p < end) {
+        if (*p == 0)
+            return true;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const unsigned char* at = p;
+        const char32_t c = nextFolded(p, end);
+        if (c >= NotUtf8)
+            return true;
+        // The folded code point differs from the one written exactly when the letter had an upper case.
+        char32_t written = *at & (0x7F >> (p - at));
+        for (const unsigned char* q = at + 1; q < p; ++q)
+            written = (written << 6) | (*q & 0x3F);
+        if (c != written)
+            return true;
+    }
+    return false;
+}
+
+void orderMovesFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) != SQLITE_TEXT) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto text = static_cast<const unsigned char*>(sqlite3_value_text(values[0]));
+    sqlite3_result_int(context, orderMoves(text, sqlite3_value_bytes(values[0])) ? 1 : 0);
+}
+
+QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
+
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    Statement(sqlite3* handle, const QString& sql) { sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &st, nullptr); }
+    ~Statement() { sqlite3_finalize(st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool next() { return st && sqlite3_step(st) == SQLITE_ROW; }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                 sqlite3_column_bytes(st, column));
+    }
+    int integer(int column) const { return sqlite3_column_int(st, column); }
+};
+
+bool marked(sqlite3* handle)
+{
+    return Statement(handle, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '%1'"_s.arg(QLatin1StringView(Mark)))
+        .next();
+}
+
+void useRule(sqlite3* handle, bool everyLetter)
+{
+    sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, nullptr,
+                                everyLetter ? compareEveryLetter : compareAsciiLetters, nullptr);
+}
+
+struct Index {
+    QString table, name;
+    bool unique = false;
+    QStringList columns;   // the NOCASE ones, by name
+    bool byExpression = false;
+};
+
+// The indexes that compare text by NOCASE, table by table.
+QList<Index> nocaseIndexes(sqlite3* handle)
+{
+    QList<Index> found;
+    Statement tables(handle, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                             "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name"_s);
+    while (tables.next()) {
+        const QString table = tables.text(0);
+        Statement indexes(handle, u"SELECT name, \"unique\" FROM pragma_index_list(?1)"_s);
+        sqlite3_bind_text(indexes.st, 1, table.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        while (indexes.next()) {
+            Index index{table, indexes.text(0), indexes.integer(1) != 0, {}, false};
+            Statement columns(handle, u"SELECT cid, name FROM pragma_index_xinfo(?1) WHERE key = 1 AND coll = 'NOCASE' COLLATE BINARY"_s);
+            const QByteArray name = index.name.toUtf8();
+            sqlite3_bind_text(columns.st, 1, name.constData(), -1, SQLITE_TRANSIENT);
+            while (columns.next()) {
+                if (columns.integer(0) < 0)
+                    index.byExpression = true;
+                else
+                    index.columns.append(columns.text(1));
+            }
+            if (!index.columns.isEmpty() || index.byExpression)
+                found.append(index);
+        }
+    }
+    return found;
+}
+
+int exec(sqlite3* handle, const QString& sql)
+{
+    return sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+// The values of a unique index's columns that fold to one key under the wider rule.
+QStringList clashesOf(sqlite3* handle, const Index& index)
+{
+    QStringList terms;
+    for (const QString& column : index.columns)
+        terms.append(quoted(column));
+    QHash<QString, QStringList> byKey;
+    QStringList order;
+    Statement rows(handle, u"SELECT %1 FROM %2"_s.arg(terms.join(u", "_s), quoted(index.table)));
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < index.columns.size(); ++i)
+            values.append(rows.text(i));
+        const QString value = values.join(u" / "_s);
+        QStringList& same = byKey[Folded(value)];
+        if (same.isEmpty())
+            order.append(Folded(value));
+        if (!same.contains(value))
+            same.append(value);
+    }
+    QStringList lines;
+    for (const QString& key : order)
+        if (const QStringList& same = byKey[key]; same.size() > 1)
+            lines.append(u"%1.%2：%3"_s.arg(index.table, index.columns.join(u"/"_s), same.join(u"、"_s)));
+    return lines;
+}
+
+} // namespace
+
+QString Folded(const QString& text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const char32_t lower = QChar::toLower(c);
+        if (QChar::requiresSurrogates(lower)) {
+            folded.append(QChar(QChar::highSurrogate(lower)));
+            folded.append(QChar(QChar::lowSurrogate(lower)));
+        } else {
+            folded.append(QChar(lower));
+        }
+    }
+    return folded;
+}
+
+QString MarkStatement() { return u"CREATE TABLE %1 (converted INTEGER)"_s.arg(QLatin1StringView(Mark)); }
+
+bool FoldsEveryLetter(sqlite3* handle) { return handle && marked(handle); }
+
+void Register(sqlite3* handle)
+{
+    if (handle)
+        useRule(handle, marked(handle));
+}
+
+QStringList Convert(sqlite3* handle, const QStringList& afterRebuild)
+{
+    if (!handle)
+        return {};
+    if (marked(handle)) {
+        useRule(handle, true);
+        return {};
+    }
+    if (exec(handle, u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
+        return {}; // another connection writes: the file keeps its rule, and the next open converts it
+    const auto orderMovesFn = [handle](bool present) {
+        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   present ? orderMovesFunction : nullptr, nullptr, nullptr, nullptr);
+    };
+    const auto giveUp = [&] {
+        exec(handle, u"ROLLBACK"_s);
+        useRule(handle, false);
+        orderMovesFn(false);
+    };
+    QStringList refused;
+    try {
+        // Asked again under the write lock: another station may have converted the file meanwhile.
+        if (marked(handle)) {
+            exec(handle, u"COMMIT"_s);
+            useRule(handle, true);
+            return {};
+        }
+        orderMovesFn(true);
+        const QList<Index> indexes = nocaseIndexes(handle);
+        // One pass over each table finds the columns holding a text whose place the wider rule changes.
+        QHash<QString, QStringList> columnsByTable;
+        for (const Index& index : indexes)
+            for (const QString& column : index.columns)
+                if (!columnsByTable[index.table].contains(column))
+                    columnsByTable[index.table].append(column);
+        if (!columnsByTable.isEmpty())
+            upgrade::Step(u"正在升级数据文件：检查文字比较"_s, columnsByTable.size());
+        QHash<QString, QStringList> moving;
+        qint64 done = 0;
+        for (auto it = columnsByTable.cbegin(); it != columnsByTable.cend(); ++it) {
+            QStringList terms;
+            for (const QString& column : it.value())
+                terms.append(u"max(nocase_order_moves(%1))"_s.arg(quoted(column)));
+            Statement scan(handle, u"SELECT %1 FROM %2"_s.arg(terms.join(u", "_s), quoted(it.key())));
+            if (scan.next())
+                for (int i = 0; i < it.value().size(); ++i)
+                    if (scan.integer(i))
+                        moving[it.key()].append(it.value()[i]);
+            upgrade::Advance(++done);
+        }
+        useRule(handle, true);
+        bool rebuilt = false;
+        for (const Index& index : indexes) {
+            const QStringList& moved = moving[index.table];
+            if (!index.byExpression
+                && std::none_of(index.columns.begin(), index.columns.end(),
+                                [&moved](const QString& c) { return moved.contains(c); }))
+                continue;
+            rebuilt = true;
+            if (const int rc = exec(handle, u"REINDEX %1"_s.arg(quoted(index.name))) & 0xFF; rc != SQLITE_OK) {
+                const QStringList clashes = rc == SQLITE_CONSTRAINT && index.unique ? clashesOf(handle, index) : QStringList{};
+                refused.append(clashes.isEmpty() ? QStringList{u"%1：%2"_s.arg(index.name, QString::fromUtf8(sqlite3_errmsg(handle)))}
+                                                 : clashes);
+            }
+        }
+        if (rebuilt)
+            for (const QString& statement : afterRebuild)
+                if (refused.isEmpty() && exec(handle, statement) != SQLITE_OK)
+                    refused.append(u"%1：%2"_s.arg(statement, QString::fromUtf8(sqlite3_errmsg(handle))));
+        if (refused.isEmpty()
+            && exec(handle, MarkStatement()) == SQLITE_OK
+            && exec(handle, u"COMMIT"_s) == SQLITE_OK) {
+            orderMovesFn(false);
+            return {};
+        }
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    giveUp();
+    if (refused.isEmpty())
+        refused.append(QString::fromUtf8(sqlite3_errmsg(handle)));
+    return refused;
+}
+
+} // namespace lettercase

@@ -1,0 +1,41 @@
+#pragma once
+// One rule of text equality for both kinds of books. Text columns compare without regard to case: on a
+// server (citext) every letter is folded to its lower case; SQLite's own NOCASE folds ASCII letters
+// only, so "ＡＢ"/"ａｂ" or "Äx"/"äx" would be two customers in a data file and one on a server. The data
+// layer therefore gives every connection to a data file a NOCASE that folds every letter the way the
+// server does, code point by code point.
+//
+// An index keeps its rows in the order of the collation that wrote it. A file whose NOCASE indexes were
+// ordered by SQLite's own collation is converted once, at its first open by this build: the indexes whose
+// order changes are rebuilt and the file is marked. Until it is marked, a file keeps SQLite's own NOCASE
+// on every connection. A file whose unique keys would clash under the wider rule (two customers "Äx" and
+// "äx") is not converted: nothing of its books is merged or renamed, and the clashing values are named.
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace lettercase {
+
+// The key two texts share exactly when a text column holds them as one value: every letter in its
+// lower case, by the simple (one code point to one) case mapping.
+QString Folded(const QString& text);
+
+// Gives the connection the wider NOCASE when its file is marked as converted, SQLite's own otherwise. Every connection to a data file calls this right after opening, before any statement that
+// compares text: a connection of one rule writing into indexes of the other would misorder them.
+void Register(sqlite3* handle);
+
+// Whether the connection compares text by the wider rule (its file is converted).
+bool FoldsEveryLetter(sqlite3* handle);
+
+// Converts the file on this connection (its write transaction of its own), unless it already is: the
+// indexes whose order changes are rebuilt, `afterRebuild` runs when any was (what the books keep counted
+// by a text now compared otherwise), and the mark is written. Returns the values that keep the file from
+// being converted, as "<table>.<column>：<value>、<value>" lines; empty when it is converted.
+QStringList Convert(sqlite3* handle, const QStringList& afterRebuild = {});
+
+// The statement that marks a fresh file, made from the schema script, as comparing by the wider rule.
+QString MarkStatement();
+
+} // namespace lettercase
