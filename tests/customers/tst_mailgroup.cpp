@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "TestDoubles.h"
 #include "TestRegistry.h"
 #include "tst_mailsink.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -210,6 +212,75 @@ private Q_SLOTS:
         QCOMPARE(shell.size(), 1);
         QCOMPARE(QUrl(shell[0].mid(5)).toEncoded(), QByteArray("mailto:?bcc=a@x.cn,b@x.cn&subject=S%26S&body="));
         QCOMPARE(States(shop), (QStringList{u"等待发送"_s, u"等待发送"_s, u"等待发送"_s}));
+    }
+
+    // A locked keyring gives no password. The mass mail stops only where its way out logs in (the
+    // relay, when it asks for a login); direct delivery and the desktop's mail program go on, even
+    // with a login set up for the relay and for a proxy that is not used.
+    void lockedKeyringStopsOnlyALogin_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("relayLogin");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("relay with a login") << ModeSmtp << true << false;
+        QTest::newRow("relay without a login") << ModeSmtp << false << true;
+        QTest::newRow("direct delivery") << ModeDirect << true << true;
+        QTest::newRow("desktop's mail program") << ModeMailClient << true << true;
+    }
+
+    void lockedKeyringStopsOnlyALogin()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, relayLogin);
+        QFETCH(bool, sent);
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        SmtpSink sink;
+        const quint16 port = sink.start();
+        QVERIFY(port);
+        MailSettings s;
+        s.smtpServer = u"127.0.0.1"_s;
+        s.port = port;
+        s.authenticate = relayLogin;
+        s.userId = u"shop"_s;
+        s.password = u"secret"_s;
+        s.senderAddr = u"shop@example.cn"_s;
+        s.proxyHost = u"127.0.0.1"_s;
+        s.proxyNeedsAuth = true;
+        MemorySecretStore unlocked;
+        QVERIFY(WriteMailSettings(shop.session, MailIniPath(shop.dir.path()), s, unlocked));
+        LockedKeyringSecretStore keyring;
+        InstallSecretStore(&keyring);
+        const auto uninstall = qScopeGuard([] { InstallSecretStore(nullptr); });
+        QStringList shell;
+        SetShellHook([&](const QString& link) { shell << link; });
+        class ToTheSink final : public MailExchangerLookup {
+        public:
+            std::optional<QStringList> exchangers(const QString&, const QString&) override
+            {
+                return QStringList{u"127.0.0.1"_s};
+            }
+        } lookup;
+        RefillMailQueue(shop.db(), {u"a@x.cn"_s});
+
+        TForm_mailGroup w;
+        w.directOptions.port = port;
+        w.directOptions.lookup = &lookup;
+        w.directOptions.connectTimeoutSeconds = 5;
+        QVERIFY(w.FormShow());
+        QVERIFY(msg.infoTexts().isEmpty()); // opening reads no password
+        Child<QComboBox>(&w, "ComboBox1")->setCurrentText(mode);
+        Child<QPushButton>(&w, "SpeedButton7")->click();
+        if (!sent) {
+            QCOMPARE(msg.infoTexts(), QStringList{KeyringLockedText});
+            QVERIFY(sink.mails.isEmpty());
+            QCOMPARE(States(shop), QStringList{u"等待发送"_s});
+            return;
+        }
+        QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u'\n')));
+        QCOMPARE(sink.mails.size() + shell.size(), 1);
+        QCOMPARE(States(shop), QStringList{mode == ModeMailClient ? u"等待发送"_s : u"发送成功"_s});
     }
 
     void dnsIsKeptAtClosing()
