@@ -255,6 +255,7 @@ private Q_SLOTS:
         QCOMPARE(refusal,
             reason.isEmpty() ? u"%1 不是本系统保存的报表文件，无法打开。"_s.arg(shown)
                              : u"无法打开报表文件：%1\n%2"_s.arg(shown, reason));
+        qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), peak);
         QVERIFY_WITHIN(clock, 20'000, kind);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the file"_s.arg(peak)));
