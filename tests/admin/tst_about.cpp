@@ -48,8 +48,8 @@ QLabel* Label(QWidget& w, const char* name)
     return label;
 }
 
-// An https server on loopback that answers every request with one page, under the mail tests' own
-// certificate for 127.0.0.1.
+// An https server on loopback that answers every request with one page, under the tests' loopback
+// certificate.
 class NewsServer {
 public:
     explicit NewsServer(QByteArray page) : m_page(std::move(page))
@@ -280,7 +280,9 @@ private Q_SLOTS:
             browser->viewport()->grab();
         });
         qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), heap);
-        QVERIFY_WITHIN(clock, 10000, QString::fromLatin1(QTest::currentDataTag()));
+        // Processor time with a wide margin: the pictures stated larger than any screen took up to 6.4 s
+        // beside other work, which slows each instruction too; the faults kept out cost minutes.
+        QVERIFY_WITHIN(clock, 40000, QString::fromLatin1(QTest::currentDataTag()));
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
         QVERIFY2(browser->toPlainText().trimmed().startsWith(shown), qPrintable(browser->toPlainText().left(80)));
