@@ -1,9 +1,13 @@
 // "关于" and "电子商情": what they show comes from the [Web] settings, links go through the one opener,
-// and the news page is loaded only when the window is shown, only over https.
+// and the news page is loaded only when the window is shown, only over https; a hostile page costs
+// what its bounds allow.
 
+#include "HeapPeak.h"
+#include "LoopbackCertificate.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 
 #include "admin/AboutNews.h"
 #include "admin/TForm_AD.h"
@@ -16,6 +20,10 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -39,6 +47,52 @@ QLabel* Label(QWidget& w, const char* name)
         qFatal("no label %s", name);
     return label;
 }
+
+// An https server on loopback that answers every request with one page, under the tests' loopback
+// certificate.
+class NewsServer {
+public:
+    explicit NewsServer(QByteArray page) : m_page(std::move(page))
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(QByteArray(testsupport::LoopbackCertificate)));
+        tls.setPrivateKey(QSslKey(QByteArray(testsupport::LoopbackKey), QSsl::Rsa));
+        m_server.setSslConfiguration(tls);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: "
+                                  + QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page);
+                    socket->disconnectFromHost();
+                });
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QSslServer m_server;
+    QByteArray m_page;
+    QByteArray m_request;
+};
+
+// The client trusts the test certificate while it lives.
+class TrustTestCertificate {
+public:
+    TrustTestCertificate() : m_before(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_before;
+        trusting.addCaCertificate(QSslCertificate(QByteArray(testsupport::LoopbackCertificate)));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
+
+private:
+    QSslConfiguration m_before;
+};
 
 } // namespace
 
@@ -179,6 +233,60 @@ private Q_SLOTS:
         Q_EMIT browser(news)->anchorClicked(QUrl(u"file:///etc/passwd"_s));
         QCOMPARE(opened, QStringList{u"open https://127.0.0.1:1/more.html"_s});
         QCOMPARE(msg.infoTexts().size(), 1); // the file link was refused
+    }
+
+    // A news page made to hurt the window (tables nested deep, a grid of millions of positions,
+    // pictures naming a device or stated larger than any screen) is shown within a processor-time
+    // budget and a few MB of heap: tables the view would take minutes or GBs over are not given to it,
+    // and a page from the web loads no file of this machine.
+    void hostilePage_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("shown"); // the start of the text shown
+        QTest::newRow("tables nested 40") << QByteArray("<table><tr><td>").repeated(40) + "x" + QByteArray("</td></tr></table>").repeated(40)
+                                          << u"商情页面太大或嵌套太深，不能在这里显示。"_s;
+        QTest::newRow("wide spans") << "<table>" + QByteArray("<tr><td colspan=30000>x</td></tr>").repeated(1000) + "</table>"
+                                    << u"商情页面太大或嵌套太深，不能在这里显示。"_s;
+        QTest::newRow("huge pictures") << "<p>x" + QByteArray("<img width=100000 height=100000>").repeated(1000) + "</p>" << u"x"_s;
+        QTest::newRow("device picture") << QByteArray("<p>x<img src=\"/dev/zero\"><img src=\"file:///dev/zero\"></p>") << u"x"_s;
+        QTest::newRow("six-level table") << [] {
+            QByteArray cell = "规格";
+            for (int level = 0; level < 6; ++level)
+                cell = "<table width=\"100%\" border=1><tr><td>" + cell + "</td><td>说明" + QByteArray::number(level)
+                    + "</td></tr><tr><td colspan=2>" + QByteArray("本店新品上市 ").repeated(40) + "</td></tr></table>";
+            return cell;
+        }() << u"规格"_s;
+    }
+
+    void hostilePage()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, shown);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        TrustTestCertificate trust;
+        NewsServer server(page);
+        QVERIFY(server.port());
+        SetWeb(dir, u"News"_s, u"https://127.0.0.1:%1/AD"_s.arg(server.port()));
+        TForm_AD news;
+        news.resize(800, 600);
+        auto* browser = news.findChild<QTextBrowser*>(u"CppWebBrowser1"_s);
+        QSignalSpy finished(&news, &TForm_AD::pageFinished);
+        testsupport::WorkTime clock;
+        const long long heap = testsupport::HeapPeak::of([&] {
+            news.show();
+            QVERIFY(finished.wait(30000));
+            browser->document()->size();
+            browser->viewport()->grab();
+        });
+        qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), heap);
+        // Processor time with a wide margin: the pictures stated larger than any screen took up to 6.4 s
+        // beside other work, which slows each instruction too; the faults kept out cost minutes.
+        QVERIFY_WITHIN(clock, 40000, QString::fromLatin1(QTest::currentDataTag()));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
+        QVERIFY2(browser->toPlainText().trimmed().startsWith(shown), qPrintable(browser->toPlainText().left(80)));
+        QVERIFY(msg.shown().isEmpty());
     }
 };
 

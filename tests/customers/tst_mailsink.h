@@ -3,6 +3,8 @@
 // TLS from the start, a scripted refusal of one recipient) and a SOCKS5 proxy. Both live on the test's
 // own thread; the mail is sent from another thread (RunBlocking) while this one serves.
 
+#include "LoopbackCertificate.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -25,57 +27,9 @@
 
 namespace mailtest {
 
-// A self-signed certificate for localhost and 127.0.0.1, made for these tests only.
-inline const char SinkCertificate[] = R"(
------BEGIN CERTIFICATE-----
-MIIDJzCCAg+gAwIBAgIUf1y6y5iSIswugWngT8oqJVhuJNUwDQYJKoZIhvcNAQEL
-BQAwFDESMBAGA1UEAwwJbG9jYWxob3N0MCAXDTI2MTIxMjIzMTUwN1oYDzIxMjYx
-MTE4MjMxNTA3WjAUMRIwEAYDVQQDDAlsb2NhbGhvc3QwggEiMA0GCSqGSIb3DQEB
-AQUAA4IBDwAwggEKAoIBAQDTNZgk62675/WfRrB24vMslKaLE9z2LurQ/TuEwrDq
-ABB5TSe6JAeAFJCD017RxFyEWMaic18hSr1Me2CNOaVrwixZYdcKSNB61fblEPeO
-fmGly23kALI7TBit9k0ORSHxA7NzC466TvvamhwfGEV8+ixx0i2rBvqOgbPwBmm0
-xjy1DQ42jbgSrkErygTMcaPskHKevwPfcAYLanWY9BII0F/NFidMw8Bs26l7G/Ss
-mtAgZb8wfy+b4xh1SvohwraJ3EvYgt6oGYdJtG/3i+OTbtjKWh2WolzoQVTcAxbR
-lHTGJOwG48U0OxIpa9iUJDuanIWDG2QdH4hTV49EQMvzAgMBAAGjbzBtMB0GA1Ud
-DgQWBBTUgg8GoIFtNqR9UD8+oI3gWZJa/TAfBgNVHSMEGDAWgBTUgg8GoIFtNqR9
-UD8+oI3gWZJa/TAaBgNVHREEEzARgglsb2NhbGhvc3SHBH8AAAEwDwYDVR0TAQH/
-BAUwAwEB/zANBgkqhkiG9w0BAQsFAAOCAQEAWYUkKTn63hgJMIwqF8CE3jejB2RO
-kppwdqa6zcoZ0KxOmJfMLhubU1ueTdG0GVTznFhLS/w+oJfDbHe3E+MnSHUYdF5S
-/nEi8IFJptsR7E7LfZKeE+z/iyWZ6lIX2pdUembWRqLKXXhWCgNPceEziz7aoHHe
-D8kI6IrsYe439k9ijDp2kHyiqx/yxeE+okfogSd2WQIQxrE+X+taNH0CQeXkt2Dn
-o1vHL6QgA+fB1fq9zzP5SyOWnzifjG3W7buCdtlosW9icK4txfM+0IqJ4t+0Hcom
-el7T2UlohiSjwKg1/4aON4ZK3Ud1Kf5P5MKYZnhjUeWnk7lFmgWoeO2zgw==
------END CERTIFICATE-----
-)";
-inline const char SinkKey[] = R"(
------BEGIN RSA PRIVATE KEY-----
-MIIEogIBAAKCAQEA0zWYJOtuu+f1n0awduLzLJSmixPc9i7q0P07hMKw6gAQeU0n
-uiQHgBSQg9Ne0cRchFjGonNfIUq9THtgjTmla8IsWWHXCkjQetX25RD3jn5hpctt
-5ACyO0wYrfZNDkUh8QOzcwuOuk772pocHxhFfPoscdItqwb6joGz8AZptMY8tQ0O
-No24Eq5BK8oEzHGj7JBynr8D33AGC2p1mPQSCNBfzRYnTMPAbNupexv0rJrQIGW/
-MH8vm+MYdUr6IcK2idxL2ILeqBmHSbRv94vjk27YylodlqJc6EFU3AMW0ZR0xiTs
-BuPFNDsSKWvYlCQ7mpyFgxtkHR+IU1ePREDL8wIDAQABAoIBAAoznQEvg/48gn8q
-fWyIosFE/tRZ5cLYWkw05xKPCteKoEETqncRtXEIzUAozfwo1WUpGpMPKomjoAgZ
-L30yyxws2VKJ6Mac5MECI7ZFvwdZcGL/M/Qe2n0FvG1up6MoUK7hBGJqrP6vwPd6
-mSAhXn3eYZYv1jfcEu8eMbBGxwVNtXAQ3B7kSUukNdCobqs2DLgBgeUY/6tXc4a0
-GCVnPLpJtG3wmikC0tOUs9HmJgyrpjb3Fjmohv950avmgSvfBgIXSdVr+ZGemeax
-/8mZ6f/D+0OWDJXKLeSGESxxNk0tEhwArbCqMnz95sG7J8Ri5T531kJ1V2OYizc+
-S6Llz00CgYEA95kdCMQnOSS6h4jJgYsxxCyOJLQzwRN78u9MTas6J9QmdOAP/Ts6
-JbIHXY4EXlnSIV7QntJmIJAREeDWLUykRaqIK1TkjqsgE0HNkGRUh9/lILsMK7aJ
-Emd8hSm9yNKYEeGg801BJxT02LsxOfLlobhFRlqtXydNUuQXMaq9fy8CgYEA2mBf
-H8pv3KAcxWoMVYKd5K3BDHt5m/iLZYvVJAwFrmYfU3tGcwvWXW/HH1uGd3xBT/cO
-DhIZKt2oSKzI0fpYO8+n6piUaAo5Qm6ytlzaoWX7vvgHShRHvLfYhzGnOIiZiaov
-AAQq9I8WsSaVZgQjQYCPZNICjY7WELxm/d9E7n0CgYAAiF7Mnwdqkw6nrf6o/bCs
-uF/R6mVWHAGfQy6J2D12ynkOtVCzfcYhQKHNbLnLrivKkJaoUNGRbl3rCO3NCSYt
-VDGYzkTznaCjCfg0QFMCO9QVXvGmwmzHElvtOWrEHNfg6fhbraXfPKdONBDmDAS8
-dVYI0bcfxkjfTchS/ggMVwKBgDboEELQBXw1jcZdOaiuZMDAp09aJGOBBJuNoxOj
-KjKFXs8Aqd/3U/i+SBSsUIzuYwWWGqSTDFzoyo0rVHrnNRQkzBWCM55NI8R+TNTp
-V9dI6xlDB6IqozbiCsFDTMY8Ik6oyZR5d8txxsTX7Kxv0eWAS42P+DBbf5tJo6Ol
-ZZGJAoGAAsqqFXQWQvG0E0pAoT1ybIAFIHOQdAJsrBp5zds5n6yA+2qfsqbIMX7S
-9UzsPmRWyh6Vpiim87wpOQVy7FvMa4ixJ/+6mRKXltGv0zBWi1N6nk4JK45QcvGe
-cmWUecCI5QEeYnMWXP093p3qFUI1I1rebJQK1VKDna16ha/XlvU=
------END RSA PRIVATE KEY-----
-)";
+// The loopback certificate, which the sink presents and the tests' clients trust.
+inline const char* const SinkCertificate = testsupport::LoopbackCertificate;
+inline const char* const SinkKey = testsupport::LoopbackKey;
 
 // Runs f on a thread of its own while this thread serves the sockets; returns f's result.
 template <class F>

@@ -227,6 +227,7 @@ private Q_SLOTS:
         testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&w] { w.FormShow(); });
         // A generous bound: each of these files is read or refused in well under a second.
+        qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), peak);
         QVERIFY_WITHIN(clock, 10000, u"reading the sheet"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the sheet"_s.arg(peak)));

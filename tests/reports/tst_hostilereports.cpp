@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -254,6 +255,7 @@ private Q_SLOTS:
         QCOMPARE(refusal,
             reason.isEmpty() ? u"%1 不是本系统保存的报表文件，无法打开。"_s.arg(shown)
                              : u"无法打开报表文件：%1\n%2"_s.arg(shown, reason));
+        qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), peak);
         QVERIFY_WITHIN(clock, 20'000, kind);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the file"_s.arg(peak)));
@@ -362,6 +364,49 @@ private Q_SLOTS:
         for (const report::PageItem& item : opened.pages.first().items)
             bars += item.bars.size();
         QVERIFY2(bars > 1000, qPrintable(u"%1 bars"_s.arg(bars)));
+    }
+
+    // The longest print a shop makes, the send-goods sheets of a busy season's trades (400 trades of
+    // five goods lines, 200 A4 pages, with the shipped template's frames and shading), saved and
+    // opened again: every page within the drawing bounds, opened and drawn at 96 dpi in moments.
+    void sendGoodsSheetsOfManyPagesOpenAgain()
+    {
+        report::Report r;
+        r.load(dir->file(u"report/SndGood1.frf"_s));
+        report::DataSource trades({ u"交易编号"_s, u"客户编码"_s, u"姓名"_s, u"地址"_s, u"邮编"_s, u"电话号码"_s,
+            u"所在店铺"_s, u"客户要求"_s, u"应收邮资"_s, u"实际收费"_s, u"货款合计"_s });
+        report::DataSource lines({ u"交易编号"_s, u"商品编号"_s, u"名称"_s, u"规格"_s, u"单位"_s, u"单价"_s, u"数量"_s,
+            u"合计"_s });
+        for (int t = 0; t < 400; ++t) {
+            const QString no = u"JY-%1"_s.arg(t);
+            trades.addRow({ no, u"buyer%1"_s.arg(t), u"张三丰"_s, u"浙江省杭州市西湖区文三路%1号华星大厦十二楼"_s.arg(t),
+                u"310012"_s, u"13812345678"_s, u"茶叶小铺"_s, u"请在周末送货，外包装加固"_s, 12, 12, 440 });
+            for (int l = 0; l < 5; ++l)
+                lines.addRow({ no, u"G-%1"_s.arg(l), u"有机高山绿茶礼盒装"_s, u"500克"_s, u"盒"_s, 88, 1, 88 });
+        }
+        r.bind(u"frDBDataSet6"_s, trades);
+        r.bind(u"frDBDataSet7"_s, lines);
+        r.prepare();
+        QVERIFY2(r.pageCount() >= 200, qPrintable(QString::number(r.pageCount())));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"sheets.qrp"_s);
+        report::SavePrepared({ u"发货单"_s, r.pages() }, path);
+
+        testsupport::WorkTime clock;
+        report::PreparedReport opened;
+        const long long heap = testsupport::HeapPeak::of([&] { opened = report::LoadPrepared(path); });
+        QCOMPARE(opened.pages.size(), r.pageCount());
+        const QString loading = clock.describe();
+        clock.restart();
+        QImage image(794, 1123, QImage::Format_RGB32); // A4 at 96 dpi
+        for (const report::PreparedPage& page : opened.pages) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            report::RenderPage(page, painter, 96 / 25.4);
+        }
+        qInfo("%d pages, %lld bytes: opened in %s with %lld bytes of heap at most; every page drawn in %s",
+            int(opened.pages.size()), QFileInfo(path).size(), qPrintable(loading), heap, qPrintable(clock.describe()));
+        QVERIFY_WITHIN(clock, 20'000, u"drawing every page"_s);
     }
 
     // Through the preview: the refusal is shown, the report shown stays, nothing is written.

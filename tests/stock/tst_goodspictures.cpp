@@ -298,6 +298,12 @@ private Q_SLOTS:
         QTest::newRow("300 MB picture") << u"<p>x<img src=\"big.png\"></p>"_s << true << QSize();
         QTest::newRow("picture beside it") << u"<p>x<img src=\"p.png\"></p>"_s << true << QSize(120, 90);
         QTest::newRow("link out of the folder") << u"<p>x<img src=\"out.png\"></p>"_s << true << QSize();
+        // A shop's description: tables six deep, two cells a row, its picture in the innermost.
+        QString sixLevels = u"x<img src=\"p.png\">规格"_s;
+        for (int level = 0; level < 6; ++level)
+            sixLevels = u"<table width=\"100%\" border=1><tr><td>"_s + sixLevels + u"</td><td>说明"_s + QString::number(level)
+                + u"</td></tr><tr><td colspan=2>"_s + repeat(u"本店新品上市，"_s, 40) + u"</td></tr></table>"_s;
+        QTest::newRow("six-level table") << sixLevels << true << QSize(120, 90);
     }
 
     void hostileDescriptions()
@@ -345,7 +351,7 @@ private Q_SLOTS:
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
         if (shown)
-            QVERIFY2(browser->toPlainText().startsWith(u'x'), qPrintable(browser->toPlainText().left(80)));
+            QVERIFY2(browser->toPlainText().trimmed().startsWith(u'x'), qPrintable(browser->toPlainText().left(80)));
         else
             QCOMPARE(browser->toPlainText(), u"描述太大或嵌套太深，不能在这里显示；请用“编辑”在源代码页中查看。"_s);
         // The picture of p.png as loaded: the file itself, or what stands for one not loaded.
