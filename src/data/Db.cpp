@@ -85,12 +85,24 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
 // unique keys would clash under it: then it keeps its rule, and the clashing values are named.
 void convertLetterCase(const QSqlDatabase& db, const QString& shown)
 {
+    const auto present = [&db](const QString& table) {
+        return execOn(db, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {table}).next();
+    };
+    QList<lettercase::Dependent> dependents;
     // The customers' trade counts were kept by the rule the file had: a trade "äx" of customer "Äx" is
     // counted from now on.
-    QStringList recount;
-    if (execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = ?"_s, {schema::CustomerTradesTable.toString()}).next())
-        recount = {u"DELETE FROM %1"_s.arg(schema::CustomerTradesTable), schema::FillCustomerTradesSql()};
-    const QStringList refused = lettercase::Convert(NativeHandle(db), recount);
+    if (present(schema::CustomerTradesTable.toString())) {
+        const QStringList recount{u"DELETE FROM %1"_s.arg(schema::CustomerTradesTable), schema::FillCustomerTradesSql()};
+        dependents.append({u"交易"_s, {u"客户编码"_s}, recount});
+        dependents.append({u"客户"_s, {u"网名"_s}, recount});
+    }
+    // A substring index holds its tokens folded by the rule: made afresh (PrepareIndexes) where they
+    // change.
+    for (const substring::IndexedTable& t : substring::IndexedTables())
+        if (present(t.index))
+            dependents.append({t.table, t.columns, {u"DROP TABLE \"%1\""_s.arg(t.index)}});
+    const QStringList refused = lettercase::Convert(NativeHandle(db), dependents);
+    substring::RegisterTokenizer(db);
     if (!refused.isEmpty())
         qWarning("%s", qUtf8Printable(u"数据文件 %1 仍按 ASCII 字母不分大小写比较文字，因为以下数据按服务器的规则会重复：\n%2"_s
                                          .arg(shown, refused.join(u'\n'))));

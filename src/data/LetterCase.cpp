@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -21,16 +22,15 @@ constexpr const char* Mark = "nocase_every_letter";
 // Bytes that are not UTF-8 stand for themselves, above every code point, so that the order stays total.
 constexpr char32_t NotUtf8 = 0x110000;
 
-// The next code point of a UTF-8 text, folded: ASCII letters as SQLite folds them, every other letter to
-// its lower case.
-char32_t nextFolded(const unsigned char*& p, const unsigned char* end)
+// The next code point of a UTF-8 text as written; a byte that is not UTF-8 stands for itself.
+char32_t decodeAt(const unsigned char*& p, const unsigned char* end)
 {
     const unsigned char b = *p;
     if (b < 0x80) {
         ++p;
-        return b >= 'A' && b <= 'Z' ? char32_t(b + ('a' - 'A')) : char32_t(b);
+        return b;
     }
-    const int length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    const int length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
     if (length == 0 || end - p < length) {
         ++p;
         return NotUtf8 + b;
@@ -49,8 +49,18 @@ char32_t nextFolded(const unsigned char*& p, const unsigned char* end)
         return NotUtf8 + b;
     }
     p += length;
-    return QChar::toLower(c);
+    return c;
 }
+
+// ASCII letters as SQLite folds them; every other letter to its lower case by the wider rule.
+char32_t fold(char32_t c, bool everyLetter = true)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return c >= NotUtf8 || !everyLetter ? c : QChar::toLower(c);
+}
+
+char32_t foldedAt(const unsigned char*& p, const unsigned char* end) { return fold(decodeAt(p, end)); }
 
 int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
 {
@@ -59,8 +69,8 @@ int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
     const unsigned char* aEnd = a + n1;
     const unsigned char* bEnd = b + n2;
     while (a < aEnd && b < bEnd) {
-        const char32_t x = nextFolded(a, aEnd);
-        const char32_t y = nextFolded(b, bEnd);
+        const char32_t x = foldedAt(a, aEnd);
+        const char32_t y = foldedAt(b, bEnd);
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -82,19 +92,8 @@ bool orderMoves(const unsigned char* p, int n)
     while (p < end) {
         if (*p == 0)
             return true;
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const unsigned char* at = p;
-        const char32_t c = nextFolded(p, end);
-        if (c >= NotUtf8)
-            return true;
-        // The folded code point differs from the one written exactly when the letter had an upper case.
-        char32_t written = *at & (0x7F >> (p - at));
-        for (const unsigned char* q = at + 1; q < p; ++q)
-            written = (written << 6) | (*q & 0x3F);
-        if (c != written)
+        const char32_t c = decodeAt(p, end);
+        if (c >= NotUtf8 || (c >= 0x80 && fold(c) != c))
             return true;
     }
     return false;
@@ -108,6 +107,79 @@ void orderMovesFunction(sqlite3_context* context, int, sqlite3_value** values)
     }
     const auto text = static_cast<const unsigned char*>(sqlite3_value_text(values[0]));
     sqlite3_result_int(context, orderMoves(text, sqlite3_value_bytes(values[0])) ? 1 : 0);
+}
+
+// LIKE as SQLite's own reads it, letters folded by the rule: '%' any run of characters, '_' one
+// character, the escape character makes the next one plain; the text and the pattern end at a NUL.
+bool likeMatches(const unsigned char* p, const unsigned char* pEnd, const unsigned char* s, const unsigned char* sEnd,
+                 char32_t escape, bool everyLetter)
+{
+    const unsigned char* starP = nullptr; // after the last '%' passed, and where the text stood then
+    const unsigned char* starS = nullptr;
+    while (p < pEnd || s < sEnd) {
+        if (p < pEnd) {
+            const unsigned char* q = p;
+            char32_t wanted = decodeAt(q, pEnd);
+            bool plain = false;
+            if (wanted == escape) {
+                if (q == pEnd)
+                    return false;
+                wanted = decodeAt(q, pEnd);
+                plain = true;
+            }
+            if (!plain && wanted == '%') {
+                starP = p = q;
+                starS = s;
+                continue;
+            }
+            if (s < sEnd) {
+                const unsigned char* t = s;
+                const char32_t c = decodeAt(t, sEnd);
+                if ((!plain && wanted == '_') || fold(wanted, everyLetter) == fold(c, everyLetter)) {
+                    p = q;
+                    s = t;
+                    continue;
+                }
+            }
+        }
+        // A mismatch: the last '%' takes one character more, if there is one.
+        if (!starP || starS >= sEnd)
+            return false;
+        decodeAt(starS, sEnd);
+        p = starP;
+        s = starS;
+    }
+    return true;
+}
+
+// like(pattern, text[, escape]); its user data says whether it folds every letter.
+void likeFunction(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    const auto pattern = static_cast<const unsigned char*>(sqlite3_value_text(values[0]));
+    const int patternBytes = sqlite3_value_bytes(values[0]);
+    if (patternBytes > sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
+    const auto endOf = [](const unsigned char* t) { return t + std::strlen(reinterpret_cast<const char*>(t)); };
+    char32_t escape = char32_t(-1);
+    if (count == 3) {
+        const auto e = static_cast<const unsigned char*>(sqlite3_value_text(values[2]));
+        if (!e)
+            return;
+        const unsigned char* end = endOf(e);
+        const unsigned char* after = e;
+        escape = e == end ? 0 : decodeAt(after, end);
+        if (e == end || after != end) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+    }
+    const auto text = static_cast<const unsigned char*>(sqlite3_value_text(values[1]));
+    if (!pattern || !text)
+        return;
+    const bool everyLetter = sqlite3_user_data(context) != nullptr;
+    sqlite3_result_int(context, likeMatches(pattern, endOf(pattern), text, endOf(text), escape, everyLetter) ? 1 : 0);
 }
 
 QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
@@ -133,10 +205,17 @@ bool marked(sqlite3* handle)
         .next();
 }
 
-void useRule(sqlite3* handle, bool everyLetter)
+// The collation of the rule, and its LIKE where the connection's may have been the other rule's (a
+// connection that keeps SQLite's own NOCASE keeps SQLite's own LIKE, which indexes can serve).
+void useRule(sqlite3* handle, bool everyLetter, bool withLike = true)
 {
+    static int everyLetterMark = 0;
     sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, nullptr,
                                 everyLetter ? compareEveryLetter : compareAsciiLetters, nullptr);
+    if (withLike)
+        for (const int count : {2, 3})
+            sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       everyLetter ? &everyLetterMark : nullptr, likeFunction, nullptr, nullptr, nullptr);
 }
 
 struct Index {
@@ -224,17 +303,19 @@ QString Folded(const QString& text)
     return folded;
 }
 
+char32_t NextFolded(const unsigned char*& p, const unsigned char* end) { return foldedAt(p, end); }
+
 QString MarkStatement() { return u"CREATE TABLE %1 (converted INTEGER)"_s.arg(QLatin1StringView(Mark)); }
 
 bool FoldsEveryLetter(sqlite3* handle) { return handle && marked(handle); }
 
 void Register(sqlite3* handle)
 {
-    if (handle)
-        useRule(handle, marked(handle));
+    if (handle && marked(handle))
+        useRule(handle, true);
 }
 
-QStringList Convert(sqlite3* handle, const QStringList& afterRebuild)
+QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
 {
     if (!handle)
         return {};
@@ -265,10 +346,15 @@ QStringList Convert(sqlite3* handle, const QStringList& afterRebuild)
         const QList<Index> indexes = nocaseIndexes(handle);
         // One pass over each table finds the columns holding a text whose place the wider rule changes.
         QHash<QString, QStringList> columnsByTable;
+        const auto watch = [&columnsByTable](const QString& table, const QStringList& columns) {
+            for (const QString& column : columns)
+                if (!columnsByTable[table].contains(column))
+                    columnsByTable[table].append(column);
+        };
         for (const Index& index : indexes)
-            for (const QString& column : index.columns)
-                if (!columnsByTable[index.table].contains(column))
-                    columnsByTable[index.table].append(column);
+            watch(index.table, index.columns);
+        for (const Dependent& d : dependents)
+            watch(d.table, d.columns);
         if (!columnsByTable.isEmpty())
             upgrade::Step(u"正在升级数据文件：检查文字比较"_s, columnsByTable.size());
         QHash<QString, QStringList> moving;
@@ -278,31 +364,39 @@ QStringList Convert(sqlite3* handle, const QStringList& afterRebuild)
             for (const QString& column : it.value())
                 terms.append(u"max(nocase_order_moves(%1))"_s.arg(quoted(column)));
             Statement scan(handle, u"SELECT %1 FROM %2"_s.arg(terms.join(u", "_s), quoted(it.key())));
-            if (scan.next())
-                for (int i = 0; i < it.value().size(); ++i)
-                    if (scan.integer(i))
-                        moving[it.key()].append(it.value()[i]);
+            // A column that cannot be read keeps the file as it is.
+            if (!scan.next()) {
+                refused.append(u"%1：%2"_s.arg(it.key(), QString::fromUtf8(sqlite3_errmsg(handle))));
+                continue;
+            }
+            for (int i = 0; i < it.value().size(); ++i)
+                if (scan.integer(i))
+                    moving[it.key()].append(it.value()[i]);
             upgrade::Advance(++done);
         }
+        if (!refused.isEmpty()) {
+            giveUp();
+            return refused;
+        }
         useRule(handle, true);
-        bool rebuilt = false;
+        const auto moves = [&moving](const QString& table, const QStringList& columns) {
+            const QStringList& moved = moving[table];
+            return std::any_of(columns.begin(), columns.end(), [&moved](const QString& c) { return moved.contains(c); });
+        };
         for (const Index& index : indexes) {
-            const QStringList& moved = moving[index.table];
-            if (!index.byExpression
-                && std::none_of(index.columns.begin(), index.columns.end(),
-                                [&moved](const QString& c) { return moved.contains(c); }))
+            if (!index.byExpression && !moves(index.table, index.columns))
                 continue;
-            rebuilt = true;
             if (const int rc = exec(handle, u"REINDEX %1"_s.arg(quoted(index.name))) & 0xFF; rc != SQLITE_OK) {
                 const QStringList clashes = rc == SQLITE_CONSTRAINT && index.unique ? clashesOf(handle, index) : QStringList{};
                 refused.append(clashes.isEmpty() ? QStringList{u"%1：%2"_s.arg(index.name, QString::fromUtf8(sqlite3_errmsg(handle)))}
                                                  : clashes);
             }
         }
-        if (rebuilt)
-            for (const QString& statement : afterRebuild)
-                if (refused.isEmpty() && exec(handle, statement) != SQLITE_OK)
-                    refused.append(u"%1：%2"_s.arg(statement, QString::fromUtf8(sqlite3_errmsg(handle))));
+        for (const Dependent& d : dependents)
+            if (moves(d.table, d.columns))
+                for (const QString& statement : d.statements)
+                    if (refused.isEmpty() && exec(handle, statement) != SQLITE_OK)
+                        refused.append(u"%1：%2"_s.arg(statement, QString::fromUtf8(sqlite3_errmsg(handle))));
         if (refused.isEmpty()
             && exec(handle, MarkStatement()) == SQLITE_OK
             && exec(handle, u"COMMIT"_s) == SQLITE_OK) {

@@ -22,6 +22,10 @@ namespace lettercase {
 // lower case, by the simple (one code point to one) case mapping.
 QString Folded(const QString& text);
 
+// A UTF-8 text's next character, folded by the wider rule; a byte that is not UTF-8 stands for itself,
+// above every code point. For the substring index's tokens.
+char32_t NextFolded(const unsigned char*& p, const unsigned char* end);
+
 // Gives the connection the wider NOCASE when its file is marked as converted, SQLite's own otherwise. Every connection to a data file calls this right after opening, before any statement that
 // compares text: a connection of one rule writing into indexes of the other would misorder them.
 void Register(sqlite3* handle);
@@ -29,11 +33,20 @@ void Register(sqlite3* handle);
 // Whether the connection compares text by the wider rule (its file is converted).
 bool FoldsEveryLetter(sqlite3* handle);
 
+// What the books keep by a text of some columns, made afresh when the rule changes for one of their
+// values: the statements run in the conversion's transaction (the customers' trade counts, counted by
+// names; a substring index, whose tokens fold letters by the rule).
+struct Dependent {
+    QString table;
+    QStringList columns;
+    QStringList statements;
+};
+
 // Converts the file on this connection (its write transaction of its own), unless it already is: the
-// indexes whose order changes are rebuilt, `afterRebuild` runs when any was (what the books keep counted
-// by a text now compared otherwise), and the mark is written. Returns the values that keep the file from
-// being converted, as "<table>.<column>：<value>、<value>" lines; empty when it is converted.
-QStringList Convert(sqlite3* handle, const QStringList& afterRebuild = {});
+// indexes whose order changes are rebuilt, the dependents of a column holding a text the rule changes
+// are made afresh, and the mark is written. Returns the values that keep the file from being converted,
+// as "<table>.<column>：<value>、<value>" lines; empty when it is converted.
+QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents = {});
 
 // The statement that marks a fresh file, made from the schema script, as comparing by the wider rule.
 QString MarkStatement();

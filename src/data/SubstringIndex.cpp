@@ -28,13 +28,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace substring {
 
-namespace {
-
 // Every column a "contains" search mode of the program looks in, per table: the trade lists' modes
 // and fuzzy search, the goods lines and customers they look through, the customer directory's modes,
 // the catalogue, and the pickers.
 // A mode over a column missing here still works, through LIKE alone over every row.
-const QList<IndexedTable>& indexedTables()
+const QList<IndexedTable>& IndexedTables()
 {
     static const QList<IndexedTable> tables{
         {u"交易"_s, u"交易_fts"_s,
@@ -49,6 +47,8 @@ const QList<IndexedTable>& indexedTables()
     };
     return tables;
 }
+
+namespace {
 
 constexpr const char* TokenizerName = "quorvel_substring";
 
@@ -79,10 +79,13 @@ int charLength(unsigned char lead, int left)
 
 using TokenCallback = int (*)(void*, int, const char*, int, int, int);
 
-int createTokenizer(void*, const char**, int, Fts5Tokenizer** out)
+// The tokenizer keeps no state but the rule it folds letters by: one instance for each rule.
+int asciiLetters = 0;
+int everyLetter = 0;
+
+int createTokenizer(void* foldsEveryLetter, const char**, int, Fts5Tokenizer** out)
 {
-    static int instance = 0; // the tokenizer keeps no state: any pointer that is not null will do
-    *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
+    *out = reinterpret_cast<Fts5Tokenizer*>(foldsEveryLetter ? &everyLetter : &asciiLetters);
     return SQLITE_OK;
 }
 
@@ -91,9 +94,9 @@ void deleteTokenizer(Fts5Tokenizer*) {}
 // A document gives each character as a token, and at each place where three characters begin, the
 // three of them as a second token at the same position. A query of one or two characters asks for its
 // characters; a longer one for its overlapping triples (far fewer rows hold a triple than a single
-// character). ASCII letters are folded to lower case, as LIKE folds
-// them; other characters are taken as they are, as LIKE takes them.
-int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int length, TokenCallback token)
+// character). Letters are folded to lower case as LIKE folds them: ASCII letters only in a file that
+// keeps SQLite's own rule, every letter in one that compares as a server does (lettercase).
+int tokenize(Fts5Tokenizer* self, void* context, int flags, const char* text, int length, TokenCallback token)
 {
     // LIKE reads a text only up to a NUL, and so does the index. A token must never hold one: FTS5
     // keeps the terms it is about to write as C strings and would cut them, breaking the index. Other
@@ -108,14 +111,39 @@ int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int len
     starts.push_back(length);
 
     char buffer[16]; // three characters of at most four bytes
+    const bool foldEvery = self == reinterpret_cast<Fts5Tokenizer*>(&everyLetter);
     const auto emit = [&](int first, int width, int tokenFlags) {
         const int begin = starts[static_cast<size_t>(first)];
         const int end = starts[static_cast<size_t>(first + width)];
-        for (int i = begin; i < end; ++i) {
-            const char c = text[i];
-            buffer[i - begin] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        int n = 0;
+        for (int k = first; k < first + width; ++k) {
+            const auto from = reinterpret_cast<const unsigned char*>(text + starts[static_cast<size_t>(k)]);
+            const auto to = reinterpret_cast<const unsigned char*>(text + starts[static_cast<size_t>(k + 1)]);
+            const unsigned char* after = from;
+            const char32_t c = foldEvery ? lettercase::NextFolded(after, to) : 0;
+            if (foldEvery && after == to && c <= 0x10FFFF) {
+                // The folded character, written as UTF-8.
+                if (c < 0x80) {
+                    buffer[n++] = char(c);
+                } else if (c < 0x800) {
+                    buffer[n++] = char(0xC0 | (c >> 6));
+                    buffer[n++] = char(0x80 | (c & 0x3F));
+                } else if (c < 0x10000) {
+                    buffer[n++] = char(0xE0 | (c >> 12));
+                    buffer[n++] = char(0x80 | ((c >> 6) & 0x3F));
+                    buffer[n++] = char(0x80 | (c & 0x3F));
+                } else {
+                    buffer[n++] = char(0xF0 | (c >> 18));
+                    buffer[n++] = char(0x80 | ((c >> 12) & 0x3F));
+                    buffer[n++] = char(0x80 | ((c >> 6) & 0x3F));
+                    buffer[n++] = char(0x80 | (c & 0x3F));
+                }
+                continue;
+            }
+            for (const unsigned char* b = from; b < to; ++b)
+                buffer[n++] = *b >= 'A' && *b <= 'Z' ? char(*b - 'A' + 'a') : char(*b);
         }
-        return token(context, tokenFlags, buffer, end - begin, begin, end);
+        return token(context, tokenFlags, buffer, n, begin, end);
     };
 
     if (flags & FTS5_TOKENIZE_QUERY) {
@@ -183,7 +211,7 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
     // A server's data has no such index: its searches are LIKE alone.
     if (MainOnServer())
         return nullptr;
-    for (const IndexedTable& t : indexedTables()) {
+    for (const IndexedTable& t : IndexedTables()) {
         if (t.table != table)
             continue;
         for (const QString& c : columns)
@@ -203,7 +231,7 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
 
 bool IsIndexTable(const QString& name)
 {
-    for (const IndexedTable& t : indexedTables())
+    for (const IndexedTable& t : IndexedTables())
         if (name == t.index || name.startsWith(t.index + u'_'))
             return true;
     return false;
@@ -261,7 +289,8 @@ void RegisterTokenizer(sqlite3* handle)
     if (!api)
         throw DbError(u"无法打开数据文件。"_s, u"SQLite has no FTS5"_s);
     static fts5_tokenizer tokenizer{createTokenizer, deleteTokenizer, tokenize};
-    if (api->xCreateTokenizer(api, TokenizerName, nullptr, &tokenizer, nullptr) != SQLITE_OK)
+    void* rule = lettercase::FoldsEveryLetter(handle) ? &everyLetter : nullptr;
+    if (api->xCreateTokenizer(api, TokenizerName, rule, &tokenizer, nullptr) != SQLITE_OK)
         throw DbError(u"无法打开数据文件。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
@@ -288,7 +317,7 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
         return rc == SQLITE_ROW;
     };
     QStringList rebuilt;
-    for (const IndexedTable& t : indexedTables()) {
+    for (const IndexedTable& t : IndexedTables()) {
         if (fresh.contains(t.index))
             continue;
         if (!present(t.index))
@@ -414,7 +443,7 @@ private:
 // Another connection's write lock is not waited for (Slice::Busy).
 Slice fillSlice(FillConnection& c, qint64 rows)
 {
-    for (const IndexedTable& t : indexedTables()) {
+    for (const IndexedTable& t : IndexedTables()) {
         if (!c.run(u"SELECT 1 FROM "_s + fillTable(t)))
             continue;
         int busy = 0;
@@ -555,7 +584,7 @@ void FillForTests(qint64 rowsPerSlice, int slices)
 void PrepareIndexes(Db& db)
 {
     QStringList fresh;
-    for (const IndexedTable& t : indexedTables()) {
+    for (const IndexedTable& t : IndexedTables()) {
         // A missing index (a file of an earlier build) or one of another definition is made afresh
         // and filled once; an index in step is left alone, so an open costs nothing more.
         const QString wanted = createSql(t);
@@ -636,7 +665,7 @@ bool Filling(Db& db)
 {
     if (db.onServer())
         return false; // a server's books have no such index
-    return std::any_of(indexedTables().begin(), indexedTables().end(),
+    return std::any_of(IndexedTables().begin(), IndexedTables().end(),
                        [&db](const IndexedTable& t) { return filling(db, t); });
 }
 

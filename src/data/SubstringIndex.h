@@ -32,6 +32,9 @@ struct IndexedTable {
     QStringList columns;
 };
 
+// Every table with an index, and the columns it covers.
+const QList<IndexedTable>& IndexedTables();
+
 // The table's index when it covers every column of `columns` and is filled; nullptr otherwise (the
 // search then falls back to LIKE alone).
 const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
@@ -58,7 +61,8 @@ inline constexpr int FewRows = 20000;
 bool FindsFewRows(const IndexedTable& index, const QString& match);
 
 // Registers the tokenizer on a freshly opened connection (every connection of the program that may
-// read or write the index needs it). Throws DbError.
+// read or write the index needs it), folding letters by the file's rule of text equality (lettercase);
+// registered again once the rule changed. Throws DbError.
 void RegisterTokenizer(const QSqlDatabase& db);
 void RegisterTokenizer(sqlite3* handle);
 

@@ -5,6 +5,7 @@
 
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/SubstringIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,7 +316,20 @@ private Q_SLOTS:
             return db.scalar(u"SELECT k.次数 FROM 客户交易数 k JOIN 客户 c ON c.流水号 = k.客户 WHERE c.网名 = ? COLLATE BINARY"_s,
                              {name}).toInt();
         };
+        const auto searched = [&db](const QString& typed) {
+            const QString like = db.scalar(u"SELECT group_concat(网名) FROM 客户 WHERE 网名 LIKE ? ESCAPE '\\'"_s,
+                                           {LikeContains(typed)}).toString();
+            const QString indexed = db.scalar(u"SELECT group_concat(网名) FROM 客户 WHERE rowid IN "
+                                              "(SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH ?)"_s,
+                                              {substring::MatchQuery(typed)}).toString();
+            return like == indexed ? like : like + u" / "_s + indexed;
+        };
         if (converted) {
+            QCOMPARE(searched(u"ÄX"_s), u"Äx"_s);
+            QCOMPARE(searched(u"äx"_s), u"Äx"_s);
+            QCOMPARE(searched(u"Ａｂ"_s), u"ＡＢ"_s);
+            QCOMPARE(searched(u"ÉMI"_s), u"émile"_s);
+            db.exec(u"INSERT INTO 客户_fts (客户_fts) VALUES ('integrity-check')"_s);
             QCOMPARE(customerOf(u"äX"_s), u"Äx"_s);
             QCOMPARE(customerOf(u"ａｂ"_s), u"ＡＢ"_s);
             QCOMPARE(counted(u"Äx"_s), 1);
@@ -325,6 +339,8 @@ private Q_SLOTS:
             db.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T4', 'äx')"_s);
             QCOMPARE(counted(u"Äx"_s), 2);
         } else {
+            QCOMPARE(searched(u"ÄX"_s), u"Äx"_s);
+            QCOMPARE(searched(u"äx"_s), u"äx"_s);
             QCOMPARE(customerOf(u"äx"_s), u"äx"_s);
             QCOMPARE(counted(u"Äx"_s), 0);
             QCOMPARE(counted(u"äx"_s), 1);

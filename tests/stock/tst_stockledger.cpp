@@ -221,7 +221,7 @@ private Q_SLOTS:
                                               {a, b}).toBool();
             QVERIFY2((GoodsCodeKey(a) == GoodsCodeKey(b)) == same, qPrintable(a + u" / "_s + b));
         }
-        QCOMPARE(GoodsCodeKey(u"sp-01a茶"_s), dir.db().onServer() ? u"sp-01a茶"_s : u"SP-01A茶"_s);
+        QCOMPARE(GoodsCodeKey(u"SP-01A茶"_s), u"sp-01a茶"_s);
     }
 
     void stockInBill()

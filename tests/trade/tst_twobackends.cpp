@@ -173,10 +173,10 @@ private Q_SLOTS:
             << QStringList{u"buyer1"_s, u"buy\u200Ber1"_s, u"\uFEFFBuyer1"_s, u"buyer1\u2060"_s, u"王\u200D五"_s,
                            u"王五"_s, u"\u202E客户"_s, u"客户\u00AD"_s}
             << 10 << true;
-        // Names that differ in the case of a letter beyond ASCII only: one customer on either backend. Not
-        // searched for: a data file's search (LIKE and its substring index) still folds ASCII letters only.
+        // Names that differ in the case of a letter beyond ASCII only: one customer, found by the same
+        // searches, on either backend.
         QTest::newRow("case beyond ASCII")
-            << QStringList{u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s} << 20 << false;
+            << QStringList{u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s} << 20 << true;
     }
 
     void sameBooks()
