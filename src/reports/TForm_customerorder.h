@@ -11,6 +11,8 @@ class TForm_customerorder : public StatRankingWidget {
 
 public:
     explicit TForm_customerorder(QWidget* parent = nullptr);
+    // Whether the last run's figures are still being written.
+    bool writing() const { return m_writing.isActive(); }
 
 protected:
     stats::RankingList run(int month, int order) override;
