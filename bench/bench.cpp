@@ -60,9 +60,11 @@
 #include "data/TradeStates.h"
 #include "reports/TForm_customerorder.h"
 #include "trade/StepListWidget.h"
+#include "trade/TForm_TradeSearch.h"
 #include "trade/TradeActions.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -128,6 +130,9 @@ struct Options {
     // The launched program (--child): whether it changes a mark before it closes.
     bool child = false;
     bool change = false;
+    // The launched program (--accessible): accessibility switched on, and the first window's list read
+    // as a screen reader reads it, page by page, before the exit.
+    bool accessible = false;
     // The launched program (--open): the window of the menu it opens first once the main window is
     // ready, as the operator's first action of the day.
     QString openFirst;
@@ -262,6 +267,14 @@ void drawNow()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())
             w->repaint();
+}
+
+void pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
 }
 
 // ---- the launched program -------------------------------------------------------------------------
@@ -400,6 +413,7 @@ private:
             tellNow(u"ready"_s);
             m_cpuAtReady = threadCpuMs();
             tell("cpu", u"ready"_s, QString::number(m_cpuAtReady - m_cpuAtLogin));
+            watchSession();
             QTimer::singleShot(0, this, [this] {
                 if (options.openFirst.isEmpty())
                     leaveWhenFilled();
@@ -449,7 +463,61 @@ private:
             // What the UI thread spent meanwhile, the fill's share of it included.
             tell("cpu", u"index-filled"_s, QString::number(threadCpuMs() - m_cpuAtReady));
         }
+        tell("cpu", u"session-stall"_s, QString::number(m_sessionStall));
+        if (options.accessible)
+            readAsScreenReader();
         leave();
+    }
+
+    // From the main window's ready on: how late the event loop came round at worst (a timer due every
+    // 10 ms), i.e. how long the operator's click could wait for an answer.
+    void watchSession()
+    {
+        auto* beat = new QTimer(this);
+        beat->setTimerType(Qt::PreciseTimer);
+        beat->setInterval(10);
+        m_sessionBeat = monoNs();
+        connect(beat, &QTimer::timeout, this, [this] {
+            const qint64 now = monoNs();
+            m_sessionStall = std::max(m_sessionStall, double(now - m_sessionBeat) / 1e6 - 10);
+            m_sessionBeat = now;
+        });
+        beat->start();
+    }
+
+    // What a screen reader does in the first window's list: its cells read, a page at a time, from the
+    // top down some pages. Accessibility cannot be switched on without a platform that offers it (the
+    // offscreen one does not): the cells' interfaces are made all the same, as a reader's queries make
+    // them.
+    void readAsScreenReader()
+    {
+        QWidget* child = Form_main ? Form_main->currentChild() : nullptr;
+        auto* view = child ? child->findChild<QTableView*>(u"DBGrid1"_s) : nullptr;
+        if (!view) {
+            tell("msg", u"-"_s, u"no list to read"_s);
+            return;
+        }
+        view->setFocus();
+        int cells = 0;
+        for (int page = 0; page < 20; ++page) {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+            QAccessibleTableInterface* cellsOf = table ? table->tableInterface() : nullptr;
+            if (!cellsOf)
+                break;
+            const int top = std::max(0, view->rowAt(0));
+            const int bottom = view->rowAt(view->viewport()->height() - 1) < 0 ? view->model()->rowCount() - 1
+                                                                                : view->rowAt(view->viewport()->height() - 1);
+            for (int row = top; row <= bottom; ++row)
+                for (int column = 0; column < cellsOf->columnCount(); ++column)
+                    if (QAccessibleInterface* cell = cellsOf->cellAt(row, column)) {
+                        cell->text(QAccessible::Name);
+                        ++cells;
+                    }
+            pressKey(view, Qt::Key_PageDown);
+            QCoreApplication::processEvents();
+        }
+        tell("cpu", u"cells-read"_s, QString::number(cells));
+        tell("cpu", u"accessibility-active"_s, QString::number(QAccessible::isActive() ? 1 : 0));
     }
 
     void leave()
@@ -467,8 +535,10 @@ private:
         }
         tell("mem", u"close"_s, QString::number(residentMegabytes()));
         tellNow(u"close"_s);
+        const double cpu = threadCpuMs();
         Form_main->close();
         tellNow(u"gone"_s);
+        tell("cpu", u"gone"_s, QString::number(threadCpuMs() - cpu));
         if (Form_main && Form_main->isVisible())
             tell("msg", u"-"_s, u"the main window did not close"_s);
     }
@@ -509,6 +579,8 @@ private:
     QSet<QObject*> m_live; // the progress windows shown now
     bool m_loginDrawn = false;
     bool m_filling = false;
+    qint64 m_sessionBeat = 0;
+    double m_sessionStall = 0;
     double m_cpuAtLogin = 0;
     double m_cpuAtReady = 0;
 };
@@ -519,6 +591,8 @@ int runChild(QApplication& app)
 {
     ChildGateway messages;
     Msg::InstallGateway(&messages);
+    if (options.accessible)
+        QAccessible::setActive(true);
     MemoryRegistry registry;
     InstallRegistry(&registry);
     ChildDriver driver;
@@ -545,7 +619,7 @@ struct Launch {
 // Launches the program on an app dir and waits for its end; its messages go to the notes. With
 // `whenGone`, that is run once the program's main window has gone (while its exit goes on).
 Launch launch(const QString& appDir, bool change, const std::function<void()>& whenGone = {},
-              const QString& openFirst = {})
+              const QString& openFirst = {}, bool accessible = false)
 {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
@@ -554,6 +628,8 @@ Launch launch(const QString& appDir, bool change, const std::function<void()>& w
         arguments << u"--change"_s;
     if (!openFirst.isEmpty())
         arguments << u"--open"_s << openFirst;
+    if (accessible)
+        arguments << u"--accessible"_s;
     p.setArguments(arguments);
     Launch result;
     const qint64 spawn = monoNs();
@@ -876,13 +952,6 @@ Cell measure(const std::function<void(int)>& prepare, const std::function<void(i
     return cellOf(t, t.drawn);
 }
 
-void pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
 
 int columnOf(const SqlListModel* model, const QString& field)
 {
@@ -934,19 +1003,12 @@ public:
             for (const QString& w : GoodsWords)
                 if (w.size() >= 3)
                     candidates << w.left(2) << w.right(2);
-            const QString sample = u"(SELECT 交易编号 FROM 交易 ORDER BY 流水号 LIMIT 20000) t"_s;
-            const double trades = MainDb().scalar(u"SELECT count(*) FROM "_s + sample).toDouble();
             QList<double> shares;
             for (const QString& w : std::as_const(candidates)) {
-                const double share = trades <= 0 ? 0
-                    : MainDb()
-                              .scalar(u"SELECT count(*) FROM %1 WHERE EXISTS (SELECT 1 FROM 货品列表 g WHERE "
-                                      "g.交易编号 = t.交易编号 AND g.名称 LIKE ?)"_s.arg(sample),
-                                      {u'%' + w + u'%'})
-                              .toDouble() / trades;
-                if (share >= 0.10) {
+                const double share = sharePercent(w);
+                if (share >= 10) {
                     m_common << w;
-                    shares << share * 100;
+                    shares << share;
                 }
             }
             if (m_common.isEmpty()) {
@@ -960,6 +1022,33 @@ public:
                              .arg(shares.last(), 0, 'f', 0);
             }
         }
+    }
+    // A word found in 1–12 % of the trades, which the program counts before it lists (a common word's
+    // list is walked in its own order instead): two digits of the goods' numbers ("39" is in the names
+    // of goods 39, 139, 239, 339 and 390–399), those whose share on the shop's first trades lies in that
+    // band, taken in turn.
+    QString middle()
+    {
+        if (m_middle.isEmpty()) {
+            QList<double> shares;
+            for (int n = 10; n < 100; ++n) {
+                const double share = sharePercent(QString::number(n));
+                if (share >= 1 && share <= 12) {
+                    m_middle << QString::number(n);
+                    shares << share;
+                }
+            }
+            if (m_middle.isEmpty()) {
+                notes << u"no goods number is found in 1–12 % of the trades; the middle word is \"39\""_s;
+                m_middle << u"39"_s;
+            } else {
+                std::sort(shares.begin(), shares.end());
+                notes << u"middle words: %1 two-digit numbers, each in %2–%3 % of the trades"_s.arg(m_middle.size())
+                             .arg(shares.first(), 0, 'f', 1)
+                             .arg(shares.last(), 0, 'f', 1);
+            }
+        }
+        return m_middle[m_nextMiddle++ % m_middle.size()];
     }
     // A word made of goods words' characters that no goods name holds ("纯棉鞋", "运动饼" …): read from
     // the index like a real word, found nowhere.
@@ -983,8 +1072,23 @@ public:
     }
 
 private:
-    QStringList m_common, m_customers;
-    int m_nextCommon = 0, m_nextNone = 0, m_nextCustomer = 0;
+    // The share of the shop's first trades whose goods lines name the word, in %.
+    static double sharePercent(const QString& word)
+    {
+        const QString sample = u"(SELECT 交易编号 FROM 交易 ORDER BY 流水号 LIMIT 20000) t"_s;
+        const double trades = MainDb().scalar(u"SELECT count(*) FROM "_s + sample).toDouble();
+        if (trades <= 0)
+            return 0;
+        return MainDb()
+                   .scalar(u"SELECT count(*) FROM %1 WHERE EXISTS (SELECT 1 FROM 货品列表 g WHERE "
+                           "g.交易编号 = t.交易编号 AND g.名称 LIKE ?)"_s.arg(sample),
+                           {u'%' + word + u'%'})
+                   .toDouble()
+            / trades * 100;
+    }
+
+    QStringList m_common, m_middle, m_customers;
+    int m_nextCommon = 0, m_nextMiddle = 0, m_nextNone = 0, m_nextCustomer = 0;
 };
 
 // ---- one shop -------------------------------------------------------------------------------------
@@ -1031,6 +1135,7 @@ private:
     void measureLaunches()
     {
         QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged, memory;
+        QList<double> closedPlainCpu, closedChangedCpu;
         const int launches = std::max(MinLaunches, options.runs);
         // Not measured: its exit backs up what the windows of an earlier run changed, so that the first
         // exit without a change measured has nothing to copy either.
@@ -1051,14 +1156,15 @@ private:
                 toReady << l.at[u"ready"_s] - l.at[u"login-click"_s];
                 readyCpu << l.cpu[u"ready"_s];
                 (change ? closedChanged : closedPlain) << l.at[u"gone"_s] - l.at[u"close"_s];
+                (change ? closedChangedCpu : closedPlainCpu) << l.cpu.value(u"gone"_s);
                 (change ? endedChanged : endedPlain) << l.ended - l.at[u"close"_s];
             }
         }
         record(u"启动 → 登录窗口画出（进程启动起）"_s, m_column, summary(toLogin, loginCpu));
         record(u"登录 → 主窗口就绪并画出"_s, m_column, summary(toReady, readyCpu));
-        record(u"退出，没有改动：关闭 → 主窗口消失"_s, m_column, summary(closedPlain));
+        record(u"退出，没有改动：关闭 → 主窗口消失"_s, m_column, summary(closedPlain, closedPlainCpu));
         record(u"退出，没有改动：关闭 → 进程结束"_s, m_column, summary(endedPlain));
-        record(u"退出，改了一个标记：关闭 → 主窗口消失"_s, m_column, summary(closedChanged));
+        record(u"退出，改了一个标记：关闭 → 主窗口消失"_s, m_column, summary(closedChanged, closedChangedCpu));
         record(u"退出，改了一个标记：关闭 → 进程结束"_s, m_column, summary(endedChanged));
         record(u"进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
 
@@ -1134,20 +1240,50 @@ private:
         }
         QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled, closed, ended, memory, stalls;
         QList<double> fillingCpu, fillingShare; // the UI thread from the main window's ready to the index filled
-        for (int r = 0; r < std::max(MinLaunches, options.runs); ++r) {
+        QList<double> closedCpu, toReady, readyCpu, firstOpen, firstOpenCpu, sessionStalls;
+        QList<double> closedReader, closedReaderCpu, endedReader, cellsRead; // with a screen reader's reading
+        // The session after the upgrade as the operator has it: the trade search opened first, used
+        // until the index is filled, then the exit; once more with a screen reader reading its list.
+        const int launches = std::max(MinLaunches, options.runs);
+        for (int r = 0; r < 2 * launches; ++r) {
+            const bool reader = r >= launches;
             try {
                 copyAppDir(earlier, runDir);
             } catch (const AppError& e) {
                 notes << e.message();
                 break;
             }
-            const Launch l = launch(runDir, false);
+            const Launch l = launch(runDir, false, {}, u"交易查询"_s, reader);
             if (!l.failure.isEmpty())
                 break; // the same window would hold every launch
+            if (reader) {
+                if (l.has(u"gone"_s)) {
+                    closedReader << l.at[u"gone"_s] - l.at[u"close"_s];
+                    closedReaderCpu << l.cpu.value(u"gone"_s);
+                    endedReader << l.ended - l.at[u"close"_s];
+                }
+                cellsRead << l.cpu.value(u"cells-read"_s);
+                if (l.cpu.value(u"accessibility-active"_s) == 0)
+                    notes << u"accessibility cannot be switched on under this platform (QAccessible::isActive() "
+                             "stays false): the screen reader's reading is stood in for by querying the cells' "
+                             "interfaces, which a reader's queries make"_s;
+                continue;
+            }
             if (l.has(u"gone"_s)) {
                 closed << l.at[u"gone"_s] - l.at[u"close"_s];
+                closedCpu << l.cpu.value(u"gone"_s);
                 ended << l.ended - l.at[u"close"_s];
             }
+            if (l.has(u"ready"_s) && l.has(u"login-click"_s)) {
+                toReady << l.at[u"ready"_s] - l.at[u"login-click"_s];
+                readyCpu << l.cpu.value(u"ready"_s);
+            }
+            if (l.has(u"open-drawn"_s) && l.has(u"open-click"_s)) {
+                firstOpen << l.at[u"open-drawn"_s] - l.at[u"open-click"_s];
+                firstOpenCpu << l.cpu.value(u"open-drawn"_s);
+            }
+            if (l.cpu.contains(u"session-stall"_s))
+                sessionStalls << l.cpu[u"session-stall"_s];
             if (l.mem.contains(u"close"_s))
                 memory << l.mem[u"close"_s];
             if (l.has(u"first-window"_s))
@@ -1186,8 +1322,14 @@ private:
                fillingCpu.isEmpty() ? Cell{Cell::NotApplicable} : summary(fillingCpu));
         record(u"早期文件首次打开：就绪 → 索引建完，主线程忙（%）"_s, m_column,
                fillingShare.isEmpty() ? Cell{Cell::NotApplicable} : summary(fillingShare), u"%"_s);
-        record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed));
+        record(u"早期文件首次打开后：登录 → 主窗口就绪并画出"_s, m_column, summary(toReady, readyCpu));
+        record(u"早期文件首次打开后：首先打开“交易查询”"_s, m_column, summary(firstOpen, firstOpenCpu));
+        record(u"早期文件首次打开后：就绪 → 索引建完，事件循环最长迟到"_s, m_column, summary(sessionStalls));
+        record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed, closedCpu));
         record(u"早期文件首次打开后第一次退出：关闭 → 进程结束"_s, m_column, summary(ended));
+        record(u"同上，读屏读过列表：关闭 → 主窗口消失"_s, m_column, summary(closedReader, closedReaderCpu));
+        record(u"同上，读屏读过列表：关闭 → 进程结束"_s, m_column, summary(endedReader));
+        record(u"同上，读屏读过的单元格（个）"_s, m_column, summary(cellsRead), u"个"_s);
         record(u"早期文件首次打开后：进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
     }
 
@@ -1368,6 +1510,10 @@ private:
             {}, [&](int) { search(w, u"按商品名称查询"_s, m_words.common()); }, options.runs, list);
         record(u"“%1”常见词：按商品名称查询（每次换一个词）"_s.arg(label), m_column, cellOf(common, common.drawn));
         record(u"“%1”常见词：直到全部匹配数完"_s.arg(label), m_column, cellOf(common, common.counted, false));
+        const Timings middle = measureRuns(
+            {}, [&](int) { search(w, u"按商品名称查询"_s, m_words.middle()); }, options.runs, list);
+        record(u"“%1”中等词（1–12%的交易）：按商品名称查询（每次换一个词）"_s.arg(label), m_column, cellOf(middle, middle.drawn));
+        record(u"“%1”中等词：直到全部匹配数完"_s.arg(label), m_column, cellOf(middle, middle.counted, false));
         record(u"“%1”无匹配：按商品名称查询（每次换一个编造的词）"_s.arg(label), m_column, measure({}, [&](int) {
                    const QString word = m_words.none();
                    search(w, u"按商品名称查询"_s, word);
@@ -1379,6 +1525,7 @@ private:
     void measureWindows()
     {
         m_words.prepare();
+        m_words.middle();
         for (const auto& [item, label] : {std::pair{u"二.联系客户"_s, u"联系客户"_s},
                                           std::pair{u"三.收款发货"_s, u"收款发货"_s},
                                           std::pair{u"四.等待完成"_s, u"等待完成"_s}})
@@ -1397,6 +1544,21 @@ private:
             });
         } else {
             notBuilt << u"交易查询：查询（全部状态）"_s;
+        }
+        if (auto* all = qobject_cast<TForm_TradeSearch*>(tradeSearch)) {
+            // Every trade, as "显示全部" lists them: the list the operator's actions are slowest in.
+            QPointer<TForm_TradeSearch> t(all);
+            auto* modes = all->findChild<QComboBox*>(u"ComboBox1"_s);
+            const auto showAll = [t, modes] {
+                if (!t || !modes)
+                    return;
+                modes->setCurrentIndex(modes->findText(trade::ShowAllMode));
+                Q_EMIT modes->activated(modes->currentIndex());
+            };
+            measureListActions(u"交易查询（全部交易）"_s, all->findChild<QTableView*>(u"DBGrid1"_s),
+                               {showAll, [t] { return t ? t->currentRow() : -1; }, [t](int row) { if (t) t->selectRow(row); },
+                                [t] { return t && t->currentValue(u"flag"_s).toInt() != 0; },
+                                [t](bool marked) { if (t) t->markTrade(marked); }, [t] { if (t) t->N1Click(); }});
         }
         measureFarRow(tradeSearch);
 
@@ -1493,16 +1655,37 @@ private:
 
         measureSearches(w, label, [w]() -> SqlListModel* { return w ? w->listModel() : nullptr; });
 
+        measureListActions(label, grid, {[w] { w->openAll(); }, [w] { return w->currentRow(); },
+                                          [w](int row) { w->selectRow(row); },
+                                          [w] { return w->currentValue(u"flag"_s).toInt() != 0; },
+                                          [w](bool marked) { w->markTrade(marked); }, [w] { w->refreshList(); }});
+    }
+
+    // What a list window offers the actions below through.
+    struct ListActions {
+        std::function<void()> openAll;
+        std::function<int()> currentRow;
+        std::function<void(int)> selectRow;
+        std::function<bool()> marked;
+        std::function<void(bool)> mark;
+        std::function<void()> refresh;
+    };
+
+    // The actions of a list of trades, each timed until drawn: Ctrl+End to the true last row, a title
+    // click on the customer's name, a mark set or cleared on the last row, the refresh there.
+    void measureListActions(const QString& label, QTableView* grid, const ListActions& w)
+    {
+        auto* model = qobject_cast<SqlListModel*>(grid->model());
         // Ctrl+End until the true last row is current, one press after the other as the operator does.
         QList<double> presses;
         record(u"“%1”Ctrl+End 到真正的末行"_s.arg(label), m_column,
-               measure([&](int) { w->openAll(); grid->setFocus(); },
+               measure([&](int) { w.openAll(); grid->setFocus(); },
                        [&](int) {
                            int n = 0;
-                           for (int last = -1; w->currentRow() < model->totalCount() - 1 && n < MaxPresses; ++n) {
-                               if (n > 0 && w->currentRow() == last)
+                           for (int last = -1; w.currentRow() < model->totalCount() - 1 && n < MaxPresses; ++n) {
+                               if (n > 0 && w.currentRow() == last)
                                    break;
-                               last = w->currentRow();
+                               last = w.currentRow();
                                pressKey(grid, Qt::Key_End, Qt::ControlModifier);
                                settle();
                            }
@@ -1518,12 +1701,12 @@ private:
 
         // An action on a row far down, with its reload back on that row; then the refresh button.
         const auto toLastRow = [&](int) {
-            w->openAll();
-            w->selectRow(model->rowCount() - 1); // every row up to the total can be asked for
+            w.openAll();
+            w.selectRow(model->rowCount() - 1); // every row up to the total can be asked for
         };
         record(u"“%1”末行做标记/撤销标记并重读"_s.arg(label), m_column,
-               measure(toLastRow, [&](int) { w->markTrade(w->currentValue(u"flag"_s).toInt() == 0); }));
-        record(u"“%1”刷新（回到末行）"_s.arg(label), m_column, measure(toLastRow, [&](int) { w->refreshList(); }));
+               measure(toLastRow, [&](int) { w.mark(!w.marked()); }));
+        record(u"“%1”刷新（回到末行）"_s.arg(label), m_column, measure(toLastRow, [&](int) { w.refresh(); }));
     }
 
     // A row far down the list of every trade (FarRow, or the last one in a smaller shop), found again
@@ -1718,6 +1901,8 @@ bool parseArguments(const QStringList& args)
             ++i;
         } else if (a == u"--child"_s) {
             options.child = true;
+        } else if (a == u"--accessible"_s) {
+            options.accessible = true;
         } else if (a == u"--change"_s) {
             options.change = true;
         } else if (a == u"--open"_s) {
@@ -1799,7 +1984,7 @@ QString goalOf(const Row& r)
         return u"≤ 30000"_s;
     if (n.startsWith(u"退出备份进行中再启动"_s))
         return u"≤ 2000"_s;
-    if (n.contains(u"主窗口消失"_s) || n.startsWith(u"登录 → 主窗口"_s))
+    if (n.contains(u"主窗口消失"_s) || n.contains(u"登录 → 主窗口"_s))
         return u"≤ 500"_s;
     return u"≤ 100"_s;
 }
