@@ -227,6 +227,13 @@ void ClearNext(Db& db, CustomerRun& run)
     const auto byId = [](qint64 id, const CustomerRun::Figures& f) { return id < f.id; };
     const auto first = std::upper_bound(run.customers.cbegin(), run.customers.cend(), run.clearedUpTo, byId);
     auto last = std::upper_bound(first, run.customers.cend(), upTo, byId);
+    if (last - first == seen) {
+        // Every customer holding figures there is the month's (the run gave them theirs): nothing to
+        // clear, the month's customers of a month looked at again are passed at a slice's length.
+        run.clearedUpTo = upTo;
+        run.done = seen < ClearSlice;
+        return;
+    }
     const bool cut = last - first > MonthRowsPerClear;
     if (cut) {
         last = first + MonthRowsPerClear;
