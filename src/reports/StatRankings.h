@@ -38,6 +38,7 @@ QString CustomerRankingTitle(int month);
 RankingList RankGoods(Db& db, int year, int month, GoodsOrder order);
 // 排行 of every trade completed in the month, whatever its state.
 RankingList RankTrades(Db& db, int year, int month, TradeOrder order);
+
 // One run of the customer ranking: the month's customers as the run worked them out, and how far its
 // writes have come. RankCustomers fills it; WriteCustomerSlice writes from it, a slice at a time.
 struct CustomerRun {
@@ -46,7 +47,6 @@ struct CustomerRun {
         qint64 count = 0;  // 交易次数
         qint64 profit = 0; // 毛利, raw
         qint64 rank = 0;   // 排行
-        bool operator==(const Figures&) const = default;
     };
     int year = 0, month = 0;
     CustomerOrder order = CustomerOrder::Count;
