@@ -282,7 +282,7 @@ bool WriteCustomerSlice(Db& db, CustomerRun& run)
     Refresh(db, run, range);
     if (run.written < run.customers.size()) {
         // A statement's values cost the most in preparing them, and more the more there are: the slice
-        // goes in statements of a few dozen customers and ends early once its time is spent.
+        // goes in statements of a few dozen customers until its time is spent.
         const qsizetype end = std::min(run.written + FigureSlice, run.customers.size());
         while (run.written < end && spent.elapsed() < SliceBudgetMs) {
             const qsizetype to = std::min(end, run.written + FiguresPerStatement);
@@ -290,7 +290,10 @@ bool WriteCustomerSlice(Db& db, CustomerRun& run)
             run.written = to;
         }
     } else {
-        ClearNext(db, run);
+        // Each cleared customer costs a row written and its index entry: a few hundred a statement.
+        do
+            ClearNext(db, run);
+        while (!run.done && spent.elapsed() < SliceBudgetMs);
     }
     // Read before the commit, inside the transaction: no other writer can land between the two.
     run.stamp = DataChangeStamp(db);

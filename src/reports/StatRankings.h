@@ -68,13 +68,14 @@ struct CustomerRun {
 RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, CustomerRun* run = nullptr);
 inline constexpr int FigureSlice = 500;
 inline constexpr int FiguresPerStatement = 20;
-inline constexpr int ClearSlice = 1000;
-inline constexpr int MonthRowsPerClear = 100;
+inline constexpr int ClearSlice = 250;
+inline constexpr int MonthRowsPerClear = 50;
 // A slice's writes stop once it has taken this long (the statement under way ends first).
 inline constexpr int SliceBudgetMs = 10;
 // One slice of the run's writes, in a transaction of its own, only where figures change: up to the
 // next FigureSlice of the month's customers in row order, or once they all hold theirs, the customers
-// holding figures not the month's among the next ClearSlice holding figures, which are cleared. Returns false once nothing is left
+// holding figures not the month's among the next ClearSlice holding figures, which are cleared, and
+// so on while the slice's time lasts. Returns false once nothing is left
 // (run.done). When the data changed since the run last saw it, the month is worked out again first;
 // when the customers written so far no longer hold what the month ranks them now (a trade of the month
 // completed meanwhile), or the month's customers are others now, the writes start again with the first

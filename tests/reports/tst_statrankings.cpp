@@ -215,15 +215,11 @@ private Q_SLOTS:
             QCOMPARE(stored(), listed);
         }
         QCOMPARE(holding(), Old - 1 + Month + 1);
-        // The clearing looks at ClearSlice customers holding figures a slice, in row order; c0 is among
-        // the first ones and keeps its figures.
+        // The clearing passes the customers holding figures in row order; c0, among the first of them,
+        // keeps its figures.
         CustomerRun run;
         RankCustomers(db, 2005, 3, CustomerOrder::Points, &run);
-        while (run.written < run.customers.size())
-            QVERIFY(WriteCustomerSlice(db, run));
-        QVERIFY(WriteCustomerSlice(db, run));
-        QCOMPARE(holding(), Old - 1 + Month + 1 - (ClearSlice - 1));
-        for (int slice = 0; slice < 100 && WriteCustomerSlice(db, run);)
+        for (int slice = 0; slice < 1000 && WriteCustomerSlice(db, run);)
             ++slice;
         QVERIFY(run.done);
         QCOMPARE(holding(), Month + 1);
