@@ -1589,6 +1589,8 @@ private:
                 open(item);
                 drawNow();
                 record(row, m_column, Cell{Cell::Value, msSince(start), threadCpuMs() - cpu, 0, 0, 1});
+                // The window it replaced goes now, before the turns watched: that is not the ranking's work.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QPointer ranking(qobject_cast<TForm_customerorder*>(Form_main->currentChild()));
                 if (!ranking) {
                     notes << u"%1 did not open"_s.arg(item);
