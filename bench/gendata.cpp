@@ -4,8 +4,10 @@
 // its customer's 姓名, a customer's 交易次数 and 交易额 count the trades completed, a completed trade has
 // its planned (or, when old, ended) return visit, 处理天 is the age the last start would have written.
 //
-//   quorvel-gendata DIR TRADES [SEED]
+//   quorvel-gendata DIR TRADES [SEED] [TRADES-PER-CUSTOMER]
 //
+// TRADES-PER-CUSTOMER (3 unless given) sets the number of customers: one for so many trades, at
+// least 100. A shop's customers weigh on the customer windows and rankings as much as its trades do.
 // DIR must not hold a shop with trades yet: it is laid out when needed and filled. The rows go in batches
 // of one transaction each through prepared statements, so a million trades take minutes, not hours. When
 // everything is written the file GeneratedStamp names is left in DIR; a shop without it is unfinished.
@@ -75,12 +77,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: quorvel-gendata DIR TRADES [SEED]\n");
+        std::fprintf(stderr, "usage: quorvel-gendata DIR TRADES [SEED] [TRADES-PER-CUSTOMER]\n");
         return 2;
     }
     const QString dir = QDir(args[1]).absolutePath();
     const int trades = args[2].toInt();
     QRandomGenerator rnd(args.size() > 3 ? args[3].toUInt() : 17u);
+    const int tradesPerCustomer = std::max(1, args.size() > 4 ? args[4].toInt() : 3);
     auto pick = [&](const QStringList& list) { return list[int(rnd.bounded(qsizetype(list.size())))]; };
     QFile::remove(QDir(dir).filePath(QString::fromLatin1(GeneratedStamp)));
 
@@ -133,7 +136,7 @@ int main(int argc, char** argv)
         };
         const QDate today = QDate::currentDate();
         const QDateTime now = QDateTime::currentDateTime();
-        const int customerCount = qMax(100, trades / 3);
+        const int customerCount = qMax(100, trades / tradesPerCustomer);
         QList<Customer> customers;
         customers.reserve(customerCount);
         QSqlQuery addCustomer = prepared(db, u"INSERT INTO 客户 (网名, 姓名, 城市, 地址, 邮编, 电话号码, 登记时间) VALUES (?, ?, ?, ?, '310000', ?, ?)"_s);

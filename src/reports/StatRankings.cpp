@@ -1,10 +1,12 @@
 #include "reports/StatRankings.h"
 
+#include "data/ChangeStamp.h"
 #include "data/Db.h"
 #include "data/Money.h"
 #include "reports/StatHelpers.h"
 
-#include <limits>
+#include <QElapsedTimer>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -113,23 +115,29 @@ RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
 
 namespace {
 
-// The month's customers with their figures and ranks, as the run lists them and writes them: the
-// month's figures per customer name (the index on (交易完成时间, 客户编码, 实际收费, 毛利) answers them
-// without reading a trade row), joined to the customers, ranked by the measure, the row number
-// deciding between equal measures. The turnover is listed from here, never stored in 客户.
+QString CustomerMeasure(CustomerOrder order)
+{
+    switch (order) {
+    case CustomerOrder::Count: return u"g.n"_s;
+    case CustomerOrder::Turnover: return u"g.t"_s;
+    case CustomerOrder::Profit: return u"g.p"_s;
+    case CustomerOrder::Points: break;
+    }
+    return u"c.积分"_s;
+}
+
+// The month's figures per customer name (the index on (交易完成时间, 客户编码, 实际收费, 毛利) answers them
+// without reading a trade row), joined to the customers. The turnover is listed from here, never
+// stored in 客户.
+const QString MonthGroups = u"FROM 客户 c JOIN (SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p "
+                            "FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g ON c.网名 = g.k"_s;
+
+// The month's customers with the figures and ranks the run writes: ranked by the measure, the row
+// number deciding between equal measures.
 QString MonthCustomers(CustomerOrder order)
 {
-    QString measure;
-    switch (order) {
-    case CustomerOrder::Count: measure = u"g.n"_s; break;
-    case CustomerOrder::Turnover: measure = u"g.t"_s; break;
-    case CustomerOrder::Profit: measure = u"g.p"_s; break;
-    case CustomerOrder::Points: measure = u"c.积分"_s; break;
-    }
-    return u"SELECT c.流水号 AS id, c.网名, c.姓名, c.积分, g.n, g.t, g.p, "
-           "row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk "
-           "FROM 客户 c JOIN (SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
-           "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g ON c.网名 = g.k"_s.arg(measure);
+    return u"SELECT c.流水号 AS id, g.n, g.p, row_number() OVER (ORDER BY %1 DESC, c.流水号) AS rk %2"_s.arg(
+        CustomerMeasure(order), MonthGroups);
 }
 
 // Whether the customers up to row `upTo` that the run has written still hold what the month ranks
@@ -142,62 +150,155 @@ bool WrittenFiguresMoved(Db& db, const MonthRange& range, CustomerOrder order, q
                      {range.from, range.to, upTo});
 }
 
+// The month's customers in the order of the measure, ranked by their place in it (the same ranks as
+// MonthCustomers: a window function sorting the whole month over again cost more than the rest of the
+// query); with `list`, listed as well. The figures come back in row order.
+QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerOrder order, RankingList* list)
+{
+    QList<CustomerRun::Figures> figures;
+    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, c.姓名, c.积分, g.n, g.t, g.p %1 ORDER BY %2 DESC, c.流水号"_s.arg(
+                              MonthGroups, CustomerMeasure(order)),
+                          {range.from, range.to});
+    for (qint64 rank = 1; q.next(); ++rank) {
+        const Money profit = Money::fromDb(q.value(6));
+        figures.append({q.value(0).toLongLong(), q.value(4).toLongLong(), profit.raw(), rank});
+        if (list) {
+            list->rows << QVariantList{rank, q.value(1), q.value(2), q.value(4), FigureText(Money::fromDb(q.value(5))),
+                                       FigureText(profit), q.value(3)};
+            list->keys << q.value(1).toString();
+        }
+    }
+    std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return figures;
+}
+
+// When the data changed since the run last saw it, the month is worked out again; the writes start
+// again from the first slice (and the clearing from the first customer) when the customers written no
+// longer hold what the month gives them or the month's customers are others now.
+void Refresh(Db& db, CustomerRun& run, const MonthRange& range)
+{
+    if (DataChangeStamp(db) == run.stamp)
+        return;
+    const qint64 upTo = run.written > 0 ? run.customers[run.written - 1].id : 0;
+    const bool moved = upTo > 0 && WrittenFiguresMoved(db, range, run.order, upTo);
+    QList<CustomerRun::Figures> now = ReadMonth(db, range, run.order, nullptr);
+    const bool others = !std::equal(now.begin(), now.end(), run.customers.begin(), run.customers.end(),
+                                    [](const auto& a, const auto& b) { return a.id == b.id; });
+    run.customers = std::move(now);
+    if (moved || others) {
+        run.written = 0;
+        run.clearedUpTo = 0;
+    }
+}
+
+// Gives customers[from, to) their figures and ranks where they differ, in one statement.
+void WriteFigures(Db& db, const QList<CustomerRun::Figures>& customers, qsizetype from, qsizetype to)
+{
+    QStringList rows;
+    QVariantList values;
+    for (qsizetype i = from; i < to; ++i) {
+        // Typed, so that a server compares numbers with numbers.
+        rows << u"(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"_s;
+        const CustomerRun::Figures& f = customers[i];
+        values << f.id << f.count << f.profit << f.rank;
+    }
+    db.exec(u"UPDATE 客户 SET 交易次数 = r.column2, 毛利 = r.column3, 排行 = r.column4 FROM (VALUES %1) AS r "
+            "WHERE 客户.流水号 = r.column1 AND (客户.交易次数 <> r.column2 OR 客户.毛利 <> r.column3 OR 客户.排行 <> r.column4)"_s
+                .arg(rows.join(u", "_s)),
+            values);
+}
+
+// Clears the figures of the customers holding figures that are not the month's, from row
+// run.clearedUpTo on: up to the next ClearSlice of them, found through their own partial index in row
+// order (neighbours in the file, so books holding figures in most customers write few pages), and
+// short of the month's customer after the next MonthRowsPerClear, which the statement leaves out by
+// row number.
+void ClearNext(Db& db, CustomerRun& run)
+{
+    QSqlQuery q = db.exec(u"SELECT count(*), max(流水号) FROM (SELECT 流水号 FROM 客户 WHERE (交易次数 <> 0 OR 毛利 <> 0) "
+                          "AND 流水号 > ? ORDER BY 流水号 LIMIT ?) s"_s,
+                          {run.clearedUpTo, ClearSlice});
+    const qint64 seen = q.next() ? q.value(0).toLongLong() : 0;
+    if (seen == 0) {
+        run.done = true;
+        return;
+    }
+    qint64 upTo = q.value(1).toLongLong();
+    const auto byId = [](qint64 id, const CustomerRun::Figures& f) { return id < f.id; };
+    const auto first = std::upper_bound(run.customers.cbegin(), run.customers.cend(), run.clearedUpTo, byId);
+    auto last = std::upper_bound(first, run.customers.cend(), upTo, byId);
+    if (last - first == seen) {
+        // Every customer holding figures there is the month's (the run gave them theirs): nothing to
+        // clear, the month's customers of a month looked at again are passed at a slice's length.
+        run.clearedUpTo = upTo;
+        run.done = seen < ClearSlice;
+        return;
+    }
+    const bool cut = last - first > MonthRowsPerClear;
+    if (cut) {
+        last = first + MonthRowsPerClear;
+        upTo = last->id - 1;
+    }
+    QString sql = u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 > ? AND 流水号 <= ? AND (交易次数 <> 0 OR 毛利 <> 0)"_s;
+    QVariantList values{run.clearedUpTo, upTo};
+    if (first != last) {
+        QStringList marks;
+        for (auto it = first; it != last; ++it) {
+            marks << u"?"_s;
+            values << it->id;
+        }
+        sql += u" AND 流水号 NOT IN (%1)"_s.arg(marks.join(u", "_s));
+    }
+    db.exec(sql, values);
+    run.clearedUpTo = upTo;
+    run.done = !cut && seen < ClearSlice;
+}
+
 } // namespace
 
-int ClearOtherMonths(Db& db, int year, int month, CustomerOrder order)
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, CustomerRun* run)
 {
     const MonthRange range = MonthWindow(year, month);
-    Transaction tx(db);
-    // The month's customers were written as the month stood then; a customer that joined it since keeps
-    // the figures and rank of an earlier run, which this pass would no longer clear.
-    if (WrittenFiguresMoved(db, range, order, std::numeric_limits<qint64>::max()))
-        return -1;
-    // Found through their own partial index, in row order; the month's customers (found through the
-    // month's trades, matched as the figures' own pass matches them) keep theirs. Both sides compare
-    // row numbers, which the two indexes hold: no customer row is read unless it is cleared. A slice
-    // takes the lowest row numbers, neighbours in the file, so books holding figures in most
-    // customers write few pages.
-    const int cleared = db.exec(u"UPDATE 客户 SET 交易次数 = 0, 毛利 = 0 WHERE 流水号 IN (SELECT 流水号 FROM 客户 "
-                                "WHERE (交易次数 <> 0 OR 毛利 <> 0) AND 流水号 NOT IN (SELECT c.流水号 FROM 交易 t "
-                                "JOIN 客户 c ON c.网名 = t.客户编码 WHERE t.交易完成时间 >= ? AND t.交易完成时间 < ?) "
-                                "ORDER BY 流水号 LIMIT ?)"_s,
-                                {range.from, range.to, ClearSlice})
-                            .numRowsAffected();
-    tx.commit();
-    return cleared;
+    // Taken before the month is read: a write landing in between makes the first slice work the month
+    // out again.
+    const QString stamp = run ? DataChangeStamp(db) : QString();
+    RankingList list;
+    list.titles = {u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s};
+    list.moneyColumns = {4, 5};
+    QList<CustomerRun::Figures> customers = ReadMonth(db, range, order, &list);
+    if (run)
+        *run = CustomerRun{year, month, order, std::move(customers), 0, 0, false, stamp};
+    return list;
 }
 
-RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order)
+bool WriteCustomerSlice(Db& db, CustomerRun& run)
 {
-    const MonthRange range = MonthWindow(year, month);
-    return Read(db,
-                u"SELECT r.rk, r.网名, r.姓名, r.n, r.t, r.p, r.积分 FROM (%1) r ORDER BY r.rk"_s.arg(MonthCustomers(order)),
-                {range.from, range.to},
-                {u"排行"_s, u"网名"_s, u"姓名"_s, u"交易次数"_s, u"交易额"_s, u"毛利"_s, u"积分"_s}, {4, 5}, 1);
-}
-
-qint64 WriteCustomerFigures(Db& db, int year, int month, CustomerOrder order, qint64 after)
-{
-    const MonthRange range = MonthWindow(year, month);
+    if (run.done)
+        return false;
+    const MonthRange range = MonthWindow(run.year, run.month);
+    QElapsedTimer spent;
+    spent.start();
     Transaction tx(db);
-    // The month moved under the slices written so far: the writes start again from the first slice.
-    if (after > 0 && WrittenFiguresMoved(db, range, order, after))
-        after = 0;
-    // The next slice of the month's customers in row order, neighbours in the file; only figures and
-    // ranks that change are written.
-    const QString slice = u"SELECT * FROM (%1) m WHERE m.id > ? ORDER BY m.id LIMIT ?"_s.arg(MonthCustomers(order));
-    const QVariantList params{range.from, range.to, after, FigureSlice};
-    qint64 last = 0;
-    if (QSqlQuery q = db.exec(u"SELECT max(id), count(*) FROM (%1) s"_s.arg(slice), params); q.next()
-        && q.value(1).toInt() > 0)
-        last = q.value(0).toLongLong();
-    if (last == 0)
-        return 0;
-    db.exec(u"UPDATE 客户 SET 交易次数 = r.n, 毛利 = r.p, 排行 = r.rk FROM (%1) r "
-            "WHERE 客户.流水号 = r.id AND (客户.交易次数 <> r.n OR 客户.毛利 <> r.p OR 客户.排行 <> r.rk)"_s.arg(slice),
-            params);
+    Refresh(db, run, range);
+    if (run.written < run.customers.size()) {
+        // A statement's values cost the most in preparing them, and more the more there are: the slice
+        // goes in statements of a few dozen customers until its time is spent.
+        const qsizetype end = std::min(run.written + FigureSlice, run.customers.size());
+        while (run.written < end && spent.elapsed() < SliceBudgetMs) {
+            const qsizetype to = std::min(end, run.written + FiguresPerStatement);
+            WriteFigures(db, run.customers, run.written, to);
+            run.written = to;
+        }
+    } else {
+        // Each cleared customer costs a row written and its index entry: a few hundred a statement.
+        do
+            ClearNext(db, run);
+        while (!run.done && spent.elapsed() < SliceBudgetMs);
+    }
+    // Read before the commit, inside the transaction: no other writer can land between the two.
+    run.stamp = DataChangeStamp(db);
     tx.commit();
-    return last;
+    return !run.done;
 }
 
 } // namespace stats

@@ -3,8 +3,8 @@
 // grouped query, writes them and the ranks back in one transaction (equal measures take consecutive
 // ranks, the row id deciding), and lists the ranked rows in rank order. Every measure of a ranking is
 // computed on every run, so no column keeps a figure of an earlier month. The customer ranking lists
-// first and writes afterwards, a slice at a time (RankCustomers, WriteCustomerFigures,
-// ClearOtherMonths): on years of books its writes touch thousands of customers. It never
+// first and writes afterwards, a slice at a time (RankCustomers, WriteCustomerSlice): on years of
+// books its writes touch thousands of customers. It never
 // touches 客户.交易额: that is the base the points are worked out from; the month's turnover is
 // computed in the list itself.
 
@@ -38,25 +38,49 @@ QString CustomerRankingTitle(int month);
 RankingList RankGoods(Db& db, int year, int month, GoodsOrder order);
 // 排行 of every trade completed in the month, whatever its state.
 RankingList RankTrades(Db& db, int year, int month, TradeOrder order);
+
+// One run of the customer ranking: the month's customers as the run worked them out, and how far its
+// writes have come. RankCustomers fills it; WriteCustomerSlice writes from it, a slice at a time.
+struct CustomerRun {
+    struct Figures {
+        qint64 id = 0;     // 客户.流水号
+        qint64 count = 0;  // 交易次数
+        qint64 profit = 0; // 毛利, raw
+        qint64 rank = 0;   // 排行
+    };
+    int year = 0, month = 0;
+    CustomerOrder order = CustomerOrder::Count;
+    QList<Figures> customers; // the month's customers, in row order
+    qsizetype written = 0;    // customers[0, written) hold their figures
+    qint64 clearedUpTo = 0;   // the last customer row the clearing of other months has passed
+    bool done = false;        // the month's figures written and no other month's left
+    // The data as the run last saw it (DataChangeStamp): while it holds, nothing moved under the writes
+    // and the figures need not be worked out again.
+    QString stamp;
+};
+
 // The customers with a trade completed in the month, ranked, with the month's 交易次数, turnover and
-// 毛利: worked out and listed without writing. The run's writes follow, a slice at a time between the
-// operator's actions, so that the list is not kept waiting for them: WriteCustomerFigures gives the
-// listed customers their figures and ranks, then ClearOtherMonths takes the figures of other months
-// from the customers still holding them (years of them, in books never ranked). A customer the run
-// does not list keeps the rank of an earlier run.
-RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order);
+// 毛利: worked out and listed without writing. With `run`, the run's writes follow, a slice at a time
+// between the operator's actions, so that the list is not kept waiting for them: WriteCustomerSlice
+// gives the listed customers their figures and ranks, then takes the figures of other months from the
+// customers still holding them (years of them, in books never ranked). A customer the run does not
+// list keeps the rank of an earlier run.
+RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, CustomerRun* run = nullptr);
 inline constexpr int FigureSlice = 500;
-// Writes 交易次数, 毛利 and 排行 as RankCustomers lists them into the next FigureSlice of the month's
-// customers after row `after` (0: from the first), in a transaction of its own, only where they change;
-// returns the last row of the slice, 0 when no customer was left. When the customers written before
-// `after` no longer hold what the month ranks them now (a trade of the month completed meanwhile), the
-// writes start again with the first slice, so that the ranks written stay one ranking.
-qint64 WriteCustomerFigures(Db& db, int year, int month, CustomerOrder order, qint64 after);
-inline constexpr int ClearSlice = 5000;
-// Clears the figures of up to ClearSlice customers whose figures are not the month's, in a transaction
-// of its own; returns how many it cleared (fewer than ClearSlice: none are left), or -1 without
-// clearing when the month moved since its customers were written: the caller writes them again.
-int ClearOtherMonths(Db& db, int year, int month, CustomerOrder order);
+inline constexpr int FiguresPerStatement = 20;
+inline constexpr int ClearSlice = 250;
+inline constexpr int MonthRowsPerClear = 50;
+// A slice's writes stop once it has taken this long (the statement under way ends first).
+inline constexpr int SliceBudgetMs = 10;
+// One slice of the run's writes, in a transaction of its own, only where figures change: up to the
+// next FigureSlice of the month's customers in row order, or once they all hold theirs, the customers
+// holding figures not the month's among the next ClearSlice holding figures, which are cleared, and
+// so on while the slice's time lasts. Returns false once nothing is left
+// (run.done). When the data changed since the run last saw it, the month is worked out again first;
+// when the customers written so far no longer hold what the month ranks them now (a trade of the month
+// completed meanwhile), or the month's customers are others now, the writes start again with the first
+// slice, so that the ranks written stay one ranking.
+bool WriteCustomerSlice(Db& db, CustomerRun& run);
 
 // The listing alone, as the last run left it (after the trade detail was open): no figure is written.
 RankingList ListTrades(Db& db, int year, int month, TradeOrder order);

@@ -29,11 +29,7 @@ stats::RankingList TForm_customerorder::run(int month, int order)
 {
     ProgressRun progress(this, 1);
     m_writing.stop();
-    m_writeYear = year();
-    m_writeMonth = month;
-    m_writeOrder = std::clamp(order, 0, 3);
-    m_writtenUpTo = 0;
-    stats::RankingList list = stats::RankCustomers(MainDb(), m_writeYear, month, Orders[m_writeOrder]);
+    stats::RankingList list = stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)], &m_run);
     m_writing.start();
     return list;
 }
@@ -41,18 +37,8 @@ stats::RankingList TForm_customerorder::run(int month, int order)
 void TForm_customerorder::writeSlice()
 {
     try {
-        if (m_writtenUpTo >= 0) {
-            m_writtenUpTo = stats::WriteCustomerFigures(MainDb(), m_writeYear, m_writeMonth, Orders[m_writeOrder],
-                                                        m_writtenUpTo);
-            if (m_writtenUpTo == 0)
-                m_writtenUpTo = -1;
-        } else if (const int cleared = stats::ClearOtherMonths(MainDb(), m_writeYear, m_writeMonth,
-                                                               Orders[m_writeOrder]);
-                   cleared < 0) {
-            m_writtenUpTo = 0; // the month moved under the figures written: they are written again
-        } else if (cleared < stats::ClearSlice) {
+        if (!stats::WriteCustomerSlice(MainDb(), m_run))
             m_writing.stop();
-        }
     } catch (const DbError& e) {
         // Another station holds the books: the next run takes up what is left.
         qWarning("customer ranking: figures not written: %s", qPrintable(e.detail()));

@@ -11,6 +11,8 @@ class TForm_customerorder : public StatRankingWidget {
 
 public:
     explicit TForm_customerorder(QWidget* parent = nullptr);
+    // Whether the last run's figures are still being written.
+    bool writing() const { return m_writing.isActive(); }
 
 protected:
     stats::RankingList run(int month, int order) override;
@@ -22,6 +24,5 @@ private:
     // The run's writes, a slice at a time between the operator's actions once its list is shown: the
     // listed customers' figures and ranks, then the clearing of other months' figures.
     QTimer m_writing;
-    int m_writeYear = 0, m_writeMonth = 0, m_writeOrder = 0;
-    qint64 m_writtenUpTo = 0; // the last customer row given its figures; -1 once all have them
+    stats::CustomerRun m_run;
 };

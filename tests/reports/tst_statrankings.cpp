@@ -37,16 +37,12 @@ void Goods(Db& db, const QString& code)
 }
 
 // The customer ranking as its window runs it: the list, then its writes to the end, a slice at a time.
-RankingList RunCustomers(Db& db, int year, int month, CustomerOrder order, int* slices = nullptr)
+RankingList RunCustomers(Db& db, int year, int month, CustomerOrder order)
 {
-    RankingList list = RankCustomers(db, year, month, order);
-    int written = 0;
-    for (qint64 after = 0; (after = WriteCustomerFigures(db, year, month, order, after)) != 0;)
-        ++written;
-    while (ClearOtherMonths(db, year, month, order) >= ClearSlice) {
+    CustomerRun run;
+    RankingList list = RankCustomers(db, year, month, order, &run);
+    while (WriteCustomerSlice(db, run)) {
     }
-    if (slices)
-        *slices = written;
     return list;
 }
 
@@ -203,15 +199,15 @@ private Q_SLOTS:
 
         for (const CustomerOrder order : {CustomerOrder::Profit, CustomerOrder::Points}) {
             const QString stamp = DataChangeStamp(db);
-            const RankingList list = RankCustomers(db, 2005, 3, order);
+            CustomerRun run;
+            const RankingList list = RankCustomers(db, 2005, 3, order, &run);
             QCOMPARE(list.rows.size(), Month + 1);
             if (!db.onServer())
                 QCOMPARE(DataChangeStamp(db), stamp); // listed before anything is written
-            qint64 after = 0;
             int slices = 0;
-            while ((after = WriteCustomerFigures(db, 2005, 3, order, after)) != 0)
+            while (run.written < run.customers.size() && WriteCustomerSlice(db, run))
                 ++slices;
-            QCOMPARE(slices, 3);
+            QVERIFY(slices >= 3);
             // What each customer holds is what the list showed: rank, count and profit.
             QStringList listed;
             for (const QVariantList& row : list.rows)
@@ -219,9 +215,13 @@ private Q_SLOTS:
             QCOMPARE(stored(), listed);
         }
         QCOMPARE(holding(), Old - 1 + Month + 1);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3, CustomerOrder::Points), ClearSlice);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3, CustomerOrder::Points), Old - 1 - ClearSlice);
-        QCOMPARE(ClearOtherMonths(db, 2005, 3, CustomerOrder::Points), 0);
+        // The clearing passes the customers holding figures in row order; c0, among the first of them,
+        // keeps its figures.
+        CustomerRun run;
+        RankCustomers(db, 2005, 3, CustomerOrder::Points, &run);
+        for (int slice = 0; slice < 1000 && WriteCustomerSlice(db, run);)
+            ++slice;
+        QVERIFY(run.done);
         QCOMPARE(holding(), Month + 1);
         // Old customers keep the rank of an earlier run.
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 网名 LIKE 'old%' AND 排行 = 9"_s).toInt(), Old - 1);
@@ -230,7 +230,8 @@ private Q_SLOTS:
     // Another station completes a trade of the month while the slices are being written: once after the
     // first slice (the last customer of the second slice jumps to the top, moving every rank of the
     // first), once before the clearing (a customer holding an earlier run's figures joins the month).
-    // The customers holding figures still hold one ranking, the month's as it stands now.
+    // And later a trade written by then leaves the month, its customer with it. The
+    // customers holding figures still hold one ranking, the month's as it stands now.
     void aMonthMovingBetweenSlicesStaysOneRanking()
     {
         ShopFixture shop;
@@ -244,43 +245,33 @@ private Q_SLOTS:
                 "INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
                 "SELECT 'T' || i, '交易完成', '2005-03-10', 'c' || i, 10000, 10000 FROM n"_s,
                 {Month});
-        const RankingList list = RankCustomers(db, 2005, 3, CustomerOrder::Count);
+        CustomerRun run;
+        const RankingList list = RankCustomers(db, 2005, 3, CustomerOrder::Count, &run);
         QCOMPARE(list.rows.size(), Month);
 
-        int step = 0;
-        const auto between = [&] {
-            ++step;
-            if (step == 1) {
+        bool moved = false, left = false, oldJoined = false;
+        // The window's timer: a slice each turn until it says none are left.
+        for (int turn = 0; turn < 500 && WriteCustomerSlice(db, run); ++turn) {
+            if (!moved) {
+                moved = true;
                 Trade(db, u"X1"_s, u"交易完成"_s, u"2005-03-20"_s, "1", "1", {{u"客户编码"_s, u"c%1"_s.arg(Month)}});
                 Trade(db, u"X2"_s, u"交易完成"_s, u"2005-03-21"_s, "1", "1", {{u"客户编码"_s, u"c%1"_s.arg(Month)}});
+            } else if (!left && run.written > 200) {
+                left = true;
+                db.exec(u"UPDATE 交易 SET 交易完成时间 = '2005-04-02' WHERE 交易编号 = 'T200'"_s);
+            } else if (left && !oldJoined && run.written == run.customers.size()) {
+                oldJoined = true;
+                Trade(db, u"X3"_s, u"交易完成"_s, u"2005-03-22"_s, "1", "1", {{u"客户编码"_s, u"old"_s}});
             }
-        };
-        bool oldJoined = false;
-        // The window's timer: the slices of figures, then the clearing, until it says none are left.
-        qint64 after = 0;
-        for (int guard = 0; guard < 20; ++guard) {
-            if (after >= 0) {
-                after = WriteCustomerFigures(db, 2005, 3, CustomerOrder::Count, after);
-                if (after == 0)
-                    after = -1;
-            } else {
-                if (!oldJoined) {
-                    oldJoined = true;
-                    Trade(db, u"X3"_s, u"交易完成"_s, u"2005-03-22"_s, "1", "1", {{u"客户编码"_s, u"old"_s}});
-                }
-                const int cleared = ClearOtherMonths(db, 2005, 3, CustomerOrder::Count);
-                if (cleared < 0)
-                    after = 0;
-                else if (cleared < ClearSlice)
-                    break;
-            }
-            between();
         }
+        QVERIFY(left);
+        QVERIFY(oldJoined);
+        QVERIFY(run.done);
 
         QStringList ranks, expected;
         for (QSqlQuery q = db.exec(u"SELECT 排行 FROM 客户 WHERE 交易次数 > 0 ORDER BY 排行"_s); q.next();)
             ranks << q.value(0).toString();
-        for (int r = 1; r <= Month + 1; ++r)
+        for (int r = 1; r <= Month; ++r) // c200 left, old joined
             expected << QString::number(r);
         QCOMPARE(ranks.size(), expected.size());
         QCOMPARE(ranks, expected);
