@@ -1,5 +1,6 @@
 #include "data/LetterCase.h"
 
+#include "data/DbError.h"
 #include "data/UpgradeProgress.h"
 
 #include <QChar>
@@ -205,17 +206,16 @@ bool marked(sqlite3* handle)
         .next();
 }
 
-// The collation of the rule, and its LIKE where the connection's may have been the other rule's (a
-// connection that keeps SQLite's own NOCASE keeps SQLite's own LIKE, which indexes can serve).
-void useRule(sqlite3* handle, bool everyLetter, bool withLike = true)
+// The collation and the LIKE of the rule. A connection that never left SQLite's own rule keeps SQLite's
+// own LIKE (Register), which indexes can serve; one that gave up the wider rule gets its like of ours.
+void useRule(sqlite3* handle, bool everyLetter)
 {
     static int everyLetterMark = 0;
     sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, nullptr,
                                 everyLetter ? compareEveryLetter : compareAsciiLetters, nullptr);
-    if (withLike)
-        for (const int count : {2, 3})
-            sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                       everyLetter ? &everyLetterMark : nullptr, likeFunction, nullptr, nullptr, nullptr);
+    for (const int count : {2, 3})
+        sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   everyLetter ? &everyLetterMark : nullptr, likeFunction, nullptr, nullptr, nullptr);
 }
 
 struct Index {
@@ -323,8 +323,9 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
         useRule(handle, true);
         return {};
     }
+    // Another station's open may be converting it: this one must not go on by the rule it had.
     if (exec(handle, u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
-        return {}; // another connection writes: the file keeps its rule, and the next open converts it
+        throw DbError(u"数据正忙（另一台电脑正在打开或保存数据），请稍后再试。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
     const auto orderMovesFn = [handle](bool present) {
         sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    present ? orderMovesFunction : nullptr, nullptr, nullptr, nullptr);

@@ -2,8 +2,11 @@
 // One rule of text equality for both kinds of books. Text columns compare without regard to case: on a
 // server (citext) every letter is folded to its lower case; SQLite's own NOCASE folds ASCII letters
 // only, so "ＡＢ"/"ａｂ" or "Äx"/"äx" would be two customers in a data file and one on a server. The data
-// layer therefore gives every connection to a data file a NOCASE that folds every letter the way the
-// server does, code point by code point.
+// layer therefore gives every connection to a data file a NOCASE and a LIKE that fold every letter the
+// way the server does, code point by code point.
+//
+// A tool that writes such letters into a converted file with SQLite's own NOCASE leaves its indexes out
+// of order; reading it is safe.
 //
 // An index keeps its rows in the order of the collation that wrote it. A file whose NOCASE indexes were
 // ordered by SQLite's own collation is converted once, at its first open by this build: the indexes whose
@@ -26,8 +29,10 @@ QString Folded(const QString& text);
 // above every code point. For the substring index's tokens.
 char32_t NextFolded(const unsigned char*& p, const unsigned char* end);
 
-// Gives the connection the wider NOCASE when its file is marked as converted, SQLite's own otherwise. Every connection to a data file calls this right after opening, before any statement that
-// compares text: a connection of one rule writing into indexes of the other would misorder them.
+// Gives the connection the wider NOCASE and LIKE when its file is marked as converted; a connection to
+// any other file keeps SQLite's own. Every connection to a data file calls this right after opening,
+// before any statement that compares text: a connection of one rule writing into indexes of the other
+// would misorder them.
 void Register(sqlite3* handle);
 
 // Whether the connection compares text by the wider rule (its file is converted).
@@ -45,7 +50,8 @@ struct Dependent {
 // Converts the file on this connection (its write transaction of its own), unless it already is: the
 // indexes whose order changes are rebuilt, the dependents of a column holding a text the rule changes
 // are made afresh, and the mark is written. Returns the values that keep the file from being converted,
-// as "<table>.<column>：<value>、<value>" lines; empty when it is converted.
+// as "<table>.<column>：<value>、<value>" lines; empty when it is converted. Throws DbError when another
+// connection keeps the write lock past the busy time-out (another station's open may be converting it).
 QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents = {});
 
 // The statement that marks a fresh file, made from the schema script, as comparing by the wider rule.

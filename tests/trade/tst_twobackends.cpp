@@ -2,7 +2,8 @@
 // numbers aside), and the same answers along the way: what each operation did, what a customer lookup
 // and a trade search found. The names are drawn as operators paste them: full-width and accented
 // letters, letters in either case, and characters that show nothing. Runs where QUORVEL_TEST_SERVER
-// names a server (the "@server" run); a failure prints its seed.
+// names a server (the "@server" run); a failure prints its seed. QUORVEL_ORACLE_SEEDS and
+// QUORVEL_ORACLE_STEPS set the seeds of each row and the steps of each run, as for the books' oracle.
 
 #include "TestAppDir.h"
 #include "TestDoubles.h"
@@ -188,7 +189,11 @@ private Q_SLOTS:
         if (server.isEmpty())
             QSKIP("compares a data file with a server: runs where QUORVEL_TEST_SERVER names one");
         FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
-        constexpr int Steps = 60;
+        // A longer search than every test run's, as the books' oracle takes it.
+        if (const int more = qEnvironmentVariableIntValue("QUORVEL_ORACLE_SEEDS"); more > 0)
+            seeds = more;
+        const int longer = qEnvironmentVariableIntValue("QUORVEL_ORACLE_STEPS");
+        const int steps = longer > 0 ? longer : 60;
         for (int i = 0; i < seeds; ++i) {
             const quint32 seed = QRandomGenerator::global()->generate();
             QStringList onFile;
@@ -197,11 +202,11 @@ private Q_SLOTS:
                 qunsetenv("QUORVEL_TEST_SERVER");
                 const auto restore = qScopeGuard([&] { qputenv("QUORVEL_TEST_SERVER", server); });
                 TestAppDir dir;
-                onFile = Run(seed, names, searches).play(dir.db(), Steps);
+                onFile = Run(seed, names, searches).play(dir.db(), steps);
             }
             {
                 TestAppDir dir;
-                onServer = Run(seed, names, searches).play(dir.db(), Steps);
+                onServer = Run(seed, names, searches).play(dir.db(), steps);
             }
             QVERIFY2(onFile == onServer,
                      qPrintable(u"seed %1, %2"_s.arg(seed).arg(firstDifference(onFile, onServer))));
