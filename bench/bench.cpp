@@ -755,7 +755,7 @@ void makeEarlierFile(const QString& path)
         run(u"DROP TABLE IF EXISTS zhkey_version"_s);
         run(u"PRAGMA user_version = 0"_s);
         // Its text indexes in the order of SQLite's own NOCASE, as an earlier build wrote them.
-        run(u"DROP TABLE IF EXISTS nocase_every_letter"_s);
+        run(u"DROP TABLE IF EXISTS "_s + lettercase::MarkTable);
         run(u"COMMIT"_s);
         lettercase::Register(handle);
         run(u"REINDEX NOCASE"_s);

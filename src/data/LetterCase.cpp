@@ -17,9 +17,6 @@ namespace lettercase {
 
 namespace {
 
-// The mark of a converted file: a table, so that every SQLite tool sees it and a copy carries it.
-constexpr const char* Mark = "nocase_every_letter";
-
 // Bytes that are not UTF-8 stand for themselves, above every code point, so that the order stays total.
 constexpr char32_t NotUtf8 = 0x110000;
 
@@ -202,7 +199,7 @@ struct Statement {
 
 bool marked(sqlite3* handle)
 {
-    return Statement(handle, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '%1'"_s.arg(QLatin1StringView(Mark)))
+    return Statement(handle, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '%1'"_s.arg(MarkTable))
         .next();
 }
 
@@ -305,7 +302,7 @@ QString Folded(const QString& text)
 
 char32_t NextFolded(const unsigned char*& p, const unsigned char* end) { return foldedAt(p, end); }
 
-QString MarkStatement() { return u"CREATE TABLE %1 (converted INTEGER)"_s.arg(QLatin1StringView(Mark)); }
+QString MarkStatement() { return u"CREATE TABLE %1 (converted INTEGER)"_s.arg(MarkTable); }
 
 bool FoldsEveryLetter(sqlite3* handle) { return handle && marked(handle); }
 

@@ -54,6 +54,10 @@ struct Dependent {
 // connection keeps the write lock past the busy time-out (another station's open may be converting it).
 QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents = {});
 
+// The mark of a converted file: a table, so that every SQLite tool sees it and a copy carries it. It
+// holds no operator data.
+inline constexpr QLatin1StringView MarkTable{"nocase_every_letter"};
+
 // The statement that marks a fresh file, made from the schema script, as comparing by the wider rule.
 QString MarkStatement();
 

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SubstringIndex.h"
+#include "data/LetterCase.h"
 #include "data/SortKeys.h"
 
 #include <QRegularExpression>
@@ -49,11 +50,11 @@ private Q_SLOTS:
                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"_s);
             QHash<QString, QString> createSql;
             while (q.next()) {
-                // The substring indexes, the sort keys' version table and the customers' trade counts
-                // hold no operator data and are not described.
+                // The substring indexes, the sort keys' version table, the customers' trade counts and
+                // the mark of the text rule hold no operator data and are not described.
                 if (substring::IsIndexTable(q.value(0).toString())
                     || q.value(0).toString() == QString::fromUtf16(sortkeys::VersionTable)
-                    || q.value(0).toString() == CustomerTradesTable)
+                    || q.value(0).toString() == CustomerTradesTable || q.value(0).toString() == lettercase::MarkTable)
                     continue;
                 inSql << q.value(0).toString();
                 createSql.insert(q.value(0).toString(), q.value(1).toString());
