@@ -81,13 +81,19 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
     return db;
 }
 
+bool hasTable(const QSqlDatabase& db, const QString& table)
+{
+    return execOn(db, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {table}).next();
+}
+
 // A file of an earlier build compares text by the rule of a server from now on (lettercase), unless its
 // unique keys would clash under it: then it keeps its rule, and the clashing values are named.
 void convertLetterCase(const QSqlDatabase& db, const QString& shown)
 {
-    const auto present = [&db](const QString& table) {
-        return execOn(db, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {table}).next();
-    };
+    // A converted file got its rule as its connection opened (openConnection), its tokenizer with it.
+    if (lettercase::FoldsEveryLetter(NativeHandle(db)))
+        return;
+    const auto present = [&db](const QString& table) { return hasTable(db, table); };
     QList<lettercase::Dependent> dependents;
     // The customers' trade counts were kept by the rule the file had: a trade "äx" of customer "Äx" is
     // counted from now on.
@@ -357,9 +363,7 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                 // search would otherwise sample, reading a part of every index of years of books. The
                 // file says that it owes them until they are made: an open stopped or killed while
                 // making them leaves the mark, and the next open makes them.
-                const auto present = [&db](const char* table) {
-                    return execOn(db, u"SELECT 1 FROM sqlite_schema WHERE name = ?"_s, {QLatin1StringView(table)}).next();
-                };
+                const auto present = [&db](const char* table) { return hasTable(db, QString::fromLatin1(table)); };
                 if (upgrade::Reported() && !present("sqlite_stat1"))
                     execOn(db, u"CREATE TABLE IF NOT EXISTS %1 (due INTEGER)"_s.arg(QLatin1StringView(FiguresDue)), {});
                 if (present(FiguresDue)) {
