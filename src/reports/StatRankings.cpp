@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,12 +16,12 @@ namespace stats {
 namespace {
 
 // The rows of a listing; the columns named in moneyColumns (by position) are currency values.
-RankingList Read(Db& db, const QString& sql, const QVariantList& params, QStringList titles, QList<int> moneyColumns,
-                 int keyColumn)
+RankingList Read(Db& db, const QString& sql, const QVariantList& params, QStringList titles, QList<int> moneyColumns)
 {
     RankingList list;
     list.titles = std::move(titles);
     list.moneyColumns = moneyColumns;
+    QList<QVariantList> rows;
     QSqlQuery q = db.exec(sql, params);
     const int columns = int(list.titles.size());
     while (q.next()) {
@@ -28,13 +29,38 @@ RankingList Read(Db& db, const QString& sql, const QVariantList& params, QString
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
             row << (moneyColumns.contains(c) ? QVariant(FigureText(Money::fromDb(q.value(c)))) : q.value(c));
-        list.rows << row;
-        list.keys << q.value(keyColumn).toString();
+        rows << row;
     }
+    list.setRows(std::move(rows));
     return list;
 }
 
 } // namespace
+
+QVariantList RankingList::row(qsizetype r) const
+{
+    QVariantList values;
+    values.reserve(titles.size());
+    for (int c = 0; c < titles.size(); ++c)
+        values << value(r, c);
+    return values;
+}
+
+void RankingList::setRows(QList<QVariantList> rows)
+{
+    auto shared = std::make_shared<const QList<QVariantList>>(std::move(rows));
+    count = shared->size();
+    cell = [shared](qsizetype r, int column) { return shared->at(r).value(column); };
+}
+
+QStringList RankingList::keys() const
+{
+    QStringList all;
+    all.reserve(count);
+    for (qsizetype r = 0; r < count; ++r)
+        all << key(r);
+    return all;
+}
 
 QString GoodsRankingTitle(int month)
 {
@@ -73,7 +99,7 @@ RankingList RankGoods(Db& db, int year, int month, GoodsOrder order)
     tx.commit();
     return Read(db,
                 u"SELECT 排行, 商品编号, 商品名称, 销售额, 本月售出 FROM 商品目录 WHERE %1 > 0 ORDER BY 排行, id"_s.arg(measure),
-                {}, {u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}, {}, 1);
+                {}, {u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}, {});
 }
 
 namespace {
@@ -96,7 +122,7 @@ RankingList ListTrades(Db& db, int year, int month, TradeOrder)
     return Read(db,
                 u"SELECT 排行, 交易编号, 最后成交价, 实际邮资, 毛利 FROM 交易 "
                 "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? ORDER BY 排行, 流水号"_s,
-                {range.from, range.to}, {u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s}, {2, 3, 4}, 1);
+                {range.from, range.to}, {u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s}, {2, 3, 4});
 }
 
 RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
@@ -150,25 +176,46 @@ bool WrittenFiguresMoved(Db& db, const MonthRange& range, CustomerOrder order, q
                      {range.from, range.to, upTo});
 }
 
+// A listed customer as the month's query read it; its rank is its place in the list.
+struct ListedCustomer {
+    QVariant name, realName, points; // 网名, 姓名, 积分
+    qint64 count = 0;
+    Money turnover, profit;
+};
+
 // The month's customers in the order of the measure, ranked by their place in it (the same ranks as
 // MonthCustomers: a window function sorting the whole month over again cost more than the rest of the
 // query); with `list`, listed as well. The figures come back in row order.
 QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerOrder order, RankingList* list)
 {
     QList<CustomerRun::Figures> figures;
+    auto listed = std::make_shared<QList<ListedCustomer>>();
     QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, c.姓名, c.积分, g.n, g.t, g.p %1 ORDER BY %2 DESC, c.流水号"_s.arg(
                               MonthGroups, CustomerMeasure(order)),
                           {range.from, range.to});
     for (qint64 rank = 1; q.next(); ++rank) {
+        const qint64 count = q.value(4).toLongLong();
         const Money profit = Money::fromDb(q.value(6));
-        figures.append({q.value(0).toLongLong(), q.value(4).toLongLong(), profit.raw(), rank});
-        if (list) {
-            list->rows << QVariantList{rank, q.value(1), q.value(2), q.value(4), FigureText(Money::fromDb(q.value(5))),
-                                       FigureText(profit), q.value(3)};
-            list->keys << q.value(1).toString();
-        }
+        figures.append({q.value(0).toLongLong(), count, profit.raw(), rank});
+        if (list)
+            listed->append({q.value(1), q.value(2), q.value(3), count, Money::fromDb(q.value(5)), profit});
     }
     std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    if (list) {
+        list->count = listed->size();
+        list->cell = [listed](qsizetype r, int column) -> QVariant {
+            const ListedCustomer& c = listed->at(r);
+            switch (column) {
+            case 0: return qint64(r + 1);
+            case 1: return c.name;
+            case 2: return c.realName;
+            case 3: return c.count;
+            case 4: return FigureText(c.turnover);
+            case 5: return FigureText(c.profit);
+            default: return c.points;
+            }
+        };
+    }
     return figures;
 }
 

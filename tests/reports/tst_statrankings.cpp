@@ -18,11 +18,19 @@ using namespace statfixture;
 
 namespace {
 
+QList<QVariantList> Rows(const RankingList& list)
+{
+    QList<QVariantList> rows;
+    for (qsizetype r = 0; r < list.count; ++r)
+        rows << list.row(r);
+    return rows;
+}
+
 // "rank key measure…" per listed row.
 QStringList Lines(const RankingList& list)
 {
     QStringList lines;
-    for (const QVariantList& row : list.rows) {
+    for (const QVariantList& row : Rows(list)) {
         QStringList cells;
         for (const QVariant& v : row)
             cells << v.toString();
@@ -68,7 +76,7 @@ private Q_SLOTS:
         const RankingList byValue = RankGoods(db, 2005, 3, GoodsOrder::Turnover);
         QCOMPARE(byValue.titles, (QStringList{u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}));
         QCOMPARE(Lines(byValue), (QStringList{u"1 G1 品G1 99 1"_s, u"2 G4 品G4 40 4"_s, u"3 G5 品G5 40 4"_s}));
-        QCOMPARE(byValue.keys, (QStringList{u"G1"_s, u"G4"_s, u"G5"_s}));
+        QCOMPARE(byValue.keys(), (QStringList{u"G1"_s, u"G4"_s, u"G5"_s}));
 
         const RankingList byQuantity = RankGoods(db, 2005, 3, GoodsOrder::Quantity);
         QCOMPARE(Lines(byQuantity),
@@ -201,7 +209,7 @@ private Q_SLOTS:
             const QString stamp = DataChangeStamp(db);
             CustomerRun run;
             const RankingList list = RankCustomers(db, 2005, 3, order, &run);
-            QCOMPARE(list.rows.size(), Month + 1);
+            QCOMPARE(list.count, Month + 1);
             if (!db.onServer())
                 QCOMPARE(DataChangeStamp(db), stamp); // listed before anything is written
             int slices = 0;
@@ -210,7 +218,7 @@ private Q_SLOTS:
             QVERIFY(slices >= 3);
             // What each customer holds is what the list showed: rank, count and profit.
             QStringList listed;
-            for (const QVariantList& row : list.rows)
+            for (const QVariantList& row : Rows(list))
                 listed << u"%1 %2 %3 %4"_s.arg(row[0].toString(), row[1].toString(), row[3].toString(), row[5].toString());
             QCOMPARE(stored(), listed);
         }
@@ -247,7 +255,7 @@ private Q_SLOTS:
                 {Month});
         CustomerRun run;
         const RankingList list = RankCustomers(db, 2005, 3, CustomerOrder::Count, &run);
-        QCOMPARE(list.rows.size(), Month);
+        QCOMPARE(list.count, Month);
 
         bool moved = false, left = false, oldJoined = false;
         // The window's timer: a slice each turn until it says none are left.
@@ -278,7 +286,7 @@ private Q_SLOTS:
         // What the customers hold is the month's ranking as it stands now.
         const RankingList now = RankCustomers(db, 2005, 3, CustomerOrder::Count);
         QStringList listed, stored;
-        for (const QVariantList& row : now.rows)
+        for (const QVariantList& row : Rows(now))
             listed << u"%1 %2 %3"_s.arg(row[0].toString(), row[1].toString(), row[3].toString());
         for (QSqlQuery q = db.exec(u"SELECT 排行, 网名, 交易次数 FROM 客户 WHERE 交易次数 > 0 ORDER BY 排行"_s); q.next();)
             stored << u"%1 %2 %3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
