@@ -178,27 +178,44 @@ bool WrittenFiguresMoved(Db& db, const MonthRange& range, CustomerOrder order, q
 
 // A listed customer as the month's query read it; its rank is its place in the list.
 struct ListedCustomer {
-    QVariant name, realName, points; // 网名, 姓名, 积分
-    qint64 count = 0;
+    qint64 id = 0;                   // 流水号
+    QVariant name, realName;         // 网名, 姓名
+    qint64 points = 0, count = 0;    // 积分, the month's 交易次数
     Money turnover, profit;
 };
 
-// The month's customers in the order of the measure, ranked by their place in it (the same ranks as
-// MonthCustomers: a window function sorting the whole month over again cost more than the rest of the
-// query); with `list`, listed as well. The figures come back in row order.
+qint64 Measure(const ListedCustomer& c, CustomerOrder order)
+{
+    switch (order) {
+    case CustomerOrder::Count: return c.count;
+    case CustomerOrder::Turnover: return c.turnover.raw();
+    case CustomerOrder::Profit: return c.profit.raw();
+    case CustomerOrder::Points: break;
+    }
+    return c.points;
+}
+
+// The month's customers in the order of the measure, the row number deciding between equal measures,
+// ranked by their place in it (the same ranks as MonthCustomers). They are put in order here, not by the
+// query: its sorter copied every customer's row once more, which cost about as much as reading them,
+// and a window function sorting the whole month over again more still. With `list`, listed as well. The
+// figures come back in row order.
 QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerOrder order, RankingList* list)
 {
-    QList<CustomerRun::Figures> figures;
     auto listed = std::make_shared<QList<ListedCustomer>>();
-    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, c.姓名, c.积分, g.n, g.t, g.p %1 ORDER BY %2 DESC, c.流水号"_s.arg(
-                              MonthGroups, CustomerMeasure(order)),
-                          {range.from, range.to});
-    for (qint64 rank = 1; q.next(); ++rank) {
-        const qint64 count = q.value(4).toLongLong();
-        const Money profit = Money::fromDb(q.value(6));
-        figures.append({q.value(0).toLongLong(), count, profit.raw(), rank});
-        if (list)
-            listed->append({q.value(1), q.value(2), q.value(3), count, Money::fromDb(q.value(5)), profit});
+    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, c.姓名, c.积分, g.n, g.t, g.p %1"_s.arg(MonthGroups), {range.from, range.to});
+    while (q.next())
+        listed->append({q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3).toLongLong(), q.value(4).toLongLong(),
+                        Money::fromDb(q.value(5)), Money::fromDb(q.value(6))});
+    std::sort(listed->begin(), listed->end(), [order](const ListedCustomer& a, const ListedCustomer& b) {
+        const qint64 x = Measure(a, order), y = Measure(b, order);
+        return x != y ? x > y : a.id < b.id;
+    });
+    QList<CustomerRun::Figures> figures;
+    figures.reserve(listed->size());
+    for (qsizetype i = 0; i < listed->size(); ++i) {
+        const ListedCustomer& c = listed->at(i);
+        figures.append({c.id, c.count, c.profit.raw(), qint64(i + 1)});
     }
     std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     if (list) {
