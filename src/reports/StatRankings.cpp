@@ -2,10 +2,12 @@
 
 #include "data/ChangeStamp.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/Money.h"
 #include "reports/StatHelpers.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <algorithm>
 #include <memory>
 
@@ -176,12 +178,16 @@ bool WrittenFiguresMoved(Db& db, const MonthRange& range, CustomerOrder order, q
                      {range.from, range.to, upTo});
 }
 
-// A listed customer as the month's query read it; its rank is its place in the list.
+// A listed customer as the month's query read it; its rank is its place in the list. 姓名 and 积分 are
+// read when the customer is first shown, unless the query read them (the ranking by points).
 struct ListedCustomer {
-    qint64 id = 0;                   // 流水号
-    QVariant name, realName;         // 网名, 姓名
-    qint64 points = 0, count = 0;    // 积分, the month's 交易次数
+    qint64 id = 0;                // 流水号
+    QVariant name;                // 网名
+    qint64 count = 0;             // the month's 交易次数
     Money turnover, profit;
+    QVariant realName;            // 姓名
+    qint64 points = 0;            // 积分
+    bool detailed = false;        // realName and points read
 };
 
 qint64 Measure(const ListedCustomer& c, CustomerOrder order)
@@ -195,18 +201,63 @@ qint64 Measure(const ListedCustomer& c, CustomerOrder order)
     return c.points;
 }
 
+// The customers shown together with one read at once.
+constexpr qsizetype DetailBlock = 64;
+
+// Reads 姓名 and 积分 of the block of listed customers holding row `r`.
+void ReadDetails(Db& db, QList<ListedCustomer>& listed, qsizetype r)
+{
+    const qsizetype from = r - r % DetailBlock;
+    const qsizetype to = std::min(from + DetailBlock, listed.size());
+    QHash<qint64, qsizetype> rows;
+    QStringList marks;
+    QVariantList ids;
+    for (qsizetype i = from; i < to; ++i)
+        if (!listed[i].detailed) {
+            rows.insert(listed[i].id, i);
+            marks << u"?"_s;
+            ids << listed[i].id;
+        }
+    if (ids.isEmpty())
+        return;
+    for (QSqlQuery q = db.exec(u"SELECT 流水号, 姓名, 积分 FROM 客户 WHERE 流水号 IN (%1)"_s.arg(marks.join(u", "_s)), ids);
+         q.next();) {
+        ListedCustomer& c = listed[rows.value(q.value(0).toLongLong())];
+        c.realName = q.value(1);
+        c.points = q.value(2).toLongLong();
+    }
+    // A customer deleted since the list was made shows no name.
+    for (qsizetype i = from; i < to; ++i)
+        listed[i].detailed = true;
+}
+
 // The month's customers in the order of the measure, the row number deciding between equal measures,
 // ranked by their place in it (the same ranks as MonthCustomers). They are put in order here, not by the
 // query: its sorter copied every customer's row once more, which cost about as much as reading them,
-// and a window function sorting the whole month over again more still. With `list`, listed as well. The
-// figures come back in row order.
+// and a window function sorting the whole month over again more still. Unless they are ranked by
+// points, the query reads the customers' row numbers and names from the index on 网名 alone: reading
+// every customer's row for a name the grid shows a screenful of cost as much as the rest. With `list`,
+// listed as well, on `db`, which outlives it. The figures come back in row order.
 QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerOrder order, RankingList* list)
 {
     auto listed = std::make_shared<QList<ListedCustomer>>();
-    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, c.姓名, c.积分, g.n, g.t, g.p %1"_s.arg(MonthGroups), {range.from, range.to});
-    while (q.next())
-        listed->append({q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3).toLongLong(), q.value(4).toLongLong(),
-                        Money::fromDb(q.value(5)), Money::fromDb(q.value(6))});
+    const bool points = order == CustomerOrder::Points;
+    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, g.n, g.t, g.p%1 %2"_s.arg(points ? u", c.姓名, c.积分"_s : QString(), MonthGroups),
+                          {range.from, range.to});
+    while (q.next()) {
+        ListedCustomer c;
+        c.id = q.value(0).toLongLong();
+        c.name = q.value(1);
+        c.count = q.value(2).toLongLong();
+        c.turnover = Money::fromDb(q.value(3));
+        c.profit = Money::fromDb(q.value(4));
+        if (points) {
+            c.realName = q.value(5);
+            c.points = q.value(6).toLongLong();
+            c.detailed = true;
+        }
+        listed->append(std::move(c));
+    }
     std::sort(listed->begin(), listed->end(), [order](const ListedCustomer& a, const ListedCustomer& b) {
         const qint64 x = Measure(a, order), y = Measure(b, order);
         return x != y ? x > y : a.id < b.id;
@@ -220,8 +271,17 @@ QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerO
     std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     if (list) {
         list->count = listed->size();
-        list->cell = [listed](qsizetype r, int column) -> QVariant {
-            const ListedCustomer& c = listed->at(r);
+        list->cell = [listed, &db](qsizetype r, int column) -> QVariant {
+            ListedCustomer& c = (*listed)[r];
+            if ((column == 2 || column == 6) && !c.detailed) {
+                try {
+                    ReadDetails(db, *listed, r);
+                } catch (const DbError& e) {
+                    // Asked for by the grid's painting: the cells stay empty, and are asked for again.
+                    qWarning("customer ranking: names not read: %s", qPrintable(e.detail()));
+                    return {};
+                }
+            }
             switch (column) {
             case 0: return qint64(r + 1);
             case 1: return c.name;

@@ -186,7 +186,7 @@ private Q_SLOTS:
                 {Old});
         // The month's customers between the old ones' rows too: the slices go in row order.
         db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                "INSERT INTO 客户 (网名, 姓名, 积分) SELECT 'c' || i, 'C', i % 7 FROM n"_s,
+                "INSERT INTO 客户 (网名, 姓名, 积分) SELECT 'c' || i, 'C' || i, i % 7 FROM n"_s,
                 {Month});
         db.exec(u"UPDATE 客户 SET 网名 = 'c0', 交易次数 = 4, 毛利 = 100 WHERE 网名 = 'old7'"_s);
         db.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -197,11 +197,12 @@ private Q_SLOTS:
         const auto holding = [&db] { return db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(); };
         const auto stored = [&db] {
             QStringList out;
-            for (QSqlQuery q = db.exec(u"SELECT 网名, 排行, 交易次数, 毛利 FROM 客户 WHERE 排行 <> 0 AND 网名 LIKE 'c%' "
+            for (QSqlQuery q = db.exec(u"SELECT 网名, 排行, 交易次数, 毛利, 姓名, 积分 FROM 客户 WHERE 排行 <> 0 AND 网名 LIKE 'c%' "
                                        "ORDER BY 排行"_s);
                  q.next();)
-                out << u"%1 %2 %3 %4"_s.arg(q.value(1).toString(), q.value(0).toString(), q.value(2).toString(),
-                                            FigureText(Money::fromDb(q.value(3))));
+                out << u"%1 %2 %3 %4 %5 %6"_s.arg(q.value(1).toString(), q.value(0).toString(), q.value(2).toString(),
+                                                  FigureText(Money::fromDb(q.value(3))), q.value(4).toString(),
+                                                  q.value(5).toString());
             return out;
         };
 
@@ -216,10 +217,12 @@ private Q_SLOTS:
             while (run.written < run.customers.size() && WriteCustomerSlice(db, run))
                 ++slices;
             QVERIFY(slices >= 3);
-            // What each customer holds is what the list showed: rank, count and profit.
+            // What each customer holds is what the list showed: rank, count and profit; and the list shows
+            // each customer's own name and points, also where they are read as the rows are shown.
             QStringList listed;
             for (const QVariantList& row : Rows(list))
-                listed << u"%1 %2 %3 %4"_s.arg(row[0].toString(), row[1].toString(), row[3].toString(), row[5].toString());
+                listed << u"%1 %2 %3 %4 %5 %6"_s.arg(row[0].toString(), row[1].toString(), row[3].toString(),
+                                                     row[5].toString(), row[2].toString(), row[6].toString());
             QCOMPARE(stored(), listed);
         }
         QCOMPARE(holding(), Old - 1 + Month + 1);
