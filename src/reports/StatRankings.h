@@ -87,7 +87,7 @@ inline constexpr int FiguresPerStatement = 20;
 inline constexpr int ClearSlice = 250;
 inline constexpr int MonthRowsPerClear = 50;
 // A slice's writes stop once it has taken this long (the statement under way ends first).
-inline constexpr int SliceBudgetMs = 10;
+inline constexpr int SliceBudgetMs = 6;
 // One slice of the run's writes, in a transaction of its own, only where figures change: up to the
 // next FigureSlice of the month's customers in row order, or once they all hold theirs, the customers
 // holding figures not the month's among the next ClearSlice holding figures, which are cleared, and
