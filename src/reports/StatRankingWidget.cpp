@@ -23,7 +23,7 @@ void RankingTableModel::setList(stats::RankingList list, int limeColumn)
 
 int RankingTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_list.rows.size());
+    return parent.isValid() ? 0 : int(m_list.count);
 }
 
 int RankingTableModel::columnCount(const QModelIndex& parent) const
@@ -33,11 +33,11 @@ int RankingTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant RankingTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_list.rows.size())
+    if (!index.isValid() || index.row() >= m_list.count)
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_list.rows[index.row()].value(index.column());
+        return m_list.value(index.row(), index.column());
     case Qt::ForegroundRole:
         return index.column() == 0 ? QVariant(QColor(Qt::red)) : QVariant();
     case Qt::FontRole:
@@ -116,7 +116,7 @@ int StatRankingWidget::chosenOrder() const
 QString StatRankingWidget::currentKey() const
 {
     const int row = DBGrid1->currentIndex().row();
-    return row >= 0 ? m_model->list().keys.value(row) : QString();
+    return m_model->list().key(row);
 }
 
 void StatRankingWidget::draw(int month)
@@ -130,7 +130,13 @@ void StatRankingWidget::draw(int month)
 
 void StatRankingWidget::showList(stats::RankingList list, const QString& key)
 {
-    const qsizetype row = key.isEmpty() ? 0 : std::max<qsizetype>(0, list.keys.indexOf(key));
+    qsizetype row = 0;
+    if (!key.isEmpty())
+        for (qsizetype r = 0; r < list.count; ++r)
+            if (list.key(r) == key) {
+                row = r;
+                break;
+            }
     const bool firstList = m_model->columnCount() == 0;
     m_model->setList(std::move(list), m_orders.value(chosenOrder()).measureColumn);
     if (firstList)

@@ -2,11 +2,14 @@
 
 #include "data/ChangeStamp.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/Money.h"
 #include "reports/StatHelpers.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,12 +18,12 @@ namespace stats {
 namespace {
 
 // The rows of a listing; the columns named in moneyColumns (by position) are currency values.
-RankingList Read(Db& db, const QString& sql, const QVariantList& params, QStringList titles, QList<int> moneyColumns,
-                 int keyColumn)
+RankingList Read(Db& db, const QString& sql, const QVariantList& params, QStringList titles, QList<int> moneyColumns)
 {
     RankingList list;
     list.titles = std::move(titles);
     list.moneyColumns = moneyColumns;
+    QList<QVariantList> rows;
     QSqlQuery q = db.exec(sql, params);
     const int columns = int(list.titles.size());
     while (q.next()) {
@@ -28,13 +31,38 @@ RankingList Read(Db& db, const QString& sql, const QVariantList& params, QString
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
             row << (moneyColumns.contains(c) ? QVariant(FigureText(Money::fromDb(q.value(c)))) : q.value(c));
-        list.rows << row;
-        list.keys << q.value(keyColumn).toString();
+        rows << row;
     }
+    list.setRows(std::move(rows));
     return list;
 }
 
 } // namespace
+
+QVariantList RankingList::row(qsizetype r) const
+{
+    QVariantList values;
+    values.reserve(titles.size());
+    for (int c = 0; c < titles.size(); ++c)
+        values << value(r, c);
+    return values;
+}
+
+void RankingList::setRows(QList<QVariantList> rows)
+{
+    auto shared = std::make_shared<const QList<QVariantList>>(std::move(rows));
+    count = shared->size();
+    cell = [shared](qsizetype r, int column) { return shared->at(r).value(column); };
+}
+
+QStringList RankingList::keys() const
+{
+    QStringList all;
+    all.reserve(count);
+    for (qsizetype r = 0; r < count; ++r)
+        all << key(r);
+    return all;
+}
 
 QString GoodsRankingTitle(int month)
 {
@@ -73,7 +101,7 @@ RankingList RankGoods(Db& db, int year, int month, GoodsOrder order)
     tx.commit();
     return Read(db,
                 u"SELECT 排行, 商品编号, 商品名称, 销售额, 本月售出 FROM 商品目录 WHERE %1 > 0 ORDER BY 排行, id"_s.arg(measure),
-                {}, {u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}, {}, 1);
+                {}, {u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}, {});
 }
 
 namespace {
@@ -96,7 +124,7 @@ RankingList ListTrades(Db& db, int year, int month, TradeOrder)
     return Read(db,
                 u"SELECT 排行, 交易编号, 最后成交价, 实际邮资, 毛利 FROM 交易 "
                 "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? ORDER BY 排行, 流水号"_s,
-                {range.from, range.to}, {u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s}, {2, 3, 4}, 1);
+                {range.from, range.to}, {u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s}, {2, 3, 4});
 }
 
 RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
@@ -150,25 +178,121 @@ bool WrittenFiguresMoved(Db& db, const MonthRange& range, CustomerOrder order, q
                      {range.from, range.to, upTo});
 }
 
-// The month's customers in the order of the measure, ranked by their place in it (the same ranks as
-// MonthCustomers: a window function sorting the whole month over again cost more than the rest of the
-// query); with `list`, listed as well. The figures come back in row order.
+// A listed customer as the month's query read it; its rank is its place in the list. 姓名 and 积分 are
+// read when the customer is first shown, unless the query read them (the ranking by points).
+struct ListedCustomer {
+    qint64 id = 0;                // 流水号
+    QVariant name;                // 网名
+    qint64 count = 0;             // the month's 交易次数
+    Money turnover, profit;
+    QVariant realName;            // 姓名
+    qint64 points = 0;            // 积分
+    bool detailed = false;        // realName and points read
+};
+
+qint64 Measure(const ListedCustomer& c, CustomerOrder order)
+{
+    switch (order) {
+    case CustomerOrder::Count: return c.count;
+    case CustomerOrder::Turnover: return c.turnover.raw();
+    case CustomerOrder::Profit: return c.profit.raw();
+    case CustomerOrder::Points: break;
+    }
+    return c.points;
+}
+
+// The customers shown together with one read at once.
+constexpr qsizetype DetailBlock = 64;
+
+// Reads 姓名 and 积分 of the block of listed customers holding row `r`.
+void ReadDetails(Db& db, QList<ListedCustomer>& listed, qsizetype r)
+{
+    const qsizetype from = r - r % DetailBlock;
+    const qsizetype to = std::min(from + DetailBlock, listed.size());
+    QHash<qint64, qsizetype> rows;
+    QStringList marks;
+    QVariantList ids;
+    for (qsizetype i = from; i < to; ++i)
+        if (!listed[i].detailed) {
+            rows.insert(listed[i].id, i);
+            marks << u"?"_s;
+            ids << listed[i].id;
+        }
+    if (ids.isEmpty())
+        return;
+    for (QSqlQuery q = db.exec(u"SELECT 流水号, 姓名, 积分 FROM 客户 WHERE 流水号 IN (%1)"_s.arg(marks.join(u", "_s)), ids);
+         q.next();) {
+        ListedCustomer& c = listed[rows.value(q.value(0).toLongLong())];
+        c.realName = q.value(1);
+        c.points = q.value(2).toLongLong();
+    }
+    // A customer deleted since the list was made shows no name.
+    for (qsizetype i = from; i < to; ++i)
+        listed[i].detailed = true;
+}
+
+// The month's customers in the order of the measure, the row number deciding between equal measures,
+// ranked by their place in it (the same ranks as MonthCustomers). They are put in order here, not by the
+// query: its sorter copied every customer's row once more, which cost about as much as reading them,
+// and a window function sorting the whole month over again more still. Unless they are ranked by
+// points, the query reads the customers' row numbers and names from the index on 网名 alone: reading
+// every customer's row for a name the grid shows a screenful of cost as much as the rest. With `list`,
+// listed as well, on `db`, which outlives it. The figures come back in row order.
 QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerOrder order, RankingList* list)
 {
-    QList<CustomerRun::Figures> figures;
-    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, c.姓名, c.积分, g.n, g.t, g.p %1 ORDER BY %2 DESC, c.流水号"_s.arg(
-                              MonthGroups, CustomerMeasure(order)),
+    auto listed = std::make_shared<QList<ListedCustomer>>();
+    const bool points = order == CustomerOrder::Points;
+    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, g.n, g.t, g.p%1 %2"_s.arg(points ? u", c.姓名, c.积分"_s : QString(), MonthGroups),
                           {range.from, range.to});
-    for (qint64 rank = 1; q.next(); ++rank) {
-        const Money profit = Money::fromDb(q.value(6));
-        figures.append({q.value(0).toLongLong(), q.value(4).toLongLong(), profit.raw(), rank});
-        if (list) {
-            list->rows << QVariantList{rank, q.value(1), q.value(2), q.value(4), FigureText(Money::fromDb(q.value(5))),
-                                       FigureText(profit), q.value(3)};
-            list->keys << q.value(1).toString();
+    while (q.next()) {
+        ListedCustomer c;
+        c.id = q.value(0).toLongLong();
+        c.name = q.value(1);
+        c.count = q.value(2).toLongLong();
+        c.turnover = Money::fromDb(q.value(3));
+        c.profit = Money::fromDb(q.value(4));
+        if (points) {
+            c.realName = q.value(5);
+            c.points = q.value(6).toLongLong();
+            c.detailed = true;
         }
+        listed->append(std::move(c));
+    }
+    std::sort(listed->begin(), listed->end(), [order](const ListedCustomer& a, const ListedCustomer& b) {
+        const qint64 x = Measure(a, order), y = Measure(b, order);
+        return x != y ? x > y : a.id < b.id;
+    });
+    QList<CustomerRun::Figures> figures;
+    figures.reserve(listed->size());
+    for (qsizetype i = 0; i < listed->size(); ++i) {
+        const ListedCustomer& c = listed->at(i);
+        figures.append({c.id, c.count, c.profit.raw(), qint64(i + 1)});
     }
     std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    if (list) {
+        list->count = listed->size();
+        list->cell = [listed, &db](qsizetype r, int column) -> QVariant {
+            ListedCustomer& c = (*listed)[r];
+            if ((column == 2 || column == 6) && !c.detailed) {
+                try {
+                    ReadDetails(db, *listed, r);
+                } catch (const DbError& e) {
+                    // Asked for by the grid's painting: the cells stay empty, and are asked for again.
+                    qWarning("customer ranking: names not read: %s", qPrintable(e.detail()));
+                    return {};
+                }
+            }
+            switch (column) {
+            case 0: return qint64(r + 1);
+            case 1: return c.name;
+            case 2: return c.realName;
+            case 3: return c.count;
+            case 4: return FigureText(c.turnover);
+            case 5: return FigureText(c.profit);
+            default: return c.points;
+            }
+        };
+    }
     return figures;
 }
 

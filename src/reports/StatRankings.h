@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class Db;
 
 namespace stats {
@@ -21,11 +23,25 @@ enum class GoodsOrder { Turnover, Quantity };               // 按交易额, 按
 enum class TradeOrder { Postage, Turnover, Profit };        // 按发生邮资, 按交易额, 按毛利
 enum class CustomerOrder { Count, Turnover, Profit, Points }; // 按成交次数, 按交易额, 按毛利, 按积分
 
+// A ranked list. Its display values (money already as text) are made when asked for, a cell at a time:
+// a month of years of books ranks thousands of customers, and the grid shows a screenful of them.
 struct RankingList {
     QStringList titles;      // the grid's column titles, 排行 first
-    QList<QVariantList> rows; // display values (money already as text), in rank order
-    QStringList keys;        // per row: 商品编号, 交易编号 or 网名
     QList<int> moneyColumns; // the columns whose texts are money
+    qsizetype count = 0;     // the rows, in rank order
+    // The display value of a row's column (0 <= row < count); shares what the run read with every copy.
+    std::function<QVariant(qsizetype row, int column)> cell;
+
+    QVariant value(qsizetype r, int column) const
+    {
+        return cell && r >= 0 && r < count && column >= 0 && column < titles.size() ? cell(r, column) : QVariant();
+    }
+    QVariantList row(qsizetype r) const;
+    // Rows already made whole (a short list).
+    void setRows(QList<QVariantList> rows);
+    // The row's key, its second column: 商品编号, 交易编号 or 网名.
+    QString key(qsizetype r) const { return value(r, 1).toString(); }
+    QStringList keys() const;
 };
 
 // m + "月份商品销售排行" and the like.
@@ -71,7 +87,7 @@ inline constexpr int FiguresPerStatement = 20;
 inline constexpr int ClearSlice = 250;
 inline constexpr int MonthRowsPerClear = 50;
 // A slice's writes stop once it has taken this long (the statement under way ends first).
-inline constexpr int SliceBudgetMs = 10;
+inline constexpr int SliceBudgetMs = 6;
 // One slice of the run's writes, in a transaction of its own, only where figures change: up to the
 // next FigureSlice of the month's customers in row order, or once they all hold theirs, the customers
 // holding figures not the month's among the next ClearSlice holding figures, which are cleared, and

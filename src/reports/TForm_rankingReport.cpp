@@ -18,10 +18,11 @@ bool NumberColumn(const stats::RankingList& list, int column)
 {
     if (column < 2)
         return false;
-    for (const QVariantList& row : list.rows) {
+    for (qsizetype r = 0; r < list.count; ++r) {
+        const QString text = list.value(r, column).toString();
         bool ok = false;
-        row.value(column).toString().toDouble(&ok);
-        if (!ok && !row.value(column).toString().isEmpty())
+        text.toDouble(&ok);
+        if (!ok && !text.isEmpty())
             return false;
     }
     return true;
@@ -54,8 +55,8 @@ report::ReportTemplate Layout(const stats::RankingList& list, const QString& hea
 report::DataSource Rows(const stats::RankingList& list)
 {
     report::DataSource rows(list.titles);
-    for (const QVariantList& row : list.rows)
-        rows.addRow(row);
+    for (qsizetype r = 0; r < list.count; ++r)
+        rows.addRow(list.row(r));
     return rows;
 }
 

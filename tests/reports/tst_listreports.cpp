@@ -124,8 +124,7 @@ private Q_SLOTS:
     {
         stats::RankingList list;
         list.titles = QStringList{u"排行"_s, u"交易编号"_s, u"交易额"_s, u"发生邮资"_s, u"毛利"_s};
-        list.rows = {{1, u"JY-2"_s, u"9.00"_s, u"3.00"_s, u"6.00"_s}, {2, u"JY-1"_s, u"5.00"_s, u"1.00"_s, u"4.00"_s}};
-        list.keys = QStringList{u"JY-2"_s, u"JY-1"_s};
+        list.setRows({{1, u"JY-2"_s, u"9.00"_s, u"3.00"_s, u"6.00"_s}, {2, u"JY-1"_s, u"5.00"_s, u"1.00"_s, u"4.00"_s}});
         TForm_rankingReport r(list, u"3月份交易排行"_s);
         QCOMPARE(r.RowCount(), 2);
         r.Prepare();

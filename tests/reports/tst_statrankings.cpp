@@ -18,11 +18,19 @@ using namespace statfixture;
 
 namespace {
 
+QList<QVariantList> Rows(const RankingList& list)
+{
+    QList<QVariantList> rows;
+    for (qsizetype r = 0; r < list.count; ++r)
+        rows << list.row(r);
+    return rows;
+}
+
 // "rank key measure…" per listed row.
 QStringList Lines(const RankingList& list)
 {
     QStringList lines;
-    for (const QVariantList& row : list.rows) {
+    for (const QVariantList& row : Rows(list)) {
         QStringList cells;
         for (const QVariant& v : row)
             cells << v.toString();
@@ -68,7 +76,7 @@ private Q_SLOTS:
         const RankingList byValue = RankGoods(db, 2005, 3, GoodsOrder::Turnover);
         QCOMPARE(byValue.titles, (QStringList{u"排行"_s, u"商品编号"_s, u"商品名称"_s, u"销售额"_s, u"本月售出"_s}));
         QCOMPARE(Lines(byValue), (QStringList{u"1 G1 品G1 99 1"_s, u"2 G4 品G4 40 4"_s, u"3 G5 品G5 40 4"_s}));
-        QCOMPARE(byValue.keys, (QStringList{u"G1"_s, u"G4"_s, u"G5"_s}));
+        QCOMPARE(byValue.keys(), (QStringList{u"G1"_s, u"G4"_s, u"G5"_s}));
 
         const RankingList byQuantity = RankGoods(db, 2005, 3, GoodsOrder::Quantity);
         QCOMPARE(Lines(byQuantity),
@@ -178,7 +186,7 @@ private Q_SLOTS:
                 {Old});
         // The month's customers between the old ones' rows too: the slices go in row order.
         db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                "INSERT INTO 客户 (网名, 姓名, 积分) SELECT 'c' || i, 'C', i % 7 FROM n"_s,
+                "INSERT INTO 客户 (网名, 姓名, 积分) SELECT 'c' || i, 'C' || i, i % 7 FROM n"_s,
                 {Month});
         db.exec(u"UPDATE 客户 SET 网名 = 'c0', 交易次数 = 4, 毛利 = 100 WHERE 网名 = 'old7'"_s);
         db.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -189,11 +197,12 @@ private Q_SLOTS:
         const auto holding = [&db] { return db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(); };
         const auto stored = [&db] {
             QStringList out;
-            for (QSqlQuery q = db.exec(u"SELECT 网名, 排行, 交易次数, 毛利 FROM 客户 WHERE 排行 <> 0 AND 网名 LIKE 'c%' "
+            for (QSqlQuery q = db.exec(u"SELECT 网名, 排行, 交易次数, 毛利, 姓名, 积分 FROM 客户 WHERE 排行 <> 0 AND 网名 LIKE 'c%' "
                                        "ORDER BY 排行"_s);
                  q.next();)
-                out << u"%1 %2 %3 %4"_s.arg(q.value(1).toString(), q.value(0).toString(), q.value(2).toString(),
-                                            FigureText(Money::fromDb(q.value(3))));
+                out << u"%1 %2 %3 %4 %5 %6"_s.arg(q.value(1).toString(), q.value(0).toString(), q.value(2).toString(),
+                                                  FigureText(Money::fromDb(q.value(3))), q.value(4).toString(),
+                                                  q.value(5).toString());
             return out;
         };
 
@@ -201,17 +210,19 @@ private Q_SLOTS:
             const QString stamp = DataChangeStamp(db);
             CustomerRun run;
             const RankingList list = RankCustomers(db, 2005, 3, order, &run);
-            QCOMPARE(list.rows.size(), Month + 1);
+            QCOMPARE(list.count, Month + 1);
             if (!db.onServer())
                 QCOMPARE(DataChangeStamp(db), stamp); // listed before anything is written
             int slices = 0;
             while (run.written < run.customers.size() && WriteCustomerSlice(db, run))
                 ++slices;
             QVERIFY(slices >= 3);
-            // What each customer holds is what the list showed: rank, count and profit.
+            // What each customer holds is what the list showed: rank, count and profit; and the list shows
+            // each customer's own name and points, also where they are read as the rows are shown.
             QStringList listed;
-            for (const QVariantList& row : list.rows)
-                listed << u"%1 %2 %3 %4"_s.arg(row[0].toString(), row[1].toString(), row[3].toString(), row[5].toString());
+            for (const QVariantList& row : Rows(list))
+                listed << u"%1 %2 %3 %4 %5 %6"_s.arg(row[0].toString(), row[1].toString(), row[3].toString(),
+                                                     row[5].toString(), row[2].toString(), row[6].toString());
             QCOMPARE(stored(), listed);
         }
         QCOMPARE(holding(), Old - 1 + Month + 1);
@@ -247,7 +258,7 @@ private Q_SLOTS:
                 {Month});
         CustomerRun run;
         const RankingList list = RankCustomers(db, 2005, 3, CustomerOrder::Count, &run);
-        QCOMPARE(list.rows.size(), Month);
+        QCOMPARE(list.count, Month);
 
         bool moved = false, left = false, oldJoined = false;
         // The window's timer: a slice each turn until it says none are left.
@@ -278,7 +289,7 @@ private Q_SLOTS:
         // What the customers hold is the month's ranking as it stands now.
         const RankingList now = RankCustomers(db, 2005, 3, CustomerOrder::Count);
         QStringList listed, stored;
-        for (const QVariantList& row : now.rows)
+        for (const QVariantList& row : Rows(now))
             listed << u"%1 %2 %3"_s.arg(row[0].toString(), row[1].toString(), row[3].toString());
         for (QSqlQuery q = db.exec(u"SELECT 排行, 网名, 交易次数 FROM 客户 WHERE 交易次数 > 0 ORDER BY 排行"_s); q.next();)
             stored << u"%1 %2 %3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());

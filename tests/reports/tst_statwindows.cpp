@@ -233,14 +233,14 @@ private Q_SLOTS:
         Trade(db, u"C"_s, u"交易完成"_s, u"2005-03-03"_s, "0", "7", {{u"实际邮资"_s, M("2")}});
         TForm_tradeorder w;
         QCOMPARE(w.Panel1->text(), u"3月份交易排行"_s);
-        QCOMPARE(w.listModel()->list().keys, (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+        QCOMPARE(w.listModel()->list().keys(), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
         QCOMPARE(w.listModel()->limeColumn(), 3);
         grabIfAsked(&w, u"tradeorder.png"_s);
         QCOMPARE(w.listModel()->data(w.listModel()->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
 
         w.orders[2]->setChecked(true); // 按毛利
         QCOMPARE(w.listModel()->limeColumn(), 4);
-        QCOMPARE(w.listModel()->list().keys, (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+        QCOMPARE(w.listModel()->list().keys(), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
         w.DBGrid1->setCurrentIndex(w.listModel()->index(1, 0));
         QString shown;
         OnNextModal([&](QWidget* dialog) { shown = dialog->objectName(); });
