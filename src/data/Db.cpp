@@ -10,6 +10,7 @@
 #include "data/SortKeys.h"
 #include "data/StationLock.h"
 #include "data/UpgradeProgress.h"
+#include "data/WalCheckpoint.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -386,6 +387,8 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
             } else if (substring::Filling(*this)) {
                 m_indexFill = substring::FillInBackground(*this);
             }
+            if (purpose == Purpose::Use && !settings.shared)
+                m_checkpointer = std::make_unique<wal::Checkpointer>(NativeHandle(db), settings.path);
         }
     } catch (const DbError& e) {
         db.close();
@@ -513,6 +516,7 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
 Db::~Db()
 {
     m_indexFill.reset();
+    m_checkpointer.reset();
     // The stations lock is let go with its member, after the connection below is closed.
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);

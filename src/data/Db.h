@@ -20,6 +20,9 @@ class SideFileLock;
 namespace substring {
 class IndexFill;
 }
+namespace wal {
+class Checkpointer;
+}
 struct sqlite3;
 
 // How long a statement waits for another connection's lock before it fails.
@@ -97,6 +100,8 @@ private:
     std::unique_ptr<SideFileLock> m_stations;
     // Fills the search indexes still being filled, on a thread of its own (data/SubstringIndex.h).
     std::unique_ptr<substring::IndexFill> m_indexFill;
+    // Copies the main data file's write-ahead log into it off the UI thread (data/WalCheckpoint.h).
+    std::unique_ptr<wal::Checkpointer> m_checkpointer;
 };
 
 // One operation's writes: BEGIN IMMEDIATE on a data file, on a server a transaction that first takes

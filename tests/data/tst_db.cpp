@@ -6,9 +6,11 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SubstringIndex.h"
+#include "data/WalCheckpoint.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -353,6 +355,32 @@ private Q_SLOTS:
         QCOMPARE(dir.db().scalar(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
         Db shared({dir.file(u"zip"_s), true}, u"shared"_s, schema::DbFile::Ref);
         QCOMPARE(shared.scalar(u"PRAGMA journal_mode"_s).toString(), u"delete"_s);
+    }
+
+    // The program's commits leave the log's copy into the file to a connection of its own, so that the
+    // commit that fills the log does not hold the window while the disk syncs the file; what the log
+    // holds reaches the file all the same.
+    void logIsCopiedIntoTheFileOffTheProgramsThread()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        if (db.onServer())
+            QSKIP("a data file's log");
+        const QString path = dir.file(u"db17.mdb"_s);
+        db.exec(u"CREATE TABLE 测试页 (x BLOB)"_s);
+        wal::HoldCopiesForTest(true);
+        const auto release = qScopeGuard([] { wal::HoldCopiesForTest(false); });
+        const int copies = wal::CopiesMadeForTest();
+        const qint64 size = QFileInfo(path).size();
+        // About three times the log's threshold, a commit at a time.
+        for (int i = 0; i < 300; ++i)
+            db.exec(u"INSERT INTO 测试页 VALUES (zeroblob(40000))"_s);
+        QCOMPARE(QFileInfo(path).size(), size);
+        wal::HoldCopiesForTest(false);
+        db.exec(u"INSERT INTO 测试页 VALUES (1)"_s);
+        QTRY_VERIFY(wal::CopiesMadeForTest() > copies);
+        QTRY_VERIFY(QFileInfo(path).size() >= size + 300 * 40000);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 测试页"_s).toInt(), 301);
     }
 
     void textComparesWithoutRegardToCase()
