@@ -231,10 +231,16 @@ private Q_SLOTS:
         server::CopyUp(original, shop.dir.serverAddress());
         QCOMPARE(books(shop.db()), expected);
         QCOMPARE(customerTrades(shop.db()), QStringList{u"王1=1"_s});
-        // The planner has the copied tables' figures before the first search.
-        for (const QString& table : {u"交易"_s, u"货品列表"_s, u"客户"_s})
+        // The planner has the copied tables' figures before the first search, and the tables are
+        // vacuumed: the first sessions do not mark every row they read as committed, nor wait on the
+        // server's own vacuum of them.
+        for (const QString& table : {u"交易"_s, u"货品列表"_s, u"客户"_s}) {
             QVERIFY2(shop.db().scalar(u"SELECT count(*) FROM pg_stats WHERE tablename = ?"_s, {table}).toInt() > 0,
                      qPrintable(table));
+            QVERIFY2(shop.db().exists(u"SELECT 1 FROM pg_stat_user_tables WHERE relname = ? AND last_vacuum IS NOT NULL"_s,
+                                      {table}),
+                     qPrintable(table));
+        }
 
         QVERIFY_THROWS_EXCEPTION(DbError, server::CopyUp(original, shop.dir.serverAddress()));
         QCOMPARE(books(shop.db()), expected);
