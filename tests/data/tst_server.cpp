@@ -345,6 +345,38 @@ private Q_SLOTS:
         }
     }
 
+    // A list sorted by a name counts the rows before a row (to keep its place) from the name's index
+    // alone, as a data file's index does, whose entries end with the row's number. Books of an earlier
+    // build whose index lacks the key get it again at their next open.
+    void nameOrderCountedFromTheIndex()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        fill(shop.db());
+        const auto plan = [](Db& db) {
+            // Too few rows for the planner to prefer an index by cost: only whether one serves counts.
+            db.exec(u"SET enable_seqscan = off"_s);
+            db.exec(u"SET enable_bitmapscan = off"_s);
+            QStringList lines;
+            for (QSqlQuery q = db.exec(u"EXPLAIN SELECT count(*) FROM 交易 WHERE (客户姓名 COLLATE zh, 流水号) < ('张三', 2)"_s);
+                 q.next();)
+                lines << q.value(0).toString();
+            db.exec(u"RESET enable_seqscan"_s);
+            db.exec(u"RESET enable_bitmapscan"_s);
+            return lines.join(u'\n');
+        };
+        const QString served = u"Index Only Scan using \"ix_交易_客户姓名_zhkey\""_s;
+        QString p = plan(shop.db());
+        QVERIFY2(p.contains(served), qPrintable(p));
+
+        shop.db().exec(u"DROP INDEX ix_交易_客户姓名_zhkey"_s);
+        shop.db().exec(u"CREATE INDEX ix_交易_客户姓名_zhkey ON 交易 (客户姓名 COLLATE zh)"_s);
+        QVERIFY(!plan(shop.db()).contains(served));
+        Db opened(shop.db().settings(), u"opened"_s);
+        p = plan(opened);
+        QVERIFY2(p.contains(served), qPrintable(p));
+    }
+
     // Books of a build before each trade's converted points and the shipped goods' prices were kept get
     // both tables at their next open, filled as on a data file, and their writes count as changes.
     void laterTablesMadeAtOpen()
