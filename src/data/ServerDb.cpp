@@ -701,7 +701,7 @@ void EnsureIndexKeys(const QSqlDatabase& db)
         const QRegularExpressionMatch m = made.match(s);
         if (!m.hasMatch())
             continue;
-        const QString name = m.captured(1);
+        const QString name = m.captured(1).toLower(); // as the server keeps an unquoted name
         // An index the books lack altogether is none of this step's business.
         if (!held.contains(name) || held.value(name) >= int(m.captured(2).split(u',').size()))
             continue;
