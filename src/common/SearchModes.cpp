@@ -1,6 +1,7 @@
 #include "common/SearchModes.h"
 
 #include "common/Helpers.h"
+#include "common/SqlListModel.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
@@ -9,6 +10,7 @@
 #include "data/SubstringIndex.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -144,19 +146,27 @@ qint64 CommonRows = substring::FewRows;
 // Whether the related rows that hold the text are many, judged on a server from a sample of the table
 // (a few milliseconds at any size). The server's planner cannot tell: it takes the index's test and
 // LIKE's as independent and multiplies their shares, so even a word in every tenth goods line looks
-// rare to it, and it gathers every line that holds the word and sorts the trades they name, for the
-// first page and again for each slice of the count.
-bool commonOnServer(const QString& table, const SearchCondition& plain)
+// rare to it, and it gathers every line that holds the word and looks up and sorts the trades they
+// name, for the first page and again for each slice of the count. Many is measured against the listed
+// table: a first page walked in the list's order tests about PageSize × listed ÷ found listed rows,
+// gathering looks up every row found, so walking costs less once the rows found pass the square root
+// of PageSize × listed rows (about 6 000 of 200 000 trades), and always past CommonRows (the measure
+// while the listed table has no planner's figures yet).
+bool commonOnServer(const QString& listed, const QString& table, const SearchCondition& plain)
 {
     const Dialect& dialect = MainDialect();
     if (!dialect.onServer() || plain.isEmpty())
         return false;
-    const qint64 found = MainDb()
-                             .scalar(u"SELECT count(*) FROM "_s + Dialect::sampledTable(table, SampleShare)
-                                         + u" WHERE "_s + plain.sql,
-                                     plain.params)
-                             .toLongLong();
-    return found * SampleShare > CommonRows;
+    QSqlQuery q = MainDb().exec(u"SELECT (SELECT count(*) FROM "_s + Dialect::sampledTable(table, SampleShare)
+                                    + u" WHERE "_s + plain.sql
+                                    + u"), (SELECT reltuples FROM pg_class WHERE oid = to_regclass(?))"_s,
+                                plain.params + QVariantList{listed});
+    if (!q.next())
+        return false;
+    const double found = q.value(0).toDouble() * SampleShare;
+    const double rows = q.value(1).toDouble(); // -1 until the planner's first figures of the table
+    const double many = rows < 0 ? double(CommonRows) : std::min(double(CommonRows), std::sqrt(SqlListModel::PageSize * rows));
+    return found > many;
 }
 
 } // namespace
@@ -216,7 +226,7 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     if (m.kind == SearchKind::Contains) {
         bool unused = false;
         const SearchCondition plain = columnTests(r.table, m, text, unused, Tests::Plain);
-        if (commonOnServer(r.table, plain)) {
+        if (commonOnServer(m_table, r.table, plain)) {
             SearchCondition perRow;
             perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5 OFFSET 0))"_s.arg(
                 r.table, r.column, m_table, r.listedColumn, plain.sql);

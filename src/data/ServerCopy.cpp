@@ -280,6 +280,10 @@ void CopyUp(const QString& dataFile, const QString& uri)
     // The file's snapshot holds for the whole copy, so the figures compared are the ones copied.
     file.begin();
     target.begin();
+    // Written through to the server's disk at the commit whatever the server's setting: the copy says
+    // the books are there only when they are, and until the commit is on disk the vacuum below cannot
+    // mark the copied rows as known to every reader.
+    execOn(target.db, u"SET LOCAL synchronous_commit = on"_s);
     for (const QString& table : {u"交易"_s, u"客户"_s, u"商品目录"_s, u"库存"_s, u"银行帐"_s, u"日常收支"_s})
         if (execOn(target.db, u"SELECT 1 FROM %1 LIMIT 1"_s.arg(table)).next())
             throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(uri.trimmed()));
@@ -291,17 +295,22 @@ void CopyUp(const QString& dataFile, const QString& uri)
     compareFigures(file.db, target.db);
     target.commit();
     file.commit();
-    // The planner's figures of the copied tables at once: until the server's own vacuum gets to them
-    // it guesses their sizes and shares, and may plan a page of a list as a walk of every trade. Only
-    // the books' own tables: the books' owner is no superuser, and the server answers a plain ANALYZE
-    // with a warning for every system table it may not touch.
+    // The copied tables are vacuumed and their planner's figures taken at once, before any station
+    // opens them. Rows written by one bulk transaction are not yet known to every reader as committed:
+    // the first sessions would mark each row they read (writing every page of years of trades while the
+    // operator waits), count by reading the tables rather than their indexes, and search through the
+    // trigram indexes' long lists of rows still to be filed, while the server's own vacuum works through
+    // the same tables beside them. Without figures the planner guesses the tables' sizes and shares and
+    // may plan a page of a list as a walk of every trade. Frozen: the rows never need that pass again.
+    // Only the books' own tables: the books' owner is no superuser, and the server answers a plain
+    // VACUUM with a warning for every system table it may not touch.
     QStringList copied;
     for (const schema::Table* t : bookTables())
         copied << t->name;
     try {
-        execOn(target.db, u"ANALYZE "_s + copied.join(u", "_s));
+        execOn(target.db, u"VACUUM (FREEZE, ANALYZE) "_s + copied.join(u", "_s));
     } catch (const DbError&) {
-        // The books are copied; the server's vacuum takes the figures later.
+        // The books are copied; the server's vacuum gets to them later.
     }
 }
 

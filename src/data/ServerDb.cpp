@@ -80,6 +80,20 @@ QString indexStatement(const QString& statement)
     QString rest = m.captured(3);
     static const QRegularExpression key(u"(\\S+)_zhkey"_s);
     rest.replace(key, u"\\1 COLLATE zh"_s);
+    // A data file's index ends with the row's number: its entries of one value lie in key order, and
+    // a list sorted by the column, then by its key, reads its pages and counts the rows before a row
+    // from the index alone. The server's index holds the same order only when it names the key.
+    if (!m.captured(1).contains(u"UNIQUE"_s)) {
+        static const QRegularExpression columns(u"^ ON (\\S+) \\(([^)]*)\\)"_s);
+        const QRegularExpressionMatch c = columns.match(rest);
+        const schema::Table* t = c.hasMatch() ? schema::FindTable(c.captured(1)) : nullptr;
+        const QString keyColumn = t ? t->keyColumn() : QString();
+        QStringList named = c.captured(2).split(u',');
+        for (QString& n : named)
+            n = n.trimmed().section(u' ', 0, 0);
+        if (!keyColumn.isEmpty() && !named.contains(keyColumn, Qt::CaseInsensitive))
+            rest.insert(c.capturedEnd(2), u", "_s + keyColumn);
+    }
     return m.captured(1) + serverName(m.captured(2)) + rest;
 }
 
@@ -670,6 +684,39 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
             return fail(make);
     }
     return {};
+}
+
+void EnsureIndexKeys(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT c.relname, i.indnkeyatts FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                "WHERE c.relnamespace = current_schema()::regnamespace"_s))
+        return;
+    QHash<QString, int> held; // name → its columns
+    while (q.next())
+        held.insert(q.value(0).toString(), q.value(1).toInt());
+    static const QRegularExpression made(u"^CREATE INDEX (\\S+) ON \\S+ \\(([^)]*)\\)"_s);
+    for (const QString& statement : StatementsOf(ReadSchemaScript(u":/data/schema-main.sql"_s))) {
+        const QString s = serverStatement(statement);
+        const QRegularExpressionMatch m = made.match(s);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1).toLower(); // as the server keeps an unquoted name
+        // An index the books lack altogether is none of this step's business.
+        if (!held.contains(name) || held.value(name) >= int(m.captured(2).split(u',').size()))
+            continue;
+        upgrade::Step(u"正在升级数据库：重建索引（%1）"_s.arg(name));
+        for (const QString& step : {u"BEGIN"_s, u"DROP INDEX %1"_s.arg(name), s, u"COMMIT"_s})
+            if (!q.exec(step)) {
+                const QString why = q.lastError().text();
+                q.exec(u"ROLLBACK"_s);
+                qWarning("The server database keeps an index of an earlier build (%s): lists sorted by its "
+                         "columns count their rows more slowly. It is made again when the program opens the "
+                         "books as a role that owns the tables. Server's reason: %s",
+                         qPrintable(name), qPrintable(why));
+                return;
+            }
+    }
 }
 
 void EnsureLaterTables(const QSqlDatabase& db)

@@ -119,6 +119,13 @@ const QList<SearchIndex>& SearchIndexes();
 // throws DbError when the operator stops it.
 QString EnsureSearchIndexes(const QSqlDatabase& db);
 
+// Makes again, with the row's key as their last column, the indexes of the schema script that books of
+// an earlier build hold without it (see the server's form of an index), one transaction each. Books
+// whose tables this role does not own keep them as they are (the lists sort as before, only slower);
+// the server's reason is logged. Reports each index as an upgrade step and throws DbError when the
+// operator stops it.
+void EnsureIndexKeys(const QSqlDatabase& db);
+
 // Makes the tables books of an earlier build lack (schema::LaterTables) in one transaction, filled as
 // those books imply, with the reader role's right to read them. They hold the books' own facts, which
 // nothing else can stand in for: DbError when they cannot be made (the shop's role does not own the

@@ -231,10 +231,16 @@ private Q_SLOTS:
         server::CopyUp(original, shop.dir.serverAddress());
         QCOMPARE(books(shop.db()), expected);
         QCOMPARE(customerTrades(shop.db()), QStringList{u"王1=1"_s});
-        // The planner has the copied tables' figures before the first search.
-        for (const QString& table : {u"交易"_s, u"货品列表"_s, u"客户"_s})
+        // The planner has the copied tables' figures before the first search, and the tables are
+        // vacuumed: the first sessions do not mark every row they read as committed, nor wait on the
+        // server's own vacuum of them.
+        for (const QString& table : {u"交易"_s, u"货品列表"_s, u"客户"_s}) {
             QVERIFY2(shop.db().scalar(u"SELECT count(*) FROM pg_stats WHERE tablename = ?"_s, {table}).toInt() > 0,
                      qPrintable(table));
+            QVERIFY2(shop.db().exists(u"SELECT 1 FROM pg_stat_user_tables WHERE relname = ? AND last_vacuum IS NOT NULL"_s,
+                                      {table}),
+                     qPrintable(table));
+        }
 
         QVERIFY_THROWS_EXCEPTION(DbError, server::CopyUp(original, shop.dir.serverAddress()));
         QCOMPARE(books(shop.db()), expected);
@@ -337,6 +343,38 @@ private Q_SLOTS:
             QVERIFY2(customerTrades(opened) == QStringList{u"王1=2"_s}, what);
             opened.exec(u"DELETE FROM 交易 WHERE 交易编号 = ?"_s, {QString::fromUtf8(what)});
         }
+    }
+
+    // A list sorted by a name counts the rows before a row (to keep its place) from the name's index
+    // alone, as a data file's index does, whose entries end with the row's number. Books of an earlier
+    // build whose index lacks the key get it again at their next open.
+    void nameOrderCountedFromTheIndex()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        fill(shop.db());
+        const auto plan = [](Db& db) {
+            // Too few rows for the planner to prefer an index by cost: only whether one serves counts.
+            db.exec(u"SET enable_seqscan = off"_s);
+            db.exec(u"SET enable_bitmapscan = off"_s);
+            QStringList lines;
+            for (QSqlQuery q = db.exec(u"EXPLAIN SELECT count(*) FROM 交易 WHERE (客户姓名 COLLATE zh, 流水号) < ('张三', 2)"_s);
+                 q.next();)
+                lines << q.value(0).toString();
+            db.exec(u"RESET enable_seqscan"_s);
+            db.exec(u"RESET enable_bitmapscan"_s);
+            return lines.join(u'\n');
+        };
+        const QString served = u"Index Only Scan using \"ix_交易_客户姓名_zhkey\""_s;
+        QString p = plan(shop.db());
+        QVERIFY2(p.contains(served), qPrintable(p));
+
+        shop.db().exec(u"DROP INDEX ix_交易_客户姓名_zhkey"_s);
+        shop.db().exec(u"CREATE INDEX ix_交易_客户姓名_zhkey ON 交易 (客户姓名 COLLATE zh)"_s);
+        QVERIFY(!plan(shop.db()).contains(served));
+        Db opened(shop.db().settings(), u"opened"_s);
+        p = plan(opened);
+        QVERIFY2(p.contains(served), qPrintable(p));
     }
 
     // Books of a build before each trade's converted points and the shipped goods' prices were kept get

@@ -267,6 +267,36 @@ private Q_SLOTS:
         QVERIFY(StepSearchQuery(StateContact, u"按商品名称查询"_s, text).countFromWhere.isEmpty());
     }
 
+    // Many lines is measured against the trades once the server has the planner's figures of them: a
+    // word in more lines than the square root of a page times the trades is tested on the trades in the
+    // list's order (gathering would look up each of its trades), below the fixed measure too.
+    void commonWordMeasuredAgainstTheTrades()
+    {
+        if (!onServer())
+            QSKIP("the plans are a server's");
+        JudgeCommonWords(1, 1000);
+        const auto restore = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
+        Shop shop;
+        // 23 trades; 200 lines of the word, more than √(200 × 23) ≈ 68 and fewer than 1000.
+        for (int i = 0; i < 20; ++i) {
+            shop.trade(u"JY-W%1"_s.arg(i), StateContact, u"buyer%1"_s.arg(i), u"李四"_s, 10 + i, u"2005-03-10"_s, u"羊毛围巾"_s);
+            for (int line = 1; line < 10; ++line)
+                shop.insertRow(u"货品列表"_s, {{u"交易编号"_s, u"JY-W%1"_s.arg(i)}, {u"名称"_s, u"羊毛围巾"_s}});
+        }
+        const auto walked = [&shop] {
+            const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, u"羊毛围"_s);
+            shop.db().exec(u"SET enable_seqscan = off"_s);
+            const QString plan = explained(shop.db(), u"SELECT 交易编号 "_s + query.fromWhere + u" ORDER BY 网上成交时间, 流水号 LIMIT 200"_s,
+                                           query.params);
+            shop.db().exec(u"RESET enable_seqscan"_s);
+            return plan.contains(u"SubPlan"_s);
+        };
+        // Without figures the fixed measure holds.
+        QVERIFY(!walked());
+        shop.db().exec(u"ANALYZE 交易"_s);
+        QVERIFY(walked());
+    }
+
     // On a server a list longer than a page shows its first page before any count: the window lists the
     // page's trades and "≥", and the count, made on a connection of its own, brings the true total
     // between events.
