@@ -462,14 +462,20 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
     return rows;
 }
 
-qint64 SqlListModel::countBefore(const Edge& edge, bool after) const
+qint64 SqlListModel::countBefore(const Edge& edge, bool after, qint64 limit) const
 {
     // Before in list order is after in the other direction: the same runs, counted.
     const bool up = m_descending != after; // reading backward (forward, for after)
     const QString cmp = up ? u">"_s : u"<"_s;
     const QString key = keyExpr();
-    const auto count = [this](const QStringList& conditions, const QVariantList& values) {
-        return m_db.scalar(u"SELECT count(*) "_s + where(conditions), m_params + values).toLongLong();
+    // With a limit, counting stops there: the answer is then at least the limit.
+    const auto count = [this, limit](const QStringList& conditions, const QVariantList& values) {
+        if (limit < 0)
+            return m_db.scalar(u"SELECT count(*) "_s + where(conditions), m_params + values).toLongLong();
+        return m_db
+            .scalar(u"SELECT count(*) FROM (SELECT 1 "_s + where(conditions) + u" LIMIT ?) AS counted"_s,
+                    m_params + values + QVariantList{limit})
+            .toLongLong();
     };
     if (m_orderExpr.isEmpty())
         return count({key + u' ' + cmp + u" ?"_s}, {edge.key});
@@ -477,7 +483,16 @@ qint64 SqlListModel::countBefore(const Edge& edge, bool after) const
         const qint64 nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
         return up ? nulls + count({m_orderExpr + u" IS NOT NULL"_s}, {}) : nulls;
     }
-    const qint64 others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
+    qint64 others = 0;
+    if (m_db.onServer()) {
+        others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
+    } else {
+        // A data file's planner takes only the sort value's part of a row-value comparison from the
+        // index and tests the pair on every row it walks, which doubles a long count: the rows past
+        // the sort value and those sharing it are counted apart, each wholly by the index.
+        others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort})
+            + count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key});
+    }
     return up ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
 }
 
@@ -631,7 +646,17 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
             return -1;
         const Edge edge{q.value(0), wanted};
         q.finish();
-        const qint64 row = countBefore(edge);
+        // The operator stands most often among the list's last rows (Ctrl+End, then an action or a
+        // refresh there): a row on the last page of a counted list is placed by the few rows after
+        // it, not by every row before it.
+        qint64 row = -1;
+        if (!m_counting && m_tail.isEmpty()) {
+            const qint64 after = countBefore(edge, true, PageSize);
+            if (after < PageSize && after < m_total)
+                row = m_total - 1 - after;
+        }
+        if (row < 0)
+            row = countBefore(edge);
         if (row >= headRows())
             finishCount(); // a row beyond what is counted so far
         if (row >= headRows()) // added since the list was counted (or its end read): the next reload shows it
