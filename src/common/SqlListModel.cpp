@@ -128,6 +128,17 @@ void SqlListModel::reload()
     // transaction the count must see its writes, so it stays on this one.
     const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
     if (!m_fromWhere.isEmpty()) {
+        // The rows without a sort value are read as a run of their own, each run a statement of the
+        // list's condition: a search gathered from its index gathers its rows again for each. On a
+        // data file whose list tables hold no such row (a sort column filled at every write) the run
+        // is not asked for. A FROM that binds values of its own is not asked about.
+        m_sortNulls = true;
+        if (!m_orderExpr.isEmpty() && !m_db.onServer()) {
+            const qsizetype at = topLevelWhere(m_fromWhere);
+            const QString from = at >= 0 ? m_fromWhere.left(at) : m_fromWhere;
+            if (!from.contains(u'?'))
+                m_sortNulls = m_db.exists(u"SELECT 1 "_s + from.trimmed() + u" WHERE "_s + m_orderExpr + u" IS NULL LIMIT 1"_s);
+        }
         const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
@@ -403,6 +414,8 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
 
     // The runs in reading order: 0 = NULL sort values, 1 = the others; without a sort column one run.
     QList<int> runs = m_orderExpr.isEmpty() ? QList<int>{1} : (up ? QList<int>{0, 1} : QList<int>{1, 0});
+    if (!m_sortNulls && !(edge && edge->sort.isNull()))
+        runs.removeAll(0);
     if (edge && !m_orderExpr.isEmpty())
         runs = runs.mid(runs.indexOf(edge->sort.isNull() ? 0 : 1));
     bool fromEdge = edge != nullptr;
@@ -493,7 +506,7 @@ qint64 SqlListModel::countBefore(const Edge& edge, bool after, qint64 limit) con
         others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort})
             + count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key});
     }
-    return up ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
+    return up || !m_sortNulls ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
 }
 
 int SqlListModel::pageRows(int page) const { return qMin(PageSize, headRows() - page * PageSize); }

@@ -178,6 +178,7 @@ private:
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
     bool m_descending = false;
     int m_sortIndex = -1; // in m_fields; -1: ordered by the key alone
+    bool m_sortNulls = true; // rows without a sort value may be in the list (their run is read)
     int m_keyIndex = -1;
     int m_total = 0;
     struct Count {

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <sqlite3.h>
@@ -90,6 +91,23 @@ qint64 vmSteps(Db& db, const std::function<void()>& work)
     const auto off = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
     work();
     return steps;
+}
+
+// The statements the connection runs while `work` runs, as written (values unbound).
+QStringList statementsRun(Db& db, const std::function<void()>& work)
+{
+    QStringList run;
+    sqlite3* handle = NativeHandle(db.database());
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* list, void*, void* sql) {
+            static_cast<QStringList*>(list)->append(QString::fromUtf8(static_cast<const char*>(sql)));
+            return 0;
+        },
+        &run);
+    const auto off = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    work();
+    return run;
 }
 
 } // namespace
@@ -248,6 +266,41 @@ private Q_SLOTS:
         QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
         if (nearEnd)
             QVERIFY2(steps < rows, qPrintable(u"%1 steps for a row %2 from the end of %3"_s.arg(steps).arg(fromEnd).arg(rows)));
+    }
+
+    // A sorted list reads its rows without a sort value as a run of their own, a statement of the
+    // list's condition each (a search gathered from its index gathers its rows once for each): where
+    // the table holds no such row, the first page asks the condition once; where it holds one, that
+    // row still comes first.
+    void sortRunWithoutValuesOnlyWhenThere()
+    {
+        TestAppDir dir;
+        addGoods(dir.db(), 450);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
+                          {u"规格"_s, {}, schema::ColType::Text, 80, false}});
+        const QString fromWhere = u"FROM 商品目录 WHERE 商品名称 LIKE ? ESCAPE '\\'"_s;
+        const auto pageReads = [&] {
+            const QStringList run = statementsRun(dir.db(), [&] {
+                model.setQuery(fromWhere, {LikeContains(u"货品"_s)}, u"id"_s, u"商品编号"_s);
+                model.sortByColumn(1);
+            });
+            return std::count_if(run.begin(), run.end(), [](const QString& sql) {
+                return sql.contains(u"LIKE"_s) && sql.contains(u"ORDER BY"_s);
+            });
+        };
+        dir.db().exec(u"UPDATE 商品目录 SET 规格 = 'S' || (id % 7)"_s);
+        QCOMPARE(pageReads(), 2); // the key's order, then the size's
+        QCOMPARE(model.totalCount(), 450);
+        QCOMPARE(model.value(0, u"规格"_s).toString(), u"S0"_s);
+
+        dir.db().exec(u"UPDATE 商品目录 SET 规格 = NULL WHERE 商品编号 = 'G123'"_s);
+        QCOMPARE(pageReads(), 3);
+        QCOMPARE(model.value(0, u"商品编号"_s).toString(), u"G123"_s);
+        QCOMPARE(model.value(1, u"规格"_s).toString(), u"S0"_s);
+        const QList<qint64> order = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id"_s));
+        for (int row : {300, 449})
+            QCOMPARE(model.rowOfKey(order[row]), row);
     }
 
     // A row added between two page reads: the next page starts right after the last row shown, so
