@@ -66,6 +66,13 @@ TradeListQuery TradeSearchQuery(const QString& mode, const QString& typed)
     if (!condition.countSql.isEmpty()) {
         query.countFromWhere = u"FROM 交易"_s + condition.counting().where();
         query.countParams = condition.countParams;
+    } else if (!MainDialect().onServer()) {
+        // Over every trade of years, a search costs its first page and its count alike (the rows a
+        // goods name's index names are gathered for each): the list shows its first page before it
+        // is counted with the same condition, and a search that finds less than a page is not
+        // counted at all. A server's list does so by itself.
+        query.countFromWhere = query.fromWhere;
+        query.countParams = query.params;
     }
     return query;
 }

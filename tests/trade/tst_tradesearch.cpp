@@ -267,13 +267,11 @@ private Q_SLOTS:
         QVERIFY(StepSearchQuery(StateContact, u"按商品名称查询"_s, text).countFromWhere.isEmpty());
     }
 
-    // On a server a list longer than a page shows its first page before any count: the window lists the
-    // page's trades and "≥", and the count, made on a connection of its own, brings the true total
-    // between events.
-    void firstPageBeforeCountOnServer()
+    // A search that finds more than a page shows its first page before any count: the window lists the
+    // page's trades and "≥", and the count (on a server made on a connection of its own) brings the
+    // true total between events.
+    void firstPageBeforeCount()
     {
-        if (!onServer())
-            QSKIP("the count of a server's list");
         JudgeCommonWords(1, 3);
         const auto restore = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
         Shop shop;
@@ -299,6 +297,14 @@ private Q_SLOTS:
         QCOMPARE(panel->text(), u"总记录：%1条"_s.arg(all.size()));
         QCOMPARE(listed(w), all);
         QCOMPARE(shop.msg.texts(), QStringList{});
+
+        // One that finds less than a page is the whole list at once.
+        w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按交易编号查询"_s);
+        w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"JY-W007"_s);
+        w.BitBtn1Click();
+        QVERIFY(model.totalFinal());
+        QCOMPARE(listed(w), QStringList{u"JY-W007"_s});
+        QCOMPARE(panel->text(), u"总记录：1条"_s);
     }
 
     // A count the list no longer wants stops on the server: a new query, or the list gone. The first
