@@ -281,10 +281,14 @@ private Q_SLOTS:
                        u"李四"_s, 10 + i % 50, u"2005-04-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), u"羊毛围巾"_s);
         TForm_TradeSearch w;
         w.show();
+        const SqlListModel& model = *w.listModel();
+        // Every trade, as the window opens, is listed the same way.
+        QVERIFY(!model.totalFinal());
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt());
         w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按商品名称查询"_s);
         w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"围巾"_s);
         w.BitBtn1Click();
-        const SqlListModel& model = *w.listModel();
         const QStringList all = shop.found(TradeSearchQuery(u"按商品名称查询"_s, u"围巾"_s));
         QCOMPARE(all.size(), matches + 2); // JY-1 and JY-3 hold 围巾 too
         QVERIFY(!model.totalFinal());
