@@ -128,6 +128,17 @@ void SqlListModel::reload()
     // transaction the count must see its writes, so it stays on this one.
     const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
     if (!m_fromWhere.isEmpty()) {
+        // The rows without a sort value are read as a run of their own, each run a statement of the
+        // list's condition: a search gathered from its index gathers its rows again for each. On a
+        // data file whose list tables hold no such row (a sort column filled at every write) the run
+        // is not asked for. A FROM that binds values of its own is not asked about.
+        m_sortNulls = true;
+        if (!m_orderExpr.isEmpty() && !m_db.onServer()) {
+            const qsizetype at = topLevelWhere(m_fromWhere);
+            const QString from = at >= 0 ? m_fromWhere.left(at) : m_fromWhere;
+            if (!from.contains(u'?'))
+                m_sortNulls = m_db.exists(u"SELECT 1 "_s + from.trimmed() + u" WHERE "_s + m_orderExpr + u" IS NULL LIMIT 1"_s);
+        }
         const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
@@ -403,6 +414,8 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
 
     // The runs in reading order: 0 = NULL sort values, 1 = the others; without a sort column one run.
     QList<int> runs = m_orderExpr.isEmpty() ? QList<int>{1} : (up ? QList<int>{0, 1} : QList<int>{1, 0});
+    if (!m_sortNulls && !(edge && edge->sort.isNull()))
+        runs.removeAll(0);
     if (edge && !m_orderExpr.isEmpty())
         runs = runs.mid(runs.indexOf(edge->sort.isNull() ? 0 : 1));
     bool fromEdge = edge != nullptr;
@@ -462,14 +475,20 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
     return rows;
 }
 
-qint64 SqlListModel::countBefore(const Edge& edge, bool after) const
+qint64 SqlListModel::countBefore(const Edge& edge, bool after, qint64 limit) const
 {
     // Before in list order is after in the other direction: the same runs, counted.
     const bool up = m_descending != after; // reading backward (forward, for after)
     const QString cmp = up ? u">"_s : u"<"_s;
     const QString key = keyExpr();
-    const auto count = [this](const QStringList& conditions, const QVariantList& values) {
-        return m_db.scalar(u"SELECT count(*) "_s + where(conditions), m_params + values).toLongLong();
+    // With a limit, counting stops there: the answer is then at least the limit.
+    const auto count = [this, limit](const QStringList& conditions, const QVariantList& values) {
+        if (limit < 0)
+            return m_db.scalar(u"SELECT count(*) "_s + where(conditions), m_params + values).toLongLong();
+        return m_db
+            .scalar(u"SELECT count(*) FROM (SELECT 1 "_s + where(conditions) + u" LIMIT ?) AS counted"_s,
+                    m_params + values + QVariantList{limit})
+            .toLongLong();
     };
     if (m_orderExpr.isEmpty())
         return count({key + u' ' + cmp + u" ?"_s}, {edge.key});
@@ -477,8 +496,17 @@ qint64 SqlListModel::countBefore(const Edge& edge, bool after) const
         const qint64 nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
         return up ? nulls + count({m_orderExpr + u" IS NOT NULL"_s}, {}) : nulls;
     }
-    const qint64 others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
-    return up ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
+    qint64 others = 0;
+    if (m_db.onServer()) {
+        others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
+    } else {
+        // A data file's planner takes only the sort value's part of a row-value comparison from the
+        // index and tests the pair on every row it walks, which doubles a long count: the rows past
+        // the sort value and those sharing it are counted apart, each wholly by the index.
+        others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort})
+            + count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key});
+    }
+    return up || !m_sortNulls ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
 }
 
 int SqlListModel::pageRows(int page) const { return qMin(PageSize, headRows() - page * PageSize); }
@@ -631,7 +659,17 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
             return -1;
         const Edge edge{q.value(0), wanted};
         q.finish();
-        const qint64 row = countBefore(edge);
+        // The operator stands most often among the list's last rows (Ctrl+End, then an action or a
+        // refresh there): a row on the last page of a counted list is placed by the few rows after
+        // it, not by every row before it.
+        qint64 row = -1;
+        if (!m_counting && m_tail.isEmpty()) {
+            const qint64 after = countBefore(edge, true, PageSize);
+            if (after < PageSize && after < m_total)
+                row = m_total - 1 - after;
+        }
+        if (row < 0)
+            row = countBefore(edge);
         if (row >= headRows())
             finishCount(); // a row beyond what is counted so far
         if (row >= headRows()) // added since the list was counted (or its end read): the next reload shows it

@@ -143,8 +143,9 @@ private:
     // skipping offset rows, in list order; from the list's start or end without an edge. Inclusive
     // takes the edge's own row too.
     Rows readRows(const Edge* edge, bool forward, bool inclusive, qint64 offset, qint64 limit) const;
-    // How many rows precede the edge in list order (follow it, with after).
-    qint64 countBefore(const Edge& edge, bool after = false) const;
+    // How many rows precede the edge in list order (follow it, with after); with a limit, at most
+    // about that many are counted (the answer is then at least the limit).
+    qint64 countBefore(const Edge& edge, bool after = false, qint64 limit = -1) const;
     // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
     // Counts the rows from the first on, in slices after the first page; wholeTried: the count
     // statement is not tried whole first (it was, or the count runs elsewhere).
@@ -177,6 +178,7 @@ private:
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
     bool m_descending = false;
     int m_sortIndex = -1; // in m_fields; -1: ordered by the key alone
+    bool m_sortNulls = true; // rows without a sort value may be in the list (their run is read)
     int m_keyIndex = -1;
     int m_total = 0;
     struct Count {

@@ -11,11 +11,15 @@
 #include "data/Money.h"
 
 #include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <numeric>
+#include <sqlite3.h>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,6 +78,36 @@ QList<qint64> listedIds(const SqlListModel& model, const QList<int>& rows)
     for (int row : rows)
         result[row] = model.key(row).toLongLong();
     return result;
+}
+
+// The SQLite virtual machine's steps while `work` runs on the connection: a measure of the rows a
+// statement walks that does not depend on the machine's speed.
+qint64 vmSteps(Db& db, const std::function<void()>& work)
+{
+    qint64 steps = 0;
+    sqlite3* handle = NativeHandle(db.database());
+    sqlite3_progress_handler(
+        handle, 1, [](void* counter) { return ++*static_cast<qint64*>(counter), 0; }, &steps);
+    const auto off = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    work();
+    return steps;
+}
+
+// The statements the connection runs while `work` runs, as written (values unbound).
+QStringList statementsRun(Db& db, const std::function<void()>& work)
+{
+    QStringList run;
+    sqlite3* handle = NativeHandle(db.database());
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* list, void*, void* sql) {
+            static_cast<QStringList*>(list)->append(QString::fromUtf8(static_cast<const char*>(sql)));
+            return 0;
+        },
+        &run);
+    const auto off = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    work();
+    return run;
 }
 
 } // namespace
@@ -181,6 +215,92 @@ private Q_SLOTS:
         for (int row : {870, 999, 401, 0, 533})
             QCOMPARE(model.rowOfKey(expected[row]), row);
         QCOMPARE(listedIds(model, backward), expected);
+    }
+
+    // The row the operator stands on is found again (after a refresh or a title click) where it is:
+    // one on the last page of a long list (Ctrl+End, then an action there) is placed by the few rows
+    // after it, however many precede it; one anywhere else by the rows before it.
+    void rowFoundAgainInALongList_data()
+    {
+        QTest::addColumn<int>("column"); // -1: the key's order
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<int>("fromEnd"); // the row's place counted from the list's end
+        QTest::addColumn<bool>("nearEnd");
+        QTest::newRow("key, last row") << -1 << false << 1 << true;
+        QTest::newRow("name ascending, last row") << 0 << false << 1 << true;
+        QTest::newRow("name descending, last row") << 0 << true << 1 << true;
+        QTest::newRow("name ascending, near the end") << 0 << false << 150 << true;
+        QTest::newRow("name descending, middle") << 0 << true << 9000 << false;
+        QTest::newRow("key, middle") << -1 << false << 2 * SqlListModel::FirstCount + 17 << false;
+    }
+
+    void rowFoundAgainInALongList()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(int, fromEnd);
+        QFETCH(bool, nearEnd);
+        TestAppDir dir;
+        const int rows = 4 * SqlListModel::FirstCount;
+        // Names repeat, so rows of one name stand in the order of their keys.
+        dir.db().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO 商品目录 (商品编号, 商品名称) SELECT 'G' || i, '货品' || (i * 7919 % 997) FROM n"_s,
+                      {rows});
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品名称"_s, {}, schema::ColType::Text, 80, true}});
+        model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s);
+        if (column >= 0) {
+            model.sortByColumn(column);
+            if (descending)
+                model.sortByColumn(column);
+        }
+        QVERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), rows);
+        const QString order = column < 0 ? u"id"_s : descending ? u"商品名称 COLLATE zh DESC, id DESC"_s : u"商品名称 COLLATE zh, id"_s;
+        const QList<qint64> expected = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY "_s + order));
+        const int row = rows - fromEnd;
+        int found = -1;
+        const qint64 steps = vmSteps(dir.db(), [&] { found = model.rowOfKey(expected[row]); });
+        QCOMPARE(found, row);
+        QCOMPARE(model.key(row).toLongLong(), expected[row]);
+        QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
+        if (nearEnd)
+            QVERIFY2(steps < rows, qPrintable(u"%1 steps for a row %2 from the end of %3"_s.arg(steps).arg(fromEnd).arg(rows)));
+    }
+
+    // A sorted list reads its rows without a sort value as a run of their own, a statement of the
+    // list's condition each (a search gathered from its index gathers its rows once for each): where
+    // the table holds no such row, the first page asks the condition once; where it holds one, that
+    // row still comes first.
+    void sortRunWithoutValuesOnlyWhenThere()
+    {
+        TestAppDir dir;
+        addGoods(dir.db(), 450);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
+                          {u"规格"_s, {}, schema::ColType::Text, 80, false}});
+        const QString fromWhere = u"FROM 商品目录 WHERE 商品名称 LIKE ? ESCAPE '\\'"_s;
+        const auto pageReads = [&] {
+            const QStringList run = statementsRun(dir.db(), [&] {
+                model.setQuery(fromWhere, {LikeContains(u"货品"_s)}, u"id"_s, u"商品编号"_s);
+                model.sortByColumn(1);
+            });
+            return std::count_if(run.begin(), run.end(), [](const QString& sql) {
+                return sql.contains(u"LIKE"_s) && sql.contains(u"ORDER BY"_s);
+            });
+        };
+        dir.db().exec(u"UPDATE 商品目录 SET 规格 = 'S' || (id % 7)"_s);
+        QCOMPARE(pageReads(), 2); // the key's order, then the size's
+        QCOMPARE(model.totalCount(), 450);
+        QCOMPARE(model.value(0, u"规格"_s).toString(), u"S0"_s);
+
+        dir.db().exec(u"UPDATE 商品目录 SET 规格 = NULL WHERE 商品编号 = 'G123'"_s);
+        QCOMPARE(pageReads(), 3);
+        QCOMPARE(model.value(0, u"商品编号"_s).toString(), u"G123"_s);
+        QCOMPARE(model.value(1, u"规格"_s).toString(), u"S0"_s);
+        const QList<qint64> order = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id"_s));
+        for (int row : {300, 449})
+            QCOMPARE(model.rowOfKey(order[row]), row);
     }
 
     // A row added between two page reads: the next page starts right after the last row shown, so

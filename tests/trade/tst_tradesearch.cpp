@@ -297,13 +297,11 @@ private Q_SLOTS:
         QVERIFY(walked());
     }
 
-    // On a server a list longer than a page shows its first page before any count: the window lists the
-    // page's trades and "≥", and the count, made on a connection of its own, brings the true total
-    // between events.
-    void firstPageBeforeCountOnServer()
+    // A search that finds more than a page shows its first page before any count: the window lists the
+    // page's trades and "≥", and the count (on a server made on a connection of its own) brings the
+    // true total between events.
+    void firstPageBeforeCount()
     {
-        if (!onServer())
-            QSKIP("the count of a server's list");
         JudgeCommonWords(1, 3);
         const auto restore = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
         Shop shop;
@@ -313,10 +311,14 @@ private Q_SLOTS:
                        u"李四"_s, 10 + i % 50, u"2005-04-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), u"羊毛围巾"_s);
         TForm_TradeSearch w;
         w.show();
+        const SqlListModel& model = *w.listModel();
+        // Every trade, as the window opens, is listed the same way.
+        QVERIFY(!model.totalFinal());
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt());
         w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按商品名称查询"_s);
         w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"围巾"_s);
         w.BitBtn1Click();
-        const SqlListModel& model = *w.listModel();
         const QStringList all = shop.found(TradeSearchQuery(u"按商品名称查询"_s, u"围巾"_s));
         QCOMPARE(all.size(), matches + 2); // JY-1 and JY-3 hold 围巾 too
         QVERIFY(!model.totalFinal());
@@ -329,6 +331,14 @@ private Q_SLOTS:
         QCOMPARE(panel->text(), u"总记录：%1条"_s.arg(all.size()));
         QCOMPARE(listed(w), all);
         QCOMPARE(shop.msg.texts(), QStringList{});
+
+        // One that finds less than a page is the whole list at once.
+        w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按交易编号查询"_s);
+        w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"JY-W007"_s);
+        w.BitBtn1Click();
+        QVERIFY(model.totalFinal());
+        QCOMPARE(listed(w), QStringList{u"JY-W007"_s});
+        QCOMPARE(panel->text(), u"总记录：1条"_s);
     }
 
     // A count the list no longer wants stops on the server: a new query, or the list gone. The first
