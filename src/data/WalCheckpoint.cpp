@@ -7,12 +7,27 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 
 namespace wal {
 
 namespace {
 std::atomic<bool> held{false};
 std::atomic<int> copies{0};
+
+// Held by the copier while it is inside SQLite, and by a fork of the program (a reader's copy of the
+// books runs in one) until the fork is made: a child that began while the copier held one of SQLite's
+// own locks would wait for it for ever.
+std::mutex inSqlite;
+
+void holdAcrossForks()
+{
+    static const bool registered = [] {
+        pthread_atfork([] { inSqlite.lock(); }, [] { inSqlite.unlock(); }, [] { inSqlite.unlock(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 } // namespace
 
 struct Checkpointer::State {
@@ -20,15 +35,21 @@ struct Checkpointer::State {
     std::condition_variable wake;
     bool stop = false;
     bool due = false;
+    std::atomic<bool> unavailable{false}; // the copier could not open the file
 };
 
 namespace {
 
 // Called by SQLite on the committing thread after each commit to the log: it only wakes the copier.
-int committed(void* state, sqlite3*, const char*, int pages)
+int committed(void* state, sqlite3* program, const char* name, int pages)
 {
     if (pages >= Checkpointer::Pages) {
         auto* s = static_cast<Checkpointer::State*>(state);
+        // Without the copier the commit copies, as SQLite's own would.
+        if (s->unavailable) {
+            sqlite3_wal_checkpoint(program, name);
+            return SQLITE_OK;
+        }
         {
             const std::lock_guard lock(s->mutex);
             s->due = true;
@@ -43,28 +64,33 @@ int committed(void* state, sqlite3*, const char*, int pages)
 Checkpointer::Checkpointer(sqlite3* program, const QString& path)
     : m_program(program), m_state(std::make_shared<State>())
 {
+    holdAcrossForks();
     m_thread = std::thread([state = m_state, path = path.toUtf8()] {
         RunBelowUiThread();
-        sqlite3* handle = nullptr;
-        if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            // The copy syncs the file as the program's own commits would have.
-            sqlite3_exec(handle, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-            for (;;) {
-                {
-                    std::unique_lock lock(state->mutex);
-                    state->wake.wait(lock, [&state] { return state->stop || (state->due && !held); });
-                    if (state->stop)
-                        break;
-                    state->due = false;
-                }
-                // A passive copy takes no lock the program waits for: pages its readers still need, or
-                // written meanwhile, are left for the next one.
+        for (;;) {
+            {
+                std::unique_lock lock(state->mutex);
+                state->wake.wait(lock, [&state] { return state->stop || (state->due && !held); });
+                if (state->stop)
+                    return;
+                state->due = false;
+            }
+            // A connection for each copy, closed before the next fork can be made: a reader's copy of
+            // the books forked while one stayed open waited on the file for as long as it was let.
+            const std::lock_guard sqlite(inSqlite);
+            sqlite3* handle = nullptr;
+            if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                // The copy syncs the file as the program's own commits would have. A passive copy takes
+                // no lock the program waits for: pages its readers still need, or written meanwhile, are
+                // left for the next one. Closing copies nothing: the program's connection is open.
+                sqlite3_exec(handle, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
                 sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                 ++copies;
+            } else {
+                state->unavailable = true;
             }
+            sqlite3_close(handle);
         }
-        // Closing it copies nothing: the program's connection is still open.
-        sqlite3_close(handle);
     });
     sqlite3_wal_hook(m_program, committed, m_state.get());
 }

@@ -3,6 +3,7 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
+#include "common/ReaderCopy.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SubstringIndex.h"
@@ -381,6 +382,18 @@ private Q_SLOTS:
         QTRY_VERIFY(wal::CopiesMadeForTest() > copies);
         QTRY_VERIFY(QFileInfo(path).size() >= size + 300 * 40000);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 测试页"_s).toInt(), 301);
+        // A reader's copy of the books forked after the copies (the free query runs in one) reads them.
+        QByteArray counted;
+        QVERIFY(ReadInCopy(
+            [&path](const auto& send) {
+                QSqlDatabase child = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"child"_s);
+                child.setDatabaseName(path);
+                QSqlQuery q(child);
+                if (child.open() && q.exec(u"SELECT count(*) FROM 测试页"_s) && q.next())
+                    send(q.value(0).toByteArray());
+            },
+            [&counted](const QByteArray& frame) { counted = frame; }, 10000, QDeadlineTimer(10000), {}));
+        QCOMPARE(counted, QByteArray("301"));
     }
 
     void textComparesWithoutRegardToCase()
