@@ -219,13 +219,7 @@ private Q_SLOTS:
     // with a login set up for the relay and for a proxy that is not used.
     void lockedKeyringStopsOnlyALogin_data()
     {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<bool>("relayLogin");
-        QTest::addColumn<bool>("sent");
-        QTest::newRow("relay with a login") << ModeSmtp << true << false;
-        QTest::newRow("relay without a login") << ModeSmtp << false << true;
-        QTest::newRow("direct delivery") << ModeDirect << true << true;
-        QTest::newRow("desktop's mail program") << ModeMailClient << true << true;
+        mailtest::AddLockedKeyringRows();
     }
 
     void lockedKeyringStopsOnlyALogin()

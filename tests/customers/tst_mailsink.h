@@ -5,6 +5,8 @@
 
 #include "LoopbackCertificate.h"
 
+#include "customers/MailSendingUi.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -18,6 +20,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
@@ -422,6 +425,19 @@ private:
         }
     }
 };
+
+// The rows of a locked keyring's test: each way out, whether the relay asks for a login, and whether
+// the mail still goes (only a login needs the password).
+inline void AddLockedKeyringRows()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("relayLogin");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("relay with a login") << ModeSmtp << true << false;
+    QTest::newRow("relay without a login") << ModeSmtp << false << true;
+    QTest::newRow("direct delivery") << ModeDirect << true << true;
+    QTest::newRow("desktop's mail program") << ModeMailClient << true << true;
+}
 
 } // namespace mailtest
 
