@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/ForkGuard.h"
 #include "data/LetterCase.h"
 #include "data/UpgradeProgress.h"
 
@@ -386,6 +387,7 @@ class FillConnection {
 public:
     explicit FillConnection(const QString& path)
     {
+        const auto holding = forkguard::HoldForks();
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             const DbError error = failed(u"open"_s);
             sqlite3_close(m_handle);
@@ -398,7 +400,11 @@ public:
         RegisterTokenizer(m_handle);
         lettercase::Register(m_handle);
     }
-    ~FillConnection() { sqlite3_close(m_handle); }
+    ~FillConnection()
+    {
+        const auto holding = forkguard::HoldForks();
+        sqlite3_close(m_handle);
+    }
     FillConnection(const FillConnection&) = delete;
     FillConnection& operator=(const FillConnection&) = delete;
 
@@ -517,8 +523,8 @@ IndexFill::IndexFill(const QString& path) : m_state(std::make_shared<State>())
             for (;;) {
                 if (pause(0))
                     return;
-                // The program waits to write: the slice begins after it.
-                if (ProgramWaitsToWrite()) {
+                // The program waits to write, or to fork a reader's copy: the slice begins after it.
+                if (ProgramWaitsToWrite() || forkguard::ForkWaiting()) {
                     pause(2);
                     continue;
                 }
@@ -533,6 +539,7 @@ IndexFill::IndexFill(const QString& path) : m_state(std::make_shared<State>())
                 Slice done = Slice::Busy;
                 int wait = 100; // another connection writing
                 try {
+                    const auto holding = forkguard::HoldForks();
                     done = fillSlice(c, testSliceRows > 0 ? testSliceRows.load() : rows);
                 } catch (const DbError&) {
                     // The file full or unreadable, or the fill stopped: tried again in a while;

@@ -1,33 +1,19 @@
 #include "data/WalCheckpoint.h"
 
 #include "data/Db.h"
+#include "data/ForkGuard.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <pthread.h>
 
 namespace wal {
 
 namespace {
 std::atomic<bool> held{false};
 std::atomic<int> copies{0};
-
-// Held by the copier while it is inside SQLite, and by a fork of the program (a reader's copy of the
-// books runs in one) until the fork is made: a child that began while the copier held one of SQLite's
-// own locks would wait for it for ever.
-std::mutex inSqlite;
-
-void holdAcrossForks()
-{
-    static const bool registered = [] {
-        pthread_atfork([] { inSqlite.lock(); }, [] { inSqlite.unlock(); }, [] { inSqlite.unlock(); });
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 } // namespace
 
 struct Checkpointer::State {
@@ -64,7 +50,6 @@ int committed(void* state, sqlite3* program, const char* name, int pages)
 Checkpointer::Checkpointer(sqlite3* program, const QString& path)
     : m_program(program), m_state(std::make_shared<State>())
 {
-    holdAcrossForks();
     m_thread = std::thread([state = m_state, path = path.toUtf8()] {
         RunBelowUiThread();
         for (;;) {
@@ -77,7 +62,7 @@ Checkpointer::Checkpointer(sqlite3* program, const QString& path)
             }
             // A connection for each copy, closed before the next fork can be made: a reader's copy of
             // the books forked while one stayed open waited on the file for as long as it was let.
-            const std::lock_guard sqlite(inSqlite);
+            const auto holding = forkguard::HoldForks();
             sqlite3* handle = nullptr;
             if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
                 // The copy syncs the file as the program's own commits would have. A passive copy takes

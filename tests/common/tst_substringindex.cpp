@@ -7,6 +7,7 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
+#include "admin/TableBrowser.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/SubstringIndex.h"
@@ -184,6 +185,27 @@ QList<qint64> tradeSearch(const QString& mode, const QString& key)
 {
     const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, mode, key);
     return ids(MainDb(), u"SELECT 交易.流水号 "_s + q.fromWhere + u" ORDER BY 1"_s, q.params);
+}
+
+// The fixture and `trades` more trades, in a file as an earlier build left it: no search index at all.
+void earlierFile(TestAppDir& dir, int trades)
+{
+    Db& db = dir.db();
+    fixture(db);
+    Transaction tx(db);
+    for (int i = 0; i < trades; ++i) {
+        const QString no = u"T2025%1"_s.arg(i, 6, 10, QChar(u'0'));
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态) VALUES (?, ?, ?, ?)"_s,
+                {no, u"buyer%1"_s.arg(i), i % 2 ? u"赵六"_s : u"钱七"_s, trade::StateContact});
+        db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES (?, ?, ?)"_s,
+                {no, u"A-%1"_s.arg(i % 50), u"羊毛围巾 %1号"_s.arg(i % 40)});
+    }
+    tx.commit();
+    for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
+        db.exec(u"DROP TABLE "_s + index);
+        db.exec(u"DROP TABLE %1_fill"_s.arg(index));
+    }
+    CloseDataConnections();
 }
 
 } // namespace
@@ -385,6 +407,36 @@ private Q_SLOTS:
         QVERIFY2(after < before * 9 / 10, qPrintable(u"%1 → %2 bytes"_s.arg(before).arg(after)));
     }
 
+    // The free query, which reads in a copy of the process, forked while the fill's thread works
+    // on the file reads it: the fork waits for the fill's step instead of copying it half done.
+    void readersCopyForkedDuringTheFillReads()
+    {
+        TestAppDir dir;
+        earlierFile(dir, 6000);
+        substring::FillAtOnceUpTo(1000);
+        // Small steps, so that the fill is under way at every fork.
+        substring::FillForTests(10, -1);
+        const auto atOnceAgain = qScopeGuard([] {
+            substring::FillAtOnceUpTo(100000);
+            substring::FillForTests(0, -1);
+        });
+        dir.db();
+        admin::FreeQueryLimits limits;
+        limits.timeLimitMs = 10000;
+        int forks = 0;
+        for (; forks < 10 && substring::Filling(MainDb()); ++forks) {
+            try {
+                const std::unique_ptr<QAbstractItemModel> read(
+                    admin::RunFreeQuery(dir.file(u"db17.mdb"_s), u"SELECT count(*) FROM 交易"_s, nullptr, limits));
+                QCOMPARE(read->data(read->index(0, 0)).toLongLong(),
+                         MainDb().scalar(u"SELECT count(*) FROM 交易"_s).toLongLong());
+            } catch (const AppError& e) {
+                QFAIL(qPrintable(u"fork %1: %2"_s.arg(forks).arg(e.message())));
+            }
+        }
+        QVERIFY2(forks >= 5, qPrintable(u"the fill ended after %1 forks"_s.arg(forks)));
+    }
+
     // A file of an earlier build whose trades are more than an open fills at once: their indexes are
     // filled after the open, in slices on a thread of their own, while this thread handles no event.
     // Meanwhile those searches read the table with LIKE alone, and rows added, changed and deleted
@@ -395,25 +447,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         constexpr int Trades = 10000;
-        {
-            Db& db = dir.db();
-            fixture(db);
-            Transaction tx(db);
-            for (int i = 0; i < Trades; ++i) {
-                const QString no = u"T2025%1"_s.arg(i, 6, 10, QChar(u'0'));
-                db.exec(u"INSERT INTO 交易 (交易编号, 客户编码, 客户姓名, 交易状态) VALUES (?, ?, ?, ?)"_s,
-                        {no, u"buyer%1"_s.arg(i), i % 2 ? u"赵六"_s : u"钱七"_s, trade::StateContact});
-                db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES (?, ?, ?)"_s,
-                        {no, u"A-%1"_s.arg(i % 50), u"羊毛围巾 %1号"_s.arg(i % 40)});
-            }
-            tx.commit();
-            // As an earlier build left it: no index at all.
-            for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s, u"客户_fts"_s, u"商品目录_fts"_s}) {
-                db.exec(u"DROP TABLE "_s + index);
-                db.exec(u"DROP TABLE %1_fill"_s.arg(index));
-            }
-            CloseDataConnections();
-        }
+        earlierFile(dir, Trades);
         substring::FillAtOnceUpTo(1000);
         // No slice runs until the test lets one.
         substring::FillForTests(Trades / 3, 0);

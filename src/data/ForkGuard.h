@@ -1,0 +1,16 @@
+#pragma once
+
+#include <mutex>
+
+// A fork of the program (a reader's copy of the books runs in one) copies SQLite's state as it stands:
+// a child made while another thread was inside SQLite's work on a data file (a statement, a transaction,
+// an open or a close) waits for ever on what that thread held. The program's threads that work on a data
+// file beside the UI thread hold this while they do; a fork waits until none holds it.
+namespace forkguard {
+
+// Held until the returned lock goes.
+std::unique_lock<std::mutex> HoldForks();
+// True while a fork waits: a thread that works in pieces gives way before its next one.
+bool ForkWaiting();
+
+} // namespace forkguard
