@@ -1,11 +1,18 @@
 #include "data/ForkGuard.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <pthread.h>
 
 namespace forkguard {
 
 namespace {
+// SQLite counts every allocation of every connection under one lock of its own: a fork made while any
+// thread of the program (a backup's copy or check, the index fill) allocated in SQLite left the child
+// waiting on it for ever. Nothing here reads the counts. Set before SQLite's first use in the process.
+[[maybe_unused]] const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 std::mutex inSqlite;
 std::atomic<bool> waiting{false};
 

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -435,6 +437,8 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(forks >= 5, qPrintable(u"the fill ended after %1 forks"_s.arg(forks)));
+        // Nor does any other thread's allocation in SQLite hold a lock a fork could copy: none is counted.
+        QCOMPARE(sqlite3_memory_used(), 0);
     }
 
     // A file of an earlier build whose trades are more than an open fills at once: their indexes are
