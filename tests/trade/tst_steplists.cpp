@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "StatementsRun.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -45,7 +46,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 using reports::OpeningList;
@@ -743,18 +743,9 @@ private Q_SLOTS:
         auto w = openList(u"TForm_contact"_s);
         Child<QComboBox>(w.get(), "ComboBox1")->setCurrentText(u"按商品名称查询"_s);
         Child<QLineEdit>(w.get(), "Edit_Find")->setText(u"保温杯 105"_s);
-        QStringList run;
-        sqlite3* handle = NativeHandle(db().database());
-        sqlite3_trace_v2(
-            handle, SQLITE_TRACE_STMT,
-            [](unsigned, void* list, void*, void* sql) {
-                static_cast<QStringList*>(list)->append(QString::fromUtf8(static_cast<const char*>(sql)));
-                return 0;
-            },
-            &run);
-        Child<QPushButton>(w.get(), "BitBtn7")->click();
-        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-        QCOMPARE(std::count_if(run.begin(), run.end(), [](const QString& sql) { return sql.contains(u"MATCH"_s) && sql.contains(u"FROM 交易 "_s); }), 1);
+        const QStringList run = statementsRun(db(), [&] { Child<QPushButton>(w.get(), "BitBtn7")->click(); });
+        const auto gathering = [](const QString& sql) { return sql.contains(u"MATCH"_s) && sql.contains(u"FROM 交易 "_s); };
+        QCOMPARE(std::count_if(run.begin(), run.end(), gathering), 1);
         QVERIFY(w->listModel()->totalFinal());
         QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：11条"_s);
         QStringList listed;
