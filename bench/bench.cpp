@@ -83,6 +83,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSpinBox>
 #include <QUrl>
 #include <QTableView>
 #include <QThread>
@@ -1065,6 +1066,17 @@ public:
         const QString& tail = GoodsWords[(i / GoodsWords.size() + i + 1) % GoodsWords.size()];
         return head.left(2) + tail.right(1) + (i >= GoodsWords.size() * (GoodsWords.size() - 1) ? QString::number(i) : QString());
     }
+    // One goods item's whole name as the operator types it ("小说 203"), a different item each time: the
+    // catalogue's names taken in turn, every 37th, so that the items follow each other across the kinds.
+    QString goodsName()
+    {
+        if (m_names.isEmpty())
+            for (QSqlQuery q = MainDb().exec(u"SELECT 商品名称 FROM 商品目录 WHERE 商品名称 <> '' ORDER BY id"_s); q.next();)
+                m_names << q.value(0).toString();
+        if (m_names.isEmpty())
+            return u"小说 203"_s;
+        return m_names[(qsizetype(m_nextName++) * 37) % m_names.size()];
+    }
     // A customer's name, a different customer each time (the names of the shop's customers in the order
     // they came).
     QString customer()
@@ -1093,8 +1105,8 @@ private:
             / trades * 100;
     }
 
-    QStringList m_common, m_middle, m_customers;
-    int m_nextCommon = 0, m_nextMiddle = 0, m_nextNone = 0, m_nextCustomer = 0;
+    QStringList m_common, m_middle, m_customers, m_names;
+    int m_nextCommon = 0, m_nextMiddle = 0, m_nextNone = 0, m_nextCustomer = 0, m_nextName = 0;
 };
 
 // ---- one shop -------------------------------------------------------------------------------------
@@ -1508,9 +1520,10 @@ private:
         return dialog ? nullptr : Form_main->currentChild();
     }
 
-    // The three kinds of search on a list window's search bar: a customer's name (few trades), a common
-    // goods word (many: the list shows its first rows and counts on; the counting is a row of its own)
-    // and a word found nowhere, each run with a word of its own.
+    // The kinds of search on a list window's search bar: a customer's name (few trades), a common goods
+    // word (many: the list shows its first rows and counts on; the counting is a row of its own), a
+    // middle one, one goods item's whole name (a few hundred to a few thousand trades) and a word found
+    // nowhere, each run with a word of its own.
     void measureSearches(QWidget* w, const QString& label, const std::function<SqlListModel*()>& list)
     {
         record(u"“%1”少见词：按客户姓名查询（每次换一位客户）"_s.arg(label), m_column,
@@ -1523,6 +1536,10 @@ private:
             {}, [&](int) { search(w, u"按商品名称查询"_s, m_words.middle()); }, options.runs, list);
         record(u"“%1”中等词（1–12%的交易）：按商品名称查询（每次换一个词）"_s.arg(label), m_column, cellOf(middle, middle.drawn));
         record(u"“%1”中等词：直到全部匹配数完"_s.arg(label), m_column, cellOf(middle, middle.counted, false));
+        const Timings name = measureRuns(
+            {}, [&](int) { search(w, u"按商品名称查询"_s, m_words.goodsName()); }, options.runs, list);
+        record(u"“%1”一个商品的全名：按商品名称查询（每次换一个商品）"_s.arg(label), m_column, cellOf(name, name.drawn));
+        record(u"“%1”商品全名：直到全部匹配数完"_s.arg(label), m_column, cellOf(name, name.counted, false));
         record(u"“%1”无匹配：按商品名称查询（每次换一个编造的词）"_s.arg(label), m_column, measure({}, [&](int) {
                    const QString word = m_words.none();
                    search(w, u"按商品名称查询"_s, word);
@@ -1607,9 +1624,32 @@ private:
                 }
                 measureTurns(u"“%1”（%2）之后的写入"_s.arg(item, when), [ranking] { return ranking && ranking->writing(); });
                 settle();
+                if (when == u"进程内首次"_s)
+                    measureMonthSteps(ranking);
             }
         }
         return rankings;
+    }
+
+    // The operator looks at earlier months of the customer ranking: the month field stepped down a month
+    // at a time, as its arrow does, each timed until the month is listed and its writes watched turn by
+    // turn. The month before is still filling up (its trades are completed weeks after they are made);
+    // the one before it is a whole month.
+    void measureMonthSteps(const QPointer<TForm_customerorder>& ranking)
+    {
+        for (const QString& which : {u"上月"_s, u"再上一月"_s}) {
+            if (!ranking || ranking->CSpinEdit1->value() <= 1)
+                return;
+            const qint64 start = monoNs();
+            const double cpu = threadCpuMs();
+            pressKey(ranking->CSpinEdit1, Qt::Key_Down);
+            drawNow();
+            record(u"“客户排行”月份框切换到%1"_s.arg(which), m_column, Cell{Cell::Value, msSince(start), threadCpuMs() - cpu, 0, 0, 1});
+            notes << u"%1: 客户排行 of month %2 lists %3 customers"_s.arg(m_size).arg(ranking->CSpinEdit1->value()).arg(
+                ranking->listModel()->rowCount());
+            measureTurns(u"“客户排行”切换到%1之后的写入"_s.arg(which), [ranking] { return ranking && ranking->writing(); });
+            settle();
+        }
     }
 
     // The event loop's turns while `busy` holds (until the limit): the main thread's longest turn (wall

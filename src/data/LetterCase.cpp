@@ -67,10 +67,25 @@ int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
     const unsigned char* aEnd = a + n1;
     const unsigned char* bEnd = b + n2;
     while (a < aEnd && b < bEnd) {
-        const char32_t x = foldedAt(a, aEnd);
-        const char32_t y = foldedAt(b, bEnd);
-        if (x != y)
-            return x < y ? -1 : 1;
+        // Every index seek and sort on a text key comes through here, a dozen times a row: ASCII takes
+        // neither the decoding nor the wider table, and a character equal as written needs no folding.
+        if ((*a | *b) < 0x80) {
+            if (*a != *b) {
+                const char32_t x = fold(*a), y = fold(*b);
+                if (x != y)
+                    return x < y ? -1 : 1;
+            }
+            ++a;
+            ++b;
+            continue;
+        }
+        const char32_t x = decodeAt(a, aEnd);
+        const char32_t y = decodeAt(b, bEnd);
+        if (x != y) {
+            const char32_t fx = fold(x), fy = fold(y);
+            if (fx != fy)
+                return fx < fy ? -1 : 1;
+        }
     }
     return (a < aEnd) - (b < bEnd);
 }

@@ -7,6 +7,7 @@
 #include "customers/ContactLog.h"
 #include "customers/CustomerRecords.h"
 #include "data/Db.h"
+#include "data/Dialect.h"
 #include "data/Money.h"
 #include "trade/TradeLifecycle.h"
 
@@ -119,6 +120,15 @@ const QStringList& StepSearchModes()
     return captions;
 }
 
+TradeListQuery PageFirst(TradeListQuery query)
+{
+    if (!MainDialect().onServer()) {
+        query.countFromWhere = query.fromWhere;
+        query.countParams = query.params;
+    }
+    return query;
+}
+
 TradeListQuery StepListQuery(const QString& state)
 {
     return { u"FROM 交易 WHERE 交易.交易状态 = ?"_s, { state }, RegisteredOrder };
@@ -133,13 +143,15 @@ TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const 
 {
     const SearchCondition condition = TradeSearchCondition(mode, typed);
     // A step's trades are the open ones, few at any size: testing each of them counts a common word
-    // sooner than gathering its goods lines, so the list counts with its own condition.
+    // sooner than gathering its goods lines, so the list counts with its own condition. It counts
+    // after its first page: a goods name's lines, gathered from the index, cost the page as much as
+    // the count, and a step holds fewer of its trades than a page, so the page is the whole list.
     TradeListQuery query = StepListQuery(state);
     query.fromWhere += condition.andWhere();
     query.params += condition.params;
     if (state == StateWaiting)
         query.order = DealDateOrder;
-    return query;
+    return PageFirst(query);
 }
 
 // ---- row colours ------------------------------------------------------------------------------------

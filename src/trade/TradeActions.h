@@ -40,6 +40,12 @@ struct TradeListQuery {
     QVariantList countParams = {};
 };
 
+// A list whose first page and count cost alike (every trade of years counted, or the rows a goods
+// name's index names gathered for each): on a data file the list shows its first page before it is
+// counted with the same condition, and one of less than a page is not counted at all. A server's list
+// does so by itself.
+TradeListQuery PageFirst(TradeListQuery query);
+
 // Every trade in the state, by 登记时间 (opening and "显示全部").
 TradeListQuery StepListQuery(const QString& state);
 // The trades in the state that the mode finds for the typed text, which is bound with ', % and _ taken

@@ -53,24 +53,11 @@ GrossProfit writeProfit(Db& db, const QString& tradeNo, const TradeAmounts& a)
     return profit;
 }
 
-// Over every trade of years, a list's first page and its count cost alike (every trade counted, or
-// the rows a goods name's index names gathered for each): on a data file the list shows its first
-// page before it is counted with the same condition, and one of less than a page is not counted at
-// all. A server's list does so by itself.
-TradeListQuery pageFirst(TradeListQuery query)
-{
-    if (!MainDialect().onServer()) {
-        query.countFromWhere = query.fromWhere;
-        query.countParams = query.params;
-    }
-    return query;
-}
-
 } // namespace
 
 // ---- the list ----------------------------------------------------------------------------------------
 
-TradeListQuery TradeSearchAllQuery() { return pageFirst({u"FROM 交易"_s, {}, RegisteredOrder}); }
+TradeListQuery TradeSearchAllQuery() { return PageFirst({u"FROM 交易"_s, {}, RegisteredOrder}); }
 
 TradeListQuery TradeSearchQuery(const QString& mode, const QString& typed)
 {
@@ -80,7 +67,7 @@ TradeListQuery TradeSearchQuery(const QString& mode, const QString& typed)
         query.countFromWhere = u"FROM 交易"_s + condition.counting().where();
         query.countParams = condition.countParams;
     } else {
-        query = pageFirst(query);
+        query = PageFirst(query);
     }
     return query;
 }
@@ -94,12 +81,12 @@ const QStringList& TradeTreeStates()
 TradeListQuery TradeTreeQuery(const QString& node)
 {
     if (node == TreeAll)
-        return pageFirst({u"FROM 交易"_s, {}, DealDateOrder});
+        return PageFirst({u"FROM 交易"_s, {}, DealDateOrder});
     const QStringList states{StateContact, StatePaymentShipping, StateWaiting, StateCompleted, StateCancelled};
     const qsizetype i = TradeTreeStates().indexOf(node);
     if (i < 0)
         throw AppError(u"没有“%1”这个交易状态。"_s.arg(node));
-    return pageFirst({u"FROM 交易 WHERE 交易.交易状态 = ?"_s, {states.at(i)}, DealDateOrder});
+    return PageFirst({u"FROM 交易 WHERE 交易.交易状态 = ?"_s, {states.at(i)}, DealDateOrder});
 }
 
 void EnsureSearchStatistics(Db& db)

@@ -2,6 +2,7 @@
 // row again after a reload, and a list that stays consistent when reading fails.
 
 #include "ScriptedMsg.h"
+#include "StatementsRun.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -91,23 +92,6 @@ qint64 vmSteps(Db& db, const std::function<void()>& work)
     const auto off = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
     work();
     return steps;
-}
-
-// The statements the connection runs while `work` runs, as written (values unbound).
-QStringList statementsRun(Db& db, const std::function<void()>& work)
-{
-    QStringList run;
-    sqlite3* handle = NativeHandle(db.database());
-    sqlite3_trace_v2(
-        handle, SQLITE_TRACE_STMT,
-        [](unsigned, void* list, void*, void* sql) {
-            static_cast<QStringList*>(list)->append(QString::fromUtf8(static_cast<const char*>(sql)));
-            return 0;
-        },
-        &run);
-    const auto off = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
-    work();
-    return run;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/ReaderCopy.h"
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "data/Schema.h"
 #include "data/SubstringIndex.h"
 #include "data/WalCheckpoint.h"
@@ -283,6 +284,33 @@ private Q_SLOTS:
     // holding such letters are rebuilt (a lookup and the integrity check find every row), the customers'
     // trade counts follow, and a later name of another case is the same customer. A file that already
     // holds two customers of one name under that rule keeps its rule and every row.
+    // A data file's NOCASE orders and matches texts as their every-letter folded forms do, code point by
+    // code point: ASCII, letters beyond it and the two mixed at any place. Its indexes are kept in this
+    // order; a comparison that strayed from it would leave them out of order.
+    void nocaseComparesTheFoldedCodePoints()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        Db db({path, false}, u"t"_s);
+        const QStringList texts{u""_s,      u"a"_s,    u"A"_s,     u"ab"_s,    u"abc"_s,     u"ABD"_s,    u"Z"_s,
+                                u"_"_s,     u"buyer10"_s, u"BUYER9"_s, u"buyer1"_s, u"é"_s,     u"É"_s,      u"ez"_s,
+                                u"éa"_s,    u"aé"_s,   u"aÉb"_s,   u"aéc"_s,   u"Äx"_s,      u"äX"_s,     u"äy"_s,
+                                u"ＡＢ"_s,  u"ａｃ"_s, u"王五"_s,  u"王六"_s,  u"王五a"_s,   u"王五B"_s,  u"Σσ"_s,
+                                u"σΣ"_s,    u"😀a"_s,  u"😀B"_s,   u"\x7f"_s, u"\u0080"_s};
+        const auto sign = [](int c) { return (c > 0) - (c < 0); };
+        for (const QString& a : texts)
+            for (const QString& b : texts) {
+                const QList<uint> x = lettercase::Folded(a).toUcs4(), y = lettercase::Folded(b).toUcs4();
+                const int expected = x < y ? -1 : y < x ? 1 : 0;
+                const int got = db.scalar(u"SELECT CASE WHEN ? = ? COLLATE NOCASE THEN 0 WHEN ? < ? COLLATE NOCASE "
+                                          "THEN -1 ELSE 1 END"_s,
+                                          {a, b, a, b})
+                                    .toInt();
+                QVERIFY2(sign(got) == expected, qPrintable(u"%1 / %2: %3, not %4"_s.arg(a, b).arg(got).arg(expected)));
+            }
+    }
+
     void earlierFileComparesEveryLetterAfterItsOpen_data()
     {
         QTest::addColumn<QStringList>("customers");

@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
+#include "StatementsRun.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -43,6 +44,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using reports::OpeningList;
@@ -710,6 +713,45 @@ private Q_SLOTS:
         QCOMPARE(find->text(), QString());
         QCOMPARE(w->listModel()->totalCount(), 300);
         QCOMPARE(w->listModel()->rowCount(), 300);
+    }
+
+    // A goods name's lines are gathered from the substring index once for a search: a step holds fewer
+    // of the trades than a page, so its first page is the whole list, and it is not counted again.
+    void goodsNameGatheredOnce()
+    {
+        QStringList holding;
+        {
+            Transaction tx(db());
+            for (int i = 0; i < 300; ++i) {
+                const QString no = u"JY-%1"_s.arg(i, 3, 10, QChar(u'0'));
+                addTrade(db(), no, i % 3 ? trade::StateContact : trade::StateWaiting, i % 60);
+                const QString goods = i % 40 == 7 ? u"保温杯 105"_s : i % 40 == 8 ? u"保温杯 1050"_s : u"保温杯 10"_s;
+                db().exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称, 数量) VALUES (?, 'G1', ?, 1)"_s, { no, goods });
+                if (goods != u"保温杯 10"_s && i % 3)
+                    holding << no;
+            }
+            tx.commit();
+        }
+        const QStringList expected = [&] {
+            QStringList ordered;
+            for (QSqlQuery q = db().exec(u"SELECT 交易编号 FROM 交易 WHERE 交易编号 IN ('%1') ORDER BY 登记时间, 流水号"_s.arg(holding.join(u"', '"_s)));
+                 q.next();)
+                ordered << q.value(0).toString();
+            return ordered;
+        }();
+        QCOMPARE(expected.size(), 11);
+        auto w = openList(u"TForm_contact"_s);
+        Child<QComboBox>(w.get(), "ComboBox1")->setCurrentText(u"按商品名称查询"_s);
+        Child<QLineEdit>(w.get(), "Edit_Find")->setText(u"保温杯 105"_s);
+        const QStringList run = statementsRun(db(), [&] { Child<QPushButton>(w.get(), "BitBtn7")->click(); });
+        const auto gathering = [](const QString& sql) { return sql.contains(u"MATCH"_s) && sql.contains(u"FROM 交易 "_s); };
+        QCOMPARE(std::count_if(run.begin(), run.end(), gathering), 1);
+        QVERIFY(w->listModel()->totalFinal());
+        QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：11条"_s);
+        QStringList listed;
+        for (int row = 0; row < w->listModel()->rowCount(); ++row)
+            listed << w->listModel()->value(row, u"交易编号"_s).toString();
+        QCOMPARE(listed, expected);
     }
 
     // A long list: Ctrl+End lands on the true last trade with one press, and a title click finds the
