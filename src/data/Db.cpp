@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/LetterCase.h"
 #include "data/SchemaScript.h"
+#include "data/ServerCount.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
@@ -518,6 +519,9 @@ Db::~Db()
 {
     m_indexFill.reset();
     m_checkpointer.reset();
+    // The lists' counts keep connections of their own to the books' server.
+    if (onServer())
+        server::CloseCountConnections();
     // The stations lock is let go with its member, after the connection below is closed.
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
