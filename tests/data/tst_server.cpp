@@ -202,6 +202,30 @@ private Q_SLOTS:
         QTRY_COMPARE(others(), 0);
     }
 
+    // The program's own connection plans without the server's parallel workers, whose start takes
+    // longer than its statements; a list's count, on a connection of its own, keeps the server's
+    // setting.
+    void parallelWorkersOnlyForCounts()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        // Too few rows for the planner to choose workers by cost: only whether it may.
+        const QStringList cheap{u"parallel_setup_cost"_s, u"parallel_tuple_cost"_s, u"min_parallel_table_scan_size"_s};
+        for (const QString& setting : cheap)
+            db.exec(u"SET %1 = 0"_s.arg(setting));
+        QStringList plan;
+        for (QSqlQuery q = db.exec(u"EXPLAIN SELECT count(*) FROM 交易 WHERE 客户姓名 <> 'x'"_s); q.next();)
+            plan << q.value(0).toString();
+        for (const QString& setting : cheap)
+            db.exec(u"RESET %1"_s.arg(setting));
+        QVERIFY2(!plan.join(u'\n').contains(u"Gather"_s), qPrintable(plan.join(u'\n')));
+
+        const qint64 server = db.scalar(u"SELECT reset_val::bigint FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"_s).toLongLong();
+        const QString setting = u"SELECT current_setting('max_parallel_workers_per_gather')::bigint"_s;
+        QCOMPARE(server::BackgroundCount(db.settings().server, setting, {}).wait().value_or(-1), server);
+    }
+
     void keysAndValues()
     {
         NEED_SERVER();
