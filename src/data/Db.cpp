@@ -172,20 +172,16 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 
 namespace {
 
-// The program's own connection to a server, which answers what the operator waits for: its statements
-// read a few thousand rows, and the server's parallel workers take longer to start than that (a year's
-// month sums: 140-200 ms with them on a loaded server, 20-30 ms without). A list's long count runs on
-// a connection of its own, which keeps them.
+// The program's own connection to a server, which answers what the operator waits for: most of its
+// statements read a few thousand rows, and the server's parallel workers take longer to start than
+// that (a year's month sums: 140-200 ms with them on a loaded server, 20-30 ms without). A list's long
+// count runs on a connection of its own, which keeps them.
 QSqlDatabase openServerConnection(const QString& name, const QString& uri)
 {
     QSqlDatabase db = server::Open(name, uri);
     QSqlQuery(db).exec(u"SET max_parallel_workers_per_gather = 0"_s);
     return db;
 }
-
-} // namespace
-
-namespace {
 
 // The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
 constexpr const char* FiguresDue = "planner_figures_due";

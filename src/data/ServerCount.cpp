@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 #include <list>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,6 +103,7 @@ class Pool {
 public:
     Worker& take(const QString& uri)
     {
+        // Ended workers are joined as `gone` goes, after the lock: their threads have left their loops.
         std::list<std::unique_ptr<Worker>> gone;
         const std::lock_guard lock(m_mutex);
         gone.swap(m_ended);
@@ -112,7 +114,6 @@ public:
             m_busy.push_back(std::make_unique<Worker>(uri));
         m_busy.back()->generation = m_generation;
         return *m_busy.back();
-        // `gone` is joined here, after the lock: their threads have left their loops.
     }
 
     // False: the worker ends (its thread leaves its loop).
@@ -129,12 +130,12 @@ public:
 
     void close()
     {
+        // Joined after the lock, each closing its connection first. A busy one ends after its count.
         std::list<std::unique_ptr<Worker>> gone;
         const std::lock_guard lock(m_mutex);
         ++m_generation;
         gone.swap(m_ended);
         gone.splice(gone.end(), m_idle);
-        // Joined after the lock, each closing its connection first.
     }
 
 private:

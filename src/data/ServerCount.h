@@ -11,7 +11,6 @@
 
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace server {
 
@@ -45,7 +44,6 @@ public:
 
 private:
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
 };
 
 // Closes the connections kept for counts (the books are closed).
