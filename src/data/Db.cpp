@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/LetterCase.h"
 #include "data/SchemaScript.h"
+#include "data/ServerCount.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
@@ -170,6 +171,17 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 }
 
 namespace {
+
+// The program's own connection to a server, which answers what the operator waits for: most of its
+// statements read a few thousand rows, and the server's parallel workers take longer to start than
+// that (a year's month sums: 140-200 ms with them on a loaded server, 20-30 ms without). A list's long
+// count runs on a connection of its own, which keeps them.
+QSqlDatabase openServerConnection(const QString& name, const QString& uri)
+{
+    QSqlDatabase db = server::Open(name, uri);
+    QSqlQuery(db).exec(u"SET max_parallel_workers_per_gather = 0"_s);
+    return db;
+}
 
 // The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
 constexpr const char* FiguresDue = "planner_figures_due";
@@ -407,7 +419,7 @@ void Db::openServer(schema::DbFile kind)
     const QString shown = m_settings.server.trimmed();
     if (kind != schema::DbFile::Main)
         throw DbError(u"参考数据文件不能放在数据库服务器上。"_s);
-    QSqlDatabase db = server::Open(m_name, m_settings.server);
+    QSqlDatabase db = openServerConnection(m_name, m_settings.server);
     m_dialect = Dialect(Backend::Server);
     QString failure;
     try {
@@ -518,6 +530,9 @@ Db::~Db()
 {
     m_indexFill.reset();
     m_checkpointer.reset();
+    // The lists' counts keep connections of their own to the books' server.
+    if (onServer())
+        server::CloseCountConnections();
     // The stations lock is let go with its member, after the connection below is closed.
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -584,7 +599,7 @@ void Db::reconnectIfLost()
         old.close();
     }
     QSqlDatabase::removeDatabase(m_name);
-    server::Open(m_name, m_settings.server);
+    openServerConnection(m_name, m_settings.server);
     m_lost = false;
 }
 

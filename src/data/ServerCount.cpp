@@ -8,8 +8,11 @@
 #include <QUuid>
 
 #include <condition_variable>
+#include <functional>
 #include <libpq-fe.h>
+#include <list>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,46 +23,190 @@ struct BackgroundCount::Shared {
     std::condition_variable ended;
     PGcancel* cancel = nullptr; // while the statement may run
     bool cancelled = false;
+    bool cancelSent = false; // the server was asked to stop the statement
     bool done = false;
     qint64 total = -1;
 };
 
 namespace {
 
-void run(BackgroundCount::Shared& s, const QString& uri, const QString& statement, const QVariantList& params)
-{
-    const QString name = u"count-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    qint64 total = -1;
-    try {
-        QSqlDatabase db = Open(name, uri);
-        bool wanted = false;
+// A new connection costs the server a process of its own, and the first statements on it the reading
+// of the tables' and indexes' descriptions: tens of ms, most of a short count's wait. So a count's
+// connection stays open for the next count to the same server, with the thread that opened it (a
+// connection is used only by its own thread). A few are kept idle.
+constexpr int KeptIdle = 2;
+
+class Worker {
+public:
+    // What a worker runs: a count on its connection, opened when it is not (again, when it was lost).
+    using Job = std::function<void(Worker&)>;
+
+    explicit Worker(const QString& uri) : m_uri(uri), m_thread([this] { loop(); }) {}
+    ~Worker()
+    {
         {
-            const std::lock_guard lock(s.mutex);
-            wanted = !s.cancelled;
-            if (wanted)
-                s.cancel = PQgetCancel(NativeConnection(db));
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
         }
-        try {
-            if (wanted)
-                if (QSqlQuery q = execOn(db, statement, params); q.next())
-                    total = q.value(0).toLongLong();
-        } catch (const DbError&) {
-            // Cancelled, or failed: the list counts on without it.
-        }
-        {
-            const std::lock_guard lock(s.mutex);
-            PQfreeCancel(s.cancel);
-            s.cancel = nullptr;
-        }
-        db.close();
-    } catch (const DbError&) {
-        // No connection: the same.
+        m_wake.notify_all();
+        m_thread.join();
     }
-    QSqlDatabase::removeDatabase(name);
-    const std::lock_guard lock(s.mutex);
-    s.total = total;
-    s.done = true;
-    s.ended.notify_all();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    const QString& uri() const { return m_uri; }
+    void start(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_job = std::move(job);
+        }
+        m_wake.notify_all();
+    }
+
+    // On the worker's thread.
+    QSqlDatabase& connection()
+    {
+        if (!m_db.isOpen()) {
+            dropConnection();
+            m_db = Open(m_name, m_uri);
+        }
+        return m_db;
+    }
+    void dropConnection()
+    {
+        if (m_db.isOpen())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    quint64 generation = 0; // the pool's when it was taken
+
+private:
+    void loop();
+
+    const QString m_uri;
+    const QString m_name = u"count-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase m_db; // only on the worker's thread
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Job m_job;
+    bool m_stop = false;
+    std::thread m_thread; // last: started once the members above are there
+};
+
+// The workers of the process: idle ones wait for a count; a busy one goes back to them when its count
+// ends, unless enough wait already or the connections were closed meanwhile: it ends then, and is
+// joined by the next take or close.
+class Pool {
+public:
+    Worker& take(const QString& uri)
+    {
+        // Ended workers are joined as `gone` goes, after the lock: their threads have left their loops.
+        std::list<std::unique_ptr<Worker>> gone;
+        const std::lock_guard lock(m_mutex);
+        gone.swap(m_ended);
+        const auto it = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto& w) { return w->uri() == uri; });
+        if (it != m_idle.end())
+            m_busy.splice(m_busy.end(), m_idle, it);
+        else
+            m_busy.push_back(std::make_unique<Worker>(uri));
+        m_busy.back()->generation = m_generation;
+        return *m_busy.back();
+    }
+
+    // False: the worker ends (its thread leaves its loop).
+    bool giveBack(Worker* w, bool keep)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_busy.begin(), m_busy.end(), [&](const auto& b) { return b.get() == w; });
+        if (it == m_busy.end())
+            return false;
+        keep = keep && w->generation == m_generation && m_idle.size() < KeptIdle;
+        (keep ? m_idle : m_ended).splice(keep ? m_idle.end() : m_ended.end(), m_busy, it);
+        return keep;
+    }
+
+    void close()
+    {
+        // Joined after the lock, each closing its connection first. A busy one ends after its count.
+        std::list<std::unique_ptr<Worker>> gone;
+        const std::lock_guard lock(m_mutex);
+        ++m_generation;
+        gone.swap(m_ended);
+        gone.splice(gone.end(), m_idle);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::list<std::unique_ptr<Worker>> m_idle, m_busy, m_ended;
+    quint64 m_generation = 0;
+};
+
+// Never destroyed: a worker's thread may still be handing itself back as the process ends.
+Pool& pool()
+{
+    static Pool* const p = new Pool;
+    return *p;
+}
+
+void Worker::loop()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || m_job; });
+            if (!m_job)
+                break;
+            job = std::exchange(m_job, nullptr);
+        }
+        job(*this);
+        job = nullptr;
+        if (!pool().giveBack(this, m_db.isOpen()))
+            break;
+    }
+    dropConnection();
+}
+
+// The count on the worker's connection; the total, or -1. A connection kept from an earlier count that
+// the server has dropped meanwhile (restarted, or it ended idle connections) is opened again once.
+qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statement, const QVariantList& params)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlDatabase* db = nullptr;
+        try {
+            db = &worker.connection();
+        } catch (const DbError&) {
+            return -1;
+        }
+        {
+            const std::lock_guard lock(s.mutex);
+            if (s.cancelled)
+                return -1;
+            s.cancel = PQgetCancel(NativeConnection(*db));
+        }
+        qint64 total = -1;
+        bool lost = false;
+        try {
+            if (QSqlQuery q = execOn(*db, statement, params); q.next())
+                total = q.value(0).toLongLong();
+        } catch (const DbError& e) {
+            lost = attempt == 0 && ConnectionLost(*db, e.detail());
+            // Cancelled, or failed: the list counts on without it. The connection is not kept.
+            worker.dropConnection();
+        }
+        const std::lock_guard lock(s.mutex);
+        PQfreeCancel(s.cancel);
+        s.cancel = nullptr;
+        // A stop the server was asked for may still reach the connection's next statement.
+        if (s.cancelSent)
+            worker.dropConnection();
+        if (!lost || s.cancelled)
+            return total;
+    }
+    return -1;
 }
 
 } // namespace
@@ -68,31 +215,40 @@ BackgroundCount::BackgroundCount(const QString& uri, const QString& statement, c
                                  QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
-    m_thread = std::thread([this, shared = m_shared, uri, statement, params] {
-        run(*shared, uri, statement, params);
-        // This object waits for the thread when it goes, so it is there to post to; an event posted to
-        // it is dropped unread when it goes first.
+    pool().take(uri).start([this, shared = m_shared, statement, params](Worker& worker) {
+        const qint64 total = count(worker, *shared, statement, params);
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->total = total;
+        }
+        // This object waits for `done` when it goes, so it is there to post to until then; an event
+        // posted to it is dropped unread when it goes first.
         QMetaObject::invokeMethod(
             this,
             [this, shared] {
                 bool cancelled = false;
-                qint64 total = -1;
+                qint64 counted = -1;
                 {
                     const std::lock_guard lock(shared->mutex);
                     cancelled = shared->cancelled;
-                    total = shared->total;
+                    counted = shared->total;
                 }
                 if (!cancelled)
-                    Q_EMIT finished(total);
+                    Q_EMIT finished(counted);
             },
             Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->done = true;
+        }
+        shared->ended.notify_all();
     });
 }
 
 BackgroundCount::~BackgroundCount()
 {
     cancel();
-    m_thread.join();
+    wait();
 }
 
 void BackgroundCount::cancel()
@@ -104,6 +260,7 @@ void BackgroundCount::cancel()
     if (m_shared->cancel) {
         char error[256];
         PQcancel(m_shared->cancel, error, sizeof error);
+        m_shared->cancelSent = true;
     }
 }
 
@@ -123,5 +280,7 @@ std::optional<qint64> BackgroundCount::wait()
     }
     return result();
 }
+
+void CloseCountConnections() { pool().close(); }
 
 } // namespace server

@@ -2,7 +2,8 @@
 // A list's count on a server, run on a connection and a thread of its own: the window shows its first
 // rows without waiting for it, and the main connection stays free for the operator's next query. A
 // count no longer wanted (a new search, the window closed) is cancelled on the server, so it stops
-// costing the server too.
+// costing the server too. The connection is kept for the next count (a new one costs more than a short
+// count), until CloseCountConnections.
 
 #include <QObject>
 #include <QString>
@@ -10,7 +11,6 @@
 
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace server {
 
@@ -18,12 +18,12 @@ class BackgroundCount : public QObject {
     Q_OBJECT
 
 public:
-    // Starts at once: the statement (one row, one number) with its bound values, on a new connection
-    // to the server at uri.
+    // Starts at once: the statement (one row, one number) with its bound values, on a connection to
+    // the server at uri that no other statement uses meanwhile.
     BackgroundCount(const QString& uri, const QString& statement, const QVariantList& params,
                     QObject* parent = nullptr);
-    // Cancels the statement on the server when it still runs and waits for its thread, which ends as
-    // soon as the server has stopped it.
+    // Cancels the statement on the server when it still runs and waits until the server has stopped
+    // it.
     ~BackgroundCount() override;
     BackgroundCount(const BackgroundCount&) = delete;
     BackgroundCount& operator=(const BackgroundCount&) = delete;
@@ -44,7 +44,9 @@ public:
 
 private:
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
 };
+
+// Closes the connections kept for counts (the books are closed).
+void CloseCountConnections();
 
 } // namespace server

@@ -17,6 +17,7 @@
 #include "data/Money.h"
 #include "data/Schema.h"
 #include "data/ServerCopy.h"
+#include "data/ServerCount.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
 
@@ -158,6 +159,71 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(u"SHOW statement_timeout"_s).toString(), u"0"_s);
         // A statement that fails is no statement stopped in time.
         QVERIFY_THROWS_EXCEPTION(DbError, db.scalarWithin(u"SELECT 1 / 0"_s, {}, 50));
+    }
+
+    // A list's count runs on a connection of its own, which stays open for the next count: a new one
+    // makes the server start a process and read the tables' descriptions again for each. A connection
+    // whose statement was stopped, or that the server dropped meanwhile, is not used again; the books
+    // closed, none stays open.
+    void countConnectionKept()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        const QString uri = shop.db().settings().server;
+        const auto counted = [&](const QString& statement) {
+            return server::BackgroundCount(uri, statement, {}).wait().value_or(-1);
+        };
+        const auto others = [&] {
+            return shop.db()
+                .scalar(u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"_s)
+                .toInt();
+        };
+        const qint64 pid = counted(u"SELECT pg_backend_pid()"_s);
+        QVERIFY(pid > 0);
+        QCOMPARE(counted(u"SELECT pg_backend_pid()"_s), pid);
+        QCOMPARE(others(), 1);
+
+        // Stopped while it runs: the next count is on another connection, and counts.
+        {
+            server::BackgroundCount slow(uri, u"SELECT count(*) FROM pg_sleep(60)"_s, {});
+            QTRY_VERIFY(shop.db().exists(u"SELECT 1 FROM pg_stat_activity WHERE pid = ? AND state = 'active'"_s, {pid}));
+        }
+        const qint64 next = counted(u"SELECT pg_backend_pid()"_s);
+        QVERIFY(next > 0 && next != pid);
+
+        // Dropped by the server while it was kept: opened again.
+        shop.db().exec(u"SELECT pg_terminate_backend(?)"_s, {next});
+        QTRY_VERIFY(!shop.db().exists(u"SELECT 1 FROM pg_stat_activity WHERE pid = ?"_s, {next}));
+        const qint64 again = counted(u"SELECT pg_backend_pid()"_s);
+        QVERIFY(again > 0 && again != next);
+        QCOMPARE(counted(u"SELECT count(*) FROM 交易"_s), shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toLongLong());
+
+        server::CloseCountConnections();
+        QTRY_COMPARE(others(), 0);
+    }
+
+    // The program's own connection plans without the server's parallel workers, whose start takes
+    // longer than its statements; a list's count, on a connection of its own, keeps the server's
+    // setting.
+    void parallelWorkersOnlyForCounts()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        // Too few rows for the planner to choose workers by cost: only whether it may.
+        const QStringList cheap{u"parallel_setup_cost"_s, u"parallel_tuple_cost"_s, u"min_parallel_table_scan_size"_s};
+        for (const QString& setting : cheap)
+            db.exec(u"SET %1 = 0"_s.arg(setting));
+        QStringList plan;
+        for (QSqlQuery q = db.exec(u"EXPLAIN SELECT count(*) FROM 交易 WHERE 客户姓名 <> 'x'"_s); q.next();)
+            plan << q.value(0).toString();
+        for (const QString& setting : cheap)
+            db.exec(u"RESET %1"_s.arg(setting));
+        QVERIFY2(!plan.join(u'\n').contains(u"Gather"_s), qPrintable(plan.join(u'\n')));
+
+        const qint64 server = db.scalar(u"SELECT reset_val::bigint FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"_s).toLongLong();
+        const QString setting = u"SELECT current_setting('max_parallel_workers_per_gather')::bigint"_s;
+        QCOMPARE(server::BackgroundCount(db.settings().server, setting, {}).wait().value_or(-1), server);
     }
 
     void keysAndValues()
