@@ -67,6 +67,19 @@ int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
     const unsigned char* aEnd = a + n1;
     const unsigned char* bEnd = b + n2;
     while (a < aEnd && b < bEnd) {
+        // Keys are mostly ASCII (trade numbers, codes) and an index search compares each with many
+        // others: ASCII characters are compared without decoding them.
+        if (*a < 0x80 && *b < 0x80) {
+            if (*a != *b) {
+                const char32_t x = fold(*a);
+                const char32_t y = fold(*b);
+                if (x != y)
+                    return x < y ? -1 : 1;
+            }
+            ++a;
+            ++b;
+            continue;
+        }
         const char32_t x = foldedAt(a, aEnd);
         const char32_t y = foldedAt(b, bEnd);
         if (x != y)
