@@ -355,7 +355,10 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
-            execOn(db, u"PRAGMA cache_size=-2000"_s, {});
+            // A search of a step list reads the open trades, their goods lines and the index pages
+            // that lead to them, about 10 MB at a million trades: with SQLite's 2 MB each search read
+            // them all from the system again. The cache fills only as far as the session reads.
+            execOn(db, purpose == Purpose::Use ? u"PRAGMA cache_size=-16384"_s : u"PRAGMA cache_size=-2000"_s, {});
             if (purpose == Purpose::UpgradeOnly) {
                 // The pages the upgrade wrote go into the file now, on the upgrade's thread: left in
                 // the journal, they would be written back by the first commit of the program's own
