@@ -161,10 +161,12 @@ void SqlListModel::reload()
             std::optional<QVariant> all;
             if (m_db.onServer()) {
                 all = m_db.scalarWithin(u"SELECT count(*) "_s + m_fromWhere, m_params, countWaitMs);
-            } else {
-                // On a data file the first page is read first, and only the rows after it are
-                // counted: a word in few of the rows walks most of the list for its first page, which
-                // a count of the whole list walked again. A short first page is the whole list.
+            } else if (!(all = m_db.scalarWithinSteps(u"SELECT count(*) "_s + m_fromWhere, m_params, QuickCountSteps))) {
+                // A count that an index answers at once (a customer's few trades) still comes first:
+                // the first page then stops at the list's last row. One that walks the list gives way
+                // at once, the first page is read, and only the rows after it are counted: a word in
+                // few of the rows walks most of the list for its first page, which a count of the
+                // whole list walked again. A short first page is the whole list.
                 m_total = PageSize;
                 try {
                     first = readPage(0);

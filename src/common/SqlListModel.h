@@ -41,6 +41,9 @@ public:
     static constexpr int FirstCount = 5000;
     // How long a list's count may take before the list shows without its total (tests set 0).
     static inline int countWaitMs = 80;
+    // On a data file, the count before a list shows may take this many steps of SQLite's machine
+    // (a few hundred rows): one that walks the list is made after the first page instead.
+    static constexpr qint64 QuickCountSteps = 5000;
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);

@@ -664,6 +664,33 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
     }
 }
 
+std::optional<QVariant> Db::scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps)
+{
+    sqlite3* handle = onServer() || inTransaction() ? nullptr : NativeHandle(database());
+    if (!handle)
+        return scalar(sql, params);
+    struct Budget {
+        qint64 left;
+        bool spent = false;
+    } budget{steps / 1000};
+    sqlite3_progress_handler(
+        handle, 1000,
+        [](void* b) {
+            auto* counted = static_cast<Budget*>(b);
+            counted->spent = counted->spent || --counted->left < 0;
+            return counted->spent ? 1 : 0;
+        },
+        &budget);
+    const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    try {
+        return scalar(sql, params);
+    } catch (const DbError&) {
+        if (budget.spent)
+            return std::nullopt;
+        throw;
+    }
+}
+
 qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)
 {
     if (onServer()) {

@@ -327,15 +327,15 @@ private Q_SLOTS:
     void searchWalksItsRowsOnce_data()
     {
         QTest::addColumn<int>("every"); // one goods in this many matches
-        QTest::newRow("a short first page") << 20;
-        QTest::newRow("a full first page far down the list") << 10;
+        QTest::newRow("a short first page") << 60;
+        QTest::newRow("a full first page far down the list") << 40;
     }
 
     void searchWalksItsRowsOnce()
     {
         QFETCH(int, every);
         TestAppDir dir;
-        addGoods(dir.db(), 3000);
+        addGoods(dir.db(), 10000);
         dir.db().exec(u"UPDATE 商品目录 SET 商品名称 = '稀有' || id WHERE id % ? = 0"_s, {every});
         const QString fromWhere = u"FROM 商品目录 WHERE 商品名称 LIKE ? ESCAPE '\\'"_s;
         const QVariantList word{LikeContains(u"稀有"_s)};
@@ -343,9 +343,9 @@ private Q_SLOTS:
         SqlListModel model(dir.db());
         model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
         const qint64 steps = statementSteps(dir.db(), [&] { model.setQuery(fromWhere, word, u"id"_s); });
-        QCOMPARE(model.totalCount(), 3000 / every);
+        QCOMPARE(model.totalCount(), 10000 / every);
         QVERIFY(model.totalFinal());
-        QCOMPARE(model.key(model.totalCount() - 1).toInt(), 3000);
+        QCOMPARE(model.key(model.totalCount() - 1).toInt(), 10000 / every * every);
         QVERIFY2(steps < walk * 13 / 10, qPrintable(u"%1 steps, one walk of the list %2"_s.arg(steps).arg(walk)));
     }
 
