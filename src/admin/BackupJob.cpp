@@ -128,7 +128,12 @@ void BackupJob::start(const Plan& plan)
     cancelAndWait();
     m_cancel = false;
     m_running = true;
-    m_thread = std::thread([this, plan] { run(plan); });
+    m_thread = std::thread([this, plan] {
+        // It starts while the main window is still being drawn and reads the whole file (the copy, the
+        // checks): on a busy machine with few cores it must not take the UI thread's turns.
+        RunBelowUiThread();
+        run(plan);
+    });
 }
 
 void BackupJob::cancel()

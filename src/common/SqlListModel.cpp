@@ -124,6 +124,7 @@ void SqlListModel::reload()
     // last count of the same rows (a title click, a refresh that finds no change) it still holds.
     int total = 0;
     bool pageFirst = false;
+    std::optional<Rows> first; // read before the count
     // On a server a full first page is counted on a connection of its own; inside an operation's
     // transaction the count must see its writes, so it stays on this one.
     const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
@@ -157,7 +158,28 @@ void SqlListModel::reload()
             // Counting every row of a long list costs as much as walking it (a common word tests
             // every trade): a count that does not answer at once gives way, and the list shows with
             // its first FirstCount rows and is counted on.
-            const std::optional<QVariant> all = m_db.scalarWithin(u"SELECT count(*) "_s + m_fromWhere, m_params, countWaitMs);
+            std::optional<QVariant> all;
+            if (m_db.onServer()) {
+                all = m_db.scalarWithin(u"SELECT count(*) "_s + m_fromWhere, m_params, countWaitMs);
+            } else if (!(all = m_db.scalarWithinSteps(u"SELECT count(*) "_s + m_fromWhere, m_params, QuickCountSteps))) {
+                // A count that an index answers at once (a customer's few trades) still comes first:
+                // the first page then stops at the list's last row. One that walks the list gives way
+                // at once, the first page is read, and only the rows after it are counted: a word in
+                // few of the rows walks most of the list for its first page, which a count of the
+                // whole list walked again. A short first page is the whole list.
+                m_total = PageSize;
+                try {
+                    first = readPage(0);
+                    if (first->size() < PageSize)
+                        all = qint64(first->size());
+                    else if (const std::optional<qint64> after = countBeforeWithin(edgeOf(first->last()), true, -1, countWaitMs))
+                        all = PageSize + *after;
+                } catch (...) {
+                    m_total = 0;
+                    throw;
+                }
+                m_total = 0;
+            }
             if (all) {
                 total = all->toInt();
             } else {
@@ -177,15 +199,16 @@ void SqlListModel::reload()
     if (total > 0) {
         m_total = total;
         try {
-            Rows first = readPage(0);
-            if (pageFirst && first.size() < PageSize) {
+            if (!first)
+                first = readPage(0);
+            if (pageFirst && first->size() < PageSize) {
                 // A short first page is the whole list.
                 m_counting = false;
-                m_total = int(first.size());
+                m_total = int(first->size());
                 m_counted = {m_count.stamp, m_fromWhere, m_params, m_total};
             }
             if (m_total > 0)
-                m_pages.insert(0, std::move(first));
+                m_pages.insert(0, std::move(*first));
         } catch (...) {
             m_total = 0;
             m_counting = false;
@@ -477,36 +500,50 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
 
 qint64 SqlListModel::countBefore(const Edge& edge, bool after, qint64 limit) const
 {
+    return *countBeforeWithin(edge, after, limit, -1);
+}
+
+std::optional<qint64> SqlListModel::countBeforeWithin(const Edge& edge, bool after, qint64 limit, int ms) const
+{
     // Before in list order is after in the other direction: the same runs, counted.
     const bool up = m_descending != after; // reading backward (forward, for after)
     const QString cmp = up ? u">"_s : u"<"_s;
     const QString key = keyExpr();
+    QElapsedTimer clock;
+    clock.start();
     // With a limit, counting stops there: the answer is then at least the limit.
-    const auto count = [this, limit](const QStringList& conditions, const QVariantList& values) {
-        if (limit < 0)
-            return m_db.scalar(u"SELECT count(*) "_s + where(conditions), m_params + values).toLongLong();
-        return m_db
-            .scalar(u"SELECT count(*) FROM (SELECT 1 "_s + where(conditions) + u" LIMIT ?) AS counted"_s,
-                    m_params + values + QVariantList{limit})
-            .toLongLong();
+    const auto count = [&](const QStringList& conditions, const QVariantList& values) -> std::optional<qint64> {
+        const QString sql = limit < 0
+            ? u"SELECT count(*) "_s + where(conditions)
+            : u"SELECT count(*) FROM (SELECT 1 "_s + where(conditions) + u" LIMIT ?) AS counted"_s;
+        const QVariantList params = m_params + values + (limit < 0 ? QVariantList{} : QVariantList{limit});
+        if (ms < 0)
+            return m_db.scalar(sql, params).toLongLong();
+        const qint64 left = ms - clock.elapsed();
+        const std::optional<QVariant> counted = left > 0 ? m_db.scalarWithin(sql, params, int(left)) : std::nullopt;
+        return counted ? std::optional<qint64>(counted->toLongLong()) : std::nullopt;
+    };
+    const auto sum = [](std::optional<qint64> a, std::optional<qint64> b) {
+        return a && b ? std::optional<qint64>(*a + *b) : std::nullopt;
     };
     if (m_orderExpr.isEmpty())
         return count({key + u' ' + cmp + u" ?"_s}, {edge.key});
     if (edge.sort.isNull()) {
-        const qint64 nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
-        return up ? nulls + count({m_orderExpr + u" IS NOT NULL"_s}, {}) : nulls;
+        const std::optional<qint64> nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
+        return up && nulls ? sum(nulls, count({m_orderExpr + u" IS NOT NULL"_s}, {})) : nulls;
     }
-    qint64 others = 0;
+    std::optional<qint64> others;
     if (m_db.onServer()) {
         others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
     } else {
         // A data file's planner takes only the sort value's part of a row-value comparison from the
         // index and tests the pair on every row it walks, which doubles a long count: the rows past
         // the sort value and those sharing it are counted apart, each wholly by the index.
-        others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort})
-            + count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key});
+        others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort});
+        if (others)
+            others = sum(others, count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key}));
     }
-    return up || !m_sortNulls ? others : others + count({m_orderExpr + u" IS NULL"_s}, {});
+    return up || !m_sortNulls || !others ? others : sum(others, count({m_orderExpr + u" IS NULL"_s}, {}));
 }
 
 int SqlListModel::pageRows(int page) const { return qMin(PageSize, headRows() - page * PageSize); }

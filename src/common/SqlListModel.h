@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Db;
 namespace server {
@@ -40,6 +41,9 @@ public:
     static constexpr int FirstCount = 5000;
     // How long a list's count may take before the list shows without its total (tests set 0).
     static inline int countWaitMs = 80;
+    // On a data file, the count before a list shows may take this many steps of SQLite's machine
+    // (a few hundred rows): one that walks the list is made after the first page instead.
+    static constexpr qint64 QuickCountSteps = 5000;
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);
@@ -146,6 +150,8 @@ private:
     // How many rows precede the edge in list order (follow it, with after); with a limit, at most
     // about that many are counted (the answer is then at least the limit).
     qint64 countBefore(const Edge& edge, bool after = false, qint64 limit = -1) const;
+    // The same within ms milliseconds on a data file (ms < 0: no limit); nothing when it takes longer.
+    std::optional<qint64> countBeforeWithin(const Edge& edge, bool after, qint64 limit, int ms) const;
     // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
     // Counts the rows from the first on, in slices after the first page; wholeTried: the count
     // statement is not tried whole first (it was, or the count runs elsewhere).

@@ -367,7 +367,10 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
-            execOn(db, u"PRAGMA cache_size=-2000"_s, {});
+            // A search of a step list reads the open trades, their goods lines and the index pages
+            // that lead to them, about 10 MB at a million trades: with SQLite's 2 MB each search read
+            // them all from the system again. The cache fills only as far as the session reads.
+            execOn(db, purpose == Purpose::Use ? u"PRAGMA cache_size=-16384"_s : u"PRAGMA cache_size=-2000"_s, {});
             if (purpose == Purpose::UpgradeOnly) {
                 // The pages the upgrade wrote go into the file now, on the upgrade's thread: left in
                 // the journal, they would be written back by the first commit of the program's own
@@ -671,6 +674,33 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
         return scalar(sql, params);
     } catch (const DbError&) {
         if (deadline.passed)
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::optional<QVariant> Db::scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps)
+{
+    sqlite3* handle = onServer() || inTransaction() ? nullptr : NativeHandle(database());
+    if (!handle)
+        return scalar(sql, params);
+    struct Budget {
+        qint64 left;
+        bool spent = false;
+    } budget{steps / 1000};
+    sqlite3_progress_handler(
+        handle, 1000,
+        [](void* b) {
+            auto* counted = static_cast<Budget*>(b);
+            counted->spent = counted->spent || --counted->left < 0;
+            return counted->spent ? 1 : 0;
+        },
+        &budget);
+    const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    try {
+        return scalar(sql, params);
+    } catch (const DbError&) {
+        if (budget.spent)
             return std::nullopt;
         throw;
     }

@@ -52,6 +52,10 @@ public:
     // The value of a query that may take long, when it answers within `ms`; nothing when it takes
     // longer (the query is stopped then). Inside a transaction the query runs to its end.
     std::optional<QVariant> scalarWithin(const QString& sql, const QVariantList& params, int ms);
+    // On a data file: the value when the statement needs at most about `steps` steps of SQLite's
+    // machine (counted in thousands), else nothing; the same on any machine, however busy. A server
+    // answers as scalar does.
+    std::optional<QVariant> scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps);
     // Runs one INSERT of one row into the table (keyed by its autonumber or hidden id) and returns the
     // new row's key; throws DbError when the statement fails or adds no row.
     qint64 insert(const QString& table, const QString& sql, const QVariantList& params = {});

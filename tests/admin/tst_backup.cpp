@@ -22,7 +22,11 @@
 #include <QTest>
 #include <QUuid>
 
+#include <atomic>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -380,6 +384,20 @@ private Q_SLOTS:
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(u"; "_s)));
         QCOMPARE(CheckCopy(copy), QString());
+    }
+
+    // The job starts while the main window is drawn and reads the whole file: on a machine with few
+    // cores its thread gives way to the UI thread.
+    void jobRunsBelowTheUiThread()
+    {
+        TestAppDir dir;
+        AddTrades(dir.db(), 50);
+        std::atomic<int> niceness{-100};
+        SetCopyStepHook([&] { niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+        const JobReport report = RunJob(StartPlan(dir.db(), dir.path(), Day, true));
+        QCOMPARE(report.copied, CopyResult::Done);
+        QVERIFY2(niceness > getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())),
+                 qPrintable(u"the job's thread runs at nice %1"_s.arg(niceness.load())));
     }
 
     // A job stopped half way (the operator leaves) leaves no start copy and no day mark, and the

@@ -94,6 +94,24 @@ qint64 vmSteps(Db& db, const std::function<void()>& work)
     return steps;
 }
 
+// The same, summed over the statements as each ends: also counts the statements run under a time
+// limit, whose own progress handler takes the place of vmSteps's.
+qint64 statementSteps(Db& db, const std::function<void()>& work)
+{
+    qint64 steps = 0;
+    sqlite3* handle = NativeHandle(db.database());
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_PROFILE,
+        [](unsigned, void* counter, void* statement, void*) {
+            *static_cast<qint64*>(counter) += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
+            return 0;
+        },
+        &steps);
+    const auto off = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    work();
+    return steps;
+}
+
 } // namespace
 
 class TestSqlListModel : public QObject {
@@ -285,6 +303,34 @@ private Q_SLOTS:
         const QList<qint64> order = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id"_s));
         for (int row : {300, 449})
             QCOMPARE(model.rowOfKey(order[row]), row);
+    }
+
+    // On a data file a list counted before it shows walks its rows once: a condition found in few
+    // rows walks most of the list for the first page, and the count goes on from that page's last row
+    // instead of walking the list again; a short first page is the whole list and is not counted.
+    void searchWalksItsRowsOnce_data()
+    {
+        QTest::addColumn<int>("every"); // one goods in this many matches
+        QTest::newRow("a short first page") << 60;
+        QTest::newRow("a full first page far down the list") << 40;
+    }
+
+    void searchWalksItsRowsOnce()
+    {
+        QFETCH(int, every);
+        TestAppDir dir;
+        addGoods(dir.db(), 10000);
+        dir.db().exec(u"UPDATE 商品目录 SET 商品名称 = '稀有' || id WHERE id % ? = 0"_s, {every});
+        const QString fromWhere = u"FROM 商品目录 WHERE 商品名称 LIKE ? ESCAPE '\\'"_s;
+        const QVariantList word{LikeContains(u"稀有"_s)};
+        const qint64 walk = statementSteps(dir.db(), [&] { dir.db().scalar(u"SELECT count(*) "_s + fromWhere, word); });
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        const qint64 steps = statementSteps(dir.db(), [&] { model.setQuery(fromWhere, word, u"id"_s); });
+        QCOMPARE(model.totalCount(), 10000 / every);
+        QVERIFY(model.totalFinal());
+        QCOMPARE(model.key(model.totalCount() - 1).toInt(), 10000 / every * every);
+        QVERIFY2(steps < walk * 13 / 10, qPrintable(u"%1 steps, one walk of the list %2"_s.arg(steps).arg(walk)));
     }
 
     // A row added between two page reads: the next page starts right after the last row shown, so

@@ -44,6 +44,15 @@ private Q_SLOTS:
         QVERIFY(!ParseDateTimeText(u"2005-03-07 9:00:00"_s).isValid());
     }
 
+    // Read by hand for speed, a date text still means what Qt's parser of the form makes of it.
+    void readsAsTheFormsParser()
+    {
+        for (const QString& text : {u"2004-02-29"_s, u"1900-02-29"_s, u"2005-13-01"_s, u"2005-00-10"_s, u"2005-12-00"_s,
+                                    u"0000-01-01"_s, u"9999-12-31"_s, u"2005-03- 7"_s, u"+005-03-07"_s, u"-005-03-07"_s,
+                                    u"２００５-03-07"_s, u"2005-03-0７"_s, u"2005_03_07"_s})
+            QVERIFY2(ParseDateText(text) == QDate::fromString(text, u"yyyy-MM-dd"_s), qPrintable(text));
+    }
+
     void textOrderIsTimeOrder()
     {
         const QList<QDateTime> times{

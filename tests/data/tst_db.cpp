@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 class TestDb : public QObject {
@@ -436,6 +438,16 @@ private Q_SLOTS:
         for (const QString& typed : {u"ａｂ"_s, u"äX"_s, u"ΣΟΦΊΑ"_s, u"ab"_s, u"aX"_s})
             QVERIFY2(dir.db().exists(u"SELECT 1 FROM 客户 WHERE 网名 = ?"_s, {typed}), qPrintable(typed));
         QVERIFY_THROWS_EXCEPTION(DbError, dir.db().exec(u"INSERT INTO 客户 (网名) VALUES ('äX')"_s));
+        // An index is in the order of the folded letters, ASCII and others mixed in one key.
+        for (const QString& name : {u"JY-10b"_s, u"jy-10A"_s, u"JY-1"_s, u"Jy-1Ä"_s, u"jy-1ã"_s, u"JY-1z"_s, u"JY-1["_s})
+            dir.db().exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
+        QStringList ordered;
+        for (QSqlQuery q = dir.db().exec(u"SELECT 网名 FROM 客户 INDEXED BY ux_客户_网名 ORDER BY 网名"_s); q.next();)
+            ordered << q.value(0).toString();
+        QStringList folded = ordered;
+        std::sort(folded.begin(), folded.end(),
+                  [](const QString& a, const QString& b) { return lettercase::Folded(a) < lettercase::Folded(b); });
+        QCOMPARE(ordered, folded);
     }
 
     void autonumberIsNotReused()
