@@ -68,6 +68,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -1781,11 +1782,20 @@ private:
             view = &ownView;
             model = &ownModel;
         }
+        // A server's list shows before it is counted: the far row is picked, and gone to, once the
+        // count is in.
+        const auto counted = [&] {
+            const QDeadlineTimer limit(options.limitSeconds * 1000);
+            while (!model->totalFinal() && !limit.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        };
+        counted();
         const int target = std::min(FarRow, model->totalCount()) - 1;
         if (target < 0)
             return;
         QVariant key;
         const auto toFarRow = [&](int) {
+            counted();
             view->setCurrentIndex(model->index(target, 0));
             view->scrollTo(model->index(target, 0));
             key = model->key(target);
