@@ -737,23 +737,38 @@ void Db::requireTransaction(const char* operation) const
 
 void Db::run(const QString& statement) { onConnection(statement, {}); }
 
-Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
+Transaction::Transaction(Db& db, Commit commit) : m_db(db), m_level(db.m_depth)
 {
     if (m_level == 0) {
         m_db.reconnectIfLost();
-        const QStringList begin = m_db.dialect().beginWrite();
-        {
-            const WaitingToWrite waiting;
-            m_db.run(begin.first());
+        QStringList begin = m_db.dialect().beginWrite();
+        if (commit == Commit::Relaxed) {
+            if (m_db.onServer()) {
+                begin << u"SET LOCAL synchronous_commit = off"_s;
+            } else if (!m_db.settings().shared && m_db.scalar(u"PRAGMA synchronous"_s).toInt() == 2) {
+                // In WAL mode NORMAL syncs the log before it is copied into the file, not at each
+                // commit. A shared file keeps its rollback journal, which needs every sync.
+                m_db.run(u"PRAGMA synchronous=NORMAL"_s);
+                m_syncRelaxed = true;
+            }
         }
         try {
-            for (const QString& statement : begin.mid(1))
-                m_db.run(statement);
-        } catch (const DbError&) {
-            try {
-                m_db.run(u"ROLLBACK"_s);
-            } catch (const DbError&) {
+            {
+                const WaitingToWrite waiting;
+                m_db.run(begin.first());
             }
+            try {
+                for (const QString& statement : begin.mid(1))
+                    m_db.run(statement);
+            } catch (const DbError&) {
+                try {
+                    m_db.run(u"ROLLBACK"_s);
+                } catch (const DbError&) {
+                }
+                throw;
+            }
+        } catch (const DbError&) {
+            restoreSync();
             throw;
         }
     } else {
@@ -773,6 +788,20 @@ void Transaction::commit()
     --m_db.m_depth;
     if (m_level == 0)
         --openWriteTransactions;
+    restoreSync();
+}
+
+void Transaction::restoreSync()
+{
+    if (!m_syncRelaxed)
+        return;
+    m_syncRelaxed = false;
+    try {
+        m_db.run(u"PRAGMA synchronous=FULL"_s);
+    } catch (const DbError& e) {
+        // Setting it touches no file; a connection that refuses it is closed and cannot commit anyway.
+        qWarning("durable commits not restored: %s", qPrintable(e.detail()));
+    }
 }
 
 Transaction::~Transaction()
@@ -792,6 +821,7 @@ Transaction::~Transaction()
     } catch (const DbError&) {
         // SQLite may already have rolled back by itself; there is nothing more to undo.
     }
+    restoreSync();
 }
 
 bool WriteTransactionOpen() { return openWriteTransactions > 0; }

@@ -113,16 +113,25 @@ private:
 // reached.
 class Transaction {
 public:
-    explicit Transaction(Db& db);
+    // How the commit reaches the disk. Relaxed is for figures the program works out again from the books
+    // (rankings): their commit does not wait for the disk, so a power cut or a server's crash can lose
+    // the last such transactions, never the books' consistency, and the next run writes them again. Only
+    // the outermost transaction decides; the books' own writes are always durable.
+    enum class Commit { Durable, Relaxed };
+    explicit Transaction(Db& db, Commit commit = Commit::Durable);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
 
 private:
+    // Gives the data file's connection its durable commits back after a relaxed transaction.
+    void restoreSync();
+
     Db& m_db;
     int m_level;
     bool m_done = false;
+    bool m_syncRelaxed = false; // the data file's connection commits without syncing until restoreSync
 };
 
 // True while a write transaction is open on any connection of this process.

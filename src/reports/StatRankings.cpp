@@ -83,7 +83,7 @@ RankingList RankGoods(Db& db, int year, int month, GoodsOrder order)
 {
     const MonthRange range = MonthWindow(year, month);
     const QString measure = order == GoodsOrder::Turnover ? u"销售额"_s : u"本月售出"_s;
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Commit::Relaxed);
     // Every item gets the month's figures; only rows whose figures change are written, so looking at a
     // month again writes nothing. Every stock-out of the month counts, whatever its reason; the value is
     // cut to whole units toward zero (integer division: a server's sum of whole numbers is a decimal, so
@@ -130,7 +130,7 @@ RankingList ListTrades(Db& db, int year, int month, TradeOrder)
 RankingList RankTrades(Db& db, int year, int month, TradeOrder order)
 {
     const MonthRange range = MonthWindow(year, month);
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Commit::Relaxed);
     // Only ranks that change are written.
     db.exec(u"UPDATE 交易 SET 排行 = r.rk FROM "
             "(SELECT 流水号 AS n, row_number() OVER (ORDER BY %1 DESC, 流水号) AS rk FROM 交易 "
@@ -402,7 +402,7 @@ bool WriteCustomerSlice(Db& db, CustomerRun& run)
     const MonthRange range = MonthWindow(run.year, run.month);
     QElapsedTimer spent;
     spent.start();
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Commit::Relaxed);
     Refresh(db, run, range);
     if (run.written < run.customers.size()) {
         // A statement's values cost the most in preparing them, and more the more there are: the slice

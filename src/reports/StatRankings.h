@@ -6,7 +6,8 @@
 // first and writes afterwards, a slice at a time (RankCustomers, WriteCustomerSlice): on years of
 // books its writes touch thousands of customers. It never
 // touches 客户.交易额: that is the base the points are worked out from; the month's turnover is
-// computed in the list itself.
+// computed in the list itself. Being worked out again at every run, the figures are committed without
+// waiting for the disk (Transaction::Commit::Relaxed).
 
 #include <QList>
 #include <QString>

@@ -515,6 +515,45 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(u"SELECT group_concat(商店名称) FROM 商店目录"_s).toString(), u"outer"_s);
     }
 
+    // A relaxed transaction's commit skips the sync of the log, and only its own: the books' writes
+    // after it, after one rolled back, and a relaxed one inside a durable one sync as ever; a shared
+    // file, with its rollback journal, always syncs.
+    void relaxedCommitsOnlyTheirOwn()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        const auto sync = [](Db& on) { return on.scalar(u"PRAGMA synchronous"_s).toInt(); };
+        constexpr int Normal = 1, Full = 2;
+        QCOMPARE(sync(db), Full);
+        {
+            Transaction tx(db, Transaction::Commit::Relaxed);
+            QCOMPARE(sync(db), Normal);
+            db.exec(u"INSERT INTO 商店目录 (商店名称) VALUES ('kept')"_s);
+            tx.commit();
+        }
+        QCOMPARE(sync(db), Full);
+        QCOMPARE(db.scalar(u"SELECT group_concat(商店名称) FROM 商店目录"_s).toString(), u"kept"_s);
+        try {
+            Transaction tx(db, Transaction::Commit::Relaxed);
+            db.exec(u"INSERT INTO 没有这个表 VALUES (1)"_s);
+            tx.commit();
+        } catch (const DbError&) {
+        }
+        QCOMPARE(sync(db), Full);
+        {
+            Transaction outer(db);
+            Transaction inner(db, Transaction::Commit::Relaxed);
+            QCOMPARE(sync(db), Full);
+            inner.commit();
+            outer.commit();
+        }
+        QCOMPARE(sync(db), Full);
+
+        Db shared({dir.file(u"zip"_s), true}, u"shared"_s, schema::DbFile::Ref);
+        Transaction tx(shared, Transaction::Commit::Relaxed);
+        QCOMPARE(sync(shared), Full);
+    }
+
     // The new row's own id, also after other rows were added and removed; a statement that adds no row
     // is an error, not the id of an earlier row.
     void insertReturnsTheNewRowsId()

@@ -226,6 +226,30 @@ private Q_SLOTS:
         QCOMPARE(server::BackgroundCount(db.settings().server, setting, {}).wait().value_or(-1), server);
     }
 
+    // A relaxed transaction's commit does not wait for the server's log flush; the books' writes after
+    // it, and a relaxed one inside a durable one, do.
+    void relaxedCommitsOnlyTheirOwn()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        const auto flush = [&] { return db.scalar(u"SELECT current_setting('synchronous_commit')"_s).toString(); };
+        // The test cluster itself does not wait for its log: the session takes an operator's server's setting.
+        db.exec(u"SET synchronous_commit = on"_s);
+        const auto reset = qScopeGuard([&] { db.exec(u"RESET synchronous_commit"_s); });
+        const QString server = flush();
+        QCOMPARE(server, u"on"_s);
+        {
+            Transaction tx(db, Transaction::Commit::Relaxed);
+            QCOMPARE(flush(), u"off"_s);
+            tx.commit();
+        }
+        QCOMPARE(flush(), server);
+        Transaction outer(db);
+        Transaction inner(db, Transaction::Commit::Relaxed);
+        QCOMPARE(flush(), server);
+    }
+
     void keysAndValues()
     {
         NEED_SERVER();
