@@ -624,17 +624,23 @@ sqlite3* NativeHandle(const QSqlDatabase& db)
 
 namespace {
 
-struct Deadline {
-    QElapsedTimer clock;
-    qint64 ms = 0;
-    bool passed = false;
-};
-
-int stopWhenLate(void* deadline)
+// Runs a statement on a data file's connection, handing SQLite's progress every 1 000 steps to `stop`;
+// a statement it stopped answers nothing.
+template <typename Stop>
+std::optional<QVariant> ScalarUnless(Db& db, sqlite3* handle, const QString& sql, const QVariantList& params, Stop stop)
 {
-    auto* d = static_cast<Deadline*>(deadline);
-    d->passed = d->passed || d->clock.elapsed() >= d->ms;
-    return d->passed ? 1 : 0;
+    bool stopped = false;
+    auto check = [&] { return stopped = stopped || stop(); };
+    sqlite3_progress_handler(
+        handle, 1000, [](void* c) { return (*static_cast<decltype(check)*>(c))() ? 1 : 0; }, &check);
+    const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    try {
+        return db.scalar(sql, params);
+    } catch (const DbError&) {
+        if (stopped)
+            return std::nullopt;
+        throw;
+    }
 }
 
 } // namespace
@@ -665,18 +671,9 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
     sqlite3* handle = NativeHandle(database());
     if (!handle)
         return scalar(sql, params);
-    Deadline deadline;
-    deadline.ms = ms;
-    deadline.clock.start();
-    sqlite3_progress_handler(handle, 1000, stopWhenLate, &deadline);
-    const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
-    try {
-        return scalar(sql, params);
-    } catch (const DbError&) {
-        if (deadline.passed)
-            return std::nullopt;
-        throw;
-    }
+    QElapsedTimer clock;
+    clock.start();
+    return ScalarUnless(*this, handle, sql, params, [&] { return clock.elapsed() >= ms; });
 }
 
 std::optional<QVariant> Db::scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps)
@@ -684,26 +681,8 @@ std::optional<QVariant> Db::scalarWithinSteps(const QString& sql, const QVariant
     sqlite3* handle = onServer() || inTransaction() ? nullptr : NativeHandle(database());
     if (!handle)
         return scalar(sql, params);
-    struct Budget {
-        qint64 left;
-        bool spent = false;
-    } budget{steps / 1000};
-    sqlite3_progress_handler(
-        handle, 1000,
-        [](void* b) {
-            auto* counted = static_cast<Budget*>(b);
-            counted->spent = counted->spent || --counted->left < 0;
-            return counted->spent ? 1 : 0;
-        },
-        &budget);
-    const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
-    try {
-        return scalar(sql, params);
-    } catch (const DbError&) {
-        if (budget.spent)
-            return std::nullopt;
-        throw;
-    }
+    qint64 left = steps / 1000;
+    return ScalarUnless(*this, handle, sql, params, [&] { return --left < 0; });
 }
 
 qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)
