@@ -1,6 +1,7 @@
 #include "data/Backup.h"
 
 #include "data/DbError.h"
+#include "data/ForkGuard.h"
 #include "data/LetterCase.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
@@ -41,26 +42,76 @@ void runHook(const std::function<void()>& which)
 
 void runStepHook() { runHook(stepHook); }
 
+// A copy or a check runs beside the UI thread, which may fork a reader's copy of the program meanwhile:
+// every call into SQLite here holds the fork guard (data/ForkGuard.h).
+
 // A raw connection that is closed on every way out.
 struct Connection {
     sqlite3* handle = nullptr;
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    ~Connection() { sqlite3_close_v2(handle); }
+    ~Connection()
+    {
+        const auto holding = forkguard::HoldForks();
+        sqlite3_close_v2(handle);
+    }
     bool open(const QString& path, int flags)
     {
+        const auto holding = forkguard::HoldForks();
         if (sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK)
             return false;
         lettercase::Register(handle);
         return true;
     }
-    bool exec(const char* sql) { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char* sql)
+    {
+        const auto holding = forkguard::HoldForks();
+        return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 };
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
-int stopWhenCancelled(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
+// Holds the fork guard for a long piece of work on a connection (a check's statement), giving way to a
+// waiting fork every 1 000 of its steps; a cancelled check stops there.
+class LongWork {
+public:
+    LongWork(sqlite3* handle, const std::atomic<bool>* cancel)
+        : m_handle(handle), m_cancel(cancel), m_hold(forkguard::HoldForks())
+    {
+        sqlite3_progress_handler(handle, 1000, step, this);
+    }
+    ~LongWork() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+private:
+    static int step(void* work)
+    {
+        auto* w = static_cast<LongWork*>(work);
+        forkguard::GiveWay(w->m_hold);
+        return cancelled(w->m_cancel) ? 1 : 0;
+    }
+
+    sqlite3* m_handle;
+    const std::atomic<bool>* m_cancel;
+    std::unique_lock<std::mutex> m_hold;
+};
+
+// The rows of a statement's first column, or why it failed.
+QString rowsOf(sqlite3* handle, const char* sql, QStringList& out, const std::atomic<bool>* cancel = nullptr)
+{
+    const LongWork work(handle, cancel);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(handle));
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        out.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errstr(rc));
+}
 
 // The connections of the checks running now, by their cancel flag, for InterruptChecks.
 QMutex checksMutex;
@@ -73,7 +124,6 @@ public:
     {
         if (!m_cancel)
             return;
-        sqlite3_progress_handler(handle, 10000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
         const QMutexLocker lock(&checksMutex);
         runningChecks.insert(m_cancel, m_handle);
     }
@@ -96,9 +146,13 @@ private:
 // Copies source into the open connection dst, step by step. SQLITE_DONE when complete.
 int copyPages(sqlite3* src, sqlite3* dst, const CopyOptions& options)
 {
-    sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
-    if (!backup)
-        return sqlite3_errcode(dst);
+    sqlite3_backup* backup = nullptr;
+    {
+        const auto holding = forkguard::HoldForks();
+        backup = sqlite3_backup_init(dst, "main", src, "main");
+        if (!backup)
+            return sqlite3_errcode(dst);
+    }
     int rc = SQLITE_OK;
     int busyRounds = 0;
     for (;;) {
@@ -107,11 +161,15 @@ int copyPages(sqlite3* src, sqlite3* dst, const CopyOptions& options)
             rc = SQLITE_INTERRUPT;
             break;
         }
-        rc = sqlite3_backup_step(backup, options.pagesPerStep > 0 ? options.pagesPerStep : -1);
-        if (options.progress) {
-            const qint64 total = sqlite3_backup_pagecount(backup);
-            options.progress(total - sqlite3_backup_remaining(backup), total);
+        qint64 total = 0, remaining = 0;
+        {
+            const auto holding = forkguard::HoldForks();
+            rc = sqlite3_backup_step(backup, options.pagesPerStep > 0 ? options.pagesPerStep : -1);
+            total = sqlite3_backup_pagecount(backup);
+            remaining = sqlite3_backup_remaining(backup);
         }
+        if (options.progress)
+            options.progress(total - remaining, total);
         if (rc == SQLITE_DONE)
             break;
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -125,6 +183,7 @@ int copyPages(sqlite3* src, sqlite3* dst, const CopyOptions& options)
             break;
         busyRounds = 0;
     }
+    const auto holding = forkguard::HoldForks();
     const int finished = sqlite3_backup_finish(backup);
     return rc == SQLITE_DONE && finished != SQLITE_OK ? finished : rc;
 }
@@ -221,16 +280,9 @@ QString checkOnce(const QString& file, const std::atomic<bool>* cancel)
     runHook(checkHook);
     if (cancelled(cancel))
         return CheckCancelled();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(c.handle, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(c.handle));
     QStringList found;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        found.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return QString::fromUtf8(sqlite3_errstr(rc));
+    if (const QString failure = rowsOf(c.handle, "PRAGMA quick_check", found, cancel); !failure.isEmpty())
+        return failure;
     if (found != QStringList{u"ok"_s})
         return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);
     return RepairCopyIndexes(file, cancel);
@@ -265,10 +317,13 @@ QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
     sqlite3_busy_timeout(c.handle, 5000);
     const InterruptibleCheck interruptible(cancel, c.handle);
     try {
-        substring::RegisterTokenizer(c.handle);
         if (!c.exec("BEGIN IMMEDIATE"))
             throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
-        substring::RepairIndexes(c.handle);
+        {
+            const LongWork work(c.handle, cancel);
+            substring::RegisterTokenizer(c.handle);
+            substring::RepairIndexes(c.handle);
+        }
         if (!c.exec("COMMIT"))
             throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
     } catch (const DbError& e) {
@@ -325,16 +380,7 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     Connection c;
     if (!c.open(file, SQLITE_OPEN_READONLY))
         return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
-    const auto rows = [&c](const char* sql, QStringList& out) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(c.handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            return QString::fromUtf8(sqlite3_errmsg(c.handle));
-        int rc = SQLITE_OK;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            out.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
-        sqlite3_finalize(stmt);
-        return rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errstr(rc));
-    };
+    const auto rows = [&c](const char* sql, QStringList& out) { return rowsOf(c.handle, sql, out); };
     QStringList found;
     QString failure = rows("PRAGMA integrity_check", found);
     if (!failure.isEmpty())

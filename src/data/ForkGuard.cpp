@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <pthread.h>
 
 namespace forkguard {
@@ -44,5 +46,15 @@ std::unique_lock<std::mutex> HoldForks()
 }
 
 bool ForkWaiting() { return waiting; }
+
+void GiveWay(std::unique_lock<std::mutex>& hold)
+{
+    if (!waiting)
+        return;
+    hold.unlock();
+    while (waiting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold.lock();
+}
 
 } // namespace forkguard

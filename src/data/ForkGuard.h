@@ -12,5 +12,8 @@ namespace forkguard {
 std::unique_lock<std::mutex> HoldForks();
 // True while a fork waits: a thread that works in pieces gives way before its next one.
 bool ForkWaiting();
+// Lets a waiting fork go and takes `hold` again after it. Called between two pieces of work, or from a
+// statement's progress handler, where SQLite holds nothing a child could need.
+void GiveWay(std::unique_lock<std::mutex>& hold);
 
 } // namespace forkguard

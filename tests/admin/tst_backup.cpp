@@ -8,6 +8,7 @@
 
 #include "admin/BackupJob.h"
 #include "admin/ShellService.h"
+#include "admin/TableBrowser.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
@@ -398,6 +399,36 @@ private Q_SLOTS:
         QCOMPARE(report.copied, CopyResult::Done);
         QVERIFY2(niceness > getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())),
                  qPrintable(u"the job's thread runs at nice %1"_s.arg(niceness.load())));
+    }
+
+    // A free query reads in a forked copy of the program: one forked while the job's thread is in the
+    // middle of a copy step or a check reads all the same.
+    void readersCopyForkedDuringTheJobRead()
+    {
+        TestAppDir dir;
+        AddTrades(dir.db(), 3000);
+        QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Done);
+        BackupJob job;
+        BackupJob::Plan plan = StartPlan(dir.db(), dir.path(), Day, true);
+        plan.pagesPerStep = 1;
+        QSemaphore started;
+        SetCopyStepHook([&] { started.release(); });
+        job.start(plan);
+        QVERIFY(started.tryAcquire(1, 20000));
+        admin::FreeQueryLimits limits;
+        limits.timeLimitMs = 10000;
+        int forks = 0;
+        for (; forks < 20 && job.running(); ++forks) {
+            try {
+                const std::unique_ptr<QAbstractItemModel> read(
+                    admin::RunFreeQuery(dir.file(u"db17.mdb"_s), u"SELECT count(*) FROM 交易"_s, nullptr, limits));
+                QCOMPARE(read->data(read->index(0, 0)).toLongLong(), 3000);
+            } catch (const AppError& e) {
+                QFAIL(qPrintable(u"fork %1: %2"_s.arg(forks).arg(e.message())));
+            }
+        }
+        QVERIFY2(forks >= 5, qPrintable(u"the job ended after %1 forks"_s.arg(forks)));
+        job.cancelAndWait();
     }
 
     // A job stopped half way (the operator leaves) leaves no start copy and no day mark, and the
