@@ -49,23 +49,35 @@ bool hasPairsIndex(const QString& table, const QString& column)
     });
 }
 
-// How a "contains" text is tested: as the indexes serve it best for a search; LIKE alone, for one row
-// at a time; or the server's caseless test of the text, which finds the same rows and which the server
-// applies fastest to a whole table (gathering every row that holds a common text: its doubled-character
-// test would cost each row far more).
-enum class Tests { Served, Plain, Gathered };
+// How a "contains" text is tested: as the indexes serve it best for a search; as they serve it for a
+// related row looked up from its listed row (the rows the substring index names are then a test of
+// their own, not the way in); LIKE alone, for one row at a time; or the server's caseless test of the
+// text, which finds the same rows and which the server applies fastest to a whole table (gathering
+// every row that holds a common text: its doubled-character test would cost each row far more).
+enum class Tests { Served, ServedPerRow, Plain, Gathered };
+
+// How a substring index narrows the rows a mode tests: not at all; by gathering the rows it names (the
+// way into the table); or as a test of each row reached by another way (a related row from its
+// listed row).
+enum class Narrowing { None, Gathered, EachRow };
+
+// The most rows the index names that a list of few rows still gathers rather than testing each of its
+// rows: a rare name, a word found nowhere. Each row gathered costs a read of its own far in the file
+// and of its listed row, a listed row tested about a look into an index; a step's trades are a few
+// thousand at a million trades.
+int GatheredForFewUpTo = 1000;
 
 // The tests of one mode on columns named with `owner`, joined by OR, each with its own bound value.
 // Every kind goes through here, so this is the one place that decides how a text is looked for;
-// `indexed` says whether a substring index narrows the rows.
+// `narrowing` says whether and how a substring index narrows the rows (EachRow only for ServedPerRow).
 // `viaIndex`, when given, receives for a text in too many rows to be gathered by default the condition
 // that the index narrows all the same (for counting them in bulk).
-SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& typed, bool& indexed,
+SearchCondition columnTests(const QString& owner, const SearchMode& mode, const QString& typed, Narrowing& narrowing,
                             Tests how = Tests::Served, SearchCondition* viaIndex = nullptr)
 {
     // Looked for as the books keep names: without what shows nothing.
     const QString text = WithoutLayoutControls(typed);
-    indexed = false;
+    narrowing = Narrowing::None;
     QString test;
     QVariant value;
     switch (mode.kind) {
@@ -122,17 +134,24 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     // exactly LIKE's. A text found in very many rows is left to LIKE alone: gathering all of them from
     // the index costs more than testing the rows of the list, and a search over all of them costs
     // about the same either way.
-    if (mode.kind == SearchKind::Contains && how == Tests::Served) {
+    // Tested per related row, the rows the index names are gathered once and each row looked up from
+    // its listed row is tested against them before it is read: the unary + keeps SQLite from taking
+    // them as the way into the table instead (which reads them all again for every listed row).
+    if (mode.kind == SearchKind::Contains && (how == Tests::Served || how == Tests::ServedPerRow)) {
         if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
             const QString match = substring::MatchQuery(text);
-            SearchCondition narrowed{
-                u"(%1.rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3)"_s.arg(owner, index->index, c.sql),
-                QVariantList{match} + c.params};
-            if (substring::FindsFewRows(*index, match)) {
-                c = narrowed;
-                indexed = true;
+            const auto narrowed = [&](Narrowing by) {
+                return SearchCondition{u"(%1%2.rowid IN (SELECT rowid FROM %3 WHERE %3 MATCH ?) AND %4)"_s.arg(
+                                           by == Narrowing::EachRow ? u"+"_s : QString(), owner, index->index, c.sql),
+                                       QVariantList{match} + c.params};
+            };
+            const int found = substring::RowsFound(*index, match);
+            if (found <= substring::FewRows) {
+                narrowing = how == Tests::ServedPerRow && found > GatheredForFewUpTo ? Narrowing::EachRow
+                                                                                      : Narrowing::Gathered;
+                c = narrowed(narrowing);
             } else if (viaIndex && !match.isEmpty()) {
-                *viaIndex = narrowed;
+                *viaIndex = narrowed(Narrowing::Gathered);
             }
         }
     }
@@ -199,21 +218,23 @@ const SearchMode& SearchModeTable::mode(const QString& caption) const
     return m_modes[m_fallback];
 }
 
-SearchCondition SearchModeTable::condition(const QString& caption, const QString& typed, SearchText how) const
+SearchCondition SearchModeTable::condition(const QString& caption, const QString& typed, SearchText how,
+                                           ListedRows listed) const
 {
     const QString text = how == SearchText::Trimmed ? typed.trimmed() : typed;
     if (text.isEmpty())
         throw AppError(EmptySearchMessage);
     const SearchMode& m = mode(caption);
-    bool indexed = false;
+    Narrowing narrowing = Narrowing::None;
     if (!m.relation)
-        return columnTests(m_table, m, text, indexed);
+        return columnTests(m_table, m, text, narrowing);
 
     // Without an index, the related rows of each listed row are found by the related table's index, so
     // the search costs the listed rows, not the whole related table.
     const SearchRelation& r = *m.relation;
     SearchCondition viaIndex;
-    SearchCondition c = columnTests(r.table, m, text, indexed, Tests::Served, &viaIndex);
+    SearchCondition c = columnTests(r.table, m, text, narrowing,
+                                    listed == ListedRows::Few ? Tests::ServedPerRow : Tests::Served, &viaIndex);
     if (c.isEmpty())
         return c;
     const auto gathered = [&](const QString& tests) {
@@ -224,7 +245,7 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     // alone. OFFSET 0 keeps the server from turning the test into a join. Counting every match that
     // way would test every listed row, so the count gathers the related rows that hold the text once.
     if (m.kind == SearchKind::Contains) {
-        bool unused = false;
+        Narrowing unused = Narrowing::None;
         const SearchCondition plain = columnTests(r.table, m, text, unused, Tests::Plain);
         if (commonOnServer(m_table, r.table, plain)) {
             SearchCondition perRow;
@@ -238,9 +259,17 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
         }
     }
     // Served by an index, the related rows that match are few and found first: the listed rows are
-    // then looked up from them by the listed table's index, instead of testing every listed row.
-    if (indexed) {
-        c.sql = gathered(c.sql);
+    // then looked up from them by the listed table's index, instead of testing every listed row. A
+    // list of few rows whose text the index finds in more related rows tests each of its rows instead
+    // (their related rows by the related table's index, against the rows the index named), which
+    // reads neither those related rows nor the listed rows of other lists.
+    // The listed rows found are gathered as row numbers, each looked up from its related row in turn
+    // (CROSS JOIN keeps that order): a set of numbers is built and read in the file's order without
+    // comparing the texts that relate the rows once more (a text key compares by the file's rule of
+    // equality, letter by letter). Equal by that rule, the rows found are those IN finds.
+    if (narrowing == Narrowing::Gathered) {
+        c.sql = u"(%1.rowid IN (SELECT listed_row.rowid FROM %2 CROSS JOIN %1 AS listed_row"
+                u" ON listed_row.%3 = %2.%4 WHERE %5))"_s.arg(m_table, r.table, r.listedColumn, r.column, c.sql);
         return c;
     }
     c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
@@ -261,6 +290,8 @@ void JudgeCommonWords(int share, qint64 rows)
     SampleShare = share;
     CommonRows = rows;
 }
+
+void GatherForFewListedUpTo(int rows) { GatheredForFewUpTo = rows; }
 
 SearchCondition EqualsCondition(const QString& table, const QString& column, const QVariant& value)
 {

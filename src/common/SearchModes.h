@@ -66,6 +66,13 @@ enum class SearchText {
 inline const QString EmptySearchMessage = QStringLiteral("请输入查询内容后再查询！");
 inline const QString NotANumberMessage = QStringLiteral("请输入数字！");
 
+// How many rows the list holds before it is searched, which decides how a mode over a related table
+// looks for its rows (the rows found are the same).
+enum class ListedRows {
+    Many, // a whole table: the related rows that hold the text are gathered and their listed rows looked up
+    Few,  // a part that an index of the listed table reads quickly (a step's open trades): each is tested
+};
+
 // The modes of one list over one table. The table's name qualifies every column, so the statement the
 // condition joins must name the table itself (FROM 交易, not an alias).
 class SearchModeTable {
@@ -83,8 +90,8 @@ public:
     // The condition of the mode for the typed text. Throws AppError: EmptySearchMessage when no text is
     // left (for every mode, "显示全部" included), NotANumberMessage when a WholeNumber mode gets a text
     // that is no whole number.
-    SearchCondition condition(const QString& caption, const QString& typed,
-                              SearchText how = SearchText::Trimmed) const;
+    SearchCondition condition(const QString& caption, const QString& typed, SearchText how = SearchText::Trimmed,
+                              ListedRows listed = ListedRows::Many) const;
 
 private:
     QString m_table;
@@ -95,6 +102,9 @@ private:
 // Tests: on a server a word a related table holds in more than `rows` rows, judged from a sample of
 // one row in `share`, is tested on the listed rows instead of gathered from the index (100, 20 000).
 void JudgeCommonWords(int share, qint64 rows);
+// Tests: a list of few rows gathers the related rows its index names when they are at most `rows`
+// (-1: never), and tests each of its rows for more (1 000).
+void GatherForFewListedUpTo(int rows);
 
 // One column of the table equal to a value, for the filters beside a mode box (a class, a state).
 SearchCondition EqualsCondition(const QString& table, const QString& column, const QVariant& value);

@@ -265,20 +265,19 @@ QString MatchQuery(const QString& text)
     return tokens.join(u" AND "_s);
 }
 
-bool FindsFewRows(const IndexedTable& index, const QString& match)
+int RowsFound(const IndexedTable& index, const QString& match)
 {
     if (match.isEmpty())
-        return false;
+        return FewRows + 1;
     try {
         // Counting stops one row past the limit, so the question costs at most FewRows rows.
         return MainDb()
-                   .scalar(u"SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)"_s.arg(
-                               quoted(index.index), QString::number(FewRows + 1)),
-                           {match})
-                   .toInt()
-            <= FewRows;
+            .scalar(u"SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)"_s.arg(
+                        quoted(index.index), QString::number(FewRows + 1)),
+                    {match})
+            .toInt();
     } catch (const DbError&) {
-        return true;
+        return 0;
     }
 }
 

@@ -51,14 +51,15 @@ bool IsIndexTable(const QString& name);
 // reading it).
 QString MatchQuery(const QString& text);
 
-// The most rows of a table a search gathers from its index (see FindsFewRows).
+// The most rows of a table a search gathers from its index (see RowsFound).
 inline constexpr int FewRows = 20000;
 
-// True when the MATCH value finds at most FewRows rows of the index, read in the main data file. More
-// rows than that cost more to gather from the index than a list of open trades costs to test with
-// LIKE; a search over the whole table costs about the same either way then. True also when the main
-// data file cannot be read here (the search itself then says why); false for an empty MATCH value.
-bool FindsFewRows(const IndexedTable& index, const QString& match);
+// The rows of the index the MATCH value finds, read in the main data file, counted up to FewRows + 1.
+// More rows than FewRows cost more to gather from the index than a list of open trades costs to test
+// with LIKE; a search over the whole table costs about the same either way then. 0 also when the main
+// data file cannot be read here (the search itself then says why); FewRows + 1 for an empty MATCH
+// value.
+int RowsFound(const IndexedTable& index, const QString& match);
 
 // Registers the tokenizer on a freshly opened connection (every connection of the program that may
 // read or write the index needs it), folding letters by the file's rule of text equality (lettercase);

@@ -134,18 +134,20 @@ TradeListQuery StepListQuery(const QString& state)
     return { u"FROM 交易 WHERE 交易.交易状态 = ?"_s, { state }, RegisteredOrder };
 }
 
-SearchCondition TradeSearchCondition(const QString& mode, const QString& typed)
+SearchCondition TradeSearchCondition(const QString& mode, const QString& typed, ListedRows listed)
 {
-    return searchModeTable().condition(mode, typed);
+    return searchModeTable().condition(mode, typed, SearchText::Trimmed, listed);
 }
 
 TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const QString& typed)
 {
-    const SearchCondition condition = TradeSearchCondition(mode, typed);
-    // A step's trades are the open ones, few at any size: testing each of them counts a common word
-    // sooner than gathering its goods lines, so the list counts with its own condition. It counts
-    // after its first page: a goods name's lines, gathered from the index, cost the page as much as
-    // the count, and a step holds fewer of its trades than a page, so the page is the whole list.
+    // A step's trades are the open ones, few at any size: each of them is tested (a goods name's lines
+    // by the trade's own, against the lines the index names), which costs less than reading every
+    // line that holds the name in years of trades, and counts a common word sooner than gathering its
+    // goods lines, so the list counts with its own condition. It counts after its first page: a goods
+    // name's page costs as much as its count, and a step holds fewer of the trades a name finds than a
+    // page, so the page is the whole list.
+    const SearchCondition condition = TradeSearchCondition(mode, typed, ListedRows::Few);
     TradeListQuery query = StepListQuery(state);
     query.fromWhere += condition.andWhere();
     query.params += condition.params;

@@ -54,7 +54,9 @@ TradeListQuery StepListQuery(const QString& state);
 TradeListQuery StepSearchQuery(const QString& state, const QString& mode, const QString& typed);
 // The condition of a mode for the typed text alone, without a state (the trade search lists every
 // state); the same refusals.
-SearchCondition TradeSearchCondition(const QString& mode, const QString& typed);
+// `listed`: ListedRows::Few for a list of one state's trades.
+SearchCondition TradeSearchCondition(const QString& mode, const QString& typed,
+                                     ListedRows listed = ListedRows::Many);
 
 // The row identity the lists keep their place by (backed by the index on 交易状态, 登记时间).
 inline const QString TradeListKey = QStringLiteral("流水号");

@@ -16,6 +16,7 @@
 #include "stock/GoodsCatalogue.h"
 #include "stock/PickerLists.h"
 #include "trade/TradeActions.h"
+#include "trade/TradeSearch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -133,6 +134,14 @@ QList<Search> searches(const QString& key)
             continue;
         const trade::TradeListQuery q = trade::StepSearchQuery(trade::StateContact, mode, key);
         result.append({u"trade list "_s + mode, u"SELECT 交易.流水号 "_s, q.fromWhere, q.params});
+        // A step's few trades test each of theirs against the related rows the index names, where it
+        // names more than a few; every trade is looked up from them.
+        GatherForFewListedUpTo(-1);
+        const trade::TradeListQuery each = trade::StepSearchQuery(trade::StateContact, mode, key);
+        GatherForFewListedUpTo(1000);
+        result.append({u"trade list, each trade tested "_s + mode, u"SELECT 交易.流水号 "_s, each.fromWhere, each.params});
+        const trade::TradeListQuery all = trade::TradeSearchQuery(mode, key);
+        result.append({u"trade search "_s + mode, u"SELECT 交易.流水号 "_s, all.fromWhere, all.params});
     }
     for (const QString& mode : stock::SearchModes() + QStringList{QString::fromUtf16(stock::FuzzySearchCaption)}) {
         if (mode == QString::fromUtf16(stock::ShowAllCaption))

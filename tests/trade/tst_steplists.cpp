@@ -13,6 +13,7 @@
 #include "common/Globals.h"
 #include "common/IniFile.h"
 #include "common/Rights.h"
+#include "common/SearchModes.h"
 #include "common/Session.h"
 #include "common/ShellWidget.h"
 #include "common/SqlListModel.h"
@@ -716,7 +717,9 @@ private Q_SLOTS:
     }
 
     // A goods name's lines are gathered from the substring index once for a search: a step holds fewer
-    // of the trades than a page, so its first page is the whole list, and it is not counted again.
+    // of the trades than a page, so its first page is the whole list, and it is not counted again. The
+    // lines are read from the step's trades (the lines the index names are only a test), not every
+    // line of years of trades that holds the name.
     void goodsNameGatheredOnce()
     {
         QStringList holding;
@@ -740,12 +743,25 @@ private Q_SLOTS:
             return ordered;
         }();
         QCOMPARE(expected.size(), 11);
+        // The name's 15 lines stand for the thousands of years of trades.
+        GatherForFewListedUpTo(5);
+        const auto restore = qScopeGuard([] { GatherForFewListedUpTo(1000); });
         auto w = openList(u"TForm_contact"_s);
         Child<QComboBox>(w.get(), "ComboBox1")->setCurrentText(u"按商品名称查询"_s);
         Child<QLineEdit>(w.get(), "Edit_Find")->setText(u"保温杯 105"_s);
         const QStringList run = statementsRun(db(), [&] { Child<QPushButton>(w.get(), "BitBtn7")->click(); });
         const auto gathering = [](const QString& sql) { return sql.contains(u"MATCH"_s) && sql.contains(u"FROM 交易 "_s); };
         QCOMPARE(std::count_if(run.begin(), run.end(), gathering), 1);
+        // The statement as it ran, its values unbound (a plan needs none).
+        QString plan;
+        sqlite3_stmt* explain = nullptr;
+        const QByteArray sql = "EXPLAIN QUERY PLAN " + std::find_if(run.begin(), run.end(), gathering)->toUtf8();
+        QCOMPARE(sqlite3_prepare_v2(NativeHandle(db().database()), sql.constData(), -1, &explain, nullptr), SQLITE_OK);
+        while (sqlite3_step(explain) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(explain, 3))) + u'\n';
+        sqlite3_finalize(explain);
+        QVERIFY2(plan.contains(u"SEARCH 货品列表 USING INDEX ix_货品列表_交易编号 (交易编号=?)\n"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"SEARCH 货品列表 USING INTEGER PRIMARY KEY"_s), qPrintable(plan));
         QVERIFY(w->listModel()->totalFinal());
         QCOMPARE(panel(*w, "StatusPanel0"), u"总记录：11条"_s);
         QStringList listed;
