@@ -532,17 +532,14 @@ std::optional<qint64> SqlListModel::countBeforeWithin(const Edge& edge, bool aft
         const std::optional<qint64> nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
         return up && nulls ? sum(nulls, count({m_orderExpr + u" IS NOT NULL"_s}, {})) : nulls;
     }
-    std::optional<qint64> others;
-    if (m_db.onServer()) {
-        others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
-    } else {
-        // A data file's planner takes only the sort value's part of a row-value comparison from the
-        // index and tests the pair on every row it walks, which doubles a long count: the rows past
-        // the sort value and those sharing it are counted apart, each wholly by the index.
-        others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort});
-        if (others)
-            others = sum(others, count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key}));
-    }
+    // The rows past the sort value and those sharing it are counted apart, each by the index alone. A
+    // row-value comparison is tested anew on every row walked: a data file's planner takes only its
+    // first value from the index, and a server reads every row from the table for the second where
+    // the index lacks the key (a unique column's: the 150 000 rows before a far row sorted by trade
+    // number took 146 ms, against 14 ms on a data file).
+    std::optional<qint64> others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort});
+    if (others && (limit < 0 || *others < limit))
+        others = sum(others, count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key}));
     return up || !m_sortNulls || !others ? others : sum(others, count({m_orderExpr + u" IS NULL"_s}, {}));
 }
 

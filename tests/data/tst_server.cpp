@@ -13,6 +13,7 @@
 #include "admin/Maintenance.h"
 #include "admin/ShellService.h"
 #include "admin/TableBrowser.h"
+#include "common/SqlListModel.h"
 #include "data/Backup.h"
 #include "data/Money.h"
 #include "data/Schema.h"
@@ -441,6 +442,48 @@ private Q_SLOTS:
         Db opened(shop.db().settings(), u"opened"_s);
         p = plan(opened);
         QVERIFY2(p.contains(served), qPrintable(p));
+    }
+
+    // A list sorted by a column whose unique index lacks the key (the trade number) places a far row
+    // by the index alone: the rows before it are not each read from the table.
+    void farRowPlacedWithoutReadingTheTable()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        const int trades = 3000;
+        // The test cluster commits without waiting for its log, and a vacuum marks no page visible to
+        // all while the rows' commit is not yet written there.
+        db.exec(u"SET synchronous_commit = on"_s);
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), '张三', '交易完成' "
+                "FROM generate_series(1, ?) g"_s,
+                {trades});
+        // Every page marked visible, so that an index alone can answer; too few rows for the planner to
+        // prefer an index by cost.
+        db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
+        db.exec(u"SET enable_seqscan = off"_s);
+        db.exec(u"SET enable_bitmapscan = off"_s);
+        const auto cleanup = qScopeGuard([&] {
+            db.exec(u"RESET enable_seqscan"_s);
+            db.exec(u"RESET enable_bitmapscan"_s);
+        });
+        // The rows the server has read from the table through an index so far.
+        const auto tableReads = [&] {
+            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+            return db.scalar(u"SELECT idx_tup_fetch FROM pg_stat_user_tables WHERE relname = '交易'"_s).toLongLong();
+        };
+        SqlListModel model(db);
+        model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
+        model.sortByColumn(0);
+        QTRY_VERIFY(model.totalFinal());
+        const int row = 2000;
+        const QVariant key = db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = ?"_s, {u"T%1"_s.arg(row + 1, 5, 10, QChar(u'0'))});
+        const qint64 before = tableReads();
+        QCOMPARE(model.rowOfKey(key), row);
+        // Its own row and the page around it are read; the 2 000 rows before it were each read once.
+        const qint64 read = tableReads() - before;
+        QVERIFY2(read <= 2 * SqlListModel::PageSize + 10, qPrintable(u"%1 rows read from the table"_s.arg(read)));
     }
 
     // Books of a build before each trade's converted points and the shipped goods' prices were kept get
