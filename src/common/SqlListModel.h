@@ -48,7 +48,7 @@ public:
     // shorter side, the rows before it or those after it, as a sample of about one in
     // shorterSideSample of the table's rows tells (tests sample every row of a short list).
     static inline int shorterSideFrom = 20000;
-    static inline int shorterSideSample = 100;
+    static inline int shorterSideSample = 500;
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);
