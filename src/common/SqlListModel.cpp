@@ -4,11 +4,13 @@
 #include "data/ChangeStamp.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Money.h"
 #include "data/ServerCount.h"
 #include "data/SortKeys.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
@@ -532,18 +534,40 @@ std::optional<qint64> SqlListModel::countBeforeWithin(const Edge& edge, bool aft
         const std::optional<qint64> nulls = count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
         return up && nulls ? sum(nulls, count({m_orderExpr + u" IS NOT NULL"_s}, {})) : nulls;
     }
-    std::optional<qint64> others;
-    if (m_db.onServer()) {
-        others = count({u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, key, cmp)}, {edge.sort, edge.key});
-    } else {
-        // A data file's planner takes only the sort value's part of a row-value comparison from the
-        // index and tests the pair on every row it walks, which doubles a long count: the rows past
-        // the sort value and those sharing it are counted apart, each wholly by the index.
-        others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort});
-        if (others)
-            others = sum(others, count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key}));
-    }
+    // The rows past the sort value and those sharing it are counted apart, each by the index alone. A
+    // row-value comparison is tested anew on every row walked: a data file's planner takes only its
+    // first value from the index, and a server reads every row from the table for the second where
+    // the index lacks the key (a unique column's: the 150 000 rows before a far row sorted by trade
+    // number took 146 ms, against 14 ms on a data file).
+    std::optional<qint64> others = count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort});
+    if (others && (limit < 0 || *others < limit))
+        others = sum(others, count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key}));
     return up || !m_sortNulls || !others ? others : sum(others, count({m_orderExpr + u" IS NULL"_s}, {}));
+}
+
+bool SqlListModel::moreRowsBefore(const Edge& edge) const
+{
+    // A failed statement would end an operation's transaction on a server.
+    if (!m_db.onServer() || m_db.inTransaction() || m_orderExpr.isEmpty() || edge.sort.isNull())
+        return false;
+    // Only a list of one table's rows (a view cannot be sampled), its own condition as it stands.
+    const qsizetype at = topLevelWhere(m_fromWhere);
+    static const QRegularExpression oneTable(u"^FROM\\s+([^\\s,()]+)$"_s);
+    const QRegularExpressionMatch table = oneTable.match((at >= 0 ? m_fromWhere.left(at) : m_fromWhere).trimmed());
+    if (!table.hasMatch())
+        return false;
+    // The rows without a sort value come first in ascending order.
+    const QString before = u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, keyExpr(), m_descending ? u">"_s : u"<"_s)
+        + (m_descending ? QString() : u" OR "_s + m_orderExpr + u" IS NULL"_s);
+    const QString condition = at >= 0 ? u" WHERE "_s + m_fromWhere.mid(at + 5).trimmed() : QString();
+    try {
+        QSqlQuery q = m_db.exec(u"SELECT count(*) FILTER (WHERE "_s + before + u"), count(*) FROM "_s
+                                    + Dialect::sampledTable(table.captured(1), shorterSideSample) + condition,
+                                QVariantList{edge.sort, edge.key} + m_params);
+        return q.next() && q.value(0).toLongLong() * 2 > q.value(1).toLongLong();
+    } catch (const DbError&) {
+        return false; // counted from the start, as without a sample
+    }
 }
 
 int SqlListModel::pageRows(int page) const { return qMin(PageSize, headRows() - page * PageSize); }
@@ -698,11 +722,13 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         q.finish();
         // The operator stands most often among the list's last rows (Ctrl+End, then an action or a
         // refresh there): a row on the last page of a counted list is placed by the few rows after
-        // it, not by every row before it.
+        // it, not by every row before it. A server walks every index entry it counts, so there a row
+        // that a sample places in a long list's later part is placed by all the rows after it.
         qint64 row = -1;
         if (!m_counting && m_tail.isEmpty()) {
-            const qint64 after = countBefore(edge, true, PageSize);
-            if (after < PageSize && after < m_total)
+            const bool fromEnd = m_total >= shorterSideFrom && moreRowsBefore(edge);
+            const qint64 after = countBefore(edge, true, fromEnd ? -1 : PageSize);
+            if ((fromEnd || after < PageSize) && after < m_total)
                 row = m_total - 1 - after;
         }
         if (row < 0)

@@ -44,6 +44,11 @@ public:
     // On a data file, the count before a list shows may take this many steps of SQLite's machine
     // (a few hundred rows): one that walks the list is made after the first page instead.
     static constexpr qint64 QuickCountSteps = 5000;
+    // On a server the place of a row in a counted list of at least this many rows is counted on its
+    // shorter side, the rows before it or those after it, as a sample of about one in
+    // shorterSideSample of the table's rows tells (tests sample every row of a short list).
+    static inline int shorterSideFrom = 20000;
+    static inline int shorterSideSample = 500;
 
     // The rows are read from db, which must outlive the model.
     explicit SqlListModel(Db& db, QObject* parent = nullptr);
@@ -152,6 +157,9 @@ private:
     qint64 countBefore(const Edge& edge, bool after = false, qint64 limit = -1) const;
     // The same within ms milliseconds on a data file (ms < 0: no limit); nothing when it takes longer.
     std::optional<qint64> countBeforeWithin(const Edge& edge, bool after, qint64 limit, int ms) const;
+    // On a server, whether a sample of the list's table puts more of its rows before the edge than
+    // after it; false where the list is not one table's rows or the sample finds none.
+    bool moreRowsBefore(const Edge& edge) const;
     // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
     // Counts the rows from the first on, in slices after the first page; wholeTried: the count
     // statement is not tried whole first (it was, or the count runs elsewhere).

@@ -13,6 +13,7 @@
 #include "admin/Maintenance.h"
 #include "admin/ShellService.h"
 #include "admin/TableBrowser.h"
+#include "common/SqlListModel.h"
 #include "data/Backup.h"
 #include "data/Money.h"
 #include "data/Schema.h"
@@ -465,6 +466,91 @@ private Q_SLOTS:
         Db opened(shop.db().settings(), u"opened"_s);
         p = plan(opened);
         QVERIFY2(p.contains(served), qPrintable(p));
+    }
+
+    // A list sorted by a column whose unique index lacks the key (the trade number) places a far row
+    // by the index alone: the rows before it are not each read from the table.
+    void farRowPlacedWithoutReadingTheTable()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        const int trades = 3000;
+        // The test cluster commits without waiting for its log, and a vacuum marks no page visible to
+        // all while the rows' commit is not yet written there.
+        db.exec(u"SET synchronous_commit = on"_s);
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), '张三', '交易完成' "
+                "FROM generate_series(1, ?) g"_s,
+                {trades});
+        // Every page marked visible, so that an index alone can answer; too few rows for the planner to
+        // prefer an index by cost.
+        db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
+        db.exec(u"SET enable_seqscan = off"_s);
+        db.exec(u"SET enable_bitmapscan = off"_s);
+        const auto cleanup = qScopeGuard([&] {
+            db.exec(u"RESET enable_seqscan"_s);
+            db.exec(u"RESET enable_bitmapscan"_s);
+        });
+        // The rows the server has read from the table through an index so far.
+        const auto tableReads = [&] {
+            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+            return db.scalar(u"SELECT idx_tup_fetch FROM pg_stat_user_tables WHERE relname = '交易'"_s).toLongLong();
+        };
+        SqlListModel model(db);
+        model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
+        model.sortByColumn(0);
+        QTRY_VERIFY(model.totalFinal());
+        const int row = 2000;
+        const QVariant key = db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = ?"_s, {u"T%1"_s.arg(row + 1, 5, 10, QChar(u'0'))});
+        const qint64 before = tableReads();
+        QCOMPARE(model.rowOfKey(key), row);
+        // Its own row and the page around it are read; the 2 000 rows before it were each read once.
+        const qint64 read = tableReads() - before;
+        QVERIFY2(read <= 2 * SqlListModel::PageSize + 10, qPrintable(u"%1 rows read from the table"_s.arg(read)));
+    }
+
+    // A row of a long list is placed from its shorter side, counted before it or after it, and the
+    // place is the same either way: NULLs and runs of equal names, both sort directions.
+    void rowPlacedFromEitherSide()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        // 600 trades: 8 names in runs, every 13th without a name.
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || g, CASE WHEN g % 13 = 0 THEN NULL "
+                "ELSE (ARRAY['张三', '李四', 'abc', 'ABC', '王五', '10', '9', '安然'])[g % 8 + 1] END, '交易完成' "
+                "FROM generate_series(1, 600) g"_s);
+        const int from = SqlListModel::shorterSideFrom;
+        const int sample = SqlListModel::shorterSideSample;
+        const auto restore = qScopeGuard([&] {
+            SqlListModel::shorterSideFrom = from;
+            SqlListModel::shorterSideSample = sample;
+        });
+        SqlListModel::shorterSideFrom = 0;
+        SqlListModel::shorterSideSample = 1; // every row: the side is the shorter one for certain
+        for (const bool descending : {false, true}) {
+            const QString order = descending ? u"客户姓名 COLLATE zh DESC NULLS LAST, 流水号 DESC"_s
+                                             : u"客户姓名 COLLATE zh NULLS FIRST, 流水号"_s;
+            QList<qint64> expected;
+            for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
+                expected << q.value(0).toLongLong();
+            SqlListModel model(db);
+            model.setColumns({{u"客户姓名"_s, {}, schema::ColType::Text, 80, true}});
+            model.setQuery(u"FROM 交易 WHERE 交易状态 = ?"_s, {u"交易完成"_s}, u"流水号"_s);
+            model.sortByColumn(0);
+            if (descending)
+                model.sortByColumn(0);
+            QTRY_VERIFY(model.totalFinal());
+            QCOMPARE(model.totalCount(), 600);
+            // Rows of each run and without a name, in the first part and in the later part.
+            for (int row : {40, 45, 210, 299, 300, 301, 370, 420, 560, 598}) {
+                model.reload(); // only the first page is known again
+                QCOMPARE(model.rowOfKey(expected[row]), row);
+                QCOMPARE(model.key(row).toLongLong(), expected[row]);
+                QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
+            }
+        }
     }
 
     // Books of a build before each trade's converted points and the shipped goods' prices were kept get
