@@ -737,6 +737,25 @@ void Db::requireTransaction(const char* operation) const
 
 void Db::run(const QString& statement) { onConnection(statement, {}); }
 
+CommitsWithoutSync::CommitsWithoutSync(Db& db) : m_db(db)
+{
+    if (db.onServer() || db.settings().shared)
+        return;
+    db.exec(u"PRAGMA synchronous=NORMAL"_s);
+    m_relaxed = true;
+}
+
+CommitsWithoutSync::~CommitsWithoutSync()
+{
+    if (!m_relaxed)
+        return;
+    try {
+        m_db.exec(u"PRAGMA synchronous=FULL"_s);
+    } catch (const DbError&) {
+        // Only a connection already lost fails here; the next one is opened waiting for the disk.
+    }
+}
+
 Transaction::Transaction(Db& db) : m_db(db), m_level(db.m_depth)
 {
     if (m_level == 0) {

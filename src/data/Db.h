@@ -108,6 +108,22 @@ private:
     std::unique_ptr<wal::Checkpointer> m_checkpointer;
 };
 
+// While it lives, the commits of a data file with a log do not wait for the disk: for what the
+// program works out again at every start, which a power cut may lose. The next commit that waits
+// takes them to the disk with its own (the log is written in order), as does the log's copy into the
+// file. Nothing changes on a server or on a file shared over the network.
+class CommitsWithoutSync {
+public:
+    explicit CommitsWithoutSync(Db& db);
+    ~CommitsWithoutSync();
+    CommitsWithoutSync(const CommitsWithoutSync&) = delete;
+    CommitsWithoutSync& operator=(const CommitsWithoutSync&) = delete;
+
+private:
+    Db& m_db;
+    bool m_relaxed = false;
+};
+
 // One operation's writes: BEGIN IMMEDIATE on a data file, on a server a transaction that first takes
 // the shop's write lock (a savepoint when a transaction is already open); a rollback unless commit() is
 // reached.
