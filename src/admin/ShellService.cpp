@@ -166,7 +166,10 @@ void RefreshTradeWarnings(Db& db, int warnDays, const QDateTime& now)
 {
     // The trades that change, by the mark and days they get: mostly the day's new age for all of them.
     std::map<std::pair<bool, QString>, QList<qint64>> changes;
-    Transaction tx(db);
+    // The days and marks are worked out again at every start, so their commit need not wait for the
+    // disk: at the first start of a day it rewrites thousands of open trades, and the login waited for
+    // that sync (up to a second on a busy disk).
+    Transaction tx(db, Transaction::Commit::Relaxed);
     for (const OpenTrade& t : ReadOpenTrades(db, now)) {
         bool flagged = t.flagged;
         if (t.age < warnDays || t.cancelled)

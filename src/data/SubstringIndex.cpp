@@ -396,6 +396,14 @@ public:
         // Another connection's lock is waited for between slices, where a stop is seen at once: a
         // slice that meets one only briefly gives way.
         sqlite3_busy_timeout(m_handle, 20);
+        // A slice's commit does not wait for the disk: it would hold the write lock through the sync,
+        // and the operator's next write with it (on a busy disk, hundreds of ms at the first login
+        // after an upgrade). A slice lost to a power cut is filled again from the mark, which it
+        // wrote in the same transaction; the log reaches the disk at the next copy into the file or
+        // with the program's next commit, which syncs the whole log. Only with a log: a file shared
+        // over the network keeps a rollback journal, which needs every sync to stay whole.
+        if (walMode())
+            sqlite3_exec(m_handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         RegisterTokenizer(m_handle);
         lettercase::Register(m_handle);
     }
@@ -434,6 +442,17 @@ public:
     }
 
 private:
+    bool walMode() const
+    {
+        sqlite3_stmt* statement = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(m_handle, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+        sqlite3_finalize(statement);
+        return wal;
+    }
+
     DbError failed(const QString& what) const
     {
         return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(m_handle)));

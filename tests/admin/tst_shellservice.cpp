@@ -1,6 +1,7 @@
 // What the main window does to the data at start, at exit and on its timer: settings, overdue marks,
 // the start copy, the exit backup with its retention, the home page figures and the reminders.
 
+#include "SyncCount.h"
 #include "TestAppDir.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -231,6 +232,29 @@ private Q_SLOTS:
         QCOMPARE(changes() - before, 1234 + 2);
         QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 交易 WHERE 交易状态 = '收款发货' AND 处理天 = '8天' AND 警告处理 = 1"_s).toInt(),
                  1234);
+    }
+
+    // The first start of a day rewrites the days of every open trade while the operator waits for the
+    // main window: that commit does not wait for the disk (they are worked out again at the next start),
+    // and the commits after it wait as before.
+    void refreshDoesNotWaitForTheDisk()
+    {
+        TestAppDir dir;
+        const QDateTime now(Day, QTime(12, 0));
+        for (int i = 0; i < 20; ++i)
+            AddTrade(dir.db(), u"收款发货"_s, u"2005-03-10"_s);
+        CloseDataConnections();
+        SyncCount syncs;
+        Db& db = dir.db();
+        // The first commit into an emptied log writes the log's header, which waits for the disk in
+        // any case (a few bytes, before any page).
+        AddTrade(db, u"交易完成"_s, u"2005-03-17"_s);
+        const int atOpen = syncs.onThisThread();
+        RefreshTradeWarnings(db, 7, now);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 交易 WHERE 处理天 = '7天'"_s).toInt(), 20);
+        QCOMPARE(syncs.onThisThread() - atOpen, 0);
+        AddTrade(db, u"联系客户"_s, u"2005-03-17"_s);
+        QVERIFY(syncs.onThisThread() > atOpen);
     }
 
     void cancelOverdueWarnings()

@@ -4,6 +4,7 @@
 // of one, two, three and more characters, also after rows were changed and deleted; a file of an
 // earlier build gets its index at open, once; a plain SQLite connection can still write to the tables.
 
+#include "SyncCount.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -448,6 +449,31 @@ private Q_SLOTS:
         QVERIFY2(forks >= 5, qPrintable(u"the fill ended after %1 forks"_s.arg(forks)));
         // Nor does any other thread's allocation in SQLite hold a lock a fork could copy: none is counted.
         QCOMPARE(sqlite3_memory_used(), 0);
+    }
+
+    // The fill's commits do not wait for the disk: they hold the write lock, and an operator's write
+    // waited through each slice's sync (on a busy disk, most of a second at the first login after an
+    // upgrade). What they wrote is whole after the fill, as the index's own check says.
+    void fillSlicesDoNotSync()
+    {
+        TestAppDir dir;
+        earlierFile(dir, 3000);
+        substring::FillAtOnceUpTo(1000);
+        substring::FillForTests(100, -1);
+        const auto atOnceAgain = qScopeGuard([] {
+            substring::FillAtOnceUpTo(100000);
+            substring::FillForTests(0, -1);
+        });
+        SyncCount syncs;
+        dir.db();
+        QDeadlineTimer deadline(60000);
+        while (substring::Filling(MainDb()) && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(!substring::Filling(MainDb()));
+        // About 60 slices of 100 rows (trades and their goods lines); a copy into the file syncs twice.
+        QVERIFY2(syncs.onOtherThreads() < 10, qPrintable(u"%1 syncs on other threads"_s.arg(syncs.onOtherThreads())));
+        for (const QString& index : {u"交易_fts"_s, u"货品列表_fts"_s})
+            MainDb().exec(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(index));
     }
 
     // A file of an earlier build whose trades are more than an open fills at once: their indexes are
