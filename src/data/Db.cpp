@@ -622,6 +622,17 @@ sqlite3* NativeHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
+bool InWalMode(sqlite3* handle)
+{
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+    sqlite3_finalize(statement);
+    return wal;
+}
+
 namespace {
 
 // Runs a statement on a data file's connection, handing SQLite's progress every 1 000 steps to `stop`;

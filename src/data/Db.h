@@ -30,6 +30,9 @@ inline constexpr int BusyTimeoutMs = 5000;
 
 // The SQLite connection behind a data file's connection; nullptr for a server's.
 sqlite3* NativeHandle(const QSqlDatabase& db);
+// True when a raw connection's file keeps a write-ahead log (a file shared over the network keeps a
+// rollback journal instead).
+bool InWalMode(sqlite3* handle);
 
 class Db {
 public:

@@ -177,7 +177,7 @@ public:
         // transaction does not change them), beside this one's writes. A rollback journal would keep
         // that reader waiting for this connection's commit: there they are read here, between writes.
         sqlite3* reader = handle;
-        if (walMode(handle)) {
+        if (InWalMode(handle)) {
             if (sqlite3_open_v2(sqlite3_db_filename(handle, "main"), &m_reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
                 throw failed(m_reader, u"open"_s);
             lettercase::Register(m_reader);
@@ -263,17 +263,6 @@ private:
         std::vector<bool> nulls;
         std::vector<QByteArray> keys;
     };
-
-    static bool walMode(sqlite3* handle)
-    {
-        sqlite3_stmt* statement = nullptr;
-        bool wal = false;
-        if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
-        sqlite3_finalize(statement);
-        return wal;
-    }
 
     static DbError failed(sqlite3* handle, const QString& what)
     {

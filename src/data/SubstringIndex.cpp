@@ -402,7 +402,7 @@ public:
         // wrote in the same transaction; the log reaches the disk at the next copy into the file or
         // with the program's next commit, which syncs the whole log. Only with a log: a file shared
         // over the network keeps a rollback journal, which needs every sync to stay whole.
-        if (walMode())
+        if (InWalMode(m_handle))
             sqlite3_exec(m_handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         RegisterTokenizer(m_handle);
         lettercase::Register(m_handle);
@@ -442,17 +442,6 @@ public:
     }
 
 private:
-    bool walMode() const
-    {
-        sqlite3_stmt* statement = nullptr;
-        bool wal = false;
-        if (sqlite3_prepare_v2(m_handle, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
-        sqlite3_finalize(statement);
-        return wal;
-    }
-
     DbError failed(const QString& what) const
     {
         return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(m_handle)));
