@@ -406,7 +406,7 @@ private Q_SLOTS:
     void readersCopyForkedDuringTheJobRead()
     {
         TestAppDir dir;
-        AddTrades(dir.db(), 3000);
+        AddTrades(dir.db(), 9000);
         QCOMPARE(BackupOnExit(dir.db(), dir.path(), Day), CopyResult::Done);
         BackupJob job;
         BackupJob::Plan plan = StartPlan(dir.db(), dir.path(), Day, true);
@@ -422,7 +422,7 @@ private Q_SLOTS:
             try {
                 const std::unique_ptr<QAbstractItemModel> read(
                     admin::RunFreeQuery(dir.file(u"db17.mdb"_s), u"SELECT count(*) FROM 交易"_s, nullptr, limits));
-                QCOMPARE(read->data(read->index(0, 0)).toLongLong(), 3000);
+                QCOMPARE(read->data(read->index(0, 0)).toLongLong(), 9000);
             } catch (const AppError& e) {
                 QFAIL(qPrintable(u"fork %1: %2"_s.arg(forks).arg(e.message())));
             }
