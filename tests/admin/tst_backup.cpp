@@ -2,13 +2,13 @@
 // program writes, that leave nothing half written, the start copy once a day, the exit backup only
 // after a change, and the checks that run later and are told at the next start.
 
+#include "ForkedReads.h"
 #include "IndexCheck.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
 #include "admin/BackupJob.h"
 #include "admin/ShellService.h"
-#include "admin/TableBrowser.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
@@ -415,19 +415,10 @@ private Q_SLOTS:
         SetCopyStepHook([&] { started.release(); });
         job.start(plan);
         QVERIFY(started.tryAcquire(1, 20000));
-        admin::FreeQueryLimits limits;
-        limits.timeLimitMs = 10000;
-        int forks = 0;
-        for (; forks < 20 && job.running(); ++forks) {
-            try {
-                const std::unique_ptr<QAbstractItemModel> read(
-                    admin::RunFreeQuery(dir.file(u"db17.mdb"_s), u"SELECT count(*) FROM 交易"_s, nullptr, limits));
-                QCOMPARE(read->data(read->index(0, 0)).toLongLong(), 9000);
-            } catch (const AppError& e) {
-                QFAIL(qPrintable(u"fork %1: %2"_s.arg(forks).arg(e.message())));
-            }
-        }
-        QVERIFY2(forks >= 5, qPrintable(u"the job ended after %1 forks"_s.arg(forks)));
+        const ForkedReads reads =
+            CountTradesInForksWhile(dir.file(u"db17.mdb"_s), 9000, 20, [&] { return job.running(); });
+        QVERIFY2(reads.failure.isEmpty(), qPrintable(reads.failure));
+        QVERIFY2(reads.forks >= 5, qPrintable(u"the job ended after %1 forks"_s.arg(reads.forks)));
         job.cancelAndWait();
     }
 

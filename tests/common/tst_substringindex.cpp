@@ -4,11 +4,11 @@
 // of one, two, three and more characters, also after rows were changed and deleted; a file of an
 // earlier build gets its index at open, once; a plain SQLite connection can still write to the tables.
 
+#include "ForkedReads.h"
 #include "SyncCount.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
-#include "admin/TableBrowser.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/SubstringIndex.h"
@@ -433,20 +433,11 @@ private Q_SLOTS:
             substring::FillForTests(0, -1);
         });
         dir.db();
-        admin::FreeQueryLimits limits;
-        limits.timeLimitMs = 10000;
-        int forks = 0;
-        for (; forks < 10 && substring::Filling(MainDb()); ++forks) {
-            try {
-                const std::unique_ptr<QAbstractItemModel> read(
-                    admin::RunFreeQuery(dir.file(u"db17.mdb"_s), u"SELECT count(*) FROM 交易"_s, nullptr, limits));
-                QCOMPARE(read->data(read->index(0, 0)).toLongLong(),
-                         MainDb().scalar(u"SELECT count(*) FROM 交易"_s).toLongLong());
-            } catch (const AppError& e) {
-                QFAIL(qPrintable(u"fork %1: %2"_s.arg(forks).arg(e.message())));
-            }
-        }
-        QVERIFY2(forks >= 5, qPrintable(u"the fill ended after %1 forks"_s.arg(forks)));
+        const ForkedReads reads = CountTradesInForksWhile(
+            dir.file(u"db17.mdb"_s), MainDb().scalar(u"SELECT count(*) FROM 交易"_s).toLongLong(), 10,
+            [] { return substring::Filling(MainDb()); });
+        QVERIFY2(reads.failure.isEmpty(), qPrintable(reads.failure));
+        QVERIFY2(reads.forks >= 5, qPrintable(u"the fill ended after %1 forks"_s.arg(reads.forks)));
         // Nor does any other thread's allocation in SQLite hold a lock a fork could copy: none is counted.
         QCOMPARE(sqlite3_memory_used(), 0);
     }
