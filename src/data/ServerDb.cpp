@@ -50,8 +50,8 @@ QString serverName(const QString& name)
 
 // 客户's rank figures (交易次数, 毛利, 排行) are written again by every customer ranking, thousands of
 // rows a month. The server rewrites such a row beside itself on its page, adding no entry to any of
-// the table's thirty indexes, only while no index names those columns and the page has room for the
-// new version: the customers' pages keep a tenth free, and the data file's index of the customers
+// the table's indexes (nearly thirty, most over names and addresses), only while no index names those
+// columns and the page has room for the new version: the customers' pages keep a tenth free, and the data file's index of the customers
 // holding figures is left out (the ranking's clearing finds them along the row numbers instead).
 const QString CustomerFillFactor = u"90"_s;
 const QStringList FileOnlyIndexes{u"ix_客户_流水号_排行数字"_s};
@@ -738,7 +738,8 @@ void EnsureRankWritesInPlace(const QSqlDatabase& db)
     QStringList steps;
     for (const QString& index : FileOnlyIndexes)
         if (q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(index)) && q.next() && q.value(0).toBool())
-            steps.append(u"DROP INDEX %1"_s.arg(index));
+            // Another station opening the books at the same moment may drop it first.
+            steps.append(u"DROP INDEX IF EXISTS %1"_s.arg(index));
     if (q.exec(u"SELECT coalesce(reloptions, '{}') @> ARRAY['fillfactor=%1'] FROM pg_class WHERE oid = '客户'::regclass"_s.arg(
             CustomerFillFactor))
         && q.next() && !q.value(0).toBool())

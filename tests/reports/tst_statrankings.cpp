@@ -298,7 +298,7 @@ private Q_SLOTS:
     }
 
     // On a server a customer's row rewritten by the rankings stays beside itself on its page, adding no
-    // entry to any of the customers' thirty indexes (most of them over every name and address), as
+    // entry to any of the customers' indexes (nearly thirty, most of them over names and addresses), as
     // long as no index names the figures and the page has room. Books of an earlier build, holding
     // the data file's index of the customers with figures and full pages, are changed when opened.
     void serverRewritesFiguresInPlace()
