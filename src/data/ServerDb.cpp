@@ -48,6 +48,14 @@ QString serverName(const QString& name)
     return cut + u'_' + QString::fromLatin1(hash);
 }
 
+// 客户's rank figures (交易次数, 毛利, 排行) are written again by every customer ranking, thousands of
+// rows a month. The server rewrites such a row beside itself on its page, adding no entry to any of
+// the table's indexes (nearly thirty, most over names and addresses), only while no index names those
+// columns and the page has room for the new version: the customers' pages keep a tenth free, and the data file's index of the customers
+// holding figures is left out (the ranking's clearing finds them along the row numbers instead).
+const QString CustomerFillFactor = u"90"_s;
+const QStringList FileOnlyIndexes{u"ix_客户_流水号_排行数字"_s};
+
 // One CREATE TABLE of the schema script in the server's types. Sort-key columns are left out: the
 // server sorts names by its own Chinese collation.
 QString tableStatement(const QString& statement)
@@ -67,7 +75,10 @@ QString tableStatement(const QString& statement)
             throw DbError(u"数据库操作失败。"_s, u"no server form for: "_s + line);
         columns.append(u"    "_s + line);
     }
-    return lines.first() + u'\n' + columns.join(u",\n"_s) + u"\n)"_s;
+    QString made = lines.first() + u'\n' + columns.join(u",\n"_s) + u"\n)"_s;
+    if (made.startsWith(u"CREATE TABLE 客户 "_s))
+        made += u" WITH (fillfactor = %1)"_s.arg(CustomerFillFactor);
+    return made;
 }
 
 QString indexStatement(const QString& statement)
@@ -77,6 +88,8 @@ QString indexStatement(const QString& statement)
     const QRegularExpressionMatch m = head.match(statement.section(u';', 0, 0));
     if (!m.hasMatch())
         throw DbError(u"数据库操作失败。"_s, u"no server form for: "_s + statement);
+    if (FileOnlyIndexes.contains(m.captured(2)))
+        return {};
     QString rest = m.captured(3);
     static const QRegularExpression key(u"(\\S+)_zhkey"_s);
     rest.replace(key, u"\\1 COLLATE zh"_s);
@@ -717,6 +730,29 @@ void EnsureIndexKeys(const QSqlDatabase& db)
                 return;
             }
     }
+}
+
+void EnsureRankWritesInPlace(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    QStringList steps;
+    for (const QString& index : FileOnlyIndexes)
+        if (q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(index)) && q.next() && q.value(0).toBool())
+            // Another station opening the books at the same moment may drop it first.
+            steps.append(u"DROP INDEX IF EXISTS %1"_s.arg(index));
+    if (q.exec(u"SELECT coalesce(reloptions, '{}') @> ARRAY['fillfactor=%1'] FROM pg_class WHERE oid = '客户'::regclass"_s.arg(
+            CustomerFillFactor))
+        && q.next() && !q.value(0).toBool())
+        // Pages written from now on keep the room; the full ones gain it as their rows move.
+        steps.append(u"ALTER TABLE 客户 SET (fillfactor = %1)"_s.arg(CustomerFillFactor));
+    for (const QString& step : steps)
+        if (!q.exec(step)) {
+            qWarning("The server database keeps the customers' rank figures as an earlier build did (%s): the "
+                     "customer ranking's writes take longer. It is changed when the program opens the books as a "
+                     "role that owns the tables. Server's reason: %s",
+                     qPrintable(step), qPrintable(q.lastError().text()));
+            return;
+        }
 }
 
 void EnsureLaterTables(const QSqlDatabase& db)

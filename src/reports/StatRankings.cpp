@@ -333,8 +333,9 @@ void WriteFigures(Db& db, const QList<CustomerRun::Figures>& customers, qsizetyp
 }
 
 // Clears the figures of the customers holding figures that are not the month's, from row
-// run.clearedUpTo on: up to the next ClearSlice of them, found through their own partial index in row
-// order (neighbours in the file, so books holding figures in most customers write few pages), and
+// run.clearedUpTo on: up to the next ClearSlice of them, found in row order through their own partial
+// index (neighbours in the file, so books holding figures in most customers write few pages; a server
+// has no such index, see data/ServerDb.cpp, and walks the row numbers), and
 // short of the month's customer after the next MonthRowsPerClear, which the statement leaves out by
 // row number.
 void ClearNext(Db& db, CustomerRun& run)

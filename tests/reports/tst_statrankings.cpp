@@ -296,6 +296,45 @@ private Q_SLOTS:
         QCOMPARE(stored, listed);
         QCOMPARE(stored.first(), u"1 c%1 3"_s.arg(Month));
     }
+
+    // On a server a customer's row rewritten by the rankings stays beside itself on its page, adding no
+    // entry to any of the customers' indexes (nearly thirty, most of them over names and addresses), as
+    // long as no index names the figures and the page has room. Books of an earlier build, holding
+    // the data file's index of the customers with figures and full pages, are changed when opened.
+    void serverRewritesFiguresInPlace()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        if (!db.onServer())
+            QSKIP("how a server stores rewritten rows");
+        db.exec(u"CREATE INDEX IF NOT EXISTS ix_客户_流水号_排行数字 ON 客户 (流水号, 交易次数, 毛利) "
+                "WHERE 交易次数 <> 0 OR 毛利 <> 0"_s);
+        db.exec(u"ALTER TABLE 客户 RESET (fillfactor)"_s);
+        Db{db.settings(), u"reopened"_s};
+
+        // Two months of customers, ranked in turn: each run writes its month's figures and clears the
+        // other month's.
+        for (int i = 0; i < 20; ++i) {
+            const QString name = u"c%1"_s.arg(i);
+            Insert(db, u"客户"_s, {{u"网名"_s, name}, {u"姓名"_s, name.toUpper()}, {u"地址"_s, u"某市某路%1号"_s.arg(i)}});
+            Trade(db, u"T%1"_s.arg(i), u"交易完成"_s, i % 2 ? u"2005-03-10"_s : u"2005-04-10"_s, "10", "2",
+                  {{u"客户编码"_s, name}});
+        }
+        const auto updates = [&db] {
+            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+            QSqlQuery q = db.exec(u"SELECT n_tup_upd, n_tup_hot_upd FROM pg_stat_user_tables WHERE relname = '客户'"_s);
+            return q.next() ? std::pair(q.value(0).toLongLong(), q.value(1).toLongLong()) : std::pair(-1LL, -1LL);
+        };
+        const auto before = updates();
+        for (const int month : {3, 4, 3, 4})
+            QCOMPARE(RunCustomers(db, 2005, month, CustomerOrder::Count).count, 10);
+        const auto after = updates();
+        const qint64 rewritten = after.first - before.first, inPlace = after.second - before.second;
+        QVERIFY2(rewritten >= 40, qPrintable(QString::number(rewritten)));
+        QCOMPARE(inPlace, rewritten);
+        // Room on the pages written from now on, for books whose rows fill their pages.
+        QVERIFY(db.exists(u"SELECT 1 FROM pg_class WHERE oid = '客户'::regclass AND reloptions @> ARRAY['fillfactor=90']"_s));
+    }
 };
 
 QUORVEL_TEST(statrankings, TestStatRankings)
