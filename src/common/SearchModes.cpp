@@ -258,6 +258,18 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
             return perRow;
         }
     }
+    // A whole table's list on a server gathers the related rows of a text judged not common above in
+    // one sub-select, read once, and looks their listed rows up by the listed column's index, where
+    // each related row names one listed row (so the listed rows are as few). Left to its planner, the
+    // server takes the index's test and LIKE's as independent and may walk the list's order instead,
+    // testing each listed row's related rows: for a whole goods name in 900 of 200 000 trades that
+    // walked 40 000 trades for the first page (630 ms; gathered, its 900 trades took 20-90 ms).
+    if (listed == ListedRows::Many && r.oneListedRowEach && m.kind == SearchKind::Contains
+        && narrowing == Narrowing::None && MainDialect().onServer()) {
+        c.sql = u"(%1.%2 = ANY (ARRAY(SELECT %3.%4 FROM %3 WHERE %5)))"_s.arg(m_table, r.listedColumn, r.table,
+                                                                             r.column, c.sql);
+        return c;
+    }
     // Served by an index, the related rows that match are few and found first: the listed rows are
     // then looked up from them by the listed table's index, instead of testing every listed row. A
     // list of few rows whose text the index finds in more related rows tests each of its rows instead

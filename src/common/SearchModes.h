@@ -29,6 +29,9 @@ struct SearchRelation {
     QString table;        // "货品列表"
     QString column;       // its column that refers to the listed row: "交易编号"
     QString listedColumn; // the listed table's column it refers to: "交易编号"
+    // Each related row refers to one listed row (the listed column is unique there): as many listed
+    // rows hold a text as related rows do, at most.
+    bool oneListedRowEach = false;
 };
 
 struct SearchMode {

@@ -21,7 +21,7 @@ namespace {
 // trades of one state, not the whole history of goods lines or customers.
 const SearchModeTable& searchModeTable()
 {
-    static const SearchRelation goods{u"货品列表"_s, u"交易编号"_s, u"交易编号"_s};
+    static const SearchRelation goods{u"货品列表"_s, u"交易编号"_s, u"交易编号"_s, true};
     static const SearchRelation customer{u"客户"_s, u"网名"_s, u"客户编码"_s};
     static const SearchModeTable modes(u"交易"_s,
         {

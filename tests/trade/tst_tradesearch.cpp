@@ -267,6 +267,29 @@ private Q_SLOTS:
         QVERIFY(StepSearchQuery(StateContact, u"按商品名称查询"_s, text).countFromWhere.isEmpty());
     }
 
+    // Over every trade a goods name that few lines hold is gathered once and its trades are looked up,
+    // even where the server's planner would rather walk the list's order testing each trade's lines
+    // (it takes the name for far more common than it is). A sort priced out of reach stands for that
+    // misjudgement.
+    void fewLinesGatheredOverEveryTrade()
+    {
+        if (!onServer())
+            QSKIP("the plans are a server's");
+        Shop shop;
+        addNamedTrades(shop);
+        const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, u"scar"_s);
+        QStringList found = shop.found(query);
+        found.sort();
+        QCOMPARE(found, likeFinds(shop.db(), u"按商品名称查询"_s, u"scar"_s));
+        shop.db().exec(u"SET enable_sort = off"_s);
+        const QString plan = explained(shop.db(),
+                                       u"SELECT 交易编号 "_s + query.fromWhere + u" ORDER BY 网上成交时间, 流水号 LIMIT 200"_s,
+                                       query.params);
+        shop.db().exec(u"RESET enable_sort"_s);
+        QVERIFY2(plan.contains(u"InitPlan"_s) && !plan.contains(u"SubPlan"_s) && !plan.contains(u"Semi Join"_s),
+                 qPrintable(plan));
+    }
+
     // Many lines is measured against the trades once the server has the planner's figures of them: a
     // word in more lines than the square root of a page times the trades is tested on the trades in the
     // list's order (gathering would look up each of its trades), below the fixed measure too.
