@@ -51,8 +51,9 @@ QString serverName(const QString& name)
 // 客户's rank figures (交易次数, 毛利, 排行) are written again by every customer ranking, thousands of
 // rows a month. The server rewrites such a row beside itself on its page, adding no entry to any of
 // the table's indexes (nearly thirty, most over names and addresses), only while no index names those
-// columns and the page has room for the new version: the customers' pages keep a tenth free, and the data file's index of the customers
-// holding figures is left out (the ranking's clearing finds them along the row numbers instead).
+// columns and the page has room for the new version: the customers' pages keep a tenth free, and the
+// data file's index of the customers holding figures is left out (the ranking's clearing finds them
+// along the row numbers instead).
 const QString CustomerFillFactor = u"90"_s;
 const QStringList FileOnlyIndexes{u"ix_客户_流水号_排行数字"_s};
 
