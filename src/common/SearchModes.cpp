@@ -270,15 +270,6 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
             return perRow;
         }
     }
-    // Served by an index, the related rows that match are few and found first: the listed rows are
-    // then looked up from them by the listed table's index, instead of testing every listed row. A
-    // list of few rows whose text the index finds in more related rows tests each of its rows instead
-    // (their related rows by the related table's index, against the rows the index named), which
-    // reads neither those related rows nor the listed rows of other lists.
-    // The listed rows found are gathered as row numbers, each looked up from its related row in turn
-    // (CROSS JOIN keeps that order): a set of numbers is built and read in the file's order without
-    // comparing the texts that relate the rows once more (a text key compares by the file's rule of
-    // equality, letter by letter). Equal by that rule, the rows found are those IN finds.
     // On a server a list of few rows whose text its related table's indexes narrow gathers the related
     // rows that hold it once and matches them to the list's rows in one hashed pass. Tested per listed
     // row, each row would cost a look into the related table's index; and the server, taking the
@@ -291,6 +282,15 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
             m_table, r.listedColumn, r.table, r.column, c.sql);
         return c;
     }
+    // Served by an index, the related rows that match are few and found first: the listed rows are
+    // then looked up from them by the listed table's index, instead of testing every listed row. A
+    // list of few rows whose text the index finds in more related rows tests each of its rows instead
+    // (their related rows by the related table's index, against the rows the index named), which
+    // reads neither those related rows nor the listed rows of other lists.
+    // The listed rows found are gathered as row numbers, each looked up from its related row in turn
+    // (CROSS JOIN keeps that order): a set of numbers is built and read in the file's order without
+    // comparing the texts that relate the rows once more (a text key compares by the file's rule of
+    // equality, letter by letter). Equal by that rule, the rows found are those IN finds.
     if (narrowing == Narrowing::Gathered) {
         c.sql = u"(%1.rowid IN (SELECT listed_row.rowid FROM %2 CROSS JOIN %1 AS listed_row"
                 u" ON listed_row.%3 = %2.%4 WHERE %5))"_s.arg(m_table, r.table, r.listedColumn, r.column, c.sql);
