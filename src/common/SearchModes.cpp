@@ -41,11 +41,23 @@ bool pairsNarrow(const QString& text)
 }
 
 // Only a column with such an index is given the test: elsewhere it would cost every row its doubling.
-bool hasPairsIndex(const QString& table, const QString& column)
+bool hasSearchIndex(const QString& table, const QString& column, bool paired)
 {
     const QList<server::SearchIndex>& indexes = server::SearchIndexes();
     return std::any_of(indexes.begin(), indexes.end(), [&](const server::SearchIndex& i) {
-        return i.paired && i.table == table && i.column == column;
+        return i.paired == paired && i.table == table && i.column == column;
+    });
+}
+
+bool hasPairsIndex(const QString& table, const QString& column) { return hasSearchIndex(table, column, true); }
+
+// Whether a server's indexes name the rows of every one of the columns that can hold the text, so that
+// the rows that do are found without reading the others.
+bool serverIndexesNarrow(const QString& table, const QStringList& columns, const QString& text)
+{
+    return !columns.isEmpty() && std::all_of(columns.begin(), columns.end(), [&](const QString& column) {
+        return (trigramsNarrow(text) && hasSearchIndex(table, column, false))
+            || (pairsNarrow(text) && hasPairsIndex(table, column));
     });
 }
 
@@ -268,6 +280,18 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
         && narrowing == Narrowing::None && MainDialect().onServer()) {
         c.sql = u"(%1.%2 = ANY (ARRAY(SELECT %3.%4 FROM %3 WHERE %5)))"_s.arg(m_table, r.listedColumn, r.table,
                                                                              r.column, c.sql);
+        return c;
+    }
+    // On a server a list of few rows whose text its related table's indexes narrow gathers the related
+    // rows that hold it once and matches them to the list's rows in one hashed pass. Tested per listed
+    // row, each row would cost a look into the related table's index; and the server, taking the
+    // indexes' rows for far fewer than they are, looks each related row's listed row up in the listed
+    // table's index instead, across years of trades. The keys compare as text folded to lower case,
+    // which is how their caseless type compares them, and which no index holds, so the server hashes.
+    if (listed == ListedRows::Few && MainDialect().onServer() && m.kind == SearchKind::Contains
+        && serverIndexesNarrow(r.table, m.columns, WithoutLayoutControls(text))) {
+        c.sql = u"(lower(%1.%2::text) IN (SELECT lower(%3.%4::text) FROM %3 WHERE %5))"_s.arg(
+            m_table, r.listedColumn, r.table, r.column, c.sql);
         return c;
     }
     // Served by an index, the related rows that match are few and found first: the listed rows are

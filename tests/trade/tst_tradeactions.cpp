@@ -9,13 +9,16 @@
 
 #include "common/Globals.h"
 #include "common/Rights.h"
+#include "common/SearchModes.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "data/SubstringIndex.h"
 #include "stock/StockLedger.h"
 #include "trade/Registration.h"
 #include "trade/TradeActions.h"
 #include "trade/TradeLifecycle.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -136,6 +139,19 @@ QStringList listed(Db& db, const TradeListQuery& q)
     return numbers;
 }
 
+bool onServer() { return !qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"); }
+
+// A server's plan of a statement with its values written in (a server cannot prepare EXPLAIN).
+QString explained(Db& db, QString sql, const QVariantList& params)
+{
+    for (const QVariant& value : params)
+        sql.replace(sql.indexOf(u'?'), 1, u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'');
+    QStringList lines;
+    for (QSqlQuery q = db.exec(u"EXPLAIN "_s + sql); q.next();)
+        lines << q.value(0).toString();
+    return lines.join(u'\n');
+}
+
 // ---- the cancel fixture ---------------------------------------------------------------------------------
 
 GoodsLine line(const QString& code, int quantity)
@@ -239,6 +255,46 @@ private Q_SLOTS:
         // The step-4 list orders its searches by the deal date; opening orders by registration.
         QCOMPARE(q.order, state == StateWaiting ? u"网上成交时间"_s : u"登记时间"_s);
         QCOMPARE(StepListQuery(state).order, u"登记时间"_s);
+    }
+
+    // On a server a step's search for a goods name that the name index narrows gathers the name's
+    // lines once and matches them to the step's trades in one hashed pass: it never looks up the trade
+    // of each line (most of them finished years ago) by its number. The trades found are LIKE's, a line
+    // whose trade number differs in case included (trade numbers compare caselessly).
+    void goodsNameMatchedToTheStepOnServer()
+    {
+        if (!onServer())
+            QSKIP("the plans are a server's");
+        QStringList expected;
+        {
+            Transaction tx(db());
+            // A step of many trades and a name in few lines: the server would look the lines' trades up.
+            for (int i = 0; i < 2000; ++i) {
+                const QString no = u"JY-%1"_s.arg(i, 4, 10, QChar(u'0'));
+                const bool open = i % 4 != 0;
+                const bool holds = i % 50 == 1 || i % 50 == 4;
+                addTrade(db(), no, open ? StateContact : StateCompleted);
+                ShopFixture::InsertRow(db(), u"货品列表"_s,
+                    { { u"交易编号"_s, i == 51 ? no.toLower() : no }, { u"名称"_s, (holds ? u"羊毛围巾 21%1"_s : u"棉袜 %1"_s).arg(i) } });
+                if (open && holds)
+                    expected << no;
+            }
+            tx.commit();
+        }
+        QCOMPARE(expected.size(), 60);
+        db().exec(u"ANALYZE 交易"_s);
+        db().exec(u"ANALYZE 货品列表"_s);
+        // Every line sampled: the name is no common word.
+        JudgeCommonWords(1, substring::FewRows);
+        const auto restore = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
+        const TradeListQuery q = StepSearchQuery(StateContact, u"按商品名称查询"_s, u"毛围巾 21"_s);
+        QCOMPARE(listed(db(), q), expected);
+        // The fixture's tables are small enough to be read whole; the books' are not.
+        db().exec(u"SET enable_seqscan = off"_s);
+        const QString plan = explained(db(), u"SELECT 交易编号 "_s + q.fromWhere + u" ORDER BY "_s + q.order, q.params);
+        db().exec(u"RESET enable_seqscan"_s);
+        QVERIFY2(plan.contains(u"Hash Semi Join"_s) || plan.contains(u"Hash Join"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"ux_交易_交易编号"_s), qPrintable(plan));
     }
 
     void searchNeedsText()
