@@ -9,6 +9,8 @@
 #include "reports/StatHelpers.h"
 #include "reports/StatRankings.h"
 
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -325,13 +327,27 @@ private Q_SLOTS:
             QSqlQuery q = db.exec(u"SELECT n_tup_upd, n_tup_hot_upd FROM pg_stat_user_tables WHERE relname = '客户'"_s);
             return q.next() ? std::pair(q.value(0).toLongLong(), q.value(1).toLongLong()) : std::pair(-1LL, -1LL);
         };
+        // Another station's open transaction keeps every old version of the rows, as it may still read
+        // them (so does the server's own background analysis now and then): most rows are rewritten in
+        // place all the same, for as long as their pages have room.
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db.database(), u"other station"_s);
+        const auto dropOther = qScopeGuard([&other] {
+            other.close();
+            other = {};
+            QSqlDatabase::removeDatabase(u"other station"_s);
+        });
+        QVERIFY(other.open());
+        execOn(other, u"BEGIN ISOLATION LEVEL REPEATABLE READ"_s);
+        execOn(other, u"SELECT count(*) FROM 客户"_s);
         const auto before = updates();
         for (const int month : {3, 4, 3, 4})
             QCOMPARE(RunCustomers(db, 2005, month, CustomerOrder::Count).count, 10);
         const auto after = updates();
         const qint64 rewritten = after.first - before.first, inPlace = after.second - before.second;
         QVERIFY2(rewritten >= 40, qPrintable(QString::number(rewritten)));
-        QCOMPARE(inPlace, rewritten);
+        // An index naming the figures leaves none in place. With the old versions kept, a full page sends
+        // its next rewritten row to another page now and then (50 of these 70).
+        QVERIFY2(inPlace * 3 >= rewritten * 2, qPrintable(u"%1 of %2 in place"_s.arg(inPlace).arg(rewritten)));
         // Room on the pages written from now on, for books whose rows fill their pages.
         QVERIFY(db.exists(u"SELECT 1 FROM pg_class WHERE oid = '客户'::regclass AND reloptions @> ARRAY['fillfactor=90']"_s));
     }
