@@ -3,6 +3,7 @@
 // open trade with its stock effects.
 
 #include "Committed.h"
+#include "ServerPlan.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -140,17 +141,6 @@ QStringList listed(Db& db, const TradeListQuery& q)
 }
 
 bool onServer() { return !qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"); }
-
-// A server's plan of a statement with its values written in (a server cannot prepare EXPLAIN).
-QString explained(Db& db, QString sql, const QVariantList& params)
-{
-    for (const QVariant& value : params)
-        sql.replace(sql.indexOf(u'?'), 1, u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'');
-    QStringList lines;
-    for (QSqlQuery q = db.exec(u"EXPLAIN "_s + sql); q.next();)
-        lines << q.value(0).toString();
-    return lines.join(u'\n');
-}
 
 // ---- the cancel fixture ---------------------------------------------------------------------------------
 

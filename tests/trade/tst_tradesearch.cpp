@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
+#include "ServerPlan.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
@@ -102,17 +103,6 @@ void addNamedTrades(Shop& shop)
     shop.trade(u"JY-4"_s, StateContact, u"buyer_1"_s, u"张三丰"_s, 4, u"2005-03-04"_s, u"Red SCARF"_s);
     shop.trade(u"JY-5"_s, StateCompleted, u"BUYERX1"_s, u"三张"_s, 5, u"2005-03-05"_s, u"50%羊毛围巾"_s);
     shop.trade(u"JY-6"_s, StateWaiting, u"someone"_s, u"Zhang San"_s, 6, u"2005-03-06"_s, u"5000 scarves"_s);
-}
-
-// The server's plan of a statement with the values written in (a server cannot prepare EXPLAIN).
-QString explained(Db& db, QString sql, const QVariantList& params)
-{
-    for (const QVariant& value : params)
-        sql.replace(sql.indexOf(u'?'), 1, u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'');
-    QStringList lines;
-    for (QSqlQuery q = db.exec(u"EXPLAIN "_s + sql); q.next();)
-        lines << q.value(0).toString();
-    return lines.join(u'\n');
 }
 
 // What LIKE finds, asked of the tables directly: the trades whose column (or one of whose goods lines)
