@@ -38,8 +38,11 @@ constexpr int KeptIdle = 2;
 
 class Worker {
 public:
-    // What a worker runs: a count on its connection, opened when it is not (again, when it was lost).
+    // What a worker runs: a count on its connection, opened when it is not (again, when it was lost);
+    // then, once the worker is back with the pool (so that a count asked for at once finds it kept),
+    // what tells the count's owner it ended.
     using Job = std::function<void(Worker&)>;
+    using Done = std::function<void()>;
 
     explicit Worker(const QString& uri) : m_uri(uri), m_thread([this] { loop(); }) {}
     ~Worker()
@@ -55,11 +58,12 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     const QString& uri() const { return m_uri; }
-    void start(Job job)
+    void start(Job job, Done done)
     {
         {
             const std::lock_guard lock(m_mutex);
             m_job = std::move(job);
+            m_done = std::move(done);
         }
         m_wake.notify_all();
     }
@@ -92,6 +96,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Job m_job;
+    Done m_done;
     bool m_stop = false;
     std::thread m_thread; // last: started once the members above are there
 };
@@ -155,16 +160,20 @@ void Worker::loop()
 {
     for (;;) {
         Job job;
+        Done done;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stop || m_job; });
             if (!m_job)
                 break;
             job = std::exchange(m_job, nullptr);
+            done = std::exchange(m_done, nullptr);
         }
         job(*this);
         job = nullptr;
-        if (!pool().giveBack(this, m_db.isOpen()))
+        const bool kept = pool().giveBack(this, m_db.isOpen());
+        done();
+        if (!kept)
             break;
     }
     dropConnection();
@@ -215,34 +224,36 @@ BackgroundCount::BackgroundCount(const QString& uri, const QString& statement, c
                                  QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
-    pool().take(uri).start([this, shared = m_shared, statement, params](Worker& worker) {
-        const qint64 total = count(worker, *shared, statement, params);
-        {
+    const std::shared_ptr<Shared> shared = m_shared;
+    pool().take(uri).start(
+        [shared, statement, params](Worker& worker) {
+            const qint64 total = count(worker, *shared, statement, params);
             const std::lock_guard lock(shared->mutex);
             shared->total = total;
-        }
-        // This object waits for `done` when it goes, so it is there to post to until then; an event
-        // posted to it is dropped unread when it goes first.
-        QMetaObject::invokeMethod(
-            this,
-            [this, shared] {
-                bool cancelled = false;
-                qint64 counted = -1;
-                {
-                    const std::lock_guard lock(shared->mutex);
-                    cancelled = shared->cancelled;
-                    counted = shared->total;
-                }
-                if (!cancelled)
-                    Q_EMIT finished(counted);
-            },
-            Qt::QueuedConnection);
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->done = true;
-        }
-        shared->ended.notify_all();
-    });
+        },
+        [this, shared] {
+            // This object waits for `done` when it goes, so it is there to post to until then; an event
+            // posted to it is dropped unread when it goes first.
+            QMetaObject::invokeMethod(
+                this,
+                [this, shared] {
+                    bool cancelled = false;
+                    qint64 counted = -1;
+                    {
+                        const std::lock_guard lock(shared->mutex);
+                        cancelled = shared->cancelled;
+                        counted = shared->total;
+                    }
+                    if (!cancelled)
+                        Q_EMIT finished(counted);
+                },
+                Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(shared->mutex);
+                shared->done = true;
+            }
+            shared->ended.notify_all();
+        });
 }
 
 BackgroundCount::~BackgroundCount()
