@@ -4,6 +4,7 @@
 #include "ScriptedMsg.h"
 #include "TestDoubles.h"
 #include "SecondProcess.h"
+#include "SlicedFill.h"
 #include "TestRegistry.h"
 #include "WorkTime.h"
 
@@ -793,13 +794,8 @@ private Q_SLOTS:
         LayOutAppDir(app.path());
         const QString path = app.filePath(u"db17.mdb"_s);
         writeEarlierBooks(path, 3000);
-        substring::FillAtOnceUpTo(1000);
         // Held until the dialog shows: the fill's own thread would otherwise be done before it.
-        substring::FillForTests(0, 0);
-        const auto atOnceAgain = qScopeGuard([] {
-            substring::FillAtOnceUpTo(100000);
-            substring::FillForTests(0, -1);
-        });
+        const auto atOnceAgain = FillAfterTheOpen(0, 0);
         ScriptedMsg msg;
         MemoryRegistry registry;
         bool fillingAtFirst = false;

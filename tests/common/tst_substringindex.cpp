@@ -5,6 +5,7 @@
 // earlier build gets its index at open, once; a plain SQLite connection can still write to the tables.
 
 #include "ForkedReads.h"
+#include "SlicedFill.h"
 #include "SyncCount.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -425,13 +426,8 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         earlierFile(dir, 6000);
-        substring::FillAtOnceUpTo(1000);
         // Small steps, so that the fill is under way at every fork.
-        substring::FillForTests(10, -1);
-        const auto atOnceAgain = qScopeGuard([] {
-            substring::FillAtOnceUpTo(100000);
-            substring::FillForTests(0, -1);
-        });
+        const auto atOnceAgain = FillAfterTheOpen(10, -1);
         dir.db();
         const ForkedReads reads = CountTradesInForksWhile(
             dir.file(u"db17.mdb"_s), MainDb().scalar(u"SELECT count(*) FROM 交易"_s).toLongLong(), 10,
@@ -449,12 +445,7 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         earlierFile(dir, 3000);
-        substring::FillAtOnceUpTo(1000);
-        substring::FillForTests(100, -1);
-        const auto atOnceAgain = qScopeGuard([] {
-            substring::FillAtOnceUpTo(100000);
-            substring::FillForTests(0, -1);
-        });
+        const auto atOnceAgain = FillAfterTheOpen(100, -1);
         SyncCount syncs;
         dir.db();
         QDeadlineTimer deadline(60000);
@@ -478,13 +469,8 @@ private Q_SLOTS:
         TestAppDir dir;
         constexpr int Trades = 10000;
         earlierFile(dir, Trades);
-        substring::FillAtOnceUpTo(1000);
         // No slice runs until the test lets one.
-        substring::FillForTests(Trades / 3, 0);
-        const auto atOnceAgain = qScopeGuard([] {
-            substring::FillAtOnceUpTo(100000);
-            substring::FillForTests(0, -1);
-        });
+        const auto atOnceAgain = FillAfterTheOpen(Trades / 3, 0);
         const auto mark = [](const QString& index) {
             return MainDb().scalar(u"SELECT done FROM %1_fill"_s.arg(index));
         };
