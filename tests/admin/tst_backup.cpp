@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QWaitCondition>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSemaphore>
@@ -411,14 +414,40 @@ private Q_SLOTS:
         BackupJob job;
         BackupJob::Plan plan = StartPlan(dir.db(), dir.path(), Day, true);
         plan.pagesPerStep = 1;
+        // The job goes at the forks' pace, whatever else the machine runs: a few pages a fork, all of
+        // them copied while the fork waits, forks or reads.
+        constexpr int StepsPerFork = 10;
         QSemaphore started;
-        SetCopyStepHook([&] { started.release(); });
+        QMutex pace;
+        QWaitCondition forked;
+        int steps = 0, forks = 0;
+        bool forksDone = false;
+        SetCopyStepHook([&] {
+            started.release();
+            QMutexLocker lock(&pace);
+            ++steps;
+            while (!forksDone && steps > (forks + 1) * StepsPerFork)
+                forked.wait(&pace, 20000);
+        });
+        const auto unpace = [&] {
+            {
+                QMutexLocker lock(&pace);
+                forksDone = true;
+            }
+            forked.wakeAll();
+        };
+        const auto unpaced = qScopeGuard(unpace);
         job.start(plan);
         QVERIFY(started.tryAcquire(1, 20000));
-        const ForkedReads reads =
-            CountTradesInForksWhile(dir.file(u"db17.mdb"_s), 9000, 20, [&] { return job.running(); });
+        const ForkedReads reads = CountTradesInForksWhile(dir.file(u"db17.mdb"_s), 9000, 20, [&] {
+            QMutexLocker lock(&pace);
+            ++forks;
+            forked.wakeAll();
+            return job.running();
+        });
         QVERIFY2(reads.failure.isEmpty(), qPrintable(reads.failure));
         QVERIFY2(reads.forks >= 5, qPrintable(u"the job ended after %1 forks"_s.arg(reads.forks)));
+        unpace();
         job.cancelAndWait();
     }
 
