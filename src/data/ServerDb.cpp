@@ -48,13 +48,14 @@ QString serverName(const QString& name)
     return cut + u'_' + QString::fromLatin1(hash);
 }
 
-// 客户's rank figures (交易次数, 毛利, 排行) are written again by every customer ranking, thousands of
-// rows a month. The server rewrites such a row beside itself on its page, adding no entry to any of
-// the table's indexes (nearly thirty, most over names and addresses), only while no index names those
-// columns and the page has room for the new version: the customers' pages keep a tenth free, and the
-// data file's index of the customers holding figures is left out (the ranking's clearing finds them
-// along the row numbers instead).
-const QString CustomerFillFactor = u"90"_s;
+// Rows the operator's work writes again and again: 客户's rank figures (交易次数, 毛利, 排行), thousands
+// of rows a month by every customer ranking, and a trade's mark, remarks and notices. The server rewrites
+// such a row beside itself on its page, adding no entry to any of the table's indexes (twenty to thirty,
+// most over names and addresses), only while no index names the columns written and the page has room
+// for the new version: these tables' pages keep a tenth free, and the data file's index of the customers
+// holding figures is left out (the ranking's clearing finds them along the row numbers instead).
+const QString RoomyFillFactor = u"90"_s;
+const QStringList RoomyTables{u"客户"_s, u"交易"_s};
 const QStringList FileOnlyIndexes{u"ix_客户_流水号_排行数字"_s};
 
 // One CREATE TABLE of the schema script in the server's types. Sort-key columns are left out: the
@@ -77,8 +78,8 @@ QString tableStatement(const QString& statement)
         columns.append(u"    "_s + line);
     }
     QString made = lines.first() + u'\n' + columns.join(u",\n"_s) + u"\n)"_s;
-    if (made.startsWith(u"CREATE TABLE 客户 "_s))
-        made += u" WITH (fillfactor = %1)"_s.arg(CustomerFillFactor);
+    if (RoomyTables.contains(lines.first().section(u' ', 2, 2)))
+        made += u" WITH (fillfactor = %1)"_s.arg(RoomyFillFactor);
     return made;
 }
 
@@ -733,7 +734,7 @@ void EnsureIndexKeys(const QSqlDatabase& db)
     }
 }
 
-void EnsureRankWritesInPlace(const QSqlDatabase& db)
+void EnsureRewritesInPlace(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
     QStringList steps;
@@ -741,16 +742,17 @@ void EnsureRankWritesInPlace(const QSqlDatabase& db)
         if (q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(index)) && q.next() && q.value(0).toBool())
             // Another station opening the books at the same moment may drop it first.
             steps.append(u"DROP INDEX IF EXISTS %1"_s.arg(index));
-    if (q.exec(u"SELECT coalesce(reloptions, '{}') @> ARRAY['fillfactor=%1'] FROM pg_class WHERE oid = '客户'::regclass"_s.arg(
-            CustomerFillFactor))
-        && q.next() && !q.value(0).toBool())
-        // Pages written from now on keep the room; the full ones gain it as their rows move.
-        steps.append(u"ALTER TABLE 客户 SET (fillfactor = %1)"_s.arg(CustomerFillFactor));
+    for (const QString& table : RoomyTables)
+        if (q.exec(u"SELECT coalesce(reloptions, '{}') @> ARRAY['fillfactor=%1'] FROM pg_class WHERE oid = '%2'::regclass"_s.arg(
+                RoomyFillFactor, table))
+            && q.next() && !q.value(0).toBool())
+            // Pages written from now on keep the room; the full ones gain it as their rows move.
+            steps.append(u"ALTER TABLE %1 SET (fillfactor = %2)"_s.arg(table, RoomyFillFactor));
     for (const QString& step : steps)
         if (!q.exec(step)) {
-            qWarning("The server database keeps the customers' rank figures as an earlier build did (%s): the "
-                     "customer ranking's writes take longer. It is changed when the program opens the books as a "
-                     "role that owns the tables. Server's reason: %s",
+            qWarning("The server database keeps the customers' rank figures and the trades as an earlier build "
+                     "did (%s): the customer ranking's writes and a trade's marks take longer. It is changed "
+                     "when the program opens the books as a role that owns the tables. Server's reason: %s",
                      qPrintable(step), qPrintable(q.lastError().text()));
             return;
         }

@@ -126,11 +126,11 @@ QString EnsureSearchIndexes(const QSqlDatabase& db);
 // operator stops it.
 void EnsureIndexKeys(const QSqlDatabase& db);
 
-// Lets the server write 客户's rank figures in place in books of an earlier build: drops the index of
-// the data file's that names them and leaves room on the pages written from then on. Books whose
-// tables this role does not own keep them as they are (the ranking's writes are slower); the server's
-// reason is logged.
-void EnsureRankWritesInPlace(const QSqlDatabase& db);
+// Lets the server write 客户's rank figures and a trade's marks in place in books of an earlier build:
+// drops the index of the data file's that names the figures and leaves room on the pages of both tables
+// written from then on. Books whose tables this role does not own keep them as they are (the ranking's
+// writes and the marks are slower); the server's reason is logged.
+void EnsureRewritesInPlace(const QSqlDatabase& db);
 
 // Makes the tables books of an earlier build lack (schema::LaterTables) in one transaction, filled as
 // those books imply, with the reader role's right to read them. They hold the books' own facts, which

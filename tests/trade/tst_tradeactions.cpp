@@ -342,6 +342,37 @@ private Q_SLOTS:
         QCOMPARE(c.background, background);
     }
 
+    // On a server a trade's mark is written beside the old row on its page, adding no entry to any of
+    // 交易's twenty-odd indexes: the pages keep room for it, also in books made by an earlier build
+    // (whose pages filled up before the room was asked for).
+    void marksRewrittenInPlaceOnServer()
+    {
+        if (!onServer())
+            QSKIP("how a server stores rewritten rows");
+        db().exec(u"ALTER TABLE 交易 RESET (fillfactor)"_s);
+        Db { db().settings(), u"reopened"_s };
+        {
+            Transaction tx(db());
+            for (int i = 0; i < 400; ++i)
+                addTrade(db(), u"JY-%1"_s.arg(i, 3, 10, QChar(u'0')), StateContact, { { u"备注"_s, u"请尽快发货"_s } });
+            tx.commit();
+        }
+        const auto updates = [this] {
+            db().exec(u"SELECT pg_stat_force_next_flush()"_s);
+            QSqlQuery q = db().exec(u"SELECT n_tup_upd, n_tup_hot_upd FROM pg_stat_user_tables WHERE relname = '交易'"_s);
+            return q.next() ? std::pair(q.value(0).toLongLong(), q.value(1).toLongLong()) : std::pair(-1LL, -1LL);
+        };
+        const auto before = updates();
+        // A few trades marked across the list, as an operator marks them.
+        for (int i = 5; i < 400; i += 20)
+            MarkTrade(db(), shop->session, u"JY-%1"_s.arg(i, 3, 10, QChar(u'0')), StateContact, true);
+        const auto after = updates();
+        const qint64 rewritten = after.first - before.first, inPlace = after.second - before.second;
+        QCOMPARE(rewritten, 20);
+        QVERIFY2(inPlace >= 18, qPrintable(u"%1 of %2 in place"_s.arg(inPlace).arg(rewritten)));
+        QVERIFY(db().exists(u"SELECT 1 FROM pg_class WHERE oid = '交易'::regclass AND reloptions @> ARRAY['fillfactor=90']"_s));
+    }
+
     void marksAndFlags()
     {
         addTrade(db(), u"JY-1"_s, StateContact);
