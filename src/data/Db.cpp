@@ -15,6 +15,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <cerrno>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -822,8 +823,16 @@ bool ProgramWaitsToWrite() { return waitingToWrite > 0; }
 
 void RunBelowUiThread()
 {
-    // A failure leaves the thread as it was: slower to give way, nothing worse.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    // Ten steps below the UI thread (the process's first thread), as far as the lowest there is: a
+    // program started at a lower priority than usual keeps its window ahead of its work all the same.
+    // A thread already lower stays so. A failure leaves the thread as it was: slower to give way,
+    // nothing worse.
+    errno = 0;
+    const int ui = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    const auto self = static_cast<id_t>(gettid());
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::max(now, std::min(ui + 10, 19)));
 }
 
 void StopIndexFill()

@@ -391,17 +391,36 @@ private Q_SLOTS:
     }
 
     // The job starts while the main window is drawn and reads the whole file: on a machine with few
-    // cores its thread gives way to the UI thread.
+    // cores its thread gives way to the UI thread, also in a program started at a lower priority than
+    // usual (where a fixed priority for the job would put it ahead of the window).
+    void jobRunsBelowTheUiThread_data()
+    {
+        QTest::addColumn<int>("started");
+        QTest::newRow("as usual") << 0;
+        QTest::newRow("started lower") << 15;
+    }
     void jobRunsBelowTheUiThread()
     {
+        QFETCH(int, started);
+        const auto self = static_cast<id_t>(gettid());
+        const int before = getpriority(PRIO_PROCESS, self);
+        if (started > before) {
+            // Only root may raise the priority again afterwards, for the rest of this program's tests.
+            if (geteuid() != 0)
+                QSKIP("raising this test's priority again needs root");
+            QCOMPARE(setpriority(PRIO_PROCESS, self, started), 0);
+        }
+        const auto restore = qScopeGuard([&] { setpriority(PRIO_PROCESS, self, before); });
+        const int ui = getpriority(PRIO_PROCESS, self);
         TestAppDir dir;
         AddTrades(dir.db(), 50);
         std::atomic<int> niceness{-100};
         SetCopyStepHook([&] { niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
         const JobReport report = RunJob(StartPlan(dir.db(), dir.path(), Day, true));
         QCOMPARE(report.copied, CopyResult::Done);
-        QVERIFY2(niceness > getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())),
-                 qPrintable(u"the job's thread runs at nice %1"_s.arg(niceness.load())));
+        // At the lowest priority there is none lower to give.
+        QVERIFY2(niceness > ui || niceness == 19,
+                 qPrintable(u"the job's thread runs at nice %1, the UI thread at %2"_s.arg(niceness.load()).arg(ui)));
     }
 
     // A free query reads in a forked copy of the program: one forked while the job's thread is in the
