@@ -114,36 +114,39 @@ ChartModel Pie(const QString& title, const QList<DirectoryValue>& rows, SliceTes
 
 CurrentFigures ReadCurrentFigures(Db& db, const QDate& today)
 {
-    CurrentFigures f;
     const QString day = DateText(today);
     const MonthRange month = MonthWindow(today.year(), today.month());
-
-    QSqlQuery q = db.exec(u"SELECT SUM(实际收费), SUM(毛利) FROM 交易 WHERE 交易状态 = ? AND 交易完成时间 = ?"_s,
-                          {trade::StateCompleted, day});
-    if (q.next()) {
-        f.dayTurnover = Money::fromDb(q.value(0));
-        f.dayProfit = Money::fromDb(q.value(1));
-    }
-    f.dayRegistered = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 网上成交时间 = ?"_s, {day});
-    f.dayPaid = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 = ?"_s, {day});
-    f.dayShipped = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 已经发货 = 1 AND 发货时间 = ?"_s, {day});
-
-    q = db.exec(u"SELECT SUM(实际收费), SUM(毛利), SUM(实际邮资) FROM 交易 "
-                "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ?"_s,
-                {trade::StateCompleted, month.from, month.to});
-    if (q.next()) {
-        f.monthTurnover = Money::fromDb(q.value(0));
-        f.monthProfit = Money::fromDb(q.value(1));
-        f.monthPostage = Money::fromDb(q.value(2));
-    }
-    f.monthRegistered = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 网上成交时间 >= ? AND 网上成交时间 < ?"_s,
-                                  {month.from, month.to});
-    f.monthPaid = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 >= ? AND 收到货款时间 < ?"_s,
-                            {month.from, month.to});
-    f.monthShipped = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 已经发货 = 1 AND 发货时间 >= ? AND 发货时间 < ?"_s,
-                               {month.from, month.to});
-    f.receivables = SumFigure(db, u"SELECT SUM(最后成交价) FROM 交易 WHERE 交易状态 IN (?, ?) AND 收到货款 = 0"_s,
-                              {trade::StateContact, trade::StatePaymentShipping});
+    // All figures in one statement, each part over its own index as before: on a server every statement
+    // costs round trips and a plan of its own, which came to more than the nine small sums and counts.
+    QSqlQuery q = db.exec(
+        u"SELECT d.t, d.p, dr.n, dp.n, ds.n, m.t, m.p, m.s, mr.n, mp.n, ms.n, o.v FROM "
+        "(SELECT SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 WHERE 交易状态 = ? AND 交易完成时间 = ?) d, "
+        "(SELECT count(*) AS n FROM 交易 WHERE 网上成交时间 = ?) dr, "
+        "(SELECT count(*) AS n FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 = ?) dp, "
+        "(SELECT count(*) AS n FROM 交易 WHERE 已经发货 = 1 AND 发货时间 = ?) ds, "
+        "(SELECT SUM(实际收费) AS t, SUM(毛利) AS p, SUM(实际邮资) AS s FROM 交易 "
+        "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ?) m, "
+        "(SELECT count(*) AS n FROM 交易 WHERE 网上成交时间 >= ? AND 网上成交时间 < ?) mr, "
+        "(SELECT count(*) AS n FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 >= ? AND 收到货款时间 < ?) mp, "
+        "(SELECT count(*) AS n FROM 交易 WHERE 已经发货 = 1 AND 发货时间 >= ? AND 发货时间 < ?) ms, "
+        "(SELECT SUM(最后成交价) AS v FROM 交易 WHERE 交易状态 IN (?, ?) AND 收到货款 = 0) o"_s,
+        {trade::StateCompleted, day, day, day, day, trade::StateCompleted, month.from, month.to, month.from, month.to,
+         month.from, month.to, month.from, month.to, trade::StateContact, trade::StatePaymentShipping});
+    CurrentFigures f;
+    if (!q.next())
+        return f;
+    f.dayTurnover = Money::fromDb(q.value(0));
+    f.dayProfit = Money::fromDb(q.value(1));
+    f.dayRegistered = q.value(2).toLongLong();
+    f.dayPaid = q.value(3).toLongLong();
+    f.dayShipped = q.value(4).toLongLong();
+    f.monthTurnover = Money::fromDb(q.value(5));
+    f.monthProfit = Money::fromDb(q.value(6));
+    f.monthPostage = Money::fromDb(q.value(7));
+    f.monthRegistered = q.value(8).toLongLong();
+    f.monthPaid = q.value(9).toLongLong();
+    f.monthShipped = q.value(10).toLongLong();
+    f.receivables = Money::fromDb(q.value(11));
     return f;
 }
 

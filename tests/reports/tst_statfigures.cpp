@@ -3,6 +3,7 @@
 
 #include "ShopFixture.h"
 #include "StatFixture.h"
+#include "StatementsRun.h"
 #include "TestRegistry.h"
 
 #include "reports/StatCharts.h"
@@ -66,7 +67,15 @@ private Q_SLOTS:
         Trade(db, u"T8"_s, u"联系客户"_s, {}, "0", "0", {{u"最后成交价"_s, M("30.25")}, {u"网上成交时间"_s, today}});
         Trade(db, u"T9"_s, u"等待完成"_s, {}, "0", "0", {{u"最后成交价"_s, M("40")}});
 
-        const CurrentFigures f = ReadCurrentFigures(db, QDate(2005, 3, 3));
+        CurrentFigures f;
+        const auto read = [&] { f = ReadCurrentFigures(db, QDate(2005, 3, 3)); };
+        if (db.onServer()) {
+            read();
+        } else {
+            // One statement for every figure: on a server each one more costs its own round trips.
+            const QStringList run = statementsRun(db, read);
+            QCOMPARE(run.size(), 1);
+        }
         const QStringList texts{
             MoneyLabel(u"营业额："_s, f.dayTurnover),   MoneyLabel(u"毛利："_s, f.dayProfit),
             CountLabel(u"登记交易："_s, f.dayRegistered), CountLabel(u"收到货款："_s, f.dayPaid),
