@@ -118,35 +118,44 @@ CurrentFigures ReadCurrentFigures(Db& db, const QDate& today)
     const MonthRange month = MonthWindow(today.year(), today.month());
     // All figures in one statement, each part over its own index as before: on a server every statement
     // costs round trips and a plan of its own, which came to more than the nine small sums and counts.
+    // The parts are rows of their own, tagged, not joined into one row: a server plans a join of nine
+    // parts by weighing their orders, which took longer than running them.
     QSqlQuery q = db.exec(
-        u"SELECT d.t, d.p, dr.n, dp.n, ds.n, m.t, m.p, m.s, mr.n, mp.n, ms.n, o.v FROM "
-        "(SELECT SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 WHERE 交易状态 = ? AND 交易完成时间 = ?) d, "
-        "(SELECT count(*) AS n FROM 交易 WHERE 网上成交时间 = ?) dr, "
-        "(SELECT count(*) AS n FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 = ?) dp, "
-        "(SELECT count(*) AS n FROM 交易 WHERE 已经发货 = 1 AND 发货时间 = ?) ds, "
-        "(SELECT SUM(实际收费) AS t, SUM(毛利) AS p, SUM(实际邮资) AS s FROM 交易 "
-        "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ?) m, "
-        "(SELECT count(*) AS n FROM 交易 WHERE 网上成交时间 >= ? AND 网上成交时间 < ?) mr, "
-        "(SELECT count(*) AS n FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 >= ? AND 收到货款时间 < ?) mp, "
-        "(SELECT count(*) AS n FROM 交易 WHERE 已经发货 = 1 AND 发货时间 >= ? AND 发货时间 < ?) ms, "
-        "(SELECT SUM(最后成交价) AS v FROM 交易 WHERE 交易状态 IN (?, ?) AND 收到货款 = 0) o"_s,
+        u"SELECT 0, SUM(实际收费), SUM(毛利), 0 FROM 交易 WHERE 交易状态 = ? AND 交易完成时间 = ? "
+        "UNION ALL SELECT 1, count(*), 0, 0 FROM 交易 WHERE 网上成交时间 = ? "
+        "UNION ALL SELECT 2, count(*), 0, 0 FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 = ? "
+        "UNION ALL SELECT 3, count(*), 0, 0 FROM 交易 WHERE 已经发货 = 1 AND 发货时间 = ? "
+        "UNION ALL SELECT 4, SUM(实际收费), SUM(毛利), SUM(实际邮资) FROM 交易 "
+        "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ? "
+        "UNION ALL SELECT 5, count(*), 0, 0 FROM 交易 WHERE 网上成交时间 >= ? AND 网上成交时间 < ? "
+        "UNION ALL SELECT 6, count(*), 0, 0 FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 >= ? AND 收到货款时间 < ? "
+        "UNION ALL SELECT 7, count(*), 0, 0 FROM 交易 WHERE 已经发货 = 1 AND 发货时间 >= ? AND 发货时间 < ? "
+        "UNION ALL SELECT 8, SUM(最后成交价), 0, 0 FROM 交易 WHERE 交易状态 IN (?, ?) AND 收到货款 = 0"_s,
         {trade::StateCompleted, day, day, day, day, trade::StateCompleted, month.from, month.to, month.from, month.to,
          month.from, month.to, month.from, month.to, trade::StateContact, trade::StatePaymentShipping});
     CurrentFigures f;
-    if (!q.next())
-        return f;
-    f.dayTurnover = Money::fromDb(q.value(0));
-    f.dayProfit = Money::fromDb(q.value(1));
-    f.dayRegistered = q.value(2).toLongLong();
-    f.dayPaid = q.value(3).toLongLong();
-    f.dayShipped = q.value(4).toLongLong();
-    f.monthTurnover = Money::fromDb(q.value(5));
-    f.monthProfit = Money::fromDb(q.value(6));
-    f.monthPostage = Money::fromDb(q.value(7));
-    f.monthRegistered = q.value(8).toLongLong();
-    f.monthPaid = q.value(9).toLongLong();
-    f.monthShipped = q.value(10).toLongLong();
-    f.receivables = Money::fromDb(q.value(11));
+    while (q.next()) {
+        // A count comes back in the sums' type on a server: a whole decimal.
+        const auto count = [&q] { return q.value(1).toLongLong(); };
+        switch (q.value(0).toInt()) {
+        case 0:
+            f.dayTurnover = Money::fromDb(q.value(1));
+            f.dayProfit = Money::fromDb(q.value(2));
+            break;
+        case 1: f.dayRegistered = count(); break;
+        case 2: f.dayPaid = count(); break;
+        case 3: f.dayShipped = count(); break;
+        case 4:
+            f.monthTurnover = Money::fromDb(q.value(1));
+            f.monthProfit = Money::fromDb(q.value(2));
+            f.monthPostage = Money::fromDb(q.value(3));
+            break;
+        case 5: f.monthRegistered = count(); break;
+        case 6: f.monthPaid = count(); break;
+        case 7: f.monthShipped = count(); break;
+        default: f.receivables = Money::fromDb(q.value(1)); break;
+        }
+    }
     return f;
 }
 
