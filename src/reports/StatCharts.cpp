@@ -114,36 +114,48 @@ ChartModel Pie(const QString& title, const QList<DirectoryValue>& rows, SliceTes
 
 CurrentFigures ReadCurrentFigures(Db& db, const QDate& today)
 {
-    CurrentFigures f;
     const QString day = DateText(today);
     const MonthRange month = MonthWindow(today.year(), today.month());
-
-    QSqlQuery q = db.exec(u"SELECT SUM(实际收费), SUM(毛利) FROM 交易 WHERE 交易状态 = ? AND 交易完成时间 = ?"_s,
-                          {trade::StateCompleted, day});
-    if (q.next()) {
-        f.dayTurnover = Money::fromDb(q.value(0));
-        f.dayProfit = Money::fromDb(q.value(1));
+    // All figures in one statement, each part over its own index as before: on a server every statement
+    // costs round trips and a plan of its own, which came to more than the nine small sums and counts.
+    // The parts are rows of their own, tagged, not joined into one row: a server plans a join of nine
+    // parts by weighing their orders, which took longer than running them.
+    QSqlQuery q = db.exec(
+        u"SELECT 0, SUM(实际收费), SUM(毛利), 0 FROM 交易 WHERE 交易状态 = ? AND 交易完成时间 = ? "
+        "UNION ALL SELECT 1, count(*), 0, 0 FROM 交易 WHERE 网上成交时间 = ? "
+        "UNION ALL SELECT 2, count(*), 0, 0 FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 = ? "
+        "UNION ALL SELECT 3, count(*), 0, 0 FROM 交易 WHERE 已经发货 = 1 AND 发货时间 = ? "
+        "UNION ALL SELECT 4, SUM(实际收费), SUM(毛利), SUM(实际邮资) FROM 交易 "
+        "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ? "
+        "UNION ALL SELECT 5, count(*), 0, 0 FROM 交易 WHERE 网上成交时间 >= ? AND 网上成交时间 < ? "
+        "UNION ALL SELECT 6, count(*), 0, 0 FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 >= ? AND 收到货款时间 < ? "
+        "UNION ALL SELECT 7, count(*), 0, 0 FROM 交易 WHERE 已经发货 = 1 AND 发货时间 >= ? AND 发货时间 < ? "
+        "UNION ALL SELECT 8, SUM(最后成交价), 0, 0 FROM 交易 WHERE 交易状态 IN (?, ?) AND 收到货款 = 0"_s,
+        {trade::StateCompleted, day, day, day, day, trade::StateCompleted, month.from, month.to, month.from, month.to,
+         month.from, month.to, month.from, month.to, trade::StateContact, trade::StatePaymentShipping});
+    CurrentFigures f;
+    while (q.next()) {
+        // A count comes back in the sums' type on a server: a whole decimal.
+        const auto count = [&q] { return q.value(1).toLongLong(); };
+        switch (q.value(0).toInt()) {
+        case 0:
+            f.dayTurnover = Money::fromDb(q.value(1));
+            f.dayProfit = Money::fromDb(q.value(2));
+            break;
+        case 1: f.dayRegistered = count(); break;
+        case 2: f.dayPaid = count(); break;
+        case 3: f.dayShipped = count(); break;
+        case 4:
+            f.monthTurnover = Money::fromDb(q.value(1));
+            f.monthProfit = Money::fromDb(q.value(2));
+            f.monthPostage = Money::fromDb(q.value(3));
+            break;
+        case 5: f.monthRegistered = count(); break;
+        case 6: f.monthPaid = count(); break;
+        case 7: f.monthShipped = count(); break;
+        default: f.receivables = Money::fromDb(q.value(1)); break;
+        }
     }
-    f.dayRegistered = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 网上成交时间 = ?"_s, {day});
-    f.dayPaid = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 = ?"_s, {day});
-    f.dayShipped = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 已经发货 = 1 AND 发货时间 = ?"_s, {day});
-
-    q = db.exec(u"SELECT SUM(实际收费), SUM(毛利), SUM(实际邮资) FROM 交易 "
-                "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ?"_s,
-                {trade::StateCompleted, month.from, month.to});
-    if (q.next()) {
-        f.monthTurnover = Money::fromDb(q.value(0));
-        f.monthProfit = Money::fromDb(q.value(1));
-        f.monthPostage = Money::fromDb(q.value(2));
-    }
-    f.monthRegistered = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 网上成交时间 >= ? AND 网上成交时间 < ?"_s,
-                                  {month.from, month.to});
-    f.monthPaid = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 收到货款 = 1 AND 收到货款时间 >= ? AND 收到货款时间 < ?"_s,
-                            {month.from, month.to});
-    f.monthShipped = CountRows(db, u"SELECT count(*) FROM 交易 WHERE 已经发货 = 1 AND 发货时间 >= ? AND 发货时间 < ?"_s,
-                               {month.from, month.to});
-    f.receivables = SumFigure(db, u"SELECT SUM(最后成交价) FROM 交易 WHERE 交易状态 IN (?, ?) AND 收到货款 = 0"_s,
-                              {trade::StateContact, trade::StatePaymentShipping});
     return f;
 }
 
@@ -396,36 +408,66 @@ ChartModel StockPie(Db& db, bool byValue)
     return m;
 }
 
+namespace {
+
+// A directory in its stored order beside the count of the customers naming each entry, and the count of
+// all customers, in one statement: the total comes first, as a row of its own.
+QList<DirectoryValue> ReadDirectoryCounts(Db& db, const QString& table, const QString& column, qint64& total)
+{
+    // A server counts the customers by their trade counts where the books keep them: one row per customer
+    // there too (kept so by triggers), on a fifth of the pages, which the rankings do not rewrite; counting
+    // 客户 itself walks every customer's row version the rankings left behind. A data file counts 客户
+    // from its smallest index.
+    const QString counted = db.onServer() && db.keepsCustomerTrades() ? schema::CustomerTradesTable.toString() : u"客户"_s;
+    QList<DirectoryValue> rows;
+    QSqlQuery q = db.exec(u"SELECT 0, 0, NULL, count(*) FROM %3 UNION ALL "
+                          "SELECT 1, d.id, d.%2, g.v FROM %1 d LEFT JOIN "
+                          "(SELECT %2 AS k, count(*) AS v FROM 客户 GROUP BY %2) g ON d.%2 = g.k ORDER BY 1, 2"_s
+                              .arg(table, column, counted));
+    while (q.next()) {
+        if (q.value(0).toInt() == 0)
+            total = q.value(3).toLongLong();
+        else
+            rows.append({q.value(2).toString(), QVariant::fromValue<qint64>(q.value(3).toLongLong())});
+    }
+    return rows;
+}
+
+} // namespace
+
 CustomerPieResult CustomerPie(Db& db, CustomerGrouping grouping)
 {
     QList<DirectoryValue> rows;
     QString title;
+    qint64 total = 0;
+    // Each grouping is read in one statement, the customers' total with it: a server answers each
+    // statement with round trips and a plan of its own.
     switch (grouping) {
     case CustomerGrouping::Class:
         title = u"客户分布情况（按类别）统计"_s;
-        rows = ReadDirectoryValues(
-            db, DirectoryJoin(u"客户类别目录"_s, u"类别"_s, u"SELECT 类别 AS k, count(*) AS v FROM 客户 GROUP BY 类别"_s), {},
-            false);
+        rows = ReadDirectoryCounts(db, u"客户类别目录"_s, u"类别"_s, total);
         break;
     case CustomerGrouping::MemberLevel:
         title = u"客户分布情况（按会员等级）统计"_s;
-        rows = ReadDirectoryValues(
-            db,
-            DirectoryJoin(u"会员等级目录"_s, u"会员等级"_s,
-                          u"SELECT 会员等级 AS k, count(*) AS v FROM 客户 GROUP BY 会员等级"_s),
-            {}, false);
+        rows = ReadDirectoryCounts(db, u"会员等级目录"_s, u"会员等级"_s, total);
         break;
-    case CustomerGrouping::City:
+    case CustomerGrouping::City: {
         title = u"客户分布情况（按地域）统计"_s;
         // Every region the customers have, in the order it first appears; the empty city is shown as "(空)".
-        for (const DirectoryValue& r : ReadDirectoryValues(
-                 db,
-                 u"SELECT 城市, count(*) FROM 客户 "_s + RegionGrouping(u"城市"_s) + u" ORDER BY min(流水号)"_s,
-                 {}, false))
-            rows.append({r.name.isEmpty() ? u"(空)"_s : r.name, r.value});
+        // The customers without a city (NULL) are in no region but among all customers: grouped with the
+        // rest, they give the total without a second pass over the customers.
+        QSqlQuery q = db.exec(u"SELECT 城市, count(*) FROM 客户 GROUP BY 城市 ORDER BY min(流水号)"_s);
+        while (q.next()) {
+            const qint64 n = q.value(1).toLongLong();
+            total += n;
+            if (q.value(0).isNull())
+                continue;
+            const QString city = q.value(0).toString();
+            rows.append({city.isEmpty() ? u"(空)"_s : city, QVariant::fromValue<qint64>(n)});
+        }
         break;
     }
-    const qint64 total = CountRows(db, u"SELECT count(*) FROM 客户"_s);
+    }
     return {Pie(title, rows, SliceTest::Positive), u"共%1类，%2个客户"_s.arg(rows.size()).arg(total)};
 }
 

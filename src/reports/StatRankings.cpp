@@ -168,6 +168,28 @@ QString MonthCustomers(CustomerOrder order)
         CustomerMeasure(order), MonthGroups);
 }
 
+// A month of at most this many completed trades is joined to its customers one name at a time on a
+// server; a larger one by reading every customer once (ServerMonth).
+constexpr int ServerLookupTrades = 1000;
+
+// The month's customers on a server, as "SELECT <columns> …" over MonthGroups. A server compares names
+// without regard to case by folding both to lower case (citext) at each comparison, and joining the month
+// to the customers by hashing folds every customer's name: tens of thousands of names, however few the
+// month's customers are. A month of few trades (the current one, most of the time) looks its customers
+// up through the unique index on 网名 instead, a few foldings each. Which way runs is decided on the
+// server by the month's count of trades, read from the index on the completion date; the other branch is
+// never started. Bound: the month's range four times.
+QString ServerMonth(const QString& columns)
+{
+    const QString grouped = u"(SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
+                            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g"_s;
+    const QString trades = u"(SELECT count(*) FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ?)"_s;
+    // LIMIT keeps the lookup a lookup: without it the server folds it into the join and may hash again.
+    return u"SELECT %1 FROM %2 CROSS JOIN LATERAL (SELECT 流水号, 网名, 姓名, 积分 FROM 客户 WHERE 网名 = g.k LIMIT 1) c "
+           "WHERE %3 <= %4 UNION ALL SELECT %1 FROM 客户 c JOIN %2 ON c.网名 = g.k WHERE %3 > %4"_s.arg(
+               columns, grouped, trades, QString::number(ServerLookupTrades));
+}
+
 // Whether the customers up to row `upTo` that the run has written still hold what the month ranks
 // them now: a trade of the month completed (or a customer's points changed) between two slices moves
 // the ranks of customers already written, and the slices after it would repeat or skip ranks.
@@ -242,8 +264,10 @@ QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerO
 {
     auto listed = std::make_shared<QList<ListedCustomer>>();
     const bool points = order == CustomerOrder::Points;
-    QSqlQuery q = db.exec(u"SELECT c.流水号, c.网名, g.n, g.t, g.p%1 %2"_s.arg(points ? u", c.姓名, c.积分"_s : QString(), MonthGroups),
-                          {range.from, range.to});
+    const QString columns = u"c.流水号, c.网名, g.n, g.t, g.p"_s + (points ? u", c.姓名, c.积分"_s : QString());
+    QSqlQuery q = db.onServer() ? db.exec(ServerMonth(columns), {range.from, range.to, range.from, range.to, range.from,
+                                                                 range.to, range.from, range.to})
+                                : db.exec(u"SELECT %1 %2"_s.arg(columns, MonthGroups), {range.from, range.to});
     while (q.next()) {
         ListedCustomer c;
         c.id = q.value(0).toLongLong();

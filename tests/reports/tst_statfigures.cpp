@@ -3,6 +3,7 @@
 
 #include "ShopFixture.h"
 #include "StatFixture.h"
+#include "StatementsRun.h"
 #include "TestRegistry.h"
 
 #include "reports/StatCharts.h"
@@ -66,7 +67,15 @@ private Q_SLOTS:
         Trade(db, u"T8"_s, u"联系客户"_s, {}, "0", "0", {{u"最后成交价"_s, M("30.25")}, {u"网上成交时间"_s, today}});
         Trade(db, u"T9"_s, u"等待完成"_s, {}, "0", "0", {{u"最后成交价"_s, M("40")}});
 
-        const CurrentFigures f = ReadCurrentFigures(db, QDate(2005, 3, 3));
+        CurrentFigures f;
+        const auto read = [&] { f = ReadCurrentFigures(db, QDate(2005, 3, 3)); };
+        if (db.onServer()) {
+            read();
+        } else {
+            // One statement for every figure: on a server each one more costs its own round trips.
+            const QStringList run = statementsRun(db, read);
+            QCOMPARE(run.size(), 1);
+        }
         const QStringList texts{
             MoneyLabel(u"营业额："_s, f.dayTurnover),   MoneyLabel(u"毛利："_s, f.dayProfit),
             CountLabel(u"登记交易："_s, f.dayRegistered), CountLabel(u"收到货款："_s, f.dayPaid),
@@ -324,15 +333,35 @@ private Q_SLOTS:
         for (const auto& [name, kind, city] : customers)
             Insert(db, u"客户"_s, {{u"网名"_s, name}, {u"类别"_s, kind}, {u"城市"_s, city}});
 
-        const CustomerPieResult byClass = CustomerPie(db, CustomerGrouping::Class);
+        // Each grouping is one statement, the customers' total included.
+        qsizetype statements = 1;
+        const auto pie = [&](CustomerGrouping grouping) {
+            CustomerPieResult r;
+            const auto read = [&] { r = CustomerPie(db, grouping); };
+            if (db.onServer())
+                read();
+            else
+                statements = statementsRun(db, read).size();
+            return r;
+        };
+        const CustomerPieResult byClass = pie(CustomerGrouping::Class);
+        QCOMPARE(statements, 1);
         QCOMPARE(byClass.chart.title, u"客户分布情况（按类别）统计"_s);
         QCOMPARE(Labels(byClass.chart.series[0]), (QStringList{u"普通=3"_s, u"VIP=1"_s}));
         QCOMPARE(byClass.chart.series[0].points[1].colour, PiePalette(2));
         QCOMPARE(byClass.label, u"共3类，5个客户"_s);
 
+        // An empty directory still counts every customer.
+        Directory(db, u"会员等级目录"_s, u"会员等级"_s, {});
+        const CustomerPieResult byLevel = pie(CustomerGrouping::MemberLevel);
+        QCOMPARE(statements, 1);
+        QVERIFY(byLevel.chart.series[0].points.isEmpty());
+        QCOMPARE(byLevel.label, u"共0类，5个客户"_s);
+
         // The regions as the contribution chart has them: an empty city is one, a customer without a
         // city is in none (and still among all customers).
-        const CustomerPieResult byCity = CustomerPie(db, CustomerGrouping::City);
+        const CustomerPieResult byCity = pie(CustomerGrouping::City);
+        QCOMPARE(statements, 1);
         QCOMPARE(Labels(byCity.chart.series[0]), (QStringList{u"北京=2"_s, u"(空)=1"_s, u"上海=1"_s}));
         QCOMPARE(byCity.label, u"共3类，5个客户"_s);
     }

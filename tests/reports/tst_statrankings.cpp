@@ -351,6 +351,39 @@ private Q_SLOTS:
         // Room on the pages written from now on, for books whose rows fill their pages.
         QVERIFY(db.exists(u"SELECT 1 FROM pg_class WHERE oid = '客户'::regclass AND reloptions @> ARRAY['fillfactor=90']"_s));
     }
+
+    // A server folds every name it compares to lower case: a month of few trades finds its customers by
+    // name, without a pass over all of them, and lists the same as a month of many trades does.
+    void serverFindsFewCustomersByName()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        if (!db.onServer())
+            QSKIP("how a server joins a month to its customers");
+        db.exec(u"INSERT INTO 客户 (网名, 姓名) SELECT 'c' || i, 'C' || i FROM generate_series(1, 3000) i"_s);
+        // March: twenty customers, one of them under another spelling; April: every customer.
+        db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
+                "SELECT 'M' || i, '交易完成', '2005-03-10', CASE WHEN i = 7 THEN 'C7' ELSE 'c' || i END, 10000 * i, 0 "
+                "FROM generate_series(1, 20) i"_s);
+        db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
+                "SELECT 'A' || i, '交易完成', '2005-04-10', 'c' || (1 + i % 3000), 10000 * (1 + i % 20), 0 "
+                "FROM generate_series(1, 3000) i"_s);
+        db.exec(u"ANALYZE 客户"_s);
+        db.exec(u"ANALYZE 交易"_s);
+        const auto passes = [&db] {
+            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+            return db.scalar(u"SELECT seq_scan FROM pg_stat_user_tables WHERE relname = '客户'"_s).toLongLong();
+        };
+        const qint64 before = passes();
+        const RankingList march = RankCustomers(db, 2005, 3, CustomerOrder::Turnover);
+        QCOMPARE(passes() - before, 0);
+        QCOMPARE(march.count, 20);
+        QCOMPARE(march.row(0).mid(0, 5), (QVariantList{1, u"c20"_s, u"C20"_s, 1, u"20"_s}));
+        QCOMPARE(march.row(13).mid(0, 5), (QVariantList{14, u"c7"_s, u"C7"_s, 1, u"7"_s}));
+        const RankingList april = RankCustomers(db, 2005, 4, CustomerOrder::Turnover);
+        QCOMPARE(april.count, 3000);
+        QCOMPARE(april.row(0).mid(0, 5), (QVariantList{1, u"c20"_s, u"C20"_s, 1, u"20"_s}));
+    }
 };
 
 QUORVEL_TEST(statrankings, TestStatRankings)
