@@ -18,16 +18,6 @@ MonthRange MonthWindow(int year, int month)
                       DateText(first), DateText(next)};
 }
 
-Money SumFigure(Db& db, const QString& sql, const QVariantList& params)
-{
-    return Money::fromDb(db.scalar(sql, params));
-}
-
-qint64 CountRows(Db& db, const QString& sql, const QVariantList& params)
-{
-    return db.scalar(sql, params).toLongLong();
-}
-
 QString FigureText(Money value)
 {
     return value.toString();

@@ -26,10 +26,6 @@ struct MonthRange {
 };
 MonthRange MonthWindow(int year, int month);
 
-// The first column of the single row of a SUM statement as money; a sum over no rows reads 0.
-Money SumFigure(Db& db, const QString& sql, const QVariantList& params = {});
-// The first column of a count(*) statement.
-qint64 CountRows(Db& db, const QString& sql, const QVariantList& params = {});
 // A money figure as the windows write it: no thousands separator, no trailing zeros, no decimal point
 // for a whole value (0, 1234.5, 100).
 QString FigureText(Money value);
