@@ -217,6 +217,7 @@ private Q_SLOTS:
         QTest::newRow("common, two characters") << u"围巾"_s << true;
         QTest::newRow("common, three characters") << u"羊毛围"_s << true;
         QTest::newRow("few lines") << u"scar"_s << false;
+        QTest::newRow("common, letters in another case") << u"wOOL"_s << true;
     }
     void commonWordOnServer()
     {
@@ -231,7 +232,7 @@ private Q_SLOTS:
         addNamedTrades(shop);
         for (int i = 0; i < 5; ++i)
             shop.trade(u"JY-W%1"_s.arg(i), StateContact, u"buyer%1"_s.arg(i), u"李四"_s, 10 + i, u"2005-03-10"_s,
-                       u"羊毛围巾"_s);
+                       u"羊毛围巾 Wool"_s);
         const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, text);
         QStringList found = shop.found(query);
         found.sort();
