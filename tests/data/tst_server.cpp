@@ -7,6 +7,7 @@
 #include "HeapPeak.h"
 #include "WorkTime.h"
 
+#include "ServerMessages.h"
 #include "ShopFixture.h"
 #include "data/DbError.h"
 #include "data/ServerDb.h"
@@ -32,9 +33,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <libpq-fe.h>
 #include <functional>
 #include <thread>
 #include <QUuid>
@@ -284,28 +282,14 @@ private Q_SLOTS:
         NEED_SERVER();
         ShopFixture shop;
         Db& db = shop.db();
-        PGconn* conn = server::NativeConnection(db.database());
-        QVERIFY(conn);
-        char* traced = nullptr;
-        size_t size = 0;
-        FILE* trace = open_memstream(&traced, &size);
-        PQtrace(conn, trace);
-        PQsetTraceFlags(conn, PQTRACE_SUPPRESS_TIMESTAMPS);
-        {
+        const QStringList sent = serverMessages(db, [&] {
             QSqlQuery q = db.exec(u"SELECT count(*) FROM 交易 WHERE 交易编号 = ? OR 客户姓名 LIKE ? ESCAPE '\\'"_s,
                                   {u"JY-1"_s, u"%王%"_s});
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 0);
-        }
-        PQuntrace(conn);
-        fclose(trace);
-        const QStringList lines = QString::fromUtf8(traced, qsizetype(size)).split(u'\n', Qt::SkipEmptyParts);
-        free(traced);
-        QStringList sent;
-        for (const QString& line : lines)
-            if (line.startsWith(u"F\t"_s))
-                sent << line.section(u'\t', 2, 2);
-        QCOMPARE(sent, QStringList{u"Query"_s});
+        });
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(sent[0].startsWith(u"Query\t"_s) && sent[0].contains(u"'JY-1'"_s), qPrintable(sent[0]));
     }
 
     // Values keep their text whatever it holds, wherever the placeholders stand; a ? in the statement's
