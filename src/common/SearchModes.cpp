@@ -40,6 +40,18 @@ bool pairsNarrow(const QString& text)
     return text.size() == 2 && text.at(0).isLetterOrNumber() && text.at(1).isLetterOrNumber();
 }
 
+// A text that no letter case can change: digits, punctuation and letters without case (Chinese). On
+// a server such a text is found in a caseless column as its plain text holds it, without the caseless
+// type folding every row it tests (about half the time of a test there): lower case maps only cased
+// letters, and only to cased letters or marks, none of which the text holds.
+bool withoutLetterCase(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Letter_Other || c.category() == QChar::Number_DecimalDigit
+            || (c.unicode() < 0x80 && !c.isLetter());
+    });
+}
+
 // Only a column with such an index is given the test: elsewhere it would cost every row its doubling.
 bool hasSearchIndex(const QString& table, const QString& column, bool paired)
 {
@@ -123,7 +135,9 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
             const bool isText = described && described->isText();
             const QString name = owner + u'.' + column;
             if (how == Tests::Plain) {
-                tests.append(dialect.likeTest(name, false));
+                tests.append(dialect.onServer() && isText && withoutLetterCase(text)
+                                 ? dialect.likeTest(name + u"::text"_s, false)
+                                 : dialect.likeTest(name, false));
             } else if (how == Tests::Gathered) {
                 tests.append(dialect.likeTest(name, isText));
             } else if (isText && dialect.onServer() && pairsNarrow(text) && hasPairsIndex(owner, column)) {
@@ -188,8 +202,11 @@ bool commonOnServer(const QString& listed, const QString& table, const SearchCon
     const Dialect& dialect = MainDialect();
     if (!dialect.onServer() || plain.isEmpty())
         return false;
+    // The same pages every time (REPEATABLE): they stay in the server's memory from one search to the
+    // next, where pages picked afresh are read from the system's each time (a third of the sample's
+    // time), and a word is judged alike however often it is searched.
     QSqlQuery q = MainDb().exec(u"SELECT (SELECT count(*) FROM "_s + Dialect::sampledTable(table, SampleShare)
-                                    + u" WHERE "_s + plain.sql
+                                    + u" REPEATABLE (1) WHERE "_s + plain.sql
                                     + u"), (SELECT reltuples FROM pg_class WHERE oid = to_regclass(?))"_s,
                                 plain.params + QVariantList{listed});
     if (!q.next())

@@ -132,11 +132,12 @@ void SqlListModel::reload()
     const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
     if (!m_fromWhere.isEmpty()) {
         // The rows without a sort value are read as a run of their own, each run a statement of the
-        // list's condition: a search gathered from its index gathers its rows again for each. On a
-        // data file whose list tables hold no such row (a sort column filled at every write) the run
-        // is not asked for. A FROM that binds values of its own is not asked about.
+        // list's condition: a search gathered from its index gathers its rows again for each. Where
+        // the list tables hold no such row (a sort column filled at every write) the run is not asked
+        // for: the sort column's index says so at once, where the run would cost a statement planned
+        // with the whole search. A FROM that binds values of its own is not asked about.
         m_sortNulls = true;
-        if (!m_orderExpr.isEmpty() && !m_db.onServer()) {
+        if (!m_orderExpr.isEmpty()) {
             const qsizetype at = topLevelWhere(m_fromWhere);
             const QString from = at >= 0 ? m_fromWhere.left(at) : m_fromWhere;
             if (!from.contains(u'?'))

@@ -161,6 +161,13 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
             throw failure(q);
         return q;
     }
+    // A server gets the statement with its values quoted by its driver, in one round trip
+    // (server::WithValues).
+    if (db.driverName() == u"QPSQL"_s) {
+        if (!q.exec(server::WithValues(db, sql, params)))
+            throw failure(q);
+        return q;
+    }
     if (!q.prepare(sql))
         throw failure(q);
     for (const QVariant& p : params)

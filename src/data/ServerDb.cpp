@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
@@ -250,6 +251,152 @@ PGconn* NativeConnection(const QSqlDatabase& db)
     if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
+}
+
+namespace {
+
+// Null as Qt's drivers take it: an invalid value, or a null text, bytes, date or time.
+bool nullValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    default:
+        return false;
+    }
+}
+
+QString literal(const QSqlDriver* driver, const QVariant& v)
+{
+    if (nullValue(v))
+        return u"NULL"_s;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Yes/No columns hold 0 and 1 on both kinds of data.
+        const QString text = v.typeId() == QMetaType::Bool ? QString::number(int(v.toBool())) : v.toString();
+        QSqlField f(QString(), QMetaType(QMetaType::QString));
+        f.setValue(text);
+        return driver->formatValue(f);
+    }
+    default: {
+        QSqlField f(QString(), v.metaType());
+        f.setValue(v);
+        return driver->formatValue(f);
+    }
+    }
+}
+
+bool wordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Where the quoted text, identifier, comment or dollar-quoted text starting at `at` ends (one past it);
+// `at` + 1 for any other character.
+qsizetype tokenEnd(const QString& sql, qsizetype at)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(at);
+    const QChar next = at + 1 < n ? sql.at(at + 1) : QChar();
+    if (c == u'\'' || c == u'"') {
+        // E'…' takes backslash escapes.
+        const bool escapes = c == u'\'' && at > 0 && (sql.at(at - 1) == u'E' || sql.at(at - 1) == u'e')
+            && (at < 2 || !wordChar(sql.at(at - 2)));
+        qsizetype i = at + 1;
+        while (i < n) {
+            if (escapes && sql.at(i) == u'\\') {
+                i += 2;
+            } else if (sql.at(i) == c) {
+                if (i + 1 < n && sql.at(i + 1) == c)
+                    i += 2;
+                else
+                    return i + 1;
+            } else {
+                ++i;
+            }
+        }
+        return n;
+    }
+    if (c == u'-' && next == u'-') {
+        const qsizetype end = sql.indexOf(u'\n', at);
+        return end < 0 ? n : end + 1;
+    }
+    if (c == u'/' && next == u'*') {
+        int depth = 1;
+        qsizetype i = at + 2;
+        while (i < n && depth > 0) {
+            if (sql.at(i) == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+                ++depth;
+                i += 2;
+            } else if (sql.at(i) == u'*' && i + 1 < n && sql.at(i + 1) == u'/') {
+                --depth;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        return i;
+    }
+    if (c == u'$' && (at == 0 || !wordChar(sql.at(at - 1))) && !next.isDigit()) {
+        qsizetype i = at + 1;
+        while (i < n && sql.at(i) != u'$' && (sql.at(i).isLetterOrNumber() || sql.at(i) == u'_'))
+            ++i;
+        if (i < n && sql.at(i) == u'$') {
+            const QString tag = sql.mid(at, i - at + 1);
+            const qsizetype close = sql.indexOf(tag, i + 1);
+            return close < 0 ? n : close + tag.size();
+        }
+    }
+    return at + 1;
+}
+
+} // namespace
+
+QString WithValues(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    const QSqlDriver* driver = db.driver();
+    QString text;
+    text.reserve(sql.size() + params.size() * 16);
+    qsizetype placeholders = 0;
+    for (qsizetype at = 0; at < sql.size();) {
+        if (sql.at(at) == u'?') {
+            // Brackets keep the literal one term wherever it stands, and apart from the words around it.
+            if (placeholders < params.size())
+                text += u'(' + literal(driver, params.at(placeholders)) + u')';
+            ++placeholders;
+            ++at;
+            continue;
+        }
+        const qsizetype end = tokenEnd(sql, at);
+        text += QStringView(sql).mid(at, end - at);
+        at = end;
+    }
+    if (placeholders != params.size())
+        throw DbError(u"数据库操作失败。"_s, u"the statement has %1 placeholders for %2 values: %3"_s
+                                                 .arg(placeholders)
+                                                 .arg(params.size())
+                                                 .arg(sql.left(200)));
+    return text;
 }
 
 bool ConnectionLost(const QSqlDatabase& db, const QString& errorText)

@@ -35,6 +35,14 @@ Address ParseAddress(const QString& uri);
 // throws DbError with the server's reason.
 QSqlDatabase Open(const QString& connectionName, const QString& uri, const QString& login = {});
 
+// A statement with values for a server, as one text: each ? placeholder outside quotes and comments
+// gives way to its value as a literal quoted by the connection's driver (a number as a quoted text, so
+// that the server types it from where it stands, as it types a bound value). Sent so, a statement costs
+// one round trip instead of the driver's three (PREPARE, EXECUTE, DEALLOCATE), and the server plans it
+// for its values, as it planned a statement prepared for one execution. Throws DbError when the
+// placeholders and values differ in number.
+QString WithValues(const QSqlDatabase& db, const QString& sql, const QVariantList& params);
+
 // libpq's connection behind an open server connection; nullptr for any other.
 pg_conn* NativeConnection(const QSqlDatabase& db);
 

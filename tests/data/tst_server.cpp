@@ -7,6 +7,7 @@
 #include "HeapPeak.h"
 #include "WorkTime.h"
 
+#include "ServerMessages.h"
 #include "ShopFixture.h"
 #include "data/DbError.h"
 #include "data/ServerDb.h"
@@ -272,6 +273,62 @@ private Q_SLOTS:
         const QString before = db.scalar(u"SELECT 次数 FROM 数据变更"_s).toString();
         db.exec(u"UPDATE 交易 SET 备注 = 'x'"_s);
         QVERIFY(db.scalar(u"SELECT 次数 FROM 数据变更"_s).toString() != before);
+    }
+
+    // A statement with values reaches the server as one message, answered once: no PREPARE before it
+    // and no DEALLOCATE after it, each a round trip of its own.
+    void valuesSentInOneMessage()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        const QStringList sent = serverMessages(db, [&] {
+            QSqlQuery q = db.exec(u"SELECT count(*) FROM 交易 WHERE 交易编号 = ? OR 客户姓名 LIKE ? ESCAPE '\\'"_s,
+                                  {u"JY-1"_s, u"%王%"_s});
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        });
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(sent[0].startsWith(u"Query\t"_s) && sent[0].contains(u"'JY-1'"_s), qPrintable(sent[0]));
+    }
+
+    // Values keep their text whatever it holds, wherever the placeholders stand; a ? in the statement's
+    // own quotes and comments is no placeholder.
+    void valuesKeepTheirText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("quote") << QVariant(u"O'Brien's"_s) << u"O'Brien's"_s;
+        QTest::newRow("backslash") << QVariant(u"a\\'b\\"_s) << u"a\\'b\\"_s;
+        QTest::newRow("placeholder and comments") << QVariant(u"? -- /* $$ $x$ ?"_s) << u"? -- /* $$ $x$ ?"_s;
+        QTest::newRow("number") << QVariant(qint64(-9007199254740993)) << u"-9007199254740993"_s;
+        QTest::newRow("fraction") << QVariant(0.1) << u"0.1"_s;
+        QTest::newRow("yes") << QVariant(true) << u"1"_s;
+        QTest::newRow("empty") << QVariant(u""_s) << u""_s;
+        QTest::newRow("null text") << QVariant(QString()) << u"NULL"_s;
+        QTest::newRow("null") << QVariant() << u"NULL"_s;
+    }
+
+    void valuesKeepTheirText()
+    {
+        NEED_SERVER();
+        QFETCH(QVariant, value);
+        QFETCH(QString, read);
+        ShopFixture shop;
+        Db& db = shop.db();
+        QSqlQuery q = db.exec(u"SELECT coalesce(?::text, 'NULL'), '?''?' /* ? */, \"?x\" -- ?\n"
+                              u"FROM (SELECT 1 AS \"?x\") AS t WHERE ? = 1 AND $$?$$ = '?'"_s,
+                              {value, 1});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), read);
+        QCOMPARE(q.value(1).toString(), u"?'?"_s);
+        QCOMPARE(q.value(2).toInt(), 1);
+        // A number into a text column, and a text into a number's, as a bound value went.
+        db.exec(u"INSERT INTO 交易 (交易编号, 实际收费) VALUES (?, ?)"_s, {12345, u"15000"_s});
+        QCOMPARE(db.scalar(u"SELECT 实际收费 FROM 交易 WHERE 交易编号 = ?"_s, {u"12345"_s}).toLongLong(), 15000);
+        // Placeholders and values that differ in number fail the statement.
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"SELECT ?, ?"_s, {1}));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"SELECT ?"_s, {1, 2}));
     }
 
     // Writers follow one another as on a data file: a second station's write transaction waits for the

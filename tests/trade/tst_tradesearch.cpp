@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
+#include "ServerMessages.h"
 #include "ServerPlan.h"
 #include "ShopFixture.h"
 #include "TestDoubles.h"
@@ -217,6 +218,7 @@ private Q_SLOTS:
         QTest::newRow("common, two characters") << u"围巾"_s << true;
         QTest::newRow("common, three characters") << u"羊毛围"_s << true;
         QTest::newRow("few lines") << u"scar"_s << false;
+        QTest::newRow("common, letters in another case") << u"wOOL"_s << true;
     }
     void commonWordOnServer()
     {
@@ -231,7 +233,7 @@ private Q_SLOTS:
         addNamedTrades(shop);
         for (int i = 0; i < 5; ++i)
             shop.trade(u"JY-W%1"_s.arg(i), StateContact, u"buyer%1"_s.arg(i), u"李四"_s, 10 + i, u"2005-03-10"_s,
-                       u"羊毛围巾"_s);
+                       u"羊毛围巾 Wool"_s);
         const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, text);
         QStringList found = shop.found(query);
         found.sort();
@@ -308,6 +310,29 @@ private Q_SLOTS:
         QVERIFY(!walked());
         shop.db().exec(u"ANALYZE 交易"_s);
         QVERIFY(walked());
+    }
+
+    // On a server a search's statements go one message each (no PREPARE and DEALLOCATE around them),
+    // and where no trade lacks the list's sort value no run of such trades is read.
+    void searchMessagesOnServer()
+    {
+        if (!onServer())
+            QSKIP("the messages are a server's");
+        Shop shop;
+        addNamedTrades(shop);
+        TForm_TradeSearch w;
+        w.show();
+        QTRY_VERIFY(w.listModel()->totalFinal());
+        w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按商品名称查询"_s);
+        w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"羊毛围"_s);
+        const QStringList sent = serverMessages(shop.db(), [&] { w.BitBtn1Click(); });
+        QCOMPARE(w.listModel()->totalCount(), likeFinds(shop.db(), u"按商品名称查询"_s, u"羊毛围"_s).size());
+        QVERIFY(!sent.isEmpty());
+        for (const QString& message : sent) {
+            QVERIFY2(message.startsWith(u"Query\t"_s), qPrintable(message));
+            QVERIFY2(!message.contains(u"PREPARE"_s) && !message.contains(u"DEALLOCATE"_s), qPrintable(message));
+            QVERIFY2(!message.contains(u" IS NULL ORDER BY"_s), qPrintable(message));
+        }
     }
 
     // A search that finds more than a page shows its first page before any count: the window lists the
