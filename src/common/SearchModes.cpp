@@ -247,6 +247,22 @@ const SearchMode& SearchModeTable::mode(const QString& caption) const
     return m_modes[m_fallback];
 }
 
+namespace {
+
+// How a test made for each listed row finds its related rows: by the related column's index. On a server
+// whose books hold that column's folded key (server::FoldedKey) it goes by the key's index, compared byte
+// by byte: the caseless column's own index folds both texts at every comparison in it, half of each
+// lookup's time, and a search walking a list looks up every row it passes.
+QString relatedRowsOf(const SearchRelation& r, const QString& listedTable)
+{
+    const QString related = r.table + u'.' + r.column, listed = listedTable + u'.' + r.listedColumn;
+    if (MainDialect().onServer() && MainDb().foldsKey(related))
+        return server::FoldedKey(related) + u" = "_s + server::FoldedKey(listed);
+    return related + u" = "_s + listed;
+}
+
+} // namespace
+
 SearchCondition SearchModeTable::condition(const QString& caption, const QString& typed, SearchText how,
                                            ListedRows listed) const
 {
@@ -278,8 +294,8 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
         const SearchCondition plain = columnTests(r.table, m, text, unused, Tests::Plain);
         if (commonOnServer(m_table, r.table, plain)) {
             SearchCondition perRow;
-            perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5 OFFSET 0))"_s.arg(
-                r.table, r.column, m_table, r.listedColumn, plain.sql);
+            perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %2 AND %3 OFFSET 0))"_s.arg(
+                r.table, relatedRowsOf(r, m_table), plain.sql);
             perRow.params = plain.params;
             const SearchCondition all = columnTests(r.table, m, text, unused, Tests::Gathered);
             perRow.countSql = gathered(all.sql);
@@ -325,8 +341,7 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
                 u" ON listed_row.%3 = %2.%4 WHERE %5))"_s.arg(m_table, r.table, r.listedColumn, r.column, c.sql);
         return c;
     }
-    c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = %3.%4 AND %5))"_s.arg(r.table, r.column, m_table,
-                                                                          r.listedColumn, c.sql);
+    c.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %2 AND %3))"_s.arg(r.table, relatedRowsOf(r, m_table), c.sql);
     // A text in very many related rows: the list's pages walk its order and test each listed row, as
     // above, but a count of every row gathers them from the index (several times quicker: the index
     // names the related rows to test, and each listed row is counted once however many of its related

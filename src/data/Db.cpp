@@ -458,14 +458,15 @@ void Db::openServer(schema::DbFile kind)
         throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
     }
     // Books made by an earlier build get the search indexes, the sort indexes ending with the key, the
-    // room to rewrite the rank figures and marks in place and the customers' trade counts the first time they are
-    // opened.
+    // room to rewrite the rank figures and marks in place, the customers' trade counts and the folded
+    // keys the first time they are opened.
     try {
         server::EnsureLaterTables(db);
         server::EnsureSearchIndexes(db);
         server::EnsureIndexKeys(db);
         server::EnsureRewritesInPlace(db);
         m_customerTrades = server::EnsureCustomerTrades(db);
+        m_foldedKeys = server::EnsureFoldedKeys(db);
     } catch (const DbError&) {
         // The operator stopped the upgrade, or the books lack tables this role may not make.
         db.close();

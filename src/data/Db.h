@@ -71,6 +71,9 @@ public:
     // Whether the books keep each customer's trade count (schema::CustomerTradesTable): always a data
     // file; a server where the shop's role could make it.
     bool keepsCustomerTrades() const { return m_customerTrades; }
+    // Whether a server holds the index of the column's folded key (server::FoldedKey); `column` as
+    // "table.column". Never on a data file.
+    bool foldsKey(const QString& column) const { return m_foldedKeys.contains(column); }
     // For helpers that write one part of their caller's operation: without an open transaction their
     // writes would land one by one, so they refuse with DbError (naming the operation) before writing.
     void requireTransaction(const char* operation) const;
@@ -103,6 +106,7 @@ private:
     int m_depth = 0;
     bool m_lost = false; // the server connection broke; reopened by the next operation
     bool m_customerTrades = true;
+    QStringList m_foldedKeys;
     // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
     std::unique_ptr<SideFileLock> m_stations;
     // Fills the search indexes still being filled, on a thread of its own (data/SubstringIndex.h).

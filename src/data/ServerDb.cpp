@@ -848,6 +848,40 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
     return {};
 }
 
+QString FoldedKey(const QString& column) { return u"(lower(%1::text) COLLATE \"C\")"_s.arg(column); }
+
+const QStringList& FoldedKeyColumns()
+{
+    static const QStringList columns{u"货品列表.交易编号"_s};
+    return columns;
+}
+
+QStringList EnsureFoldedKeys(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    QStringList held;
+    for (const QString& column : FoldedKeyColumns()) {
+        const QString table = column.section(u'.', 0, 0), name = column.section(u'.', 1);
+        const QString index = u"ix_%1_%2_folded"_s.arg(table, name);
+        if (q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(index)) && q.next() && q.value(0).toBool()) {
+            held.append(column);
+            continue;
+        }
+        upgrade::Step(u"正在升级数据库：建立搜索索引（%1）"_s.arg(table));
+        // Another station opening the books at the same moment may be making it too.
+        const QString make = u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(index, table, FoldedKey(name));
+        if (!q.exec(make)) {
+            qWarning("The server database has no index of the goods lines' trade numbers as searches look them "
+                     "up (%s): a search walking the trades looks each trade's lines up more slowly. It is made "
+                     "when the program opens the books as a role that owns the tables. Server's reason: %s",
+                     qPrintable(index), qPrintable(q.lastError().text()));
+            continue;
+        }
+        held.append(column);
+    }
+    return held;
+}
+
 void EnsureIndexKeys(const QSqlDatabase& db)
 {
     QSqlQuery q(db);

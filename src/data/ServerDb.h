@@ -127,6 +127,23 @@ const QList<SearchIndex>& SearchIndexes();
 // throws DbError when the operator stops it.
 QString EnsureSearchIndexes(const QSqlDatabase& db);
 
+// A caseless column's text folded to lower case, in the server's plain byte order ("C"): equal exactly
+// where the column's own comparison finds two texts equal, and compared byte by byte instead of folding
+// both sides at each comparison. `column` is a qualified column ("货品列表.交易编号").
+QString FoldedKey(const QString& column);
+
+// The indexes of FoldedKey over the columns that a search looks up once for every row it walks (the goods
+// lines of each trade, by its number): "table.column" of each.
+const QStringList& FoldedKeyColumns();
+
+// Makes the FoldedKey indexes the books lack, on the open connection (outside a transaction); answers the
+// columns ("table.column") whose index the books hold. A search tests a key against its folded form only
+// where the index is there: elsewhere it compares the column itself, which its own index serves. Books
+// whose tables this role does not own keep them as they are (such searches are slower); the server's
+// reason is logged. Reports each index it makes as an upgrade step and throws DbError when the operator
+// stops it.
+QStringList EnsureFoldedKeys(const QSqlDatabase& db);
+
 // Makes again, with the row's key as their last column, the indexes of the schema script that books of
 // an earlier build hold without it (see the server's form of an index), one transaction each. Books
 // whose tables this role does not own keep them as they are (the lists sort as before, only slower);

@@ -114,7 +114,8 @@ QStringList likeFinds(Db& db, const QString& mode, const QString& text)
         {u"按客户姓名查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 客户姓名 LIKE ? ESCAPE '\\'"_s},
         {u"按客户网名查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 客户编码 LIKE ? ESCAPE '\\'"_s},
         {u"按交易编号查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 交易编号 LIKE ? ESCAPE '\\'"_s},
-        {u"按商品名称查询"_s, u"SELECT DISTINCT 交易编号 FROM 货品列表 WHERE 名称 LIKE ? ESCAPE '\\'"_s},
+        // The trades, as they spell their numbers, whose lines hold the text.
+        {u"按商品名称查询"_s, u"SELECT 交易编号 FROM 交易 WHERE 交易编号 IN (SELECT 交易编号 FROM 货品列表 WHERE 名称 LIKE ? ESCAPE '\\')"_s},
     };
     QStringList numbers;
     for (QSqlQuery q = db.exec(statements.value(mode), {LikeContains(text)}); q.next();)
@@ -234,6 +235,8 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             shop.trade(u"JY-W%1"_s.arg(i), StateContact, u"buyer%1"_s.arg(i), u"李四"_s, 10 + i, u"2005-03-10"_s,
                        u"羊毛围巾 Wool"_s);
+        // A line naming its trade in another case is the trade's all the same.
+        shop.db().exec(u"UPDATE 货品列表 SET 交易编号 = 'jy-w3' WHERE 交易编号 = 'JY-W3'"_s);
         const TradeListQuery query = TradeSearchQuery(u"按商品名称查询"_s, text);
         QStringList found = shop.found(query);
         found.sort();
@@ -245,6 +248,8 @@ private Q_SLOTS:
         shop.db().exec(u"RESET enable_seqscan"_s);
         QVERIFY2(plan.contains(u"SubPlan"_s) == common, qPrintable(plan));
         QVERIFY2(plan.contains(u"ix_货品列表_名称_"_s) == !common, qPrintable(plan));
+        // Each trade walked finds its lines by their folded trade number, compared byte by byte.
+        QVERIFY2(plan.contains(u"ix_货品列表_交易编号_folded"_s) == common, qPrintable(plan));
 
         // Its count gathers the goods lines that hold the word once, instead of testing every trade,
         // and counts exactly LIKE's trades.
