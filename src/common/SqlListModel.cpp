@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,6 +74,7 @@ void SqlListModel::setQuery(const QString& fromWhere, const QVariantList& params
     m_countParams = countParams;
     m_keyField = keyField;
     m_sort.clear();
+    m_byName = false;
     setOrder(defaultOrder);
     reload();
 }
@@ -545,17 +547,17 @@ std::optional<qint64> SqlListModel::countBeforeWithin(const Edge& edge, bool aft
     return up || !m_sortNulls || !others ? others : sum(others, count({m_orderExpr + u" IS NULL"_s}, {}));
 }
 
-bool SqlListModel::moreRowsBefore(const Edge& edge) const
+std::optional<SqlListModel::Share> SqlListModel::sampledShareBefore(const Edge& edge) const
 {
     // A failed statement would end an operation's transaction on a server.
     if (!m_db.onServer() || m_db.inTransaction() || m_orderExpr.isEmpty() || edge.sort.isNull())
-        return false;
+        return std::nullopt;
     // Only a list of one table's rows (a view cannot be sampled), its own condition as it stands.
     const qsizetype at = topLevelWhere(m_fromWhere);
     static const QRegularExpression oneTable(u"^FROM\\s+([^\\s,()]+)$"_s);
     const QRegularExpressionMatch table = oneTable.match((at >= 0 ? m_fromWhere.left(at) : m_fromWhere).trimmed());
     if (!table.hasMatch())
-        return false;
+        return std::nullopt;
     // The rows without a sort value come first in ascending order.
     const QString before = u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, keyExpr(), m_descending ? u">"_s : u"<"_s)
         + (m_descending ? QString() : u" OR "_s + m_orderExpr + u" IS NULL"_s);
@@ -564,9 +566,42 @@ bool SqlListModel::moreRowsBefore(const Edge& edge) const
         QSqlQuery q = m_db.exec(u"SELECT count(*) FILTER (WHERE "_s + before + u"), count(*) FROM "_s
                                     + Dialect::sampledTable(table.captured(1), shorterSideSample) + condition,
                                 QVariantList{edge.sort, edge.key} + m_params);
-        return q.next() && q.value(0).toLongLong() * 2 > q.value(1).toLongLong();
+        if (!q.next() || q.value(1).toLongLong() == 0)
+            return std::nullopt;
+        return Share{q.value(0).toDouble() / q.value(1).toDouble(), q.value(1).toLongLong()};
     } catch (const DbError&) {
-        return false; // counted from the start, as without a sample
+        return std::nullopt; // counted from the start, as without a sample
+    }
+}
+
+std::optional<qint64> SqlListModel::walkedCount(const Edge& edge, bool after, qint64 reach) const
+{
+    if (!m_db.onServer() || m_db.inTransaction() || !m_byName || m_orderExpr.isEmpty() || edge.sort.isNull())
+        return std::nullopt;
+    // The rows with a name, read in list order from the far end towards the edge: their keys come
+    // from the name's index (which ends with the key) in its order and are gathered into one array,
+    // where the edge's key is looked up. Counting them instead compares each index entry with the
+    // edge's name in the Chinese collation, which costs several times as much as reading it (76 000
+    // entries took 29 ms, reading 100 000 of them 9 ms). The rows without a name, which come first in
+    // ascending order, are counted in the same statement.
+    const bool up = m_descending != after; // the rows counted lie above the edge in the index
+    const QString dir = up ? u" DESC"_s : u" ASC"_s;
+    const QString key = keyExpr();
+    const bool nulls = !up && m_sortNulls;
+    QString sql = u"SELECT array_position(ARRAY(SELECT "_s + key + u' ' + where({m_orderExpr + u" IS NOT NULL"_s})
+        + u" ORDER BY "_s + m_orderExpr + dir + u", "_s + key + dir + u" LIMIT ?), ?)"_s;
+    QVariantList params = m_params + QVariantList{reach, edge.key};
+    if (nulls) {
+        sql += u", (SELECT count(*) "_s + where({m_orderExpr + u" IS NULL"_s}) + u')';
+        params += m_params;
+    }
+    try {
+        QSqlQuery q = m_db.exec(sql, params);
+        if (!q.next() || q.value(0).isNull())
+            return std::nullopt;
+        return q.value(0).toLongLong() - 1 + (nulls ? q.value(1).toLongLong() : 0);
+    } catch (const DbError&) {
+        return std::nullopt; // counted as without the walk
     }
 }
 
@@ -664,6 +699,7 @@ void SqlListModel::sortByColumn(int column)
     m_sort = c.field + (ascendingNow ? u" DESC"_s : u" ASC"_s);
     // Names sort as they are read, by the sort key stored beside them.
     setOrder((c.pinyin ? m_db.dialect().nameOrder(c.field) : c.field) + (ascendingNow ? u" DESC"_s : u" ASC"_s));
+    m_byName = c.pinyin;
     reload();
 }
 
@@ -723,13 +759,37 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         // The operator stands most often among the list's last rows (Ctrl+End, then an action or a
         // refresh there): a row on the last page of a counted list is placed by the few rows after
         // it, not by every row before it. A server walks every index entry it counts, so there a row
-        // that a sample places in a long list's later part is placed by all the rows after it.
+        // that a sample places in a long list's later part is placed by all the rows after it; in a
+        // list sorted by a name, by reading their keys rather than counting them.
         qint64 row = -1;
         if (!m_counting && m_tail.isEmpty()) {
-            const bool fromEnd = m_total >= shorterSideFrom && moreRowsBefore(edge);
-            const qint64 after = countBefore(edge, true, fromEnd ? -1 : PageSize);
-            if ((fromEnd || after < PageSize) && after < m_total)
-                row = m_total - 1 - after;
+            const std::optional<Share> share = m_total >= shorterSideFrom ? sampledShareBefore(edge) : std::nullopt;
+            const bool fromEnd = share && share->before * 2 > 1;
+            // A list sorted by a name is walked instead: a short one over its last page's rows, then
+            // whole from its start (two statements at most, where the counts below take up to five);
+            // a long one from its shorter side, reaching past the sample's estimate of it by four of
+            // the sample's standard errors at most, and a page.
+            std::optional<qint64> after;
+            std::optional<qint64> before;
+            if (m_total < shorterSideFrom) {
+                after = walkedCount(edge, true, PageSize);
+                if (!after)
+                    before = walkedCount(edge, false, m_total);
+            } else if (share) {
+                const double side = fromEnd ? 1 - share->before : share->before;
+                const double margin = 2 / std::sqrt(double(share->sampled));
+                const qint64 reach = std::min<qint64>(m_total, qint64(std::ceil((side + margin) * m_total)) + PageSize);
+                (fromEnd ? after : before) = walkedCount(edge, fromEnd, reach);
+            }
+            if (after && *after < m_total)
+                row = m_total - 1 - *after;
+            else if (before && *before < m_total)
+                row = *before;
+            if (row < 0) {
+                const qint64 counted = countBefore(edge, true, fromEnd ? -1 : PageSize);
+                if ((fromEnd || counted < PageSize) && counted < m_total)
+                    row = m_total - 1 - counted;
+            }
         }
         if (row < 0)
             row = countBefore(edge);
