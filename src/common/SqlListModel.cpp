@@ -92,6 +92,7 @@ void SqlListModel::setOrder(const QString& order)
         expr.chop(4);
     }
     m_orderExpr = expr.trimmed();
+    m_uniqueOrder = Unique::NotAsked;
     if (m_orderExpr == keyExpr())
         m_orderExpr.clear();
 }
@@ -554,9 +555,8 @@ std::optional<SqlListModel::Share> SqlListModel::sampledShareBefore(const Edge& 
         return std::nullopt;
     // Only a list of one table's rows (a view cannot be sampled), its own condition as it stands.
     const qsizetype at = topLevelWhere(m_fromWhere);
-    static const QRegularExpression oneTable(u"^FROM\\s+([^\\s,()]+)$"_s);
-    const QRegularExpressionMatch table = oneTable.match((at >= 0 ? m_fromWhere.left(at) : m_fromWhere).trimmed());
-    if (!table.hasMatch())
+    const QString table = oneTable();
+    if (table.isEmpty())
         return std::nullopt;
     // The rows without a sort value come first in ascending order.
     const QString before = u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, keyExpr(), m_descending ? u">"_s : u"<"_s)
@@ -564,7 +564,7 @@ std::optional<SqlListModel::Share> SqlListModel::sampledShareBefore(const Edge& 
     const QString condition = at >= 0 ? u" WHERE "_s + m_fromWhere.mid(at + 5).trimmed() : QString();
     try {
         QSqlQuery q = m_db.exec(u"SELECT count(*) FILTER (WHERE "_s + before + u"), count(*) FROM "_s
-                                    + Dialect::sampledTable(table.captured(1), shorterSideSample) + condition,
+                                    + Dialect::sampledTable(table, shorterSideSample) + condition,
                                 QVariantList{edge.sort, edge.key} + m_params);
         if (!q.next() || q.value(1).toLongLong() == 0)
             return std::nullopt;
@@ -574,10 +574,19 @@ std::optional<SqlListModel::Share> SqlListModel::sampledShareBefore(const Edge& 
     }
 }
 
+QString SqlListModel::oneTable() const
+{
+    const qsizetype at = topLevelWhere(m_fromWhere);
+    static const QRegularExpression table(u"^FROM\\s+([^\\s,()]+)$"_s);
+    return table.match((at >= 0 ? m_fromWhere.left(at) : m_fromWhere).trimmed()).captured(1);
+}
+
 std::optional<qint64> SqlListModel::walkedCount(const Edge& edge, bool after, qint64 reach) const
 {
-    if (!m_db.onServer() || m_db.inTransaction() || !m_byName || m_orderExpr.isEmpty() || edge.sort.isNull())
+    if (!m_db.onServer() || m_db.inTransaction() || m_orderExpr.isEmpty() || edge.sort.isNull())
         return std::nullopt;
+    if (!m_byName)
+        return walkedValues(edge, after, reach);
     // The rows with a name, read in list order from the far end towards the edge: their keys come
     // from the name's index (which ends with the key) in its order and are gathered into one array,
     // where the edge's key is looked up. Counting them instead compares each index entry with the
@@ -600,6 +609,54 @@ std::optional<qint64> SqlListModel::walkedCount(const Edge& edge, bool after, qi
         if (!q.next() || q.value(0).isNull())
             return std::nullopt;
         return q.value(0).toLongLong() - 1 + (nulls ? q.value(1).toLongLong() : 0);
+    } catch (const DbError&) {
+        return std::nullopt; // counted as without the walk
+    }
+}
+
+std::optional<qint64> SqlListModel::walkedValues(const Edge& edge, bool after, qint64 reach) const
+{
+    // A column of one table whose values a unique index of its own keeps apart (the trade number):
+    // no two rows share a value, so the column's order alone is the list's, which that index serves
+    // without the key, and the edge's own value finds its row. The values are read from the index as
+    // texts and the edge's is looked up byte for byte; counting them instead compares each entry with
+    // the edge's value as the column does (a citext is folded to lower case for each comparison).
+    // Whether such an index holds is asked in the same statement; the walk is made only then.
+    static const QRegularExpression plainColumn(u"^[^\\s(),.\"]+$"_s);
+    const QString table = oneTable();
+    if (table.isEmpty() || !plainColumn.match(m_orderExpr).hasMatch())
+        return std::nullopt;
+    QString column = m_orderExpr; // as the server keeps an unquoted name: ASCII letters in lower case
+    for (QChar& c : column)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    const bool up = m_descending != after; // the rows counted lie above the edge in the index
+    const QString dir = up ? u" DESC"_s : u" ASC"_s;
+    const bool nulls = !up && m_sortNulls;
+    if (m_uniqueOrder == Unique::No)
+        return std::nullopt;
+    // The texts are named apart from the column: ORDER BY a bare name takes an output column of that
+    // name first, which would order by the text instead.
+    QString sql = u"WITH u AS (SELECT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                  "AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(?) AND i.indisunique AND i.indisvalid "
+                  "AND i.indnkeyatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND a.attname = ?) AS kept) "
+                  "SELECT kept, CASE WHEN kept THEN array_position(ARRAY(SELECT ("_s
+        + m_orderExpr + u")::text AS walked_value "_s + where({m_orderExpr + u" IS NOT NULL"_s}) + u" ORDER BY "_s
+        + m_orderExpr + dir + u" LIMIT ?), ?::text) END"_s;
+    QVariantList params = QVariantList{table, column} + m_params + QVariantList{reach, edge.sort.toString()};
+    if (nulls) {
+        sql += u", (SELECT count(*) "_s + where({m_orderExpr + u" IS NULL"_s}) + u')';
+        params += m_params;
+    }
+    sql += u" FROM u"_s;
+    try {
+        QSqlQuery q = m_db.exec(sql, params);
+        if (!q.next())
+            return std::nullopt;
+        m_uniqueOrder = q.value(0).toBool() ? Unique::Yes : Unique::No;
+        if (q.value(1).isNull())
+            return std::nullopt;
+        return q.value(1).toLongLong() - 1 + (nulls ? q.value(2).toLongLong() : 0);
     } catch (const DbError&) {
         return std::nullopt; // counted as without the walk
     }
@@ -765,7 +822,8 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         if (!m_counting && m_tail.isEmpty()) {
             const std::optional<Share> share = m_total >= shorterSideFrom ? sampledShareBefore(edge) : std::nullopt;
             const bool fromEnd = share && share->before * 2 > 1;
-            // A list sorted by a name is walked instead: a short one over its last page's rows, then
+            // A list sorted by a name, or by a column a unique index keeps apart, is walked instead:
+            // a short one over its last page's rows, then
             // whole from its start (two statements at most, where the counts below take up to five);
             // a long one from its shorter side, reaching past the sample's estimate of it by four of
             // the sample's standard errors at most, and a page.

@@ -556,6 +556,48 @@ private Q_SLOTS:
         }
     }
 
+    // A list sorted by a column that a unique index keeps apart (the trade number) places a row by
+    // the column's values, in the column's own order: case does not count, rows without a value come
+    // first ascending and last descending.
+    void rowPlacedByAUniqueColumn()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT CASE WHEN g % 17 = 0 THEN NULL "
+                "WHEN g % 3 = 0 THEN 't' || lpad(g::text, 4, '0') ELSE 'T' || lpad(g::text, 4, '0') END, '张三', "
+                "'交易完成' FROM generate_series(1, 600) g"_s);
+        const int from = SqlListModel::shorterSideFrom;
+        const int sample = SqlListModel::shorterSideSample;
+        const auto restore = qScopeGuard([&] {
+            SqlListModel::shorterSideFrom = from;
+            SqlListModel::shorterSideSample = sample;
+        });
+        SqlListModel::shorterSideSample = 1;
+        for (const bool longList : {true, false}) {
+            SqlListModel::shorterSideFrom = longList ? 0 : 1000;
+            for (const bool descending : {false, true}) {
+                const QString order = descending ? u"交易编号 DESC NULLS LAST, 流水号 DESC"_s : u"交易编号 NULLS FIRST, 流水号"_s;
+                QList<qint64> expected;
+                for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
+                    expected << q.value(0).toLongLong();
+                SqlListModel model(db);
+                model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+                model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
+                model.sortByColumn(0);
+                if (descending)
+                    model.sortByColumn(0);
+                QTRY_VERIFY(model.totalFinal());
+                QCOMPARE(model.totalCount(), 600);
+                for (int row : {10, 40, 210, 299, 300, 301, 420, 560, 580, 598}) {
+                    model.reload();
+                    QCOMPARE(model.rowOfKey(expected[row]), row);
+                    QCOMPARE(model.key(row).toLongLong(), expected[row]);
+                }
+            }
+        }
+    }
+
     // Books of a build before each trade's converted points and the shipped goods' prices were kept get
     // both tables at their next open, filled as on a data file, and their writes count as changes.
     void laterTablesMadeAtOpen()
