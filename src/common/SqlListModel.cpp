@@ -10,6 +10,8 @@
 #include "data/SortKeys.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -92,7 +94,6 @@ void SqlListModel::setOrder(const QString& order)
         expr.chop(4);
     }
     m_orderExpr = expr.trimmed();
-    m_uniqueOrder = Unique::NotAsked;
     if (m_orderExpr == keyExpr())
         m_orderExpr.clear();
 }
@@ -633,8 +634,19 @@ std::optional<qint64> SqlListModel::walkedValues(const Edge& edge, bool after, q
     const bool up = m_descending != after; // the rows counted lie above the edge in the index
     const QString dir = up ? u" DESC"_s : u" ASC"_s;
     const bool nulls = !up && m_sortNulls;
-    if (m_uniqueOrder == Unique::No)
-        return std::nullopt;
+    // Asked once a run for each column of each server database: a column without such an index costs
+    // no statement after that.
+    static QMutex askedLock;
+    static QHash<QString, bool> asked;
+    const QSqlDatabase connection = m_db.database();
+    const QString askedKey = QStringList{connection.hostName(), QString::number(connection.port()),
+                                        connection.databaseName(), table, column}
+                                .join(u'\n');
+    {
+        const QMutexLocker locker(&askedLock);
+        if (!asked.value(askedKey, true))
+            return std::nullopt;
+    }
     // The texts are named apart from the column: ORDER BY a bare name takes an output column of that
     // name first, which would order by the text instead.
     QString sql = u"WITH u AS (SELECT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
@@ -653,7 +665,10 @@ std::optional<qint64> SqlListModel::walkedValues(const Edge& edge, bool after, q
         QSqlQuery q = m_db.exec(sql, params);
         if (!q.next())
             return std::nullopt;
-        m_uniqueOrder = q.value(0).toBool() ? Unique::Yes : Unique::No;
+        {
+            const QMutexLocker locker(&askedLock);
+            asked.insert(askedKey, q.value(0).toBool());
+        }
         if (q.value(1).isNull())
             return std::nullopt;
         return q.value(1).toLongLong() - 1 + (nulls ? q.value(2).toLongLong() : 0);

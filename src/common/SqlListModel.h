@@ -206,9 +206,6 @@ private:
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
     bool m_descending = false;
     bool m_byName = false; // sorted by a name column's title (ListColumn::pinyin)
-    // Whether a unique index of its own keeps the sort column's values apart (on a server: walkedValues).
-    enum class Unique { NotAsked, Yes, No };
-    mutable Unique m_uniqueOrder = Unique::NotAsked;
     int m_sortIndex = -1; // in m_fields; -1: ordered by the key alone
     bool m_sortNulls = true; // rows without a sort value may be in the list (their run is read)
     int m_keyIndex = -1;
