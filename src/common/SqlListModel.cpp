@@ -10,10 +10,13 @@
 #include "data/SortKeys.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,6 +76,7 @@ void SqlListModel::setQuery(const QString& fromWhere, const QVariantList& params
     m_countParams = countParams;
     m_keyField = keyField;
     m_sort.clear();
+    m_byName = false;
     setOrder(defaultOrder);
     reload();
 }
@@ -546,28 +550,131 @@ std::optional<qint64> SqlListModel::countBeforeWithin(const Edge& edge, bool aft
     return up || !m_sortNulls || !others ? others : sum(others, count({m_orderExpr + u" IS NULL"_s}, {}));
 }
 
-bool SqlListModel::moreRowsBefore(const Edge& edge) const
+std::optional<SqlListModel::Share> SqlListModel::sampledShareBefore(const Edge& edge) const
 {
     // A failed statement would end an operation's transaction on a server.
     if (!m_db.onServer() || m_db.inTransaction() || m_orderExpr.isEmpty() || edge.sort.isNull())
-        return false;
+        return std::nullopt;
     // Only a list of one table's rows (a view cannot be sampled), its own condition as it stands.
     const qsizetype at = topLevelWhere(m_fromWhere);
-    static const QRegularExpression oneTable(u"^FROM\\s+([^\\s,()]+)$"_s);
-    const QRegularExpressionMatch table = oneTable.match((at >= 0 ? m_fromWhere.left(at) : m_fromWhere).trimmed());
-    if (!table.hasMatch())
-        return false;
+    const QString table = oneTable();
+    if (table.isEmpty())
+        return std::nullopt;
     // The rows without a sort value come first in ascending order.
     const QString before = u"(%1, %2) %3 (?, ?)"_s.arg(m_orderExpr, keyExpr(), m_descending ? u">"_s : u"<"_s)
         + (m_descending ? QString() : u" OR "_s + m_orderExpr + u" IS NULL"_s);
     const QString condition = at >= 0 ? u" WHERE "_s + m_fromWhere.mid(at + 5).trimmed() : QString();
     try {
         QSqlQuery q = m_db.exec(u"SELECT count(*) FILTER (WHERE "_s + before + u"), count(*) FROM "_s
-                                    + Dialect::sampledTable(table.captured(1), shorterSideSample) + condition,
+                                    + Dialect::sampledTable(table, shorterSideSample) + condition,
                                 QVariantList{edge.sort, edge.key} + m_params);
-        return q.next() && q.value(0).toLongLong() * 2 > q.value(1).toLongLong();
+        if (!q.next() || q.value(1).toLongLong() == 0)
+            return std::nullopt;
+        return Share{q.value(0).toDouble() / q.value(1).toDouble(), q.value(1).toLongLong()};
     } catch (const DbError&) {
-        return false; // counted from the start, as without a sample
+        return std::nullopt; // counted from the start, as without a sample
+    }
+}
+
+QString SqlListModel::oneTable() const
+{
+    const qsizetype at = topLevelWhere(m_fromWhere);
+    static const QRegularExpression table(u"^FROM\\s+([^\\s,()]+)$"_s);
+    return table.match((at >= 0 ? m_fromWhere.left(at) : m_fromWhere).trimmed()).captured(1);
+}
+
+std::optional<qint64> SqlListModel::walkedCount(const Edge& edge, bool after, qint64 reach) const
+{
+    if (!m_db.onServer() || m_db.inTransaction() || m_orderExpr.isEmpty() || edge.sort.isNull())
+        return std::nullopt;
+    if (!m_byName)
+        return walkedValues(edge, after, reach);
+    // The rows with a name, read in list order from the far end towards the edge: their keys come
+    // from the name's index (which ends with the key) in its order and are gathered into one array,
+    // where the edge's key is looked up. Counting them instead compares each index entry with the
+    // edge's name in the Chinese collation, which costs several times as much as reading it (76 000
+    // entries took 29 ms, reading 100 000 of them 9 ms). The rows without a name, which come first in
+    // ascending order, are counted in the same statement.
+    const bool up = m_descending != after; // the rows counted lie above the edge in the index
+    const QString dir = up ? u" DESC"_s : u" ASC"_s;
+    const QString key = keyExpr();
+    const bool nulls = !up && m_sortNulls;
+    QString sql = u"SELECT array_position(ARRAY(SELECT "_s + key + u' ' + where({m_orderExpr + u" IS NOT NULL"_s})
+        + u" ORDER BY "_s + m_orderExpr + dir + u", "_s + key + dir + u" LIMIT ?), ?)"_s;
+    QVariantList params = m_params + QVariantList{reach, edge.key};
+    if (nulls) {
+        sql += u", (SELECT count(*) "_s + where({m_orderExpr + u" IS NULL"_s}) + u')';
+        params += m_params;
+    }
+    try {
+        QSqlQuery q = m_db.exec(sql, params);
+        if (!q.next() || q.value(0).isNull())
+            return std::nullopt;
+        return q.value(0).toLongLong() - 1 + (nulls ? q.value(1).toLongLong() : 0);
+    } catch (const DbError&) {
+        return std::nullopt; // counted as without the walk
+    }
+}
+
+std::optional<qint64> SqlListModel::walkedValues(const Edge& edge, bool after, qint64 reach) const
+{
+    // A column of one table whose values a unique index of its own keeps apart (the trade number):
+    // no two rows share a value, so the column's order alone is the list's, which that index serves
+    // without the key, and the edge's own value finds its row. The values are read from the index as
+    // texts and the edge's is looked up byte for byte; counting them instead compares each entry with
+    // the edge's value as the column does (a citext is folded to lower case for each comparison).
+    // Whether such an index holds is asked in the same statement; the walk is made only then.
+    static const QRegularExpression plainColumn(u"^[^\\s(),.\"]+$"_s);
+    const QString table = oneTable();
+    if (table.isEmpty() || !plainColumn.match(m_orderExpr).hasMatch())
+        return std::nullopt;
+    QString column = m_orderExpr; // as the server keeps an unquoted name: ASCII letters in lower case
+    for (QChar& c : column)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    const bool up = m_descending != after; // the rows counted lie above the edge in the index
+    const QString dir = up ? u" DESC"_s : u" ASC"_s;
+    const bool nulls = !up && m_sortNulls;
+    // Asked once a run for each column of each server database: a column without such an index costs
+    // no statement after that.
+    static QMutex askedLock;
+    static QHash<QString, bool> asked;
+    const QSqlDatabase connection = m_db.database();
+    const QString askedKey = QStringList{connection.hostName(), QString::number(connection.port()),
+                                        connection.databaseName(), table, column}
+                                .join(u'\n');
+    {
+        const QMutexLocker locker(&askedLock);
+        if (!asked.value(askedKey, true))
+            return std::nullopt;
+    }
+    // The texts are named apart from the column: ORDER BY a bare name takes an output column of that
+    // name first, which would order by the text instead.
+    QString sql = u"WITH u AS (SELECT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                  "AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(?) AND i.indisunique AND i.indisvalid "
+                  "AND i.indnkeyatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND a.attname = ?) AS kept) "
+                  "SELECT kept, CASE WHEN kept THEN array_position(ARRAY(SELECT ("_s
+        + m_orderExpr + u")::text AS walked_value "_s + where({m_orderExpr + u" IS NOT NULL"_s}) + u" ORDER BY "_s
+        + m_orderExpr + dir + u" LIMIT ?), ?::text) END"_s;
+    QVariantList params = QVariantList{table, column} + m_params + QVariantList{reach, edge.sort.toString()};
+    if (nulls) {
+        sql += u", (SELECT count(*) "_s + where({m_orderExpr + u" IS NULL"_s}) + u')';
+        params += m_params;
+    }
+    sql += u" FROM u"_s;
+    try {
+        QSqlQuery q = m_db.exec(sql, params);
+        if (!q.next())
+            return std::nullopt;
+        {
+            const QMutexLocker locker(&askedLock);
+            asked.insert(askedKey, q.value(0).toBool());
+        }
+        if (q.value(1).isNull())
+            return std::nullopt;
+        return q.value(1).toLongLong() - 1 + (nulls ? q.value(2).toLongLong() : 0);
+    } catch (const DbError&) {
+        return std::nullopt; // counted as without the walk
     }
 }
 
@@ -665,6 +772,7 @@ void SqlListModel::sortByColumn(int column)
     m_sort = c.field + (ascendingNow ? u" DESC"_s : u" ASC"_s);
     // Names sort as they are read, by the sort key stored beside them.
     setOrder((c.pinyin ? m_db.dialect().nameOrder(c.field) : c.field) + (ascendingNow ? u" DESC"_s : u" ASC"_s));
+    m_byName = c.pinyin;
     reload();
 }
 
@@ -724,13 +832,38 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         // The operator stands most often among the list's last rows (Ctrl+End, then an action or a
         // refresh there): a row on the last page of a counted list is placed by the few rows after
         // it, not by every row before it. A server walks every index entry it counts, so there a row
-        // that a sample places in a long list's later part is placed by all the rows after it.
+        // that a sample places in a long list's later part is placed by all the rows after it; in a
+        // list sorted by a name, by reading their keys rather than counting them.
         qint64 row = -1;
         if (!m_counting && m_tail.isEmpty()) {
-            const bool fromEnd = m_total >= shorterSideFrom && moreRowsBefore(edge);
-            const qint64 after = countBefore(edge, true, fromEnd ? -1 : PageSize);
-            if ((fromEnd || after < PageSize) && after < m_total)
-                row = m_total - 1 - after;
+            const std::optional<Share> share = m_total >= shorterSideFrom ? sampledShareBefore(edge) : std::nullopt;
+            const bool fromEnd = share && share->before * 2 > 1;
+            // A list sorted by a name, or by a column a unique index keeps apart, is walked instead:
+            // a short one over its last page's rows, then
+            // whole from its start (two statements at most, where the counts below take up to five);
+            // a long one from its shorter side, reaching past the sample's estimate of it by four of
+            // the sample's standard errors at most, and a page.
+            std::optional<qint64> after;
+            std::optional<qint64> before;
+            if (m_total < shorterSideFrom) {
+                after = walkedCount(edge, true, PageSize);
+                if (!after)
+                    before = walkedCount(edge, false, m_total);
+            } else if (share) {
+                const double side = fromEnd ? 1 - share->before : share->before;
+                const double margin = 2 / std::sqrt(double(share->sampled));
+                const qint64 reach = std::min<qint64>(m_total, qint64(std::ceil((side + margin) * m_total)) + PageSize);
+                (fromEnd ? after : before) = walkedCount(edge, fromEnd, reach);
+            }
+            if (after && *after < m_total)
+                row = m_total - 1 - *after;
+            else if (before && *before < m_total)
+                row = *before;
+            if (row < 0) {
+                const qint64 counted = countBefore(edge, true, fromEnd ? -1 : PageSize);
+                if ((fromEnd || counted < PageSize) && counted < m_total)
+                    row = m_total - 1 - counted;
+            }
         }
         if (row < 0)
             row = countBefore(edge);

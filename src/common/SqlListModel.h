@@ -157,9 +157,23 @@ private:
     qint64 countBefore(const Edge& edge, bool after = false, qint64 limit = -1) const;
     // The same within ms milliseconds on a data file (ms < 0: no limit); nothing when it takes longer.
     std::optional<qint64> countBeforeWithin(const Edge& edge, bool after, qint64 limit, int ms) const;
-    // On a server, whether a sample of the list's table puts more of its rows before the edge than
-    // after it; false where the list is not one table's rows or the sample finds none.
-    bool moreRowsBefore(const Edge& edge) const;
+    // On a server, the share of the list's rows before the edge as a sample of its table has them,
+    // with the number of rows sampled; nothing where the list is not one table's rows or the sample
+    // finds none.
+    struct Share {
+        double before = 0;
+        qint64 sampled = 0;
+    };
+    std::optional<Share> sampledShareBefore(const Edge& edge) const;
+    // On a server, for a list sorted by a name or by a column that a unique index keeps apart: how
+    // many rows precede the edge in list order (follow it, with after), found by reading the list
+    // from its start (end) in its order, at most reach rows; nothing when the edge's row is not
+    // among them or the list is sorted otherwise.
+    std::optional<qint64> walkedCount(const Edge& edge, bool after, qint64 reach) const;
+    // The same for a column that a unique index of its own keeps apart: by reading its values.
+    std::optional<qint64> walkedValues(const Edge& edge, bool after, qint64 reach) const;
+    // The table of a list of one table's rows ("FROM 交易 WHERE …"); empty for any other list.
+    QString oneTable() const;
     // One slice of the counting of a long list, now or from the event loop; with all, the rest of it.
     // Counts the rows from the first on, in slices after the first page; wholeTried: the count
     // statement is not tried whole first (it was, or the count runs elsewhere).
@@ -191,6 +205,7 @@ private:
     QString m_sort;       // the title sort as the windows see it: "客户姓名 DESC"
     QString m_orderExpr;  // what the rows are ordered by before the key: a column or a sort-key column
     bool m_descending = false;
+    bool m_byName = false; // sorted by a name column's title (ListColumn::pinyin)
     int m_sortIndex = -1; // in m_fields; -1: ordered by the key alone
     bool m_sortNulls = true; // rows without a sort value may be in the list (their run is read)
     int m_keyIndex = -1;

@@ -567,45 +567,90 @@ private Q_SLOTS:
         QVERIFY2(read <= 2 * SqlListModel::PageSize + 10, qPrintable(u"%1 rows read from the table"_s.arg(read)));
     }
 
-    // A row of a long list is placed from its shorter side, counted before it or after it, and the
-    // place is the same either way: NULLs and runs of equal names, both sort directions.
+    // A row of a long list is placed from its shorter side, before it or after it, and the place is the
+    // same either way; a row of a short list is placed from the list's start. NULLs, empty names,
+    // names that differ only in case, in width or in tones, runs of equal names, both sort directions.
     void rowPlacedFromEitherSide()
     {
         NEED_SERVER();
         ShopFixture shop;
         Db& db = shop.db();
-        // 600 trades: 8 names in runs, every 13th without a name.
+        // 600 trades: 12 names in runs, every 13th without a name.
         db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || g, CASE WHEN g % 13 = 0 THEN NULL "
-                "ELSE (ARRAY['张三', '李四', 'abc', 'ABC', '王五', '10', '9', '安然'])[g % 8 + 1] END, '交易完成' "
-                "FROM generate_series(1, 600) g"_s);
+                "ELSE (ARRAY['张三', '李四', 'abc', 'ABC', '王五', '10', '9', '安然', '', 'ａｂｃ', 'mā', 'ma'])[g % 12 + 1] END, "
+                "'交易完成' FROM generate_series(1, 600) g"_s);
         const int from = SqlListModel::shorterSideFrom;
         const int sample = SqlListModel::shorterSideSample;
         const auto restore = qScopeGuard([&] {
             SqlListModel::shorterSideFrom = from;
             SqlListModel::shorterSideSample = sample;
         });
-        SqlListModel::shorterSideFrom = 0;
         SqlListModel::shorterSideSample = 1; // every row: the side is the shorter one for certain
-        for (const bool descending : {false, true}) {
-            const QString order = descending ? u"客户姓名 COLLATE zh DESC NULLS LAST, 流水号 DESC"_s
-                                             : u"客户姓名 COLLATE zh NULLS FIRST, 流水号"_s;
-            QList<qint64> expected;
-            for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
-                expected << q.value(0).toLongLong();
-            SqlListModel model(db);
-            model.setColumns({{u"客户姓名"_s, {}, schema::ColType::Text, 80, true}});
-            model.setQuery(u"FROM 交易 WHERE 交易状态 = ?"_s, {u"交易完成"_s}, u"流水号"_s);
-            model.sortByColumn(0);
-            if (descending)
+        for (const bool longList : {true, false}) {
+            SqlListModel::shorterSideFrom = longList ? 0 : 1000;
+            for (const bool descending : {false, true}) {
+                const QString order = descending ? u"客户姓名 COLLATE zh DESC NULLS LAST, 流水号 DESC"_s
+                                                 : u"客户姓名 COLLATE zh NULLS FIRST, 流水号"_s;
+                QList<qint64> expected;
+                for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
+                    expected << q.value(0).toLongLong();
+                SqlListModel model(db);
+                model.setColumns({{u"客户姓名"_s, {}, schema::ColType::Text, 80, true}});
+                model.setQuery(u"FROM 交易 WHERE 交易状态 = ?"_s, {u"交易完成"_s}, u"流水号"_s);
                 model.sortByColumn(0);
-            QTRY_VERIFY(model.totalFinal());
-            QCOMPARE(model.totalCount(), 600);
-            // Rows of each run and without a name, in the first part and in the later part.
-            for (int row : {40, 45, 210, 299, 300, 301, 370, 420, 560, 598}) {
-                model.reload(); // only the first page is known again
-                QCOMPARE(model.rowOfKey(expected[row]), row);
-                QCOMPARE(model.key(row).toLongLong(), expected[row]);
-                QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
+                if (descending)
+                    model.sortByColumn(0);
+                QTRY_VERIFY(model.totalFinal());
+                QCOMPARE(model.totalCount(), 600);
+                // Rows of each run and without a name, in the first part and in the later part.
+                for (int row : {40, 45, 210, 299, 300, 301, 370, 420, 560, 598}) {
+                    model.reload(); // only the first page is known again
+                    QCOMPARE(model.rowOfKey(expected[row]), row);
+                    QCOMPARE(model.key(row).toLongLong(), expected[row]);
+                    QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
+                }
+            }
+        }
+    }
+
+    // A list sorted by a column that a unique index keeps apart (the trade number) places a row by
+    // the column's values, in the column's own order: case does not count, rows without a value come
+    // first ascending and last descending.
+    void rowPlacedByAUniqueColumn()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT CASE WHEN g % 17 = 0 THEN NULL "
+                "WHEN g % 3 = 0 THEN 't' || lpad(g::text, 4, '0') ELSE 'T' || lpad(g::text, 4, '0') END, '张三', "
+                "'交易完成' FROM generate_series(1, 600) g"_s);
+        const int from = SqlListModel::shorterSideFrom;
+        const int sample = SqlListModel::shorterSideSample;
+        const auto restore = qScopeGuard([&] {
+            SqlListModel::shorterSideFrom = from;
+            SqlListModel::shorterSideSample = sample;
+        });
+        SqlListModel::shorterSideSample = 1;
+        for (const bool longList : {true, false}) {
+            SqlListModel::shorterSideFrom = longList ? 0 : 1000;
+            for (const bool descending : {false, true}) {
+                const QString order = descending ? u"交易编号 DESC NULLS LAST, 流水号 DESC"_s : u"交易编号 NULLS FIRST, 流水号"_s;
+                QList<qint64> expected;
+                for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
+                    expected << q.value(0).toLongLong();
+                SqlListModel model(db);
+                model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+                model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
+                model.sortByColumn(0);
+                if (descending)
+                    model.sortByColumn(0);
+                QTRY_VERIFY(model.totalFinal());
+                QCOMPARE(model.totalCount(), 600);
+                for (int row : {10, 40, 210, 299, 300, 301, 420, 560, 580, 598}) {
+                    model.reload();
+                    QCOMPARE(model.rowOfKey(expected[row]), row);
+                    QCOMPARE(model.key(row).toLongLong(), expected[row]);
+                }
             }
         }
     }
