@@ -567,6 +567,43 @@ private Q_SLOTS:
         QVERIFY2(read <= 2 * SqlListModel::PageSize + 10, qPrintable(u"%1 rows read from the table"_s.arg(read)));
     }
 
+    // Each of `rows`, placed again after a reload of the list sorted by its one column's title (clicked
+    // twice: descending), the list taken as long (placed from its shorter side, which a sample of every
+    // row names for certain) and as short (from its start), is where the server's own order has it.
+    static void checkRowsPlaced(Db& db, const ListColumn& column, const QString& fromWhere, const QVariantList& params,
+                                const QString& ascending, const QString& descending, const QList<int>& rows)
+    {
+        const int from = SqlListModel::shorterSideFrom;
+        const int sample = SqlListModel::shorterSideSample;
+        const auto restore = qScopeGuard([&] {
+            SqlListModel::shorterSideFrom = from;
+            SqlListModel::shorterSideSample = sample;
+        });
+        SqlListModel::shorterSideSample = 1;
+        for (const bool longList : {true, false}) {
+            SqlListModel::shorterSideFrom = longList ? 0 : 1000;
+            for (const bool down : {false, true}) {
+                QList<qint64> expected;
+                for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + (down ? descending : ascending)); q.next();)
+                    expected << q.value(0).toLongLong();
+                SqlListModel model(db);
+                model.setColumns({column});
+                model.setQuery(fromWhere, params, u"流水号"_s);
+                model.sortByColumn(0);
+                if (down)
+                    model.sortByColumn(0);
+                QTRY_VERIFY(model.totalFinal());
+                QCOMPARE(model.totalCount(), 600);
+                for (int row : rows) {
+                    model.reload(); // only the first page is known again
+                    QCOMPARE(model.rowOfKey(expected[row]), row);
+                    QCOMPARE(model.key(row).toLongLong(), expected[row]);
+                    QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
+                }
+            }
+        }
+    }
+
     // A row of a long list is placed from its shorter side, before it or after it, and the place is the
     // same either way; a row of a short list is placed from the list's start. NULLs, empty names,
     // names that differ only in case, in width or in tones, runs of equal names, both sort directions.
@@ -579,38 +616,10 @@ private Q_SLOTS:
         db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || g, CASE WHEN g % 13 = 0 THEN NULL "
                 "ELSE (ARRAY['张三', '李四', 'abc', 'ABC', '王五', '10', '9', '安然', '', 'ａｂｃ', 'mā', 'ma'])[g % 12 + 1] END, "
                 "'交易完成' FROM generate_series(1, 600) g"_s);
-        const int from = SqlListModel::shorterSideFrom;
-        const int sample = SqlListModel::shorterSideSample;
-        const auto restore = qScopeGuard([&] {
-            SqlListModel::shorterSideFrom = from;
-            SqlListModel::shorterSideSample = sample;
-        });
-        SqlListModel::shorterSideSample = 1; // every row: the side is the shorter one for certain
-        for (const bool longList : {true, false}) {
-            SqlListModel::shorterSideFrom = longList ? 0 : 1000;
-            for (const bool descending : {false, true}) {
-                const QString order = descending ? u"客户姓名 COLLATE zh DESC NULLS LAST, 流水号 DESC"_s
-                                                 : u"客户姓名 COLLATE zh NULLS FIRST, 流水号"_s;
-                QList<qint64> expected;
-                for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
-                    expected << q.value(0).toLongLong();
-                SqlListModel model(db);
-                model.setColumns({{u"客户姓名"_s, {}, schema::ColType::Text, 80, true}});
-                model.setQuery(u"FROM 交易 WHERE 交易状态 = ?"_s, {u"交易完成"_s}, u"流水号"_s);
-                model.sortByColumn(0);
-                if (descending)
-                    model.sortByColumn(0);
-                QTRY_VERIFY(model.totalFinal());
-                QCOMPARE(model.totalCount(), 600);
-                // Rows of each run and without a name, in the first part and in the later part.
-                for (int row : {40, 45, 210, 299, 300, 301, 370, 420, 560, 598}) {
-                    model.reload(); // only the first page is known again
-                    QCOMPARE(model.rowOfKey(expected[row]), row);
-                    QCOMPARE(model.key(row).toLongLong(), expected[row]);
-                    QCOMPARE(model.key(row - 1).toLongLong(), expected[row - 1]);
-                }
-            }
-        }
+        // Rows of each run and without a name, in the first part and in the later part.
+        checkRowsPlaced(db, {u"客户姓名"_s, {}, schema::ColType::Text, 80, true}, u"FROM 交易 WHERE 交易状态 = ?"_s,
+                        {u"交易完成"_s}, u"客户姓名 COLLATE zh NULLS FIRST, 流水号"_s,
+                        u"客户姓名 COLLATE zh DESC NULLS LAST, 流水号 DESC"_s, {40, 45, 210, 299, 300, 301, 370, 420, 560, 598});
     }
 
     // A list sorted by a column that a unique index keeps apart (the trade number) places a row by
@@ -624,35 +633,9 @@ private Q_SLOTS:
         db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT CASE WHEN g % 17 = 0 THEN NULL "
                 "WHEN g % 3 = 0 THEN 't' || lpad(g::text, 4, '0') ELSE 'T' || lpad(g::text, 4, '0') END, '张三', "
                 "'交易完成' FROM generate_series(1, 600) g"_s);
-        const int from = SqlListModel::shorterSideFrom;
-        const int sample = SqlListModel::shorterSideSample;
-        const auto restore = qScopeGuard([&] {
-            SqlListModel::shorterSideFrom = from;
-            SqlListModel::shorterSideSample = sample;
-        });
-        SqlListModel::shorterSideSample = 1;
-        for (const bool longList : {true, false}) {
-            SqlListModel::shorterSideFrom = longList ? 0 : 1000;
-            for (const bool descending : {false, true}) {
-                const QString order = descending ? u"交易编号 DESC NULLS LAST, 流水号 DESC"_s : u"交易编号 NULLS FIRST, 流水号"_s;
-                QList<qint64> expected;
-                for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY "_s + order); q.next();)
-                    expected << q.value(0).toLongLong();
-                SqlListModel model(db);
-                model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
-                model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
-                model.sortByColumn(0);
-                if (descending)
-                    model.sortByColumn(0);
-                QTRY_VERIFY(model.totalFinal());
-                QCOMPARE(model.totalCount(), 600);
-                for (int row : {10, 40, 210, 299, 300, 301, 420, 560, 580, 598}) {
-                    model.reload();
-                    QCOMPARE(model.rowOfKey(expected[row]), row);
-                    QCOMPARE(model.key(row).toLongLong(), expected[row]);
-                }
-            }
-        }
+        checkRowsPlaced(db, {u"交易编号"_s, {}, schema::ColType::Text, 80, false}, u"FROM 交易"_s, {},
+                        u"交易编号 NULLS FIRST, 流水号"_s, u"交易编号 DESC NULLS LAST, 流水号 DESC"_s,
+                        {10, 40, 210, 299, 300, 301, 420, 560, 580, 598});
     }
 
     // Books of a build before each trade's converted points and the shipped goods' prices were kept get
