@@ -49,6 +49,12 @@ QString serverName(const QString& name)
     return cut + u'_' + QString::fromLatin1(hash);
 }
 
+// Whether the books hold a table or an index of that name; false also when the server cannot say.
+bool holds(QSqlQuery& q, const QString& relation)
+{
+    return q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(relation)) && q.next() && q.value(0).toBool();
+}
+
 // Rows the operator's work writes again and again: 客户's rank figures (交易次数, 毛利, 排行), thousands
 // of rows a month by every customer ranking, and a trade's mark, remarks and notices. The server rewrites
 // such a row beside itself on its page, adding no entry to any of the table's indexes (twenty to thirty,
@@ -863,7 +869,7 @@ QStringList EnsureFoldedKeys(const QSqlDatabase& db)
     for (const QString& column : FoldedKeyColumns()) {
         const QString table = column.section(u'.', 0, 0), name = column.section(u'.', 1);
         const QString index = u"ix_%1_%2_folded"_s.arg(table, name);
-        if (q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(index)) && q.next() && q.value(0).toBool()) {
+        if (holds(q, index)) {
             held.append(column);
             continue;
         }
@@ -920,7 +926,7 @@ void EnsureRewritesInPlace(const QSqlDatabase& db)
     QSqlQuery q(db);
     QStringList steps;
     for (const QString& index : FileOnlyIndexes)
-        if (q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(index)) && q.next() && q.value(0).toBool())
+        if (holds(q, index))
             // Another station opening the books at the same moment may drop it first.
             steps.append(u"DROP INDEX IF EXISTS %1"_s.arg(index));
     for (const QString& table : RoomyTables)
