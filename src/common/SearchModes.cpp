@@ -77,8 +77,11 @@ bool serverIndexesNarrow(const QString& table, const QStringList& columns, const
 // related row looked up from its listed row (the rows the substring index names are then a test of
 // their own, not the way in); LIKE alone, for one row at a time; or the server's caseless test of the
 // text, which finds the same rows and which the server applies fastest to a whole table (gathering
-// every row that holds a common text: its doubled-character test would cost each row far more).
-enum class Tests { Served, ServedPerRow, Plain, Gathered };
+// every row that holds a common text: its doubled-character test would cost each row far more); or, for
+// a server's sample that only estimates how many rows hold the text, a test that folds ASCII letters
+// alone, byte by byte, in half the time of the caseless type's folding (a letter of another script in
+// another case than typed is missed there, which only lowers the estimate).
+enum class Tests { Served, ServedPerRow, Plain, Gathered, Sampled };
 
 // How a substring index narrows the rows a mode tests: not at all; by gathering the rows it names (the
 // way into the table); or as a test of each row reached by another way (a related row from its
@@ -134,10 +137,14 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
             const schema::Column* described = table ? table->column(column) : nullptr;
             const bool isText = described && described->isText();
             const QString name = owner + u'.' + column;
-            if (how == Tests::Plain) {
-                tests.append(dialect.onServer() && isText && withoutLetterCase(text)
-                                 ? dialect.likeTest(name + u"::text"_s, false)
-                                 : dialect.likeTest(name, false));
+            if (how == Tests::Plain || how == Tests::Sampled) {
+                if (!dialect.onServer() || !isText)
+                    tests.append(dialect.likeTest(name, false));
+                else if (withoutLetterCase(text))
+                    tests.append(dialect.likeTest(name + u"::text"_s, false));
+                else
+                    tests.append(how == Tests::Plain ? dialect.likeTest(name, false)
+                                                     : name + u"::text COLLATE \"C\" ILIKE ? ESCAPE '\\'"_s);
             } else if (how == Tests::Gathered) {
                 tests.append(dialect.likeTest(name, isText));
             } else if (isText && dialect.onServer() && pairsNarrow(text) && hasPairsIndex(owner, column)) {
@@ -197,18 +204,18 @@ qint64 CommonRows = substring::FewRows;
 // gathering looks up every row found, so walking costs less once the rows found pass the square root
 // of PageSize × listed rows (about 6 000 of 200 000 trades), and always past CommonRows (the measure
 // while the listed table has no planner's figures yet).
-bool commonOnServer(const QString& listed, const QString& table, const SearchCondition& plain)
+bool commonOnServer(const QString& listed, const QString& table, const SearchCondition& sampled)
 {
     const Dialect& dialect = MainDialect();
-    if (!dialect.onServer() || plain.isEmpty())
+    if (!dialect.onServer() || sampled.isEmpty())
         return false;
     // The same pages every time (REPEATABLE): they stay in the server's memory from one search to the
     // next, where pages picked afresh are read from the system's each time (a third of the sample's
     // time), and a word is judged alike however often it is searched.
     QSqlQuery q = MainDb().exec(u"SELECT (SELECT count(*) FROM "_s + Dialect::sampledTable(table, SampleShare)
-                                    + u" REPEATABLE (1) WHERE "_s + plain.sql
+                                    + u" REPEATABLE (1) WHERE "_s + sampled.sql
                                     + u"), (SELECT reltuples FROM pg_class WHERE oid = to_regclass(?))"_s,
-                                plain.params + QVariantList{listed});
+                                sampled.params + QVariantList{listed});
     if (!q.next())
         return false;
     const double found = q.value(0).toDouble() * SampleShare;
@@ -291,8 +298,8 @@ SearchCondition SearchModeTable::condition(const QString& caption, const QString
     // way would test every listed row, so the count gathers the related rows that hold the text once.
     if (m.kind == SearchKind::Contains) {
         Narrowing unused = Narrowing::None;
-        const SearchCondition plain = columnTests(r.table, m, text, unused, Tests::Plain);
-        if (commonOnServer(m_table, r.table, plain)) {
+        if (commonOnServer(m_table, r.table, columnTests(r.table, m, text, unused, Tests::Sampled))) {
+            const SearchCondition plain = columnTests(r.table, m, text, unused, Tests::Plain);
             SearchCondition perRow;
             perRow.sql = u"(EXISTS (SELECT 1 FROM %1 WHERE %2 AND %3 OFFSET 0))"_s.arg(
                 r.table, relatedRowsOf(r, m_table), plain.sql);
