@@ -858,7 +858,7 @@ QString FoldedKey(const QString& column) { return u"(lower(%1::text) COLLATE \"C
 
 const QStringList& FoldedKeyColumns()
 {
-    static const QStringList columns{u"货品列表.交易编号"_s};
+    static const QStringList columns{u"货品列表.交易编号"_s, u"客户.网名"_s};
     return columns;
 }
 
@@ -877,10 +877,10 @@ QStringList EnsureFoldedKeys(const QSqlDatabase& db)
         // Another station opening the books at the same moment may be making it too.
         const QString make = u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(index, table, FoldedKey(name));
         if (!q.exec(make)) {
-            qWarning("The server database has no index of the goods lines' trade numbers as searches look them "
-                     "up (%s): a search walking the trades looks each trade's lines up more slowly. It is made "
-                     "when the program opens the books as a role that owns the tables. Server's reason: %s",
-                     qPrintable(index), qPrintable(q.lastError().text()));
+            qWarning("The server database has no index of %s as it is looked up row by row: a search walking the "
+                     "trades looks each trade's goods lines up more slowly, the customer ranking each customer. It "
+                     "is made when the program opens the books as a role that owns the tables. Server's reason: %s",
+                     qPrintable(column), qPrintable(q.lastError().text()));
             continue;
         }
         held.append(column);

@@ -132,8 +132,9 @@ QString EnsureSearchIndexes(const QSqlDatabase& db);
 // both sides at each comparison. `column` is a qualified column ("货品列表.交易编号").
 QString FoldedKey(const QString& column);
 
-// The indexes of FoldedKey over the columns that a search looks up once for every row it walks (the goods
-// lines of each trade, by its number): "table.column" of each.
+// The indexes of FoldedKey over the columns looked up once for every row walked: the goods lines of each
+// trade a search walks, by its number; the customer of each name a month's ranking lists, by 网名.
+// "table.column" of each.
 const QStringList& FoldedKeyColumns();
 
 // Makes the FoldedKey indexes the books lack, on the open connection (outside a transaction); answers the

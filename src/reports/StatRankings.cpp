@@ -4,6 +4,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Money.h"
+#include "data/ServerDb.h"
 #include "reports/StatHelpers.h"
 
 #include <QElapsedTimer>
@@ -169,25 +170,34 @@ QString MonthCustomers(CustomerOrder order)
 }
 
 // A month of at most this many completed trades is joined to its customers one name at a time on a
-// server; a larger one by reading every customer once (ServerMonth).
+// server whose books lack the folded key of 网名; a larger one by reading every customer once
+// (ServerMonth).
 constexpr int ServerLookupTrades = 1000;
 
-// The month's customers on a server, as "SELECT <columns> …" over MonthGroups. A server compares names
-// without regard to case by folding both to lower case (citext) at each comparison, and joining the month
-// to the customers by hashing folds every customer's name: tens of thousands of names, however few the
-// month's customers are. A month of few trades (the current one, most of the time) looks its customers
-// up through the unique index on 网名 instead, a few foldings each. Which way runs is decided on the
-// server by the month's count of trades, read from the index on the completion date; the other branch is
-// never started. Bound: the month's range four times.
-QString ServerMonth(const QString& columns)
+// The month's customers on a server, as "SELECT <columns> …" over MonthGroups, read on `db`. A server
+// compares names without regard to case by folding both to lower case (citext) at each comparison, and
+// joining the month to the customers by hashing folds every customer's name: tens of thousands of
+// names, however few the month's customers are. Where the books hold the folded key of 网名
+// (server::FoldedKey), each of the month's customers is looked up through its index, compared byte by
+// byte: one folding a customer. Without it, a month of few trades (the current one, most of the time)
+// looks its customers up through the unique index on 网名, a few foldings each, and a larger one hashes;
+// which way runs is decided on the server by the month's count of trades, read from the index on the
+// completion date, and the other branch is never started.
+QSqlQuery ServerMonth(Db& db, const QString& columns, const MonthRange& range)
 {
     const QString grouped = u"(SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
                             "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g"_s;
-    const QString trades = u"(SELECT count(*) FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ?)"_s;
     // LIMIT keeps the lookup a lookup: without it the server folds it into the join and may hash again.
-    return u"SELECT %1 FROM %2 CROSS JOIN LATERAL (SELECT 流水号, 网名, 姓名, 积分 FROM 客户 WHERE 网名 = g.k LIMIT 1) c "
-           "WHERE %3 <= %4 UNION ALL SELECT %1 FROM 客户 c JOIN %2 ON c.网名 = g.k WHERE %3 > %4"_s.arg(
-               columns, grouped, trades, QString::number(ServerLookupTrades));
+    const QString lookup = u"SELECT %1 FROM %2 CROSS JOIN LATERAL (SELECT 流水号, 网名, 姓名, 积分 FROM 客户 WHERE %3 LIMIT 1) c"_s;
+    if (db.foldsKey(u"客户.网名"_s))
+        return db.exec(lookup.arg(columns, grouped,
+                                  server::FoldedKey(u"客户.网名"_s) + u" = "_s + server::FoldedKey(u"g.k"_s)),
+                       {range.from, range.to});
+    const QString trades = u"(SELECT count(*) FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ?)"_s;
+    return db.exec(lookup.arg(columns, grouped, u"网名 = g.k"_s)
+                       + u" WHERE %1 <= %2 UNION ALL SELECT %3 FROM 客户 c JOIN %4 ON c.网名 = g.k WHERE %1 > %2"_s.arg(
+                           trades, QString::number(ServerLookupTrades), columns, grouped),
+                   {range.from, range.to, range.from, range.to, range.from, range.to, range.from, range.to});
 }
 
 // Whether the customers up to row `upTo` that the run has written still hold what the month ranks
@@ -265,8 +275,7 @@ QList<CustomerRun::Figures> ReadMonth(Db& db, const MonthRange& range, CustomerO
     auto listed = std::make_shared<QList<ListedCustomer>>();
     const bool points = order == CustomerOrder::Points;
     const QString columns = u"c.流水号, c.网名, g.n, g.t, g.p"_s + (points ? u", c.姓名, c.积分"_s : QString());
-    QSqlQuery q = db.onServer() ? db.exec(ServerMonth(columns), {range.from, range.to, range.from, range.to, range.from,
-                                                                 range.to, range.from, range.to})
+    QSqlQuery q = db.onServer() ? ServerMonth(db, columns, range)
                                 : db.exec(u"SELECT %1 %2"_s.arg(columns, MonthGroups), {range.from, range.to});
     while (q.next()) {
         ListedCustomer c;

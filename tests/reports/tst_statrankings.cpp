@@ -352,9 +352,10 @@ private Q_SLOTS:
         QVERIFY(db.exists(u"SELECT 1 FROM pg_class WHERE oid = '客户'::regclass AND reloptions @> ARRAY['fillfactor=90']"_s));
     }
 
-    // A server folds every name it compares to lower case: a month of few trades finds its customers by
-    // name, without a pass over all of them, and lists the same as a month of many trades does.
-    void serverFindsFewCustomersByName()
+    // A server folds every name it compares to lower case: a month finds its customers by name, each
+    // through the index of the folded names, without a pass over all of them, a month of many trades
+    // too; a name spelt in another case is the customer's all the same.
+    void serverFindsCustomersByName()
     {
         ShopFixture shop;
         Db& db = shop.db();
@@ -381,6 +382,7 @@ private Q_SLOTS:
         QCOMPARE(march.row(0).mid(0, 5), (QVariantList{1, u"c20"_s, u"C20"_s, 1, u"20"_s}));
         QCOMPARE(march.row(13).mid(0, 5), (QVariantList{14, u"c7"_s, u"C7"_s, 1, u"7"_s}));
         const RankingList april = RankCustomers(db, 2005, 4, CustomerOrder::Turnover);
+        QCOMPARE(passes() - before, 0);
         QCOMPARE(april.count, 3000);
         QCOMPARE(april.row(0).mid(0, 5), (QVariantList{1, u"c20"_s, u"C20"_s, 1, u"20"_s}));
     }
