@@ -1754,6 +1754,10 @@ private:
         // An action on a row far down, with its reload back on that row; then the refresh button.
         const auto toLastRow = [&](int) {
             w.openAll();
+            // A server's list shows before it is counted, and is counted within moments: the operator
+            // picks its last row once the count is in, as on a data file, where it is in when the list
+            // shows.
+            waitFor([model] { return model->totalFinal(); }, options.limitSeconds);
             w.selectRow(model->rowCount() - 1); // every row up to the total can be asked for
         };
         record(u"“%1”末行做标记/撤销标记并重读"_s.arg(label), m_column,
