@@ -139,15 +139,22 @@ void SqlListModel::reload()
         // list's condition: a search gathered from its index gathers its rows again for each. Where
         // the list tables hold no such row (a sort column filled at every write) the run is not asked
         // for: the sort column's index says so at once, where the run would cost a statement planned
-        // with the whole search. A FROM that binds values of its own is not asked about.
+        // with the whole search. A FROM that binds values of its own is not asked about. The answer
+        // holds until the data may have changed: the next search, or a refresh that finds no change,
+        // does not ask again (the stamp is taken first, so a write landing meanwhile asks again).
+        const QString stamp = DataChangeStamp(m_db);
         m_sortNulls = true;
         if (!m_orderExpr.isEmpty()) {
             const qsizetype at = topLevelWhere(m_fromWhere);
             const QString from = at >= 0 ? m_fromWhere.left(at) : m_fromWhere;
-            if (!from.contains(u'?'))
-                m_sortNulls = m_db.exists(u"SELECT 1 "_s + from.trimmed() + u" WHERE "_s + m_orderExpr + u" IS NULL LIMIT 1"_s);
+            if (!from.contains(u'?')) {
+                const QString ask = u"SELECT 1 "_s + from.trimmed() + u" WHERE "_s + m_orderExpr + u" IS NULL LIMIT 1"_s;
+                if (m_nullRuns.stamp != stamp)
+                    m_nullRuns = {stamp, {}};
+                const auto known = m_nullRuns.held.constFind(ask);
+                m_sortNulls = known != m_nullRuns.held.cend() ? *known : *m_nullRuns.held.insert(ask, m_db.exists(ask));
+            }
         }
-        const QString stamp = DataChangeStamp(m_db);
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
         } else if (!m_countFromWhere.isEmpty() || countOnItsOwn) {

@@ -208,6 +208,12 @@ private:
     bool m_byName = false; // sorted by a name column's title (ListColumn::pinyin)
     int m_sortIndex = -1; // in m_fields; -1: ordered by the key alone
     bool m_sortNulls = true; // rows without a sort value may be in the list (their run is read)
+    // Whether the list's tables held rows without a sort value, by the statement that asked, as the
+    // data stood at the stamp.
+    struct {
+        QString stamp;
+        QHash<QString, bool> held;
+    } m_nullRuns;
     int m_keyIndex = -1;
     int m_total = 0;
     struct Count {

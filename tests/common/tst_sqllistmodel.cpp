@@ -273,7 +273,7 @@ private Q_SLOTS:
     // A sorted list reads its rows without a sort value as a run of their own, a statement of the
     // list's condition each (a search gathered from its index gathers its rows once for each): where
     // the table holds no such row, the first page asks the condition once; where it holds one, that
-    // row still comes first.
+    // row still comes first. Whether there is one is asked again only once the data may have changed.
     void sortRunWithoutValuesOnlyWhenThere()
     {
         TestAppDir dir;
@@ -282,22 +282,33 @@ private Q_SLOTS:
         model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
                           {u"规格"_s, {}, schema::ColType::Text, 80, false}});
         const QString fromWhere = u"FROM 商品目录 WHERE 商品名称 LIKE ? ESCAPE '\\'"_s;
-        const auto pageReads = [&] {
+        struct Run {
+            qsizetype pageReads, asked;
+        };
+        const auto search = [&](const QString& word) {
             const QStringList run = statementsRun(dir.db(), [&] {
-                model.setQuery(fromWhere, {LikeContains(u"货品"_s)}, u"id"_s, u"商品编号"_s);
+                model.setQuery(fromWhere, {LikeContains(word)}, u"id"_s, u"商品编号"_s);
                 model.sortByColumn(1);
             });
-            return std::count_if(run.begin(), run.end(), [](const QString& sql) {
-                return sql.contains(u"LIKE"_s) && sql.contains(u"ORDER BY"_s);
-            });
+            return Run{std::count_if(run.begin(), run.end(),
+                                     [](const QString& sql) { return sql.contains(u"LIKE"_s) && sql.contains(u"ORDER BY"_s); }),
+                       std::count_if(run.begin(), run.end(), [](const QString& sql) { return sql.contains(u"IS NULL LIMIT 1"_s); })};
         };
         dir.db().exec(u"UPDATE 商品目录 SET 规格 = 'S' || (id % 7)"_s);
-        QCOMPARE(pageReads(), 2); // the key's order, then the size's
+        Run run = search(u"货品"_s);
+        QCOMPARE(run.pageReads, 2); // the key's order, then the size's
+        QCOMPARE(run.asked, 2);
         QCOMPARE(model.totalCount(), 450);
         QCOMPARE(model.value(0, u"规格"_s).toString(), u"S0"_s);
+        // Another word, nothing written since: not asked again.
+        run = search(u"货"_s);
+        QCOMPARE(run.pageReads, 2);
+        QCOMPARE(run.asked, 0);
 
         dir.db().exec(u"UPDATE 商品目录 SET 规格 = NULL WHERE 商品编号 = 'G123'"_s);
-        QCOMPARE(pageReads(), 3);
+        run = search(u"货品"_s);
+        QCOMPARE(run.pageReads, 3);
+        QCOMPARE(run.asked, 2);
         QCOMPARE(model.value(0, u"商品编号"_s).toString(), u"G123"_s);
         QCOMPARE(model.value(1, u"规格"_s).toString(), u"S0"_s);
         const QList<qint64> order = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY 规格, id"_s));
