@@ -263,7 +263,7 @@ namespace {
 QString relatedRowsOf(const SearchRelation& r, const QString& listedTable)
 {
     const QString related = r.table + u'.' + r.column, listed = listedTable + u'.' + r.listedColumn;
-    if (MainDialect().onServer() && MainDb().foldsKey(related))
+    if (MainDb().foldsKey(related))
         return server::FoldedKey(related) + u" = "_s + server::FoldedKey(listed);
     return related + u" = "_s + listed;
 }

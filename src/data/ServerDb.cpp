@@ -856,17 +856,11 @@ QString EnsureSearchIndexes(const QSqlDatabase& db)
 
 QString FoldedKey(const QString& column) { return u"(lower(%1::text) COLLATE \"C\")"_s.arg(column); }
 
-const QStringList& FoldedKeyColumns()
-{
-    static const QStringList columns{u"货品列表.交易编号"_s, u"客户.网名"_s};
-    return columns;
-}
-
 QStringList EnsureFoldedKeys(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
     QStringList held;
-    for (const QString& column : FoldedKeyColumns()) {
+    for (const QString& column : {u"货品列表.交易编号"_s, u"客户.网名"_s}) {
         const QString table = column.section(u'.', 0, 0), name = column.section(u'.', 1);
         const QString index = u"ix_%1_%2_folded"_s.arg(table, name);
         if (holds(q, index)) {

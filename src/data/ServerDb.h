@@ -132,16 +132,13 @@ QString EnsureSearchIndexes(const QSqlDatabase& db);
 // both sides at each comparison. `column` is a qualified column ("货品列表.交易编号").
 QString FoldedKey(const QString& column);
 
-// The indexes of FoldedKey over the columns looked up once for every row walked: the goods lines of each
-// trade a search walks, by its number; the customer of each name a month's ranking lists, by 网名.
-// "table.column" of each.
-const QStringList& FoldedKeyColumns();
-
-// Makes the FoldedKey indexes the books lack, on the open connection (outside a transaction); answers the
-// columns ("table.column") whose index the books hold. A search tests a key against its folded form only
-// where the index is there: elsewhere it compares the column itself, which its own index serves. Books
-// whose tables this role does not own keep them as they are (such searches are slower); the server's
-// reason is logged. Reports each index it makes as an upgrade step and throws DbError when the operator
+// Makes the FoldedKey indexes the books lack, over the columns looked up once for every row walked (the
+// goods lines of each trade a search walks, by its number; the customer of each name a month's ranking
+// lists, by 网名), on the open connection (outside a transaction); answers the columns ("table.column")
+// whose index the books hold. A search or the ranking tests a key against its folded form only where the
+// index is there: elsewhere it compares the column itself, which its own index serves. Books whose
+// tables this role does not own keep them as they are (such lookups are slower); the server's reason is
+// logged. Reports each index it makes as an upgrade step and throws DbError when the operator
 // stops it.
 QStringList EnsureFoldedKeys(const QSqlDatabase& db);
 
