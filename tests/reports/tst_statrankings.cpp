@@ -362,10 +362,13 @@ private Q_SLOTS:
         if (!db.onServer())
             QSKIP("how a server joins a month to its customers");
         db.exec(u"INSERT INTO 客户 (网名, 姓名) SELECT 'c' || i, 'C' || i FROM generate_series(1, 3000) i"_s);
-        // March: twenty customers, one of them under another spelling; April: every customer.
+        // March: twenty customers, one of them under another spelling, and one with a second trade under
+        // another spelling (one customer of two trades); April: every customer.
         db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
                 "SELECT 'M' || i, '交易完成', '2005-03-10', CASE WHEN i = 7 THEN 'C7' ELSE 'c' || i END, 10000 * i, 0 "
                 "FROM generate_series(1, 20) i"_s);
+        db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
+                "VALUES ('M21', '交易完成', '2005-03-20', 'C3', 200000, 0)"_s);
         db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 交易完成时间, 客户编码, 实际收费, 毛利) "
                 "SELECT 'A' || i, '交易完成', '2005-04-10', 'c' || (1 + i % 3000), 10000 * (1 + i % 20), 0 "
                 "FROM generate_series(1, 3000) i"_s);
@@ -379,8 +382,9 @@ private Q_SLOTS:
         const RankingList march = RankCustomers(db, 2005, 3, CustomerOrder::Turnover);
         QCOMPARE(passes() - before, 0);
         QCOMPARE(march.count, 20);
-        QCOMPARE(march.row(0).mid(0, 5), (QVariantList{1, u"c20"_s, u"C20"_s, 1, u"20"_s}));
-        QCOMPARE(march.row(13).mid(0, 5), (QVariantList{14, u"c7"_s, u"C7"_s, 1, u"7"_s}));
+        QCOMPARE(march.row(0).mid(0, 5), (QVariantList{1, u"c3"_s, u"C3"_s, 2, u"23"_s}));
+        QCOMPARE(march.row(1).mid(0, 5), (QVariantList{2, u"c20"_s, u"C20"_s, 1, u"20"_s}));
+        QCOMPARE(march.row(14).mid(0, 5), (QVariantList{15, u"c7"_s, u"C7"_s, 1, u"7"_s}));
         const RankingList april = RankCustomers(db, 2005, 4, CustomerOrder::Turnover);
         QCOMPARE(passes() - before, 0);
         QCOMPARE(april.count, 3000);
