@@ -155,11 +155,13 @@ QString CustomerMeasure(CustomerOrder order)
     return u"c.积分"_s;
 }
 
-// The month's figures per customer name (the index on (交易完成时间, 客户编码, 实际收费, 毛利) answers them
-// without reading a trade row), joined to the customers. The turnover is listed from here, never
-// stored in 客户.
-const QString MonthGroups = u"FROM 客户 c JOIN (SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p "
-                            "FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g ON c.网名 = g.k"_s;
+// The month's figures per customer name, as g (the index on (交易完成时间, 客户编码, 实际收费, 毛利) answers
+// them without reading a trade row). Bound: the month's range.
+const QString MonthFigures = u"(SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
+                             "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g"_s;
+
+// The month's figures joined to the customers. The turnover is listed from here, never stored in 客户.
+const QString MonthGroups = u"FROM 客户 c JOIN "_s + MonthFigures + u" ON c.网名 = g.k"_s;
 
 // The month's customers with the figures and ranks the run writes: ranked by the measure, the row
 // number deciding between equal measures.
@@ -185,18 +187,16 @@ constexpr int ServerLookupTrades = 1000;
 // completion date, and the other branch is never started.
 QSqlQuery ServerMonth(Db& db, const QString& columns, const MonthRange& range)
 {
-    const QString grouped = u"(SELECT 客户编码 AS k, count(*) AS n, SUM(实际收费) AS t, SUM(毛利) AS p FROM 交易 "
-                            "WHERE 交易完成时间 >= ? AND 交易完成时间 < ? GROUP BY 客户编码) g"_s;
     // LIMIT keeps the lookup a lookup: without it the server folds it into the join and may hash again.
     const QString lookup = u"SELECT %1 FROM %2 CROSS JOIN LATERAL (SELECT 流水号, 网名, 姓名, 积分 FROM 客户 WHERE %3 LIMIT 1) c"_s;
     if (db.foldsKey(u"客户.网名"_s))
-        return db.exec(lookup.arg(columns, grouped,
+        return db.exec(lookup.arg(columns, MonthFigures,
                                   server::FoldedKey(u"客户.网名"_s) + u" = "_s + server::FoldedKey(u"g.k"_s)),
                        {range.from, range.to});
     const QString trades = u"(SELECT count(*) FROM 交易 WHERE 交易完成时间 >= ? AND 交易完成时间 < ?)"_s;
-    return db.exec(lookup.arg(columns, grouped, u"网名 = g.k"_s)
+    return db.exec(lookup.arg(columns, MonthFigures, u"网名 = g.k"_s)
                        + u" WHERE %1 <= %2 UNION ALL SELECT %3 FROM 客户 c JOIN %4 ON c.网名 = g.k WHERE %1 > %2"_s.arg(
-                           trades, QString::number(ServerLookupTrades), columns, grouped),
+                           trades, QString::number(ServerLookupTrades), columns, MonthFigures),
                    {range.from, range.to, range.from, range.to, range.from, range.to, range.from, range.to});
 }
 
