@@ -9,10 +9,12 @@
 #include "data/ServerCount.h"
 #include "data/SortKeys.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
@@ -122,6 +124,7 @@ void SqlListModel::reload()
     m_fetchFailed = false;
     m_counting = false;
     ++m_count.generation; // a slice still queued for the earlier rows does nothing
+    m_countAwaitsView = false;
     dropServerCount();
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
     // read the failing query again.
@@ -235,7 +238,26 @@ void SqlListModel::reload()
         return;
     }
     if (m_counting)
+        countWhenShown();
+}
+
+void SqlListModel::countWhenShown()
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::modelReset))) {
         countLater();
+        return;
+    }
+    // A view draws the rows first: its paint asks for them (data), and the count is posted from there,
+    // behind the paint. A view that does not draw them soon (its window is not shown) has them counted
+    // all the same.
+    m_countAwaitsView = true;
+    const int generation = m_count.generation;
+    QTimer::singleShot(CountUndrawnAfterMs, this, [this, generation] {
+        if (generation == m_count.generation && m_countAwaitsView) {
+            m_countAwaitsView = false;
+            countLater();
+        }
+    });
 }
 
 void SqlListModel::startCount(const QString& stamp, bool wholeTried)
@@ -283,13 +305,35 @@ void SqlListModel::dropServerCount()
     m_serverCount.release()->deleteLater();
 }
 
+namespace {
+
+// The next slice of a list's counting, posted at the windows' paint's own low priority, behind a paint
+// already asked for: a queued call would go before it.
+class CountSliceEvent final : public QEvent {
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    explicit CountSliceEvent(int ofGeneration) : QEvent(type()), generation(ofGeneration) {}
+    const int generation;
+};
+
+} // namespace
+
 void SqlListModel::countLater()
 {
-    const int generation = m_count.generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_count.generation && m_counting)
-            countSlice(false);
-    });
+    QCoreApplication::postEvent(this, new CountSliceEvent(m_count.generation), Qt::LowEventPriority);
+}
+
+bool SqlListModel::event(QEvent* e)
+{
+    if (e->type() != CountSliceEvent::type())
+        return QAbstractTableModel::event(e);
+    if (static_cast<CountSliceEvent*>(e)->generation == m_count.generation && m_counting)
+        countSlice(false);
+    return true;
 }
 
 void SqlListModel::finishCount()
@@ -918,6 +962,10 @@ QVariant SqlListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_total)
         return {};
+    if (m_countAwaitsView) {
+        m_countAwaitsView = false;
+        const_cast<SqlListModel*>(this)->countLater();
+    }
     const ListColumn& c = m_columns[index.column()];
     if (role == Qt::TextAlignmentRole
         && (c.type == schema::ColType::Currency || c.type == schema::ColType::Integer))

@@ -131,6 +131,9 @@ Q_SIGNALS:
     // The counting of a long list has reached its true total (rows were added at its end).
     void totalCounted();
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     // A row's place in the order: its sort value and its key.
     struct Edge {
@@ -180,6 +183,10 @@ private:
     void startCount(const QString& stamp, bool wholeTried);
     void countSlice(bool all);
     void countLater();
+    // The first slice after a reload: once a view has drawn the first page, so that the operator
+    // sees the rows before the list is counted.
+    void countWhenShown();
+    static constexpr int CountUndrawnAfterMs = 200;
     void countEnded(qint64 total);
     QString countStatement() const;
     QVariantList countParams() const;
@@ -238,6 +245,7 @@ private:
     Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows
     mutable QSet<int> m_failedPages;
     mutable bool m_fetchFailed = false; // a failed page read waits for its message
+    mutable bool m_countAwaitsView = false; // the count begins when a view asks for rows (countWhenShown)
 };
 
 // The two status panels of list windows.

@@ -1,6 +1,7 @@
 // The list model: the true total with only a page fetched, sorting in SQL by title clicks, finding a
 // row again after a reload, and a list that stays consistent when reading fails.
 
+#include "CountedWhenDrawn.h"
 #include "ScriptedMsg.h"
 #include "StatementsRun.h"
 #include "TestAppDir.h"
@@ -424,6 +425,30 @@ private Q_SLOTS:
         QCOMPARE(model.key(999).toLongLong(),
                  dir.db().scalar(u"SELECT id FROM 商品目录 ORDER BY 规格 DESC, id DESC LIMIT 1"_s).toLongLong());
         QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    }
+
+    // A list that shows its first page before it is counted is drawn before the count begins: the
+    // operator sees the rows as soon as they are read, and the count follows.
+    void firstPageIsDrawnBeforeTheCount()
+    {
+        TestAppDir dir;
+        addGoods(dir.db(), 3 * SqlListModel::PageSize);
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        QTableView view;
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QString fromWhere = u"FROM 商品目录 WHERE 零售价 > ?"_s;
+        CountedWhenDrawn drawn(view, model);
+        model.setQuery(fromWhere, {0}, u"商品编号"_s, u"商品编号"_s, fromWhere, {0});
+        QCOMPARE(model.totalCount(), SqlListModel::PageSize);
+        QTRY_VERIFY(drawn.counted.has_value());
+        QVERIFY(!*drawn.counted);
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), 3 * SqlListModel::PageSize);
     }
 
     // A list longer than FirstCount opens with that many rows, "≥" in its count, and is counted on in
