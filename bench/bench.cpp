@@ -12,8 +12,9 @@
 // does not answer ends at once and says the window's text, instead of waiting for the launch limit.
 //
 // The windows are measured inside this process with the real windows (offscreen): each action is timed
-// until its result is drawn (the layouts done, then the windows painted at once), with the main
-// thread's CPU time beside it; a long list's counting that goes on afterwards is a row of its own.
+// until its result is drawn (what the event loop runs before a paint, then the layouts, then the
+// windows painted at once), with the main thread's CPU time beside it; a long list's counting that goes
+// on afterwards is a row of its own.
 // Every search uses a word not searched before in the run: the program may keep a repeated search's
 // count. Modal dialogs are timed until they have been drawn for the first time.
 //
@@ -99,6 +100,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 #include <thread>
@@ -258,10 +260,8 @@ private:
     QHash<QString, QHash<QString, QString>> m_values;
 };
 
-// Lays out the pending layouts and paints every shown window at once: what the operator sees once
-// the program answers again. Posted calls (a long list's next counting slice among them) are left to
-// the event loop: they come after the result is on screen.
-void drawNow()
+// Lays out the pending layouts and paints every shown window at once.
+void paintAll()
 {
     for (int pass = 0; pass < 2; ++pass) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
@@ -270,6 +270,43 @@ void drawNow()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())
             w->repaint();
+}
+
+// When the windows were painted after an action: the moment and the main thread's CPU time then.
+struct Drawn {
+    qint64 ns = 0;
+    double cpuMs = 0;
+    double msSince(qint64 startNs) const { return double(ns - startNs) / 1e6; }
+};
+
+// What the operator sees once the program answers again, as the event loop gets there: the events
+// posted ahead of a window's paint request run first (queued calls, a window deleted later, a list's
+// counting slice posted before it: the request waits at low priority), then every shown window is
+// painted at once. What was posted behind the request comes after the result is on screen; it runs
+// before this returns, outside the moment returned.
+Drawn drawNow()
+{
+    struct AtPaint final : QObject {
+        std::optional<Drawn> drawn;
+        bool painting = false; // the paint's own requests, sent at once, go through
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (drawn || painting || e->type() != QEvent::UpdateRequest || !o->isWidgetType())
+                return false;
+            painting = true;
+            paintAll();
+            painting = false;
+            drawn = Drawn{monoNs(), threadCpuMs()};
+            return true;
+        }
+    } atPaint;
+    qApp->installEventFilter(&atPaint);
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&atPaint);
+    if (atPaint.drawn)
+        return *atPaint.drawn;
+    paintAll();
+    return {monoNs(), threadCpuMs()};
 }
 
 void pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -412,9 +449,9 @@ private:
             if (!Form_main || !Form_main->startupDone())
                 return;
             poll->stop();
-            drawNow();
-            tellNow(u"ready"_s);
-            m_cpuAtReady = threadCpuMs();
+            const Drawn drawn = drawNow();
+            tell("t", u"ready"_s, QString::number(drawn.ns));
+            m_cpuAtReady = drawn.cpuMs;
             tell("cpu", u"ready"_s, QString::number(m_cpuAtReady - m_cpuAtLogin));
             watchSession();
             QTimer::singleShot(0, this, [this] {
@@ -446,9 +483,9 @@ private:
             button->click();
         else
             Form_main->openFunction(*f);
-        drawNow();
-        tellNow(u"open-drawn"_s);
-        tell("cpu", u"open-drawn"_s, QString::number(threadCpuMs() - cpu));
+        const Drawn drawn = drawNow();
+        tell("t", u"open-drawn"_s, QString::number(drawn.ns));
+        tell("cpu", u"open-drawn"_s, QString::number(drawn.cpuMs - cpu));
         QTimer::singleShot(0, this, [this] { leaveWhenFilled(); });
     }
 
@@ -923,9 +960,9 @@ Timings measureRuns(const std::function<void(int)>& prepare, const std::function
             const qint64 start = monoNs();
             const double cpu = threadCpuMs();
             act(run);
-            drawNow();
-            result.drawn << msSince(start);
-            result.cpu << threadCpuMs() - cpu;
+            const Drawn drawn = drawNow();
+            result.drawn << drawn.msSince(start);
+            result.cpu << drawn.cpuMs - cpu;
             if (list) {
                 SqlListModel* model = list();
                 if (model && waitFor([model] { return model->totalFinal(); }, options.limitSeconds + 5))
@@ -1614,8 +1651,8 @@ private:
                 const qint64 start = monoNs();
                 const double cpu = threadCpuMs();
                 open(item);
-                drawNow();
-                record(row, m_column, Cell{Cell::Value, msSince(start), threadCpuMs() - cpu, 0, 0, 1});
+                const Drawn drawn = drawNow();
+                record(row, m_column, Cell{Cell::Value, drawn.msSince(start), drawn.cpuMs - cpu, 0, 0, 1});
                 // The window it replaced goes now, before the turns watched: that is not the ranking's work.
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QPointer ranking(qobject_cast<TForm_customerorder*>(Form_main->currentChild()));
@@ -1644,8 +1681,9 @@ private:
             const qint64 start = monoNs();
             const double cpu = threadCpuMs();
             pressKey(ranking->CSpinEdit1, Qt::Key_Down);
-            drawNow();
-            record(u"“客户排行”月份框切换到%1"_s.arg(which), m_column, Cell{Cell::Value, msSince(start), threadCpuMs() - cpu, 0, 0, 1});
+            const Drawn drawn = drawNow();
+            record(u"“客户排行”月份框切换到%1"_s.arg(which), m_column,
+                   Cell{Cell::Value, drawn.msSince(start), drawn.cpuMs - cpu, 0, 0, 1});
             notes << u"%1: 客户排行 of month %2 lists %3 customers"_s.arg(m_size).arg(ranking->CSpinEdit1->value()).arg(
                 ranking->listModel()->rowCount());
             measureTurns(u"“客户排行”切换到%1之后的写入"_s.arg(which), [ranking] { return ranking && ranking->writing(); });
