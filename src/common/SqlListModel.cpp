@@ -11,10 +11,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QRegularExpression>
-#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
