@@ -449,6 +449,13 @@ private Q_SLOTS:
         QVERIFY(!*drawn.counted);
         QTRY_VERIFY(model.totalFinal());
         QCOMPARE(model.totalCount(), 3 * SqlListModel::PageSize);
+
+        // A view that is not drawn (its window hidden) does not keep the list from being counted.
+        view.hide();
+        model.setQuery(fromWhere, {1}, u"商品编号"_s, u"商品编号"_s, fromWhere, {1});
+        QVERIFY(!model.totalFinal());
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), dir.db().scalar(u"SELECT count(*) "_s + fromWhere, {1}).toInt());
     }
 
     // A list longer than FirstCount opens with that many rows, "≥" in its count, and is counted on in
