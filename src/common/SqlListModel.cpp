@@ -528,8 +528,19 @@ SqlListModel::Rows SqlListModel::readRows(const Edge* edge, bool forward, bool i
         }
         fromEdge = false;
         const QString fromWhere = where(conditions);
-        QSqlQuery q = m_db.exec(select + fromWhere + u" ORDER BY "_s + order + u" LIMIT ? OFFSET ?"_s,
-                                params + QVariantList{limit, offset});
+        QString statement = select + fromWhere + u" ORDER BY "_s + order + u" LIMIT ? OFFSET ?"_s;
+        QVariantList values = params + QVariantList{limit, offset};
+        if (offset > 0 && m_db.onServer()) {
+            // A server reads every row it skips whole, only to pass it by (a far page of a long list
+            // is tens of thousands of them). The place of the page's first row is read from the
+            // order's own index instead, and the page from that row on.
+            const QString place = run == 1 && !m_orderExpr.isEmpty() ? m_orderExpr + u", "_s + key : key;
+            const QString first = u"SELECT "_s + place + u' ' + fromWhere + u" ORDER BY "_s + order + u" LIMIT 1 OFFSET ?"_s;
+            statement = select + where(conditions + QStringList{u"(%1) %2 (%3)"_s.arg(place, up ? u">="_s : u"<="_s, first)})
+                        + u" ORDER BY "_s + order + u" LIMIT ?"_s;
+            values = params + params + QVariantList{offset, limit};
+        }
+        QSqlQuery q = m_db.exec(statement, values);
         qint64 read = 0;
         while (q.next()) {
             QVariantList row;

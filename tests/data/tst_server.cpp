@@ -567,6 +567,65 @@ private Q_SLOTS:
         QVERIFY2(read <= 2 * SqlListModel::PageSize + 10, qPrintable(u"%1 rows read from the table"_s.arg(read)));
     }
 
+    // A far page of a long list (the scroll bar dragged there, a row kept far down) is read from its
+    // place in the order's index: the rows before it are not each read from the table only to be
+    // passed by. Its rows are those of the server's own order, also where the jump passes the run of
+    // rows without a name, in both directions.
+    void farPageReadWithoutReadingTheRowsBefore()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        Db& db = shop.db();
+        const int trades = 3000;
+        db.exec(u"SET synchronous_commit = on"_s); // see farRowPlacedWithoutReadingTheTable
+        // Every 11th without a name: the first 272 rows ascending, the last descending.
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), CASE WHEN g % 11 = 0 "
+                "THEN NULL ELSE (ARRAY['张三', '李四', 'abc', '王五', '安然'])[g % 5 + 1] || (g % 97) END, '交易完成' "
+                "FROM generate_series(1, ?) g"_s,
+                {trades});
+        db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
+        db.exec(u"SET enable_seqscan = off"_s);
+        db.exec(u"SET enable_bitmapscan = off"_s);
+        const auto cleanup = qScopeGuard([&] {
+            db.exec(u"RESET enable_seqscan"_s);
+            db.exec(u"RESET enable_bitmapscan"_s);
+        });
+        const auto tableReads = [&] {
+            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+            return db.scalar(u"SELECT idx_tup_fetch FROM pg_stat_user_tables WHERE relname = '交易'"_s).toLongLong();
+        };
+        for (const bool down : {false, true}) {
+            QList<qint64> expected;
+            for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY 客户姓名 COLLATE zh "_s
+                                       + (down ? u"DESC NULLS LAST, 流水号 DESC"_s : u"NULLS FIRST, 流水号"_s));
+                 q.next();)
+                expected << q.value(0).toLongLong();
+            SqlListModel model(db);
+            // The trade number, outside the name's index: a row read is a row read from the table.
+            model.setColumns({{u"客户姓名"_s, {}, schema::ColType::Text, 80, true},
+                              {u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
+            model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
+            model.sortByColumn(0);
+            if (down)
+                model.sortByColumn(0);
+            QTRY_VERIFY(model.totalFinal());
+            QCOMPARE(model.totalCount(), trades);
+            // Rows whose page is reached by a jump past others, and pages next to a known end.
+            for (const auto& [row, jump] : {std::pair{1500, true}, {2950, false}, {700, true}, {250, false}, {2400, true}}) {
+                model.reload(); // only the first page is known again
+                const qint64 before = tableReads();
+                QCOMPARE(model.key(row).toLongLong(), expected[row]);
+                const qint64 read = tableReads() - before;
+                if (jump)
+                    QVERIFY2(read <= SqlListModel::PageSize + 10,
+                             qPrintable(u"row %1: %2 rows read from the table"_s.arg(row).arg(read)));
+                for (int near : {row - 1, row + 1})
+                    if (near < trades)
+                        QCOMPARE(model.key(near).toLongLong(), expected[near]);
+            }
+        }
+    }
+
     // Each of `rows`, placed again after a reload of the list sorted by its one column's title (clicked
     // twice: descending), the list taken as long (placed from its shorter side, which a sample of every
     // row names for certain) and as short (from its start), is where the server's own order has it.
