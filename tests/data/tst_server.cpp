@@ -91,6 +91,39 @@ class TestServer : public QObject {
         db.exec(u"UPDATE 基本信息 SET 警告天 = 9"_s);
     }
 
+    // The trades' pages all marked visible (so that an index alone can answer) and the planner held to
+    // indexes while it lives (too few rows for it to prefer one by cost); reads() is the number of rows
+    // the server has read from the table through an index so far. The trades must have been written
+    // with synchronous_commit on: the test cluster commits without waiting for its log, and a vacuum
+    // marks no page visible to all while the rows' commit is not yet written there.
+    class IndexedReads {
+    public:
+        explicit IndexedReads(Db& db) : m_db(db)
+        {
+            m_db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
+            m_db.exec(u"SET enable_seqscan = off"_s);
+            m_db.exec(u"SET enable_bitmapscan = off"_s);
+        }
+        ~IndexedReads()
+        {
+            try {
+                m_db.exec(u"RESET enable_seqscan"_s);
+                m_db.exec(u"RESET enable_bitmapscan"_s);
+            } catch (const DbError&) {
+            }
+        }
+        IndexedReads(const IndexedReads&) = delete;
+        IndexedReads& operator=(const IndexedReads&) = delete;
+        qint64 reads() const
+        {
+            m_db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+            return m_db.scalar(u"SELECT idx_tup_fetch FROM pg_stat_user_tables WHERE relname = '交易'"_s).toLongLong();
+        }
+
+    private:
+        Db& m_db;
+    };
+
 
 private Q_SLOTS:
     void address_data()
@@ -533,26 +566,11 @@ private Q_SLOTS:
         ShopFixture shop;
         Db& db = shop.db();
         const int trades = 3000;
-        // The test cluster commits without waiting for its log, and a vacuum marks no page visible to
-        // all while the rows' commit is not yet written there.
-        db.exec(u"SET synchronous_commit = on"_s);
+        db.exec(u"SET synchronous_commit = on"_s); // see IndexedReads
         db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), '张三', '交易完成' "
                 "FROM generate_series(1, ?) g"_s,
                 {trades});
-        // Every page marked visible, so that an index alone can answer; too few rows for the planner to
-        // prefer an index by cost.
-        db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
-        db.exec(u"SET enable_seqscan = off"_s);
-        db.exec(u"SET enable_bitmapscan = off"_s);
-        const auto cleanup = qScopeGuard([&] {
-            db.exec(u"RESET enable_seqscan"_s);
-            db.exec(u"RESET enable_bitmapscan"_s);
-        });
-        // The rows the server has read from the table through an index so far.
-        const auto tableReads = [&] {
-            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
-            return db.scalar(u"SELECT idx_tup_fetch FROM pg_stat_user_tables WHERE relname = '交易'"_s).toLongLong();
-        };
+        const IndexedReads table(db);
         SqlListModel model(db);
         model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
         model.setQuery(u"FROM 交易"_s, {}, u"流水号"_s);
@@ -560,10 +578,10 @@ private Q_SLOTS:
         QTRY_VERIFY(model.totalFinal());
         const int row = 2000;
         const QVariant key = db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = ?"_s, {u"T%1"_s.arg(row + 1, 5, 10, QChar(u'0'))});
-        const qint64 before = tableReads();
+        const qint64 before = table.reads();
         QCOMPARE(model.rowOfKey(key), row);
         // Its own row and the page around it are read; the 2 000 rows before it were each read once.
-        const qint64 read = tableReads() - before;
+        const qint64 read = table.reads() - before;
         QVERIFY2(read <= 2 * SqlListModel::PageSize + 10, qPrintable(u"%1 rows read from the table"_s.arg(read)));
     }
 
@@ -577,23 +595,13 @@ private Q_SLOTS:
         ShopFixture shop;
         Db& db = shop.db();
         const int trades = 3000;
-        db.exec(u"SET synchronous_commit = on"_s); // see farRowPlacedWithoutReadingTheTable
+        db.exec(u"SET synchronous_commit = on"_s); // see IndexedReads
         // Every 11th without a name: the first 272 rows ascending, the last descending.
         db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), CASE WHEN g % 11 = 0 "
                 "THEN NULL ELSE (ARRAY['张三', '李四', 'abc', '王五', '安然'])[g % 5 + 1] || (g % 97) END, '交易完成' "
                 "FROM generate_series(1, ?) g"_s,
                 {trades});
-        db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
-        db.exec(u"SET enable_seqscan = off"_s);
-        db.exec(u"SET enable_bitmapscan = off"_s);
-        const auto cleanup = qScopeGuard([&] {
-            db.exec(u"RESET enable_seqscan"_s);
-            db.exec(u"RESET enable_bitmapscan"_s);
-        });
-        const auto tableReads = [&] {
-            db.exec(u"SELECT pg_stat_force_next_flush()"_s);
-            return db.scalar(u"SELECT idx_tup_fetch FROM pg_stat_user_tables WHERE relname = '交易'"_s).toLongLong();
-        };
+        const IndexedReads table(db);
         for (const bool down : {false, true}) {
             QList<qint64> expected;
             for (QSqlQuery q = db.exec(u"SELECT 流水号 FROM 交易 ORDER BY 客户姓名 COLLATE zh "_s
@@ -613,9 +621,9 @@ private Q_SLOTS:
             // Rows whose page is reached by a jump past others, and pages next to a known end.
             for (const auto& [row, jump] : {std::pair{1500, true}, {2950, false}, {700, true}, {250, false}, {2400, true}}) {
                 model.reload(); // only the first page is known again
-                const qint64 before = tableReads();
+                const qint64 before = table.reads();
                 QCOMPARE(model.key(row).toLongLong(), expected[row]);
-                const qint64 read = tableReads() - before;
+                const qint64 read = table.reads() - before;
                 if (jump)
                     QVERIFY2(read <= SqlListModel::PageSize + 10,
                              qPrintable(u"row %1: %2 rows read from the table"_s.arg(row).arg(read)));
