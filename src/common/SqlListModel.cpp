@@ -253,11 +253,17 @@ void SqlListModel::countWhenShown()
     m_countAwaitsView = true;
     const int generation = m_count.generation;
     QTimer::singleShot(CountUndrawnAfterMs, this, [this, generation] {
-        if (generation == m_count.generation && m_countAwaitsView) {
-            m_countAwaitsView = false;
-            countLater();
-        }
+        if (generation == m_count.generation)
+            countAwaited();
     });
+}
+
+void SqlListModel::countAwaited()
+{
+    if (!m_countAwaitsView)
+        return;
+    m_countAwaitsView = false;
+    countLater();
 }
 
 void SqlListModel::startCount(const QString& stamp, bool wholeTried)
@@ -973,10 +979,8 @@ QVariant SqlListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_total)
         return {};
-    if (m_countAwaitsView) {
-        m_countAwaitsView = false;
-        const_cast<SqlListModel*>(this)->countLater();
-    }
+    if (m_countAwaitsView)
+        const_cast<SqlListModel*>(this)->countAwaited();
     const ListColumn& c = m_columns[index.column()];
     if (role == Qt::TextAlignmentRole
         && (c.type == schema::ColType::Currency || c.type == schema::ColType::Integer))

@@ -186,6 +186,8 @@ private:
     // The first slice after a reload: once a view has drawn the first page, so that the operator
     // sees the rows before the list is counted.
     void countWhenShown();
+    // The count a reload left waiting for a view (countWhenShown) begins now, once.
+    void countAwaited();
     static constexpr int CountUndrawnAfterMs = 200;
     void countEnded(qint64 total);
     QString countStatement() const;
