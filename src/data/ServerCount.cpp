@@ -21,11 +21,26 @@ namespace server {
 struct BackgroundCount::Shared {
     std::mutex mutex;
     std::condition_variable ended;
+    BackgroundCount* owner = nullptr; // until it goes: what the end is told to
     PGcancel* cancel = nullptr; // while the statement may run
     bool cancelled = false;
     bool cancelSent = false; // the server was asked to stop the statement
     bool done = false;
     qint64 total = -1;
+
+    // Asks the server to stop the statement, if it runs; the count ends without a number.
+    void stop()
+    {
+        const std::lock_guard lock(mutex);
+        if (cancelled)
+            return;
+        cancelled = true;
+        if (cancel) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            cancelSent = true;
+        }
+    }
 };
 
 namespace {
@@ -86,6 +101,7 @@ public:
     }
 
     quint64 generation = 0; // the pool's when it was taken
+    std::shared_ptr<BackgroundCount::Shared> running; // under the pool's lock
 
 private:
     void loop();
@@ -103,10 +119,10 @@ private:
 
 // The workers of the process: idle ones wait for a count; a busy one goes back to them when its count
 // ends, unless enough wait already or the connections were closed meanwhile: it ends then, and is
-// joined by the next take or close.
+// joined by the next take or close. A count's owner does not wait for it when it goes.
 class Pool {
 public:
-    Worker& take(const QString& uri)
+    Worker& take(const QString& uri, std::shared_ptr<BackgroundCount::Shared> count)
     {
         // Ended workers are joined as `gone` goes, after the lock: their threads have left their loops.
         std::list<std::unique_ptr<Worker>> gone;
@@ -118,6 +134,7 @@ public:
         else
             m_busy.push_back(std::make_unique<Worker>(uri));
         m_busy.back()->generation = m_generation;
+        m_busy.back()->running = std::move(count);
         return *m_busy.back();
     }
 
@@ -128,23 +145,30 @@ public:
         const auto it = std::find_if(m_busy.begin(), m_busy.end(), [&](const auto& b) { return b.get() == w; });
         if (it == m_busy.end())
             return false;
+        w->running.reset();
         keep = keep && w->generation == m_generation && m_idle.size() < KeptIdle;
         (keep ? m_idle : m_ended).splice(keep ? m_idle.end() : m_ended.end(), m_busy, it);
+        m_someEnded.notify_all();
         return keep;
     }
 
+    // Busy ones are stopped and waited for: no worker uses its connection once the books are closed.
     void close()
     {
-        // Joined after the lock, each closing its connection first. A busy one ends after its count.
+        // Joined after the lock, each closing its connection first.
         std::list<std::unique_ptr<Worker>> gone;
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         ++m_generation;
+        for (const auto& w : m_busy)
+            w->running->stop();
+        m_someEnded.wait(lock, [this] { return m_busy.empty(); });
         gone.swap(m_ended);
         gone.splice(gone.end(), m_idle);
     }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_someEnded;
     std::list<std::unique_ptr<Worker>> m_idle, m_busy, m_ended;
     quint64 m_generation = 0;
 };
@@ -198,21 +222,37 @@ qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statemen
         }
         qint64 total = -1;
         bool lost = false;
+        bool stopped = false; // by the server, as asked
         try {
             if (QSqlQuery q = execOn(*db, statement, params); q.next())
                 total = q.value(0).toLongLong();
         } catch (const DbError& e) {
             lost = attempt == 0 && ConnectionLost(*db, e.detail());
-            // Cancelled, or failed: the list counts on without it. The connection is not kept.
-            worker.dropConnection();
+            stopped = e.detail().contains(u"(57014)"_s); // query_canceled
         }
-        const std::lock_guard lock(s.mutex);
-        PQfreeCancel(s.cancel);
-        s.cancel = nullptr;
-        // A stop the server was asked for may still reach the connection's next statement.
-        if (s.cancelSent)
+        bool cancelSent = false;
+        bool cancelled = false;
+        {
+            const std::lock_guard lock(s.mutex);
+            PQfreeCancel(s.cancel);
+            s.cancel = nullptr;
+            cancelSent = s.cancelSent;
+            cancelled = s.cancelled;
+        }
+        if (total < 0 && !(stopped && cancelSent)) {
+            // Failed: the list counts on without it, and the connection is not kept.
             worker.dropConnection();
-        if (!lost || s.cancelled)
+        } else if (cancelSent) {
+            // The server had taken the stop once PQcancel returned: it stopped the statement, or it
+            // finds the connection idle and lets it go, or it stops this check, and the connection
+            // is not kept.
+            try {
+                execOn(*db, u"SELECT 1"_s, {});
+            } catch (const DbError&) {
+                worker.dropConnection();
+            }
+        }
+        if (!lost || cancelled)
             return total;
     }
     return -1;
@@ -224,33 +264,35 @@ BackgroundCount::BackgroundCount(const QString& uri, const QString& statement, c
                                  QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
+    m_shared->owner = this;
     const std::shared_ptr<Shared> shared = m_shared;
-    pool().take(uri).start(
+    pool().take(uri, shared).start(
         [shared, statement, params](Worker& worker) {
             const qint64 total = count(worker, *shared, statement, params);
             const std::lock_guard lock(shared->mutex);
             shared->total = total;
         },
-        [this, shared] {
-            // This object waits for `done` when it goes, so it is there to post to until then; an event
-            // posted to it is dropped unread when it goes first.
-            QMetaObject::invokeMethod(
-                this,
-                [this, shared] {
-                    bool cancelled = false;
-                    qint64 counted = -1;
-                    {
-                        const std::lock_guard lock(shared->mutex);
-                        cancelled = shared->cancelled;
-                        counted = shared->total;
-                    }
-                    if (!cancelled)
-                        Q_EMIT finished(counted);
-                },
-                Qt::QueuedConnection);
+        [shared] {
             {
+                // The owner cannot go while this holds the lock; an event posted to it is dropped
+                // unread when it goes first.
                 const std::lock_guard lock(shared->mutex);
                 shared->done = true;
+                if (BackgroundCount* owner = shared->owner)
+                    QMetaObject::invokeMethod(
+                        owner,
+                        [owner, shared] {
+                            bool cancelled = false;
+                            qint64 counted = -1;
+                            {
+                                const std::lock_guard held(shared->mutex);
+                                cancelled = shared->cancelled;
+                                counted = shared->total;
+                            }
+                            if (!cancelled)
+                                Q_EMIT owner->finished(counted);
+                        },
+                        Qt::QueuedConnection);
             }
             shared->ended.notify_all();
         });
@@ -259,21 +301,12 @@ BackgroundCount::BackgroundCount(const QString& uri, const QString& statement, c
 BackgroundCount::~BackgroundCount()
 {
     cancel();
-    wait();
+    // The worker ends the statement on its own; from now on it tells nobody.
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->owner = nullptr;
 }
 
-void BackgroundCount::cancel()
-{
-    const std::lock_guard lock(m_shared->mutex);
-    if (m_shared->cancelled)
-        return;
-    m_shared->cancelled = true;
-    if (m_shared->cancel) {
-        char error[256];
-        PQcancel(m_shared->cancel, error, sizeof error);
-        m_shared->cancelSent = true;
-    }
-}
+void BackgroundCount::cancel() { m_shared->stop(); }
 
 std::optional<qint64> BackgroundCount::result() const
 {

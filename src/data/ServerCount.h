@@ -3,7 +3,7 @@
 // rows without waiting for it, and the main connection stays free for the operator's next query. A
 // count no longer wanted (a new search, the window closed) is cancelled on the server, so it stops
 // costing the server too. The connection is kept for the next count (a new one costs more than a short
-// count), until CloseCountConnections.
+// count), also after a cancel, until CloseCountConnections.
 
 #include <QObject>
 #include <QString>
@@ -22,8 +22,8 @@ public:
     // the server at uri that no other statement uses meanwhile.
     BackgroundCount(const QString& uri, const QString& statement, const QVariantList& params,
                     QObject* parent = nullptr);
-    // Cancels the statement on the server when it still runs and waits until the server has stopped
-    // it.
+    // Cancels the statement on the server when it still runs, without waiting for the server to stop
+    // it: the count ends on its own thread.
     ~BackgroundCount() override;
     BackgroundCount(const BackgroundCount&) = delete;
     BackgroundCount& operator=(const BackgroundCount&) = delete;

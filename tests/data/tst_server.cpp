@@ -33,8 +33,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -197,8 +201,8 @@ private Q_SLOTS:
     }
 
     // A list's count runs on a connection of its own, which stays open for the next count: a new one
-    // makes the server start a process and read the tables' descriptions again for each. A connection
-    // whose statement was stopped, or that the server dropped meanwhile, is not used again; the books
+    // makes the server start a process and read the tables' descriptions again for each. Also when its
+    // statement was stopped; a connection the server dropped meanwhile is opened again. The books
     // closed, none stays open.
     void countConnectionKept()
     {
@@ -218,13 +222,28 @@ private Q_SLOTS:
         QCOMPARE(counted(u"SELECT pg_backend_pid()"_s), pid);
         QCOMPARE(others(), 1);
 
-        // Stopped while it runs: the next count is on another connection, and counts.
+        // Stopped while it runs: the next count is on the same connection, and counts. (Its owner
+        // does not wait for the stop; here it does, so that the connection is back for the next.)
         {
             server::BackgroundCount slow(uri, u"SELECT count(*) FROM pg_sleep(60)"_s, {});
             QTRY_VERIFY(shop.db().exists(u"SELECT 1 FROM pg_stat_activity WHERE pid = ? AND state = 'active'"_s, {pid}));
+            slow.cancel();
+            QVERIFY(!slow.wait());
+        }
+        QCOMPARE(counted(u"SELECT pg_backend_pid()"_s), pid);
+        QCOMPARE(others(), 1);
+
+        // A stop that comes as the statement ends, or after it, may not stop the next count: stops at
+        // every moment of short counts, each followed by one that must answer.
+        for (int i = 0; i < 60; ++i) {
+            server::BackgroundCount stopped(uri, u"SELECT count(*) FROM generate_series(1, ?)"_s, {20000 * (i % 6)});
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
+            stopped.cancel();
+            stopped.wait();
+            QCOMPARE(counted(u"SELECT count(*) FROM generate_series(1, 7)"_s), 7);
         }
         const qint64 next = counted(u"SELECT pg_backend_pid()"_s);
-        QVERIFY(next > 0 && next != pid);
+        QCOMPARE(next, pid);
 
         // Dropped by the server while it was kept: opened again.
         shop.db().exec(u"SELECT pg_terminate_backend(?)"_s, {next});
@@ -235,6 +254,43 @@ private Q_SLOTS:
 
         server::CloseCountConnections();
         QTRY_COMPARE(others(), 0);
+    }
+
+    // A count's owner goes at once, also while its worker still waits for the server: a list closed
+    // or searched again does not hold up the window. Here the worker waits on a socket that takes the
+    // connection and never answers.
+    void countOwnerGoesWithoutWaiting()
+    {
+        NEED_SERVER();
+        QTemporaryDir dir;
+        const int port = 5499;
+        const QByteArray path = QFile::encodeName(dir.filePath(u".s.PGSQL.%1"_s.arg(port)));
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 4), 0);
+        const auto closeListener = qScopeGuard([&] { ::close(listener); });
+
+        const QString uri = u"postgresql:///x?host=%1&port=%2&user=quorvel"_s.arg(dir.path()).arg(port);
+        int peer = -1;
+        {
+            server::BackgroundCount count(uri, u"SELECT 1"_s, {});
+            peer = ::accept(listener, nullptr, nullptr);
+            QVERIFY(peer >= 0);
+        }
+        // Gone while the worker still waits: had it waited for the worker, the connection attempt
+        // would have given up (after its timeout) and closed its end.
+        char buffer[512];
+        ssize_t got = 0;
+        while ((got = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        }
+        QVERIFY2(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK), "the worker's connection was closed");
+        ::close(peer);
+        // The worker's connection fails now; the books' close waits for it to end.
+        server::CloseCountConnections();
     }
 
     // The program's own connection plans without the server's parallel workers, whose start takes
