@@ -18,28 +18,44 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace server {
 
-struct BackgroundCount::Shared {
+struct BackgroundCount::Shared : std::enable_shared_from_this<Shared> {
     std::mutex mutex;
     std::condition_variable ended;
+    std::condition_variable delivered;
     BackgroundCount* owner = nullptr; // until it goes: what the end is told to
     PGcancel* cancel = nullptr; // while the statement may run
     bool cancelled = false;
-    bool cancelSent = false; // the server was asked to stop the statement
+    bool cancelSent = false; // the server is asked to stop the statement
+    bool cancelDelivered = false; // and has taken the request
     bool done = false;
     qint64 total = -1;
 
-    // Asks the server to stop the statement, if it runs; the count ends without a number.
+    // Asks the server to stop the statement, if it runs; the count ends without a number. The request
+    // goes from a thread of its own: the server starts a process for it and answers when it has taken
+    // it, tens of ms that the caller (the window) does not wait. The worker waits for that before it
+    // uses the connection again.
     void stop()
     {
-        const std::lock_guard lock(mutex);
-        if (cancelled)
-            return;
-        cancelled = true;
-        if (cancel) {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
+        PGcancel* sendTo = nullptr;
+        {
+            const std::lock_guard lock(mutex);
+            if (cancelled)
+                return;
+            cancelled = true;
+            if (!cancel)
+                return;
             cancelSent = true;
+            sendTo = cancel;
         }
+        std::thread([self = shared_from_this(), sendTo] {
+            char error[256];
+            PQcancel(sendTo, error, sizeof error);
+            {
+                const std::lock_guard lock(self->mutex);
+                self->cancelDelivered = true;
+            }
+            self->delivered.notify_all();
+        }).detach();
     }
 };
 
@@ -233,7 +249,8 @@ qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statemen
         bool cancelSent = false;
         bool cancelled = false;
         {
-            const std::lock_guard lock(s.mutex);
+            std::unique_lock lock(s.mutex);
+            s.delivered.wait(lock, [&] { return !s.cancelSent || s.cancelDelivered; });
             PQfreeCancel(s.cancel);
             s.cancel = nullptr;
             cancelSent = s.cancelSent;
@@ -243,9 +260,8 @@ qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statemen
             // Failed: the list counts on without it, and the connection is not kept.
             worker.dropConnection();
         } else if (cancelSent) {
-            // The server had taken the stop once PQcancel returned: it stopped the statement, or it
-            // finds the connection idle and lets it go, or it stops this check, and the connection
-            // is not kept.
+            // The server has taken the stop: it stopped the statement, or it finds the connection idle
+            // and lets it go, or it stops this check, and the connection is not kept.
             try {
                 execOn(*db, u"SELECT 1"_s, {});
             } catch (const DbError&) {
