@@ -95,6 +95,16 @@ class TestServer : public QObject {
         db.exec(u"UPDATE 基本信息 SET 警告天 = 9"_s);
     }
 
+    // Completed trades T00001, T00002, … named by `name`, an expression of their number g, committed
+    // with synchronous_commit on, as IndexedReads needs them.
+    static void AddTrades(Db& db, int count, const QString& name)
+    {
+        db.exec(u"SET synchronous_commit = on"_s);
+        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), "_s + name
+                    + u", '交易完成' FROM generate_series(1, ?) g"_s,
+                {count});
+    }
+
     // The trades' pages all marked visible (so that an index alone can answer) and the planner held to
     // indexes while it lives (too few rows for it to prefer one by cost); reads() is the number of rows
     // the server has read from the table through an index so far. The trades must have been written
@@ -622,10 +632,7 @@ private Q_SLOTS:
         ShopFixture shop;
         Db& db = shop.db();
         const int trades = 3000;
-        db.exec(u"SET synchronous_commit = on"_s); // see IndexedReads
-        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), '张三', '交易完成' "
-                "FROM generate_series(1, ?) g"_s,
-                {trades});
+        AddTrades(db, trades, u"'张三'"_s);
         const IndexedReads table(db);
         SqlListModel model(db);
         model.setColumns({{u"交易编号"_s, {}, schema::ColType::Text, 80, false}});
@@ -651,12 +658,9 @@ private Q_SLOTS:
         ShopFixture shop;
         Db& db = shop.db();
         const int trades = 3000;
-        db.exec(u"SET synchronous_commit = on"_s); // see IndexedReads
         // Every 11th without a name: the first 272 rows ascending, the last descending.
-        db.exec(u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) SELECT 'T' || lpad(g::text, 5, '0'), CASE WHEN g % 11 = 0 "
-                "THEN NULL ELSE (ARRAY['张三', '李四', 'abc', '王五', '安然'])[g % 5 + 1] || (g % 97) END, '交易完成' "
-                "FROM generate_series(1, ?) g"_s,
-                {trades});
+        AddTrades(db, trades,
+                  u"CASE WHEN g % 11 = 0 THEN NULL ELSE (ARRAY['张三', '李四', 'abc', '王五', '安然'])[g % 5 + 1] || (g % 97) END"_s);
         const IndexedReads table(db);
         for (const bool down : {false, true}) {
             QList<qint64> expected;
