@@ -316,8 +316,11 @@ int RunProgram(QApplication& app)
     // The first open of years of books passes hundreds of MB through the heaps (the upgrade's page
     // cache, its workers' sort keys, the search index's batches). Memory freed at the top of a heap goes
     // back to the system beyond this much, instead of beyond the allocator's own threshold, which grows
-    // to tens of MB per heap and kept them with the process for the rest of its run.
-    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    // to tens of MB per heap and kept them with the process for the rest of its run. What stays below
+    // this much at the top of a worker thread's heap stays for good (malloc_trim gives back only what
+    // lies between blocks in use, and a heap outlives its thread): at 4 MB, eight heaps of the first
+    // open's threads still held 25-30 MB between them, free, when that session ended.
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     UseProgramLocale();
     // Every window without an icon of its own, child windows and dialogs included, shows the program's.
     QApplication::setWindowIcon(ProgramIcon());
