@@ -30,10 +30,14 @@
 
 #include <cstdio>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -665,6 +669,52 @@ std::optional<QVariant> ScalarUnless(Db& db, sqlite3* handle, const QString& sql
     }
 }
 
+// Stops the connection's statement when its time is up, from a thread of its own. The progress handler
+// is called between the steps of SQLite's machine only, and a plain count is one step that walks every
+// page of the table (or of an index): on years of books, with its pages not yet read, that step alone
+// took longer than the time given.
+class Deadline {
+public:
+    Deadline(sqlite3* handle, int ms)
+        : m_thread([this, handle, ms] {
+              std::unique_lock lock(m_mutex);
+              const auto ended = [this] { return m_ended; };
+              if (m_wake.wait_for(lock, std::chrono::milliseconds(ms), ended))
+                  return;
+              m_passed = true;
+              // Again until the statement is over: SQLite clears an interrupt that comes before the
+              // statement has begun (on a busy machine, the time can be up before then).
+              do
+                  sqlite3_interrupt(handle);
+              while (!m_wake.wait_for(lock, std::chrono::milliseconds(1), ended));
+          })
+    {
+    }
+    ~Deadline() { end(); }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    // The statement is over; true when its time was up, which stopped it unless it had just ended.
+    bool end()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_passed;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_ended = false;
+    bool m_passed = false;
+    std::thread m_thread; // last: it uses the members above
+};
+
 } // namespace
 
 std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList& params, int ms)
@@ -695,7 +745,16 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
         return scalar(sql, params);
     QElapsedTimer clock;
     clock.start();
-    return ScalarUnless(*this, handle, sql, params, [&] { return clock.elapsed() >= ms; });
+    // A time that is up as the statement ends leaves its answer, and the interrupt is cleared as the
+    // connection's next statement starts.
+    Deadline deadline(handle, std::max(ms, 1));
+    try {
+        return ScalarUnless(*this, handle, sql, params, [&] { return clock.elapsed() >= ms; });
+    } catch (const DbError&) {
+        if (deadline.end())
+            return std::nullopt;
+        throw;
+    }
 }
 
 std::optional<QVariant> Db::scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps)

@@ -19,10 +19,61 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// SQLite's own file system, except that each read takes 2 ms while slowReads is set: a statement that
+// reads pages then outlasts any time it is given, however busy the machine is.
+std::atomic<bool> slowReads{false};
+sqlite3_vfs slowVfs;
+sqlite3_io_methods slowMethods;
+const sqlite3_io_methods* realMethods = nullptr;
+
+int slowRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
+{
+    if (slowReads)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return realMethods->xRead(file, buffer, amount, offset);
+}
+
+int slowOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    const int rc = real->xOpen(real, name, file, flags, outFlags);
+    if (rc == SQLITE_OK && file->pMethods) {
+        realMethods = file->pMethods;
+        slowMethods = *file->pMethods;
+        slowMethods.xRead = slowRead;
+        file->pMethods = &slowMethods;
+    }
+    return rc;
+}
+
+// The file system's name for a file URI (?vfs=…).
+const char* slowFileSystem()
+{
+    static const bool registered = [] {
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        slowVfs = *real;
+        slowVfs.zName = "slowreads";
+        slowVfs.pAppData = real;
+        slowVfs.xOpen = slowOpen;
+        slowVfs.pNext = nullptr;
+        return sqlite3_vfs_register(&slowVfs, 0) == SQLITE_OK;
+    }();
+    return registered ? slowVfs.zName : "";
+}
+
+} // namespace
 
 class TestDb : public QObject {
     Q_OBJECT
@@ -586,6 +637,36 @@ private Q_SLOTS:
         db.requireTransaction("a test write");
         Transaction nested(db);
         db.requireTransaction("a test write");
+    }
+
+    // A statement given a time answers nothing once that is up, also a plain count, which SQLite runs as
+    // one step of its machine however long the table is; the connection answers the next statements.
+    // The table is in a file whose reads are slow, so the count's page reads outlast its time.
+    void statementWithinItsTimeStopsAPlainCount()
+    {
+        TestAppDir dir;
+        Db& db = dir.db();
+        const QString uri = QUrl::fromLocalFile(dir.file(u"filler.db"_s)).toString(QUrl::FullyEncoded)
+            + u"?vfs="_s + QString::fromLatin1(slowFileSystem());
+        db.exec(u"ATTACH ? AS filler"_s, {uri});
+        db.exec(u"CREATE TABLE filler.t (x)"_s);
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                "INSERT INTO filler.t SELECT randomblob(1000) FROM n"_s);
+        // Attached anew, with a cache of a few pages: the count reads the table's pages from the file.
+        db.exec(u"DETACH filler"_s);
+        db.exec(u"ATTACH ? AS filler"_s, {uri});
+        const auto detach = qScopeGuard([&db] {
+            slowReads = false;
+            db.exec(u"DETACH filler"_s);
+        });
+        db.exec(u"PRAGMA filler.cache_size = 10"_s);
+        slowReads = true;
+        QVERIFY(!db.scalarWithin(u"SELECT count(*) FROM filler.t"_s, {}, 1));
+        QVERIFY(!db.scalarWithin(u"SELECT count(*) FROM filler.t WHERE length(x) > 0"_s, {}, 1));
+        slowReads = false;
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM filler.t"_s).toInt(), 5000);
+        QCOMPARE(db.scalarWithin(u"SELECT count(*) FROM filler.t"_s, {}, 60000).value_or(-1).toInt(), 5000);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.scalarWithin(u"SELECT count(*) FROM no_such_table"_s, {}, 1000));
     }
 
     void likeSearchTakesTypedWildcardsLiterally()
