@@ -6,7 +6,7 @@
 #include "data/DbError.h"
 #include "data/Dialect.h"
 #include "data/Money.h"
-#include "data/ServerCount.h"
+#include "data/BackgroundCount.h"
 #include "data/SortKeys.h"
 
 #include <QCoreApplication>
@@ -125,7 +125,7 @@ void SqlListModel::reload()
     m_counting = false;
     ++m_count.generation; // a slice still queued for the earlier rows does nothing
     m_countAwaitsView = false;
-    dropServerCount();
+    dropBackgroundCount();
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
     // read the failing query again.
     const auto finish = qScopeGuard([this] { endResetModel(); });
@@ -137,6 +137,10 @@ void SqlListModel::reload()
     // On a server a full first page is counted on a connection of its own; inside an operation's
     // transaction the count must see its writes, so it stays on this one.
     const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
+    // So is that of a list on a data file opened with its first page (a search), where the other
+    // connection can read beside this one: a file shared over the network keeps a rollback journal,
+    // in which a reader holds up every station's writes.
+    const bool fileCountOnItsOwn = !m_db.onServer() && !m_db.inTransaction() && !m_db.settings().shared;
     if (!m_fromWhere.isEmpty()) {
         // The rows without a sort value are read as a run of their own, each run a statement of the
         // list's condition: a search gathered from its index gathers its rows again for each. Where
@@ -163,13 +167,13 @@ void SqlListModel::reload()
         } else if (!m_countFromWhere.isEmpty() || countOnItsOwn) {
             // The first page comes before any count: a page of a common word is a walk of a few
             // hundred rows, its count a walk of them all. A short first page is the whole list. A
-            // full one is counted on: on a server on a connection of its own while the operator works
-            // (a count that fails there goes on in slices), on a data file by the count statement when
-            // it answers within countWaitMs, else in slices.
+            // full one is counted on a connection of its own while the operator works (a count that
+            // fails there goes on in slices); where it cannot be, by the count statement when it
+            // answers within countWaitMs, else in slices.
             m_counted = {};
             pageFirst = true;
             total = PageSize;
-            startCount(stamp, countOnItsOwn);
+            startCount(stamp, countOnItsOwn || fileCountOnItsOwn);
         } else {
             m_counted = {};
             // Counting every row of a long list costs as much as walking it (a common word tests
@@ -229,12 +233,12 @@ void SqlListModel::reload()
         } catch (...) {
             m_total = 0;
             m_counting = false;
-            dropServerCount();
+            dropBackgroundCount();
             throw;
         }
     }
-    if (m_counting && countOnItsOwn) {
-        countOnServer();
+    if (m_counting && (countOnItsOwn || (pageFirst && fileCountOnItsOwn))) {
+        countInBackground();
         return;
     }
     if (m_counting)
@@ -283,32 +287,32 @@ QString SqlListModel::countStatement() const
 
 QVariantList SqlListModel::countParams() const { return m_countFromWhere.isEmpty() ? m_params : m_countParams; }
 
-void SqlListModel::countOnServer()
+void SqlListModel::countInBackground()
 {
-    m_serverCount = std::make_unique<server::BackgroundCount>(m_db.settings().server, countStatement(), countParams());
-    connect(m_serverCount.get(), &server::BackgroundCount::finished, this, &SqlListModel::serverCounted);
+    m_backgroundCount = std::make_unique<BackgroundCount>(m_db.settings(), countStatement(), countParams());
+    connect(m_backgroundCount.get(), &BackgroundCount::finished, this, &SqlListModel::backgroundCounted);
 }
 
-void SqlListModel::serverCounted(qint64 total)
+void SqlListModel::backgroundCounted(qint64 total)
 {
     if (!m_counting)
         return;
     // The object that sent this goes once control is back in the event loop.
-    dropServerCount();
+    dropBackgroundCount();
     if (total < 0)
         countLater();
     else
         countEnded(total);
 }
 
-void SqlListModel::dropServerCount()
+void SqlListModel::dropBackgroundCount()
 {
-    if (!m_serverCount)
+    if (!m_backgroundCount)
         return;
-    m_serverCount->disconnect(this);
-    m_serverCount->cancel();
-    // Its thread ends as soon as the server has stopped the statement; nothing here waits for that.
-    m_serverCount.release()->deleteLater();
+    m_backgroundCount->disconnect(this);
+    m_backgroundCount->cancel();
+    // Its thread ends as soon as the statement has stopped; nothing here waits for that.
+    m_backgroundCount.release()->deleteLater();
 }
 
 namespace {
@@ -346,9 +350,9 @@ void SqlListModel::finishCount()
 {
     if (!m_counting)
         return;
-    if (m_serverCount) {
-        const std::optional<qint64> total = m_serverCount->wait();
-        dropServerCount();
+    if (m_backgroundCount) {
+        const std::optional<qint64> total = m_backgroundCount->wait();
+        dropBackgroundCount();
         if (total) {
             countEnded(*total);
             return;
@@ -453,7 +457,7 @@ void SqlListModel::countSlice(bool all)
 void SqlListModel::countEnded(qint64 total)
 {
     m_counting = false;
-    dropServerCount();
+    dropBackgroundCount();
     const int final = int(std::max<qint64>(total, m_total));
     if (m_count.stamp == DataChangeStamp(m_db))
         m_counted = {m_count.stamp, m_fromWhere, m_params, final};

@@ -20,9 +20,7 @@
 #include <optional>
 
 class Db;
-namespace server {
 class BackgroundCount;
-}
 
 struct ListColumn {
     QString field;  // a column of the query's tables ("商品编号"); shown under its title
@@ -70,15 +68,17 @@ public:
     // `countFromWhere` (with `countParams`) states the same rows for a count, when the list's own
     // statement finds them by walking the list in its order (a common word: a page costs a page of
     // rows, a count every row) and the other statement finds them in bulk (SearchCondition::countSql).
-    // Such a list opens with its first page before any count and is counted afterwards: on a data
-    // file at once with that statement when it answers within countWaitMs, else on in slices.
+    // Such a list opens with its first page before any count and is counted afterwards with that
+    // statement on a connection of its own (data/BackgroundCount.h); on a data file shared over the
+    // network, or inside a transaction, at once when it answers within countWaitMs, else on in slices.
     void setQuery(const QString& fromWhere, const QVariantList& params, const QString& keyField,
                   const QString& defaultOrder = {}, const QString& countFromWhere = {},
                   const QVariantList& countParams = {});
     // Reads again with the same query and sort: the true total and the first page. When the reading
     // fails the list is left empty (no rows, total 0) and the error passes on to the caller's guard.
     // On a server the first page comes first and a full page is counted on a connection of its own
-    // (data/ServerCount.h), cancelled by the next reload or when the list goes.
+    // (data/BackgroundCount.h), cancelled by the next reload or when the list goes; so is a list on a
+    // data file opened with its first page.
     void reload();
 
     // The rows known so far: the true total once counted (totalFinal), else a lower bound that grows
@@ -192,10 +192,10 @@ private:
     void countEnded(qint64 total);
     QString countStatement() const;
     QVariantList countParams() const;
-    // Counts on the server's own connection; a count failed there goes on in slices.
-    void countOnServer();
-    void serverCounted(qint64 total);
-    void dropServerCount();
+    // Counts on a connection of its own (data/BackgroundCount.h); a count failed there goes on in slices.
+    void countInBackground();
+    void backgroundCounted(qint64 total);
+    void dropBackgroundCount();
     Edge edgeOf(const QVariantList& row) const;
     QString where(const QStringList& conditions) const;
     void reportFetchFailure(const QString& message) const;
@@ -242,7 +242,7 @@ private:
         int generation = 0;
         bool wholeTried = false; // the count statement was given its countWaitMs
     } m_count;
-    std::unique_ptr<server::BackgroundCount> m_serverCount;
+    std::unique_ptr<BackgroundCount> m_backgroundCount;
     mutable QHash<int, Rows> m_pages;
     Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows
     mutable QSet<int> m_failedPages;

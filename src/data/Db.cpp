@@ -4,7 +4,7 @@
 #include "data/DbError.h"
 #include "data/LetterCase.h"
 #include "data/SchemaScript.h"
-#include "data/ServerCount.h"
+#include "data/BackgroundCount.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
@@ -87,6 +87,26 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
     lettercase::Register(NativeHandle(db));
     return db;
 }
+
+} // namespace
+
+QSqlDatabase OpenReader(const QString& connectionName, const QString& path)
+{
+    QSqlDatabase db = openConnection(connectionName, path, "rw");
+    try {
+        execOn(db, u"PRAGMA query_only = 1"_s, {});
+        substring::RegisterTokenizer(db);
+        registerCollation(db);
+    } catch (const DbError&) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
+    }
+    return db;
+}
+
+namespace {
 
 bool hasTable(const QSqlDatabase& db, const QString& table)
 {
@@ -546,11 +566,10 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
 
 Db::~Db()
 {
+    // The lists' counts keep connections of their own to the books.
+    CloseCountConnections(m_settings);
     m_indexFill.reset();
     m_checkpointer.reset();
-    // The lists' counts keep connections of their own to the books' server.
-    if (onServer())
-        server::CloseCountConnections();
     // The stations lock is let go with its member, after the connection below is closed.
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);

@@ -178,6 +178,11 @@ void CloseDataConnections();
 // books, or when the main connection is open already. Throws DbError as MainDb() does.
 void UpgradeMainFile();
 
+// Opens a connection of the given name to a data file that the program has open, for reading beside
+// the program's own on another thread: the file's rule for letters, its search tokenizer and the name
+// order, and no writes. Throws DbError as the program's own open does.
+QSqlDatabase OpenReader(const QString& connectionName, const QString& path);
+
 // Runs one statement with its bound values on a connection of its own (checks, copies, the data
 // layer's set-up at open); throws DbError when it fails.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});

@@ -17,6 +17,7 @@ namespace {
 
 std::mutex inSqlite;
 std::atomic<bool> waiting{false};
+std::atomic<int> wanting{0}; // threads of the program waiting to hold it
 
 void registerOnce()
 {
@@ -42,10 +43,18 @@ void registerOnce()
 std::unique_lock<std::mutex> HoldForks()
 {
     registerOnce();
-    return std::unique_lock(inSqlite);
+    std::unique_lock hold(inSqlite, std::try_to_lock);
+    if (!hold.owns_lock()) {
+        ++wanting;
+        hold.lock();
+        --wanting;
+    }
+    return hold;
 }
 
 bool ForkWaiting() { return waiting; }
+
+bool OthersWaiting() { return wanting > 0; }
 
 void GiveWay(std::unique_lock<std::mutex>& hold)
 {

@@ -12,6 +12,9 @@ namespace forkguard {
 std::unique_lock<std::mutex> HoldForks();
 // True while a fork waits: a thread that works in pieces gives way before its next one.
 bool ForkWaiting();
+// True while another of the program's threads waits to hold it (a list's count while the search index
+// is filled): a thread that works in pieces lets it go first, as it would not get its turn otherwise.
+bool OthersWaiting();
 // Lets a waiting fork go and takes `hold` again after it. Called between two pieces of work, or from a
 // statement's progress handler, where SQLite holds nothing a child could need.
 void GiveWay(std::unique_lock<std::mutex>& hold);

@@ -530,8 +530,9 @@ IndexFill::IndexFill(const QString& path) : m_state(std::make_shared<State>())
             for (;;) {
                 if (pause(0))
                     return;
-                // The program waits to write, or to fork a reader's copy: the slice begins after it.
-                if (ProgramWaitsToWrite() || forkguard::ForkWaiting()) {
+                // The program waits to write, to fork a reader's copy or to count a list on a thread
+                // of its own: the slice begins after it.
+                if (ProgramWaitsToWrite() || forkguard::ForkWaiting() || forkguard::OthersWaiting()) {
                     pause(2);
                     continue;
                 }

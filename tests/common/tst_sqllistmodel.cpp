@@ -9,6 +9,7 @@
 
 #include "common/Globals.h"
 #include "common/SqlListModel.h"
+#include "data/BackgroundCount.h"
 #include "data/DbError.h"
 #include "data/Money.h"
 
@@ -19,9 +20,12 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <numeric>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +40,83 @@ void addGoods(Db& db, int count)
                 {u"G%1"_s.arg(i, 3, 10, QChar(u'0')), u"货品%1"_s.arg(i), Money::fromUnits(i).toDb()});
     tx.commit();
 }
+
+// count_gate(), a condition that holds for every row: it notes the threads that test it and, once
+// closed at a call, holds that call until it is opened. Each connection opened while it lives has it.
+class CountGate {
+public:
+    CountGate()
+    {
+        self = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install));
+    }
+    ~CountGate()
+    {
+        open();
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&install));
+        self = nullptr;
+    }
+    CountGate(const CountGate&) = delete;
+    CountGate& operator=(const CountGate&) = delete;
+
+    // A connection opened before the gate.
+    static void addTo(sqlite3* handle) { install(handle, nullptr, nullptr); }
+    void closeAt(int call)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closedAt = call;
+        m_calls = 0;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closedAt = 0;
+        }
+        m_opened.notify_all();
+    }
+    void reset()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls = 0;
+        m_others = false;
+    }
+    int calls() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    bool onOtherThreads() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_others;
+    }
+
+private:
+    static int install(sqlite3* handle, const char**, const void*)
+    {
+        sqlite3_create_function(handle, "count_gate", 0, SQLITE_UTF8, nullptr, &call, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    static void call(sqlite3_context* context, int, sqlite3_value**)
+    {
+        CountGate& g = *self;
+        std::unique_lock lock(g.m_mutex);
+        ++g.m_calls;
+        g.m_others = g.m_others || std::this_thread::get_id() != g.m_owner;
+        if (g.m_closedAt > 0 && g.m_calls >= g.m_closedAt)
+            g.m_opened.wait_for(lock, std::chrono::seconds(20), [&g] { return g.m_closedAt == 0; });
+        sqlite3_result_int(context, 1);
+    }
+
+    static inline CountGate* self = nullptr;
+    const std::thread::id m_owner = std::this_thread::get_id();
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
+    int m_closedAt = 1; // closed at the first call
+    int m_calls = 0;
+    bool m_others = false;
+};
 
 // Drags the scroll bar to the end, as the operator does; the view asks the model for more rows.
 void scrollToEnd(QTableView& view)
@@ -456,6 +537,50 @@ private Q_SLOTS:
         QVERIFY(!model.totalFinal());
         QTRY_VERIFY(model.totalFinal());
         QCOMPARE(model.totalCount(), dir.db().scalar(u"SELECT count(*) "_s + fromWhere, {1}).toInt());
+    }
+
+    // A search's count on a data file runs on a connection and a thread of its own: the list is there
+    // and the window answers while it runs, and the total follows. A count no longer wanted (the next
+    // search) is stopped; inside an operation's transaction the count sees its writes, on this thread.
+    void fileCountRunsOnItsOwn()
+    {
+        TestAppDir dir;
+        addGoods(dir.db(), 3 * SqlListModel::PageSize);
+        CountGate gate;
+        gate.addTo(NativeHandle(dir.db().database()));
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});
+        const QString fromWhere = u"FROM 商品目录 WHERE 零售价 > ?"_s;
+        const QString gated = fromWhere + u" AND count_gate()"_s;
+        model.setQuery(fromWhere, {0}, u"商品编号"_s, u"商品编号"_s, gated, {0});
+        QTRY_VERIFY(gate.calls() > 0);
+        QVERIFY(gate.onOtherThreads());
+        QTest::qWait(50);
+        QVERIFY(!model.totalFinal());
+        QCOMPARE(model.totalCount(), SqlListModel::PageSize);
+        QCOMPARE(model.value(SqlListModel::PageSize - 1, u"商品编号"_s).toString(), u"G200"_s);
+        gate.open();
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), 3 * SqlListModel::PageSize);
+
+        // Held at the tenth row, then left for another search: the rest of the rows are not counted.
+        gate.closeAt(10);
+        model.setQuery(fromWhere, {1}, u"商品编号"_s, u"商品编号"_s, gated, {1});
+        QTRY_COMPARE(gate.calls(), 10);
+        model.setQuery(fromWhere, {0}, u"商品编号"_s, u"商品编号"_s, fromWhere, {0});
+        gate.open();
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), 3 * SqlListModel::PageSize);
+        CloseCountConnections(dir.db().settings());
+        QCOMPARE(gate.calls(), 10);
+
+        Transaction tx(dir.db());
+        dir.db().exec(u"INSERT INTO 商品目录 (商品编号, 零售价) VALUES ('G900', ?)"_s, {Money::fromUnits(1).toDb()});
+        gate.reset();
+        model.setQuery(fromWhere, {0}, u"商品编号"_s, u"商品编号"_s, gated, {0});
+        QTRY_VERIFY(model.totalFinal());
+        QCOMPARE(model.totalCount(), 3 * SqlListModel::PageSize + 1);
+        QVERIFY(!gate.onOtherThreads());
     }
 
     // A list longer than FirstCount opens with that many rows, "≥" in its count, and is counted on in

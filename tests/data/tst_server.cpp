@@ -19,7 +19,7 @@
 #include "data/Money.h"
 #include "data/Schema.h"
 #include "data/ServerCopy.h"
-#include "data/ServerCount.h"
+#include "data/BackgroundCount.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
 
@@ -218,9 +218,9 @@ private Q_SLOTS:
     {
         NEED_SERVER();
         ShopFixture shop;
-        const QString uri = shop.db().settings().server;
+        const ConnectionSettings& books = shop.db().settings();
         const auto counted = [&](const QString& statement) {
-            return server::BackgroundCount(uri, statement, {}).wait().value_or(-1);
+            return BackgroundCount(books, statement, {}).wait().value_or(-1);
         };
         const auto others = [&] {
             return shop.db()
@@ -235,7 +235,7 @@ private Q_SLOTS:
         // Stopped while it runs: the next count is on the same connection, and counts. (Its owner
         // does not wait for the stop; here it does, so that the connection is back for the next.)
         {
-            server::BackgroundCount slow(uri, u"SELECT count(*) FROM pg_sleep(60)"_s, {});
+            BackgroundCount slow(books, u"SELECT count(*) FROM pg_sleep(60)"_s, {});
             QTRY_VERIFY(shop.db().exists(u"SELECT 1 FROM pg_stat_activity WHERE pid = ? AND state = 'active'"_s, {pid}));
             slow.cancel();
             QVERIFY(!slow.wait());
@@ -246,7 +246,7 @@ private Q_SLOTS:
         // A stop that comes as the statement ends, or after it, may not stop the next count: stops at
         // every moment of short counts, each followed by one that must answer.
         for (int i = 0; i < 60; ++i) {
-            server::BackgroundCount stopped(uri, u"SELECT count(*) FROM generate_series(1, ?)"_s, {20000 * (i % 6)});
+            BackgroundCount stopped(books, u"SELECT count(*) FROM generate_series(1, ?)"_s, {20000 * (i % 6)});
             std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
             stopped.cancel();
             stopped.wait();
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(again > 0 && again != next);
         QCOMPARE(counted(u"SELECT count(*) FROM 交易"_s), shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toLongLong());
 
-        server::CloseCountConnections();
+        CloseCountConnections(books);
         QTRY_COMPARE(others(), 0);
     }
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
         const QString uri = u"postgresql:///x?host=%1&port=%2&user=quorvel"_s.arg(dir.path()).arg(port);
         int peer = -1;
         {
-            server::BackgroundCount count(uri, u"SELECT 1"_s, {});
+            BackgroundCount count(ConnectionSettings{{}, false, uri}, u"SELECT 1"_s, {});
             peer = ::accept(listener, nullptr, nullptr);
             QVERIFY(peer >= 0);
         }
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QVERIFY2(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK), "the worker's connection was closed");
         ::close(peer);
         // The worker's connection fails now; the books' close waits for it to end.
-        server::CloseCountConnections();
+        CloseCountConnections(ConnectionSettings{{}, false, uri});
     }
 
     // The program's own connection plans without the server's parallel workers, whose start takes
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
         const qint64 server = db.scalar(u"SELECT reset_val::bigint FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"_s).toLongLong();
         const QString setting = u"SELECT current_setting('max_parallel_workers_per_gather')::bigint"_s;
-        QCOMPARE(server::BackgroundCount(db.settings().server, setting, {}).wait().value_or(-1), server);
+        QCOMPARE(BackgroundCount(db.settings(), setting, {}).wait().value_or(-1), server);
     }
 
     // A relaxed transaction's commit does not wait for the server's log flush; the books' writes after

@@ -1,39 +1,42 @@
-#include "data/ServerCount.h"
+#include "data/BackgroundCount.h"
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/ForkGuard.h"
 #include "data/ServerDb.h"
 
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <libpq-fe.h>
 #include <list>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace server {
 
 struct BackgroundCount::Shared : std::enable_shared_from_this<Shared> {
     std::mutex mutex;
     std::condition_variable ended;
     std::condition_variable delivered;
     BackgroundCount* owner = nullptr; // until it goes: what the end is told to
-    PGcancel* cancel = nullptr; // while the statement may run
+    PGcancel* cancel = nullptr; // while the statement may run on a server
+    sqlite3* interruptible = nullptr; // while it may run on a data file
+    std::atomic<bool> stopping{false}; // what the data file's statement checks as it goes
     bool cancelled = false;
     bool cancelSent = false; // the server is asked to stop the statement
     bool cancelDelivered = false; // and has taken the request
     bool done = false;
     qint64 total = -1;
 
-    // Asks the server to stop the statement, if it runs; the count ends without a number. The request
-    // goes from a thread of its own: the server starts a process for it and answers when it has taken
-    // it, tens of ms that the caller (the window) does not wait. The worker waits for that before it
-    // uses the connection again.
+    // Stops the statement, if it runs; the count ends without a number. A data file's statement is
+    // interrupted at once. A server is asked from a thread of its own: it starts a process for the
+    // request and answers when it has taken it, tens of ms that the caller (the window) does not
+    // wait. The worker waits for that before it uses the connection again.
     void stop()
     {
         PGcancel* sendTo = nullptr;
@@ -42,6 +45,9 @@ struct BackgroundCount::Shared : std::enable_shared_from_this<Shared> {
             if (cancelled)
                 return;
             cancelled = true;
+            stopping = true;
+            if (interruptible)
+                sqlite3_interrupt(interruptible);
             if (!cancel)
                 return;
             cancelSent = true;
@@ -62,9 +68,10 @@ struct BackgroundCount::Shared : std::enable_shared_from_this<Shared> {
 namespace {
 
 // A new connection costs the server a process of its own, and the first statements on it the reading
-// of the tables' and indexes' descriptions: tens of ms, most of a short count's wait. So a count's
-// connection stays open for the next count to the same server, with the thread that opened it (a
-// connection is used only by its own thread). A few are kept idle.
+// of the tables' and indexes' descriptions: tens of ms, most of a short count's wait (a data file's
+// connection reads the file's schema). So a count's connection stays open for the next count to the
+// same books, with the thread that opened it (a connection is used only by its own thread). A few are
+// kept idle.
 constexpr int KeptIdle = 2;
 
 class Worker {
@@ -75,7 +82,7 @@ public:
     using Job = std::function<void(Worker&)>;
     using Done = std::function<void()>;
 
-    explicit Worker(const QString& uri) : m_uri(uri), m_thread([this] { loop(); }) {}
+    explicit Worker(const ConnectionSettings& where) : m_where(where), m_thread([this] { loop(); }) {}
     ~Worker()
     {
         {
@@ -88,7 +95,7 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    const QString& uri() const { return m_uri; }
+    const ConnectionSettings& where() const { return m_where; }
     void start(Job job, Done done)
     {
         {
@@ -99,12 +106,12 @@ public:
         m_wake.notify_all();
     }
 
-    // On the worker's thread.
+    // On the worker's thread; on a data file, holding off forks (forkguard::HoldForks).
     QSqlDatabase& connection()
     {
         if (!m_db.isOpen()) {
             dropConnection();
-            m_db = Open(m_name, m_uri);
+            m_db = m_where.isServer() ? server::Open(m_name, m_where.server) : OpenReader(m_name, m_where.path);
         }
         return m_db;
     }
@@ -116,13 +123,13 @@ public:
         QSqlDatabase::removeDatabase(m_name);
     }
 
-    quint64 generation = 0; // the pool's when it was taken
+    bool retired = false; // under the pool's lock: its books were closed while it counted
     std::shared_ptr<BackgroundCount::Shared> running; // under the pool's lock
 
 private:
     void loop();
 
-    const QString m_uri;
+    const ConnectionSettings m_where;
     const QString m_name = u"count-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase m_db; // only on the worker's thread
     std::mutex m_mutex;
@@ -138,18 +145,17 @@ private:
 // joined by the next take or close. A count's owner does not wait for it when it goes.
 class Pool {
 public:
-    Worker& take(const QString& uri, std::shared_ptr<BackgroundCount::Shared> count)
+    Worker& take(const ConnectionSettings& where, std::shared_ptr<BackgroundCount::Shared> count)
     {
         // Ended workers are joined as `gone` goes, after the lock: their threads have left their loops.
         std::list<std::unique_ptr<Worker>> gone;
         const std::lock_guard lock(m_mutex);
         gone.swap(m_ended);
-        const auto it = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto& w) { return w->uri() == uri; });
+        const auto it = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto& w) { return w->where() == where; });
         if (it != m_idle.end())
             m_busy.splice(m_busy.end(), m_idle, it);
         else
-            m_busy.push_back(std::make_unique<Worker>(uri));
-        m_busy.back()->generation = m_generation;
+            m_busy.push_back(std::make_unique<Worker>(where));
         m_busy.back()->running = std::move(count);
         return *m_busy.back();
     }
@@ -162,31 +168,40 @@ public:
         if (it == m_busy.end())
             return false;
         w->running.reset();
-        keep = keep && w->generation == m_generation && m_idle.size() < KeptIdle;
+        keep = keep && !w->retired && m_idle.size() < KeptIdle;
         (keep ? m_idle : m_ended).splice(keep ? m_idle.end() : m_ended.end(), m_busy, it);
         m_someEnded.notify_all();
         return keep;
     }
 
-    // Busy ones are stopped and waited for: no worker uses its connection once the books are closed.
-    void close()
+    // The books' busy workers are stopped and waited for: none uses its connection once the books are
+    // closed (a data file may be replaced next).
+    void close(const ConnectionSettings& where)
     {
         // Joined after the lock, each closing its connection first.
         std::list<std::unique_ptr<Worker>> gone;
         std::unique_lock lock(m_mutex);
-        ++m_generation;
-        for (const auto& w : m_busy)
-            w->running->stop();
-        m_someEnded.wait(lock, [this] { return m_busy.empty(); });
+        const auto ofTheBooks = [&where](const auto& w) { return w->where() == where; };
+        for (const auto& w : m_busy) {
+            if (ofTheBooks(w)) {
+                w->retired = true;
+                w->running->stop();
+            }
+        }
+        m_someEnded.wait(lock, [&] { return std::none_of(m_busy.begin(), m_busy.end(), ofTheBooks); });
         gone.swap(m_ended);
-        gone.splice(gone.end(), m_idle);
+        for (auto it = m_idle.begin(); it != m_idle.end();) {
+            const auto next = std::next(it);
+            if (ofTheBooks(*it))
+                gone.splice(gone.end(), m_idle, it);
+            it = next;
+        }
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_someEnded;
     std::list<std::unique_ptr<Worker>> m_idle, m_busy, m_ended;
-    quint64 m_generation = 0;
 };
 
 // Never destroyed: a worker's thread may still be handing itself back as the process ends.
@@ -198,6 +213,9 @@ Pool& pool()
 
 void Worker::loop()
 {
+    // A data file's count is the program's own work, on this machine: it gives way to the operator's.
+    if (!m_where.isServer())
+        RunBelowUiThread();
     for (;;) {
         Job job;
         Done done;
@@ -216,12 +234,69 @@ void Worker::loop()
         if (!kept)
             break;
     }
+    std::unique_lock<std::mutex> holding;
+    if (!m_where.isServer())
+        holding = forkguard::HoldForks();
     dropConnection();
 }
 
-// The count on the worker's connection; the total, or -1. A connection kept from an earlier count that
-// the server has dropped meanwhile (restarted, or it ended idle connections) is opened again once.
-qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statement, const QVariantList& params)
+// The count on the worker's connection to a data file; the total, or -1. The statement holds off a fork
+// of the program as the program's other threads do while they work on the file, and gives way to one
+// as it goes.
+qint64 countInFile(Worker& worker, BackgroundCount::Shared& s, const QString& statement, const QVariantList& params)
+{
+    std::unique_lock<std::mutex> holding = forkguard::HoldForks();
+    QSqlDatabase* db = nullptr;
+    try {
+        db = &worker.connection();
+    } catch (const DbError&) {
+        return -1;
+    }
+    sqlite3* handle = NativeHandle(*db);
+    {
+        const std::lock_guard lock(s.mutex);
+        if (s.cancelled)
+            return -1;
+        s.interruptible = handle;
+    }
+    // An interrupt that comes before the statement has begun is cleared as it begins: the statement
+    // also looks at the stop between its steps.
+    struct Going {
+        BackgroundCount::Shared& count;
+        std::unique_lock<std::mutex>& holding;
+    } going{s, holding};
+    sqlite3_progress_handler(
+        handle, 1000,
+        [](void* g) {
+            auto& on = *static_cast<Going*>(g);
+            forkguard::GiveWay(on.holding);
+            return on.count.stopping ? 1 : 0;
+        },
+        &going);
+    qint64 total = -1;
+    try {
+        if (QSqlQuery q = execOn(*db, statement, params); q.next())
+            total = q.value(0).toLongLong();
+    } catch (const DbError&) {
+        // Stopped, or failed: the list counts on without it.
+    }
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    bool cancelled = false;
+    {
+        const std::lock_guard lock(s.mutex);
+        s.interruptible = nullptr;
+        cancelled = s.cancelled;
+    }
+    // A connection whose count failed is not kept.
+    if (total < 0 && !cancelled)
+        worker.dropConnection();
+    return total;
+}
+
+// The count on the worker's connection to a server; the total, or -1. A connection kept from an earlier
+// count that the server has dropped meanwhile (restarted, or it ended idle connections) is opened again
+// once.
+qint64 countOnServer(Worker& worker, BackgroundCount::Shared& s, const QString& statement, const QVariantList& params)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlDatabase* db = nullptr;
@@ -234,7 +309,7 @@ qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statemen
             const std::lock_guard lock(s.mutex);
             if (s.cancelled)
                 return -1;
-            s.cancel = PQgetCancel(NativeConnection(*db));
+            s.cancel = PQgetCancel(server::NativeConnection(*db));
         }
         qint64 total = -1;
         bool lost = false;
@@ -243,7 +318,7 @@ qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statemen
             if (QSqlQuery q = execOn(*db, statement, params); q.next())
                 total = q.value(0).toLongLong();
         } catch (const DbError& e) {
-            lost = attempt == 0 && ConnectionLost(*db, e.detail());
+            lost = attempt == 0 && server::ConnectionLost(*db, e.detail());
             stopped = e.detail().contains(u"(57014)"_s); // query_canceled
         }
         bool cancelSent = false;
@@ -276,15 +351,16 @@ qint64 count(Worker& worker, BackgroundCount::Shared& s, const QString& statemen
 
 } // namespace
 
-BackgroundCount::BackgroundCount(const QString& uri, const QString& statement, const QVariantList& params,
-                                 QObject* parent)
+BackgroundCount::BackgroundCount(const ConnectionSettings& where, const QString& statement,
+                                 const QVariantList& params, QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
     const std::shared_ptr<Shared> shared = m_shared;
-    pool().take(uri, shared).start(
+    pool().take(where, shared).start(
         [shared, statement, params](Worker& worker) {
-            const qint64 total = count(worker, *shared, statement, params);
+            const qint64 total = worker.where().isServer() ? countOnServer(worker, *shared, statement, params)
+                                                           : countInFile(worker, *shared, statement, params);
             const std::lock_guard lock(shared->mutex);
             shared->total = total;
         },
@@ -341,6 +417,4 @@ std::optional<qint64> BackgroundCount::wait()
     return result();
 }
 
-void CloseCountConnections() { pool().close(); }
-
-} // namespace server
+void CloseCountConnections(const ConnectionSettings& where) { pool().close(where); }

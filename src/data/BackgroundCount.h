@@ -1,0 +1,55 @@
+#pragma once
+// A list's count run on a connection and a thread of its own: the window shows its first rows
+// without waiting for it, and the program's own connection stays free for the operator's next query.
+// A count no longer wanted (a new search, the window closed) is stopped, on a server by the server, so
+// it stops costing the server too. The connection is kept for the next count to the same books (a new
+// one costs more than a short count), also after a stop, until CloseCountConnections.
+//
+// On a data file the count reads beside the program's connection as another station's would: it sees
+// what is committed, and a file that keeps a write-ahead log lets writes go on meanwhile. The thread
+// runs below the UI thread.
+
+#include "data/ConnectionSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+class BackgroundCount : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts at once: the statement (one row, one number) with its bound values, on a connection to
+    // the books `where` names (a server, or a data file) that no other statement uses meanwhile.
+    BackgroundCount(const ConnectionSettings& where, const QString& statement, const QVariantList& params,
+                    QObject* parent = nullptr);
+    // Stops the statement when it still runs, without waiting for it to stop: the count ends on its
+    // own thread.
+    ~BackgroundCount() override;
+    BackgroundCount(const BackgroundCount&) = delete;
+    BackgroundCount& operator=(const BackgroundCount&) = delete;
+
+    // Asks for the statement to be stopped; finished() is not emitted afterwards.
+    void cancel();
+    // The number, once counted; nothing while it runs or when it failed.
+    std::optional<qint64> result() const;
+    // Waits for the end of the count: the number, or nothing when it failed or was cancelled.
+    std::optional<qint64> wait();
+
+Q_SIGNALS:
+    // On this object's thread, between events: the number, or -1 when the count failed.
+    void finished(qint64 total);
+
+public:
+    struct Shared; // between this object and its thread
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+// Stops the counts on the books `where` names and closes the connections kept for them (the books are
+// closed); returns once none of them is in use.
+void CloseCountConnections(const ConnectionSettings& where);
