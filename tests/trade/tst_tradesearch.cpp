@@ -640,7 +640,7 @@ private Q_SLOTS:
 
             w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(text);
             for (const bool atOnce : {false, true}) {
-                // Counted on in slices that walk the list; or asked for a far row: gathered from the index.
+                // Counted on a connection of its own; or asked for a far row: gathered from the index.
                 const int wait = std::exchange(SqlListModel::countWaitMs, 0);
                 const auto restore = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
                 db.exec(u"UPDATE 交易 SET flag = 1 - flag WHERE 交易编号 = 'JY-1'"_s); // no count kept from before
@@ -661,14 +661,14 @@ private Q_SLOTS:
 
 
     // A screen reader keeps a persistent index of each cell of the list it has looked at. After a
-    // session like the first one on an upgraded file (a common name counted on in slices, Ctrl+End
+    // session like the first one on an upgraded file (a common name still being counted, Ctrl+End
     // while counting, a title sort, a refresh), with a few hundred rows looked at, the model's
     // persistent indexes hash apart: those of neighbouring rows shared hash values, and the window
     // then took tens of seconds to close.
     void persistentIndexesHashApart()
     {
         if (onServer())
-            QSKIP("a data file's count in slices");
+            QSKIP("the first session on an upgraded data file");
         Shop shop;
         Db& db = shop.db();
         constexpr int Trades = 3 * SqlListModel::FirstCount;
