@@ -583,6 +583,25 @@ private Q_SLOTS:
         QVERIFY(!gate.onOtherThreads());
     }
 
+    // A stop that comes as a data file's count ends, or after it, does not stop the next count on the
+    // connection kept for it: stops at every moment of short counts, each followed by one that must
+    // answer.
+    void fileCountStoppedAtAnyMoment()
+    {
+        TestAppDir dir;
+        const ConnectionSettings& books = dir.db().settings();
+        const QString rows = u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                             "SELECT count(*) FROM n"_s;
+        for (int i = 0; i < 60; ++i) {
+            BackgroundCount stopped(books, rows, {20000 * (i % 6)});
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
+            stopped.cancel();
+            stopped.wait();
+            QCOMPARE(BackgroundCount(books, rows, {7}).wait().value_or(-1), 7);
+        }
+        CloseCountConnections(books);
+    }
+
     // A list longer than FirstCount opens with that many rows, "≥" in its count, and is counted on in
     // slices while the operator works; the rows found on are added at its end. A row asked for beyond
     // what is counted so far finishes the count at once.
