@@ -134,13 +134,11 @@ void SqlListModel::reload()
     int total = 0;
     bool pageFirst = false;
     std::optional<Rows> first; // read before the count
-    // On a server a full first page is counted on a connection of its own; inside an operation's
-    // transaction the count must see its writes, so it stays on this one.
-    const bool countOnItsOwn = m_db.onServer() && !m_db.inTransaction();
-    // So is that of a list on a data file opened with its first page (a search), where the other
-    // connection can read beside this one: a file shared over the network keeps a rollback journal,
-    // in which a reader holds up every station's writes.
-    const bool fileCountOnItsOwn = !m_db.onServer() && !m_db.inTransaction() && !m_db.settings().shared;
+    // A list opened with its first page is counted on a connection of its own: on a server every list
+    // is, on a data file a search. Inside an operation's transaction the count must see its writes,
+    // so it stays on this one; so does it on a data file shared over the network, which keeps a
+    // rollback journal, in which a reader holds up every station's writes.
+    const bool countOnItsOwn = !m_db.inTransaction() && (m_db.onServer() || !m_db.settings().shared);
     if (!m_fromWhere.isEmpty()) {
         // The rows without a sort value are read as a run of their own, each run a statement of the
         // list's condition: a search gathered from its index gathers its rows again for each. Where
@@ -164,7 +162,7 @@ void SqlListModel::reload()
         }
         if (stamp == m_counted.stamp && m_fromWhere == m_counted.fromWhere && m_params == m_counted.params) {
             total = m_counted.total;
-        } else if (!m_countFromWhere.isEmpty() || countOnItsOwn) {
+        } else if (!m_countFromWhere.isEmpty() || (m_db.onServer() && countOnItsOwn)) {
             // The first page comes before any count: a page of a common word is a walk of a few
             // hundred rows, its count a walk of them all. A short first page is the whole list. A
             // full one is counted on a connection of its own while the operator works (a count that
@@ -173,7 +171,7 @@ void SqlListModel::reload()
             m_counted = {};
             pageFirst = true;
             total = PageSize;
-            startCount(stamp, countOnItsOwn || fileCountOnItsOwn);
+            startCount(stamp, countOnItsOwn);
         } else {
             m_counted = {};
             // Counting every row of a long list costs as much as walking it (a common word tests
@@ -237,7 +235,7 @@ void SqlListModel::reload()
             throw;
         }
     }
-    if (m_counting && (countOnItsOwn || (pageFirst && fileCountOnItsOwn))) {
+    if (m_counting && pageFirst && countOnItsOwn) {
         countInBackground();
         return;
     }
