@@ -718,14 +718,19 @@ std::optional<qint64> SqlListModel::walkedValues(const Edge& edge, bool after, q
         if (!asked.value(askedKey, true))
             return std::nullopt;
     }
-    // The texts are named apart from the column: ORDER BY a bare name takes an output column of that
-    // name first, which would order by the text instead.
+    // The walk numbers the values in the index's order and stops at the edge's: it reads only those
+    // before it, where gathering every value up to the reach (which carries the sample's margin) and
+    // searching the array read up to twice as many and cost more for each (at 200 000 trades, the
+    // 50 000th value: 16 ms walked, 24-33 ms gathered). The numbering counts rows (ROWS): numbered by
+    // range, it would compare each value with the one before as the column does, folding both.
     QString sql = u"WITH u AS (SELECT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
                   "AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(?) AND i.indisunique AND i.indisvalid "
                   "AND i.indnkeyatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND a.attname = ?) AS kept) "
-                  "SELECT kept, CASE WHEN kept THEN array_position(ARRAY(SELECT ("_s
-        + m_orderExpr + u")::text AS walked_value "_s + where({m_orderExpr + u" IS NOT NULL"_s}) + u" ORDER BY "_s
-        + m_orderExpr + dir + u" LIMIT ?), ?::text) END"_s;
+                  "SELECT kept, CASE WHEN kept THEN (SELECT walked_row FROM (SELECT (walked_column)::text AS "
+                  "walked_value, row_number() OVER (ORDER BY walked_column"_s
+        + dir + u" ROWS UNBOUNDED PRECEDING) AS walked_row FROM (SELECT "_s + m_orderExpr + u" AS walked_column "_s
+        + where({m_orderExpr + u" IS NOT NULL"_s}) + u" ORDER BY "_s + m_orderExpr + dir
+        + u" LIMIT ?) AS walked) AS numbered WHERE walked_value = ?::text LIMIT 1) END"_s;
     QVariantList params = QVariantList{table, column} + m_params + QVariantList{reach, edge.sort.toString()};
     if (nulls) {
         sql += u", (SELECT count(*) "_s + where({m_orderExpr + u" IS NULL"_s}) + u')';
