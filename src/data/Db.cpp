@@ -207,7 +207,7 @@ namespace {
 // The program's own connection to a server, which answers what the operator waits for: most of its
 // statements read a few thousand rows, and the server's parallel workers take longer to start than
 // that (a year's month sums: 140-200 ms with them on a loaded server, 20-30 ms without). A list's long
-// count runs on a connection of its own, which keeps them.
+// count runs on a connection of its own, without them too (BackgroundCount).
 QSqlDatabase openServerConnection(const QString& name, const QString& uri)
 {
     QSqlDatabase db = server::Open(name, uri);

@@ -304,9 +304,9 @@ private Q_SLOTS:
     }
 
     // The program's own connection plans without the server's parallel workers, whose start takes
-    // longer than its statements; a list's count, on a connection of its own, keeps the server's
-    // setting.
-    void parallelWorkersOnlyForCounts()
+    // longer than its statements, and so does a list's count on a connection of its own, which runs
+    // beside them.
+    void noParallelWorkers()
     {
         NEED_SERVER();
         ShopFixture shop;
@@ -322,9 +322,10 @@ private Q_SLOTS:
             db.exec(u"RESET %1"_s.arg(setting));
         QVERIFY2(!plan.join(u'\n').contains(u"Gather"_s), qPrintable(plan.join(u'\n')));
 
-        const qint64 server = db.scalar(u"SELECT reset_val::bigint FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"_s).toLongLong();
+        // The server's own setting allows them (PostgreSQL's default).
+        QVERIFY(db.scalar(u"SELECT reset_val::bigint FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"_s).toLongLong() > 0);
         const QString setting = u"SELECT current_setting('max_parallel_workers_per_gather')::bigint"_s;
-        QCOMPARE(BackgroundCount(db.settings(), setting, {}).wait().value_or(-1), server);
+        QCOMPARE(BackgroundCount(db.settings(), setting, {}).wait().value_or(-1), 0);
     }
 
     // A relaxed transaction's commit does not wait for the server's log flush; the books' writes after
