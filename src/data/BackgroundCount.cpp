@@ -111,17 +111,8 @@ public:
     {
         if (!m_db.isOpen()) {
             dropConnection();
-            if (m_where.isServer()) {
-                m_db = server::Open(m_name, m_where.server);
-                // Without the server's parallel workers, as the books' own connection: a count runs
-                // beside the operator's statements and the next search or click stops most of them,
-                // and workers started for it (processes of their own, each touching the shared memory
-                // anew) slowed those statements more than they sped the count (a common word's count
-                // at 200 000 trades: 160 ms with them, 210 ms without).
-                QSqlQuery(m_db).exec(u"SET max_parallel_workers_per_gather = 0"_s);
-            } else {
-                m_db = OpenReader(m_name, m_where.path);
-            }
+            m_db = m_where.isServer() ? OpenServerConnection(m_name, m_where.server)
+                                      : OpenReader(m_name, m_where.path);
         }
         return m_db;
     }

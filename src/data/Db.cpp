@@ -202,18 +202,20 @@ QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
     return q;
 }
 
-namespace {
-
-// The program's own connection to a server, which answers what the operator waits for: most of its
-// statements read a few thousand rows, and the server's parallel workers take longer to start than
-// that (a year's month sums: 140-200 ms with them on a loaded server, 20-30 ms without). A list's long
-// count runs on a connection of its own, without them too (BackgroundCount).
-QSqlDatabase openServerConnection(const QString& name, const QString& uri)
+// The program's statements answer what the operator waits for: most of them read a few thousand rows,
+// and the server's parallel workers take longer to start than that (a year's month sums: 140-200 ms
+// with them on a loaded server, 20-30 ms without). A list's count runs beside them, and the next search
+// or click stops most counts: workers started for it (processes of their own, each touching the shared
+// memory anew) slowed the operator's statements more than they sped the count (a common word's count
+// at 200 000 trades: 160 ms with them, 210 ms without).
+QSqlDatabase OpenServerConnection(const QString& connectionName, const QString& uri)
 {
-    QSqlDatabase db = server::Open(name, uri);
+    QSqlDatabase db = server::Open(connectionName, uri);
     QSqlQuery(db).exec(u"SET max_parallel_workers_per_gather = 0"_s);
     return db;
 }
+
+namespace {
 
 // The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
 constexpr const char* FiguresDue = "planner_figures_due";
@@ -454,7 +456,7 @@ void Db::openServer(schema::DbFile kind)
     const QString shown = m_settings.server.trimmed();
     if (kind != schema::DbFile::Main)
         throw DbError(u"参考数据文件不能放在数据库服务器上。"_s);
-    QSqlDatabase db = openServerConnection(m_name, m_settings.server);
+    QSqlDatabase db = OpenServerConnection(m_name, m_settings.server);
     m_dialect = Dialect(Backend::Server);
     QString failure;
     try {
@@ -636,7 +638,7 @@ void Db::reconnectIfLost()
         old.close();
     }
     QSqlDatabase::removeDatabase(m_name);
-    openServerConnection(m_name, m_settings.server);
+    OpenServerConnection(m_name, m_settings.server);
     m_lost = false;
 }
 

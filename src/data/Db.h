@@ -183,6 +183,11 @@ void UpgradeMainFile();
 // order, and no writes. Throws DbError as the program's own open does.
 QSqlDatabase OpenReader(const QString& connectionName, const QString& path);
 
+// Opens a connection of the given name to the books' server for the program's own statements (the
+// program's connection, a list's count): without the server's parallel workers. Throws DbError as
+// server::Open does.
+QSqlDatabase OpenServerConnection(const QString& connectionName, const QString& uri);
+
 // Runs one statement with its bound values on a connection of its own (checks, copies, the data
 // layer's set-up at open); throws DbError when it fails.
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
