@@ -260,28 +260,18 @@ qint64 countInFile(Worker& worker, BackgroundCount::Shared& s, const QString& st
             return -1;
         s.interruptible = handle;
     }
-    // An interrupt that comes before the statement has begun is cleared as it begins: the statement
-    // also looks at the stop between its steps.
-    struct Going {
-        BackgroundCount::Shared& count;
-        std::unique_lock<std::mutex>& holding;
-    } going{s, holding};
-    sqlite3_progress_handler(
-        handle, 1000,
-        [](void* g) {
-            auto& on = *static_cast<Going*>(g);
-            forkguard::GiveWay(on.holding);
-            return on.count.stopping ? 1 : 0;
-        },
-        &going);
     qint64 total = -1;
-    try {
-        if (QSqlQuery q = execOn(*db, statement, params); q.next())
-            total = q.value(0).toLongLong();
-    } catch (const DbError&) {
-        // Stopped, or failed: the list counts on without it.
+    {
+        // An interrupt that comes before the statement has begun is cleared as it begins: the
+        // statement also looks at the stop between its steps.
+        const forkguard::GivingWay givingWay(handle, holding, &s.stopping);
+        try {
+            if (QSqlQuery q = execOn(*db, statement, params); q.next())
+                total = q.value(0).toLongLong();
+        } catch (const DbError&) {
+            // Stopped, or failed: the list counts on without it.
+        }
     }
-    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     bool cancelled = false;
     {
         const std::lock_guard lock(s.mutex);

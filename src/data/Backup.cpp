@@ -78,25 +78,13 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 class LongWork {
 public:
     LongWork(sqlite3* handle, const std::atomic<bool>* cancel)
-        : m_handle(handle), m_cancel(cancel), m_hold(forkguard::HoldForks())
+        : m_hold(forkguard::HoldForks()), m_givingWay(handle, m_hold, cancel)
     {
-        sqlite3_progress_handler(handle, 1000, step, this);
     }
-    ~LongWork() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
-    LongWork(const LongWork&) = delete;
-    LongWork& operator=(const LongWork&) = delete;
 
 private:
-    static int step(void* work)
-    {
-        auto* w = static_cast<LongWork*>(work);
-        forkguard::GiveWay(w->m_hold);
-        return cancelled(w->m_cancel) ? 1 : 0;
-    }
-
-    sqlite3* m_handle;
-    const std::atomic<bool>* m_cancel;
     std::unique_lock<std::mutex> m_hold;
+    const forkguard::GivingWay m_givingWay; // after the hold it gives way with, and gone before it
 };
 
 // The rows of a statement's first column, or why it failed.

@@ -66,4 +66,19 @@ void GiveWay(std::unique_lock<std::mutex>& hold)
     hold.lock();
 }
 
+GivingWay::GivingWay(sqlite3* handle, std::unique_lock<std::mutex>& hold, const std::atomic<bool>* stop)
+    : m_handle(handle), m_hold(hold), m_stop(stop)
+{
+    sqlite3_progress_handler(handle, 1000, step, this);
+}
+
+GivingWay::~GivingWay() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
+
+int GivingWay::step(void* way)
+{
+    auto* w = static_cast<GivingWay*>(way);
+    GiveWay(w->m_hold);
+    return w->m_stop && w->m_stop->load() ? 1 : 0;
+}
+
 } // namespace forkguard

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
+
+struct sqlite3;
 
 // A fork of the program (a reader's copy of the books runs in one) copies SQLite's state as it stands:
 // a child made while another thread was inside SQLite's work on a data file (a statement, a transaction,
@@ -18,5 +21,22 @@ bool OthersWaiting();
 // Lets a waiting fork go and takes `hold` again after it. Called between two pieces of work, or from a
 // statement's progress handler, where SQLite holds nothing a child could need.
 void GiveWay(std::unique_lock<std::mutex>& hold);
+
+// While it lives, the statements run on `handle` give way to a waiting fork every 1 000 of their steps
+// (`hold` is the guard held through the work), and a statement stops there once `stop` is set.
+class GivingWay {
+public:
+    GivingWay(sqlite3* handle, std::unique_lock<std::mutex>& hold, const std::atomic<bool>* stop = nullptr);
+    ~GivingWay();
+    GivingWay(const GivingWay&) = delete;
+    GivingWay& operator=(const GivingWay&) = delete;
+
+private:
+    static int step(void* way);
+
+    sqlite3* m_handle;
+    std::unique_lock<std::mutex>& m_hold;
+    const std::atomic<bool>* m_stop;
+};
 
 } // namespace forkguard
