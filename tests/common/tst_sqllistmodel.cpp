@@ -508,11 +508,14 @@ private Q_SLOTS:
         QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     }
 
-    // A list that shows its first page before it is counted is drawn before the count begins: the
-    // operator sees the rows as soon as they are read, and the count follows.
+    // A list that shows its first page before it is counted on the window's own thread (a data file
+    // shared over the network) is drawn before the count begins: the operator sees the rows as soon as
+    // they are read, and the count follows.
     void firstPageIsDrawnBeforeTheCount()
     {
         TestAppDir dir;
+        ConnStr.shared = true;
+        SetDataConnections(ConnStr, RefConnStr);
         addGoods(dir.db(), 3 * SqlListModel::PageSize);
         SqlListModel model(dir.db());
         model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false}});

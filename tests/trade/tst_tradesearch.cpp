@@ -2,7 +2,6 @@
 // window as the operator meets it (opening, searches and their messages, the state tree, the popup's
 // corrections shown in the row without reading the list again).
 
-#include "CountedWhenDrawn.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
@@ -362,7 +361,6 @@ private Q_SLOTS:
         QCOMPARE(model.totalCount(), shop.db().scalar(u"SELECT count(*) FROM 交易"_s).toInt());
         w.findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentText(u"按商品名称查询"_s);
         w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(u"围巾"_s);
-        CountedWhenDrawn drawn(*w.findChild<QTableView*>(u"DBGrid1"_s), model);
         w.BitBtn1Click();
         const QStringList all = shop.found(TradeSearchQuery(u"按商品名称查询"_s, u"围巾"_s));
         QCOMPARE(all.size(), matches + 2); // JY-1 and JY-3 hold 围巾 too
@@ -371,9 +369,6 @@ private Q_SLOTS:
         QCOMPARE(listed(w), all.mid(0, SqlListModel::PageSize));
         auto* panel = w.findChild<QLabel*>(u"StatusPanel0"_s);
         QCOMPARE(panel->text(), u"总记录：≥%1条"_s.arg(SqlListModel::PageSize));
-        // The page is drawn before a data file's count begins on the window's own thread.
-        QTRY_VERIFY(drawn.counted.has_value());
-        QVERIFY(onServer() || !*drawn.counted);
         QTRY_VERIFY(model.totalFinal());
         QCOMPARE(model.totalCount(), all.size());
         QCOMPARE(panel->text(), u"总记录：%1条"_s.arg(all.size()));
