@@ -6,6 +6,7 @@
 #include "admin/AboutNews.h"
 #include "common/Globals.h"
 #include "common/ShellWidget.h"
+#include "common/TextOnlyUi.h"
 #include "common/WebAddresses.h"
 
 #include <QDir>
@@ -51,9 +52,9 @@ void TForm_About::setLink(QLabel* label, const QString& text, const QString& add
     if (address.isEmpty()) {
         // Says where the address is set, and the tip which settings file that is.
         label->setText(about::UnsetAddressText(key));
-        label->setToolTip(QDir::toNativeSeparators(AppPath(u"config.ini"_s)));
+        label->setToolTip(TextTip(QDir::toNativeSeparators(AppPath(u"config.ini"_s))));
         return;
     }
     label->setText(u"<a href=\"%1\">%2</a>"_s.arg(address.toHtmlEscaped(), text.toHtmlEscaped()));
-    label->setToolTip(address);
+    label->setToolTip(TextTip(address));
 }

@@ -6,6 +6,7 @@
 #include "admin/HelpManual.h"
 #include "common/HelpUi.h"
 #include "common/ShellWidget.h"
+#include "common/TextOnlyUi.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -111,7 +112,7 @@ void TForm_help::search(const QString& text)
     for (const help::Hit& hit : hits) {
         auto* item = new QListWidgetItem(hit.title, ui->ListContents);
         item->setData(FileRole, hit.file);
-        item->setToolTip(hit.excerpt);
+        item->setToolTip(TextTip(hit.excerpt));
     }
     if (!hits.isEmpty()) {
         ui->ListContents->setCurrentRow(0);

@@ -10,6 +10,7 @@
 #include "common/Msg.h"
 #include "common/OwnerFile.h"
 #include "common/Session.h"
+#include "common/TextOnlyUi.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "reports/ReportRows.h"
@@ -67,6 +68,7 @@ TForm_notes::TForm_notes(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_no
 
     m_panel0 = new QLabel(ui->StatusBar1);
     m_panel1 = new QLabel(ui->StatusBar1);
+    m_panel1->setTextFormat(Qt::PlainText); // the author as the books hold it
     m_panel0->setMinimumWidth(m_panel0->fontMetrics().horizontalAdvance(u" 总条目：000000 "_s));
     ui->StatusBar1->addWidget(m_panel0);
     ui->StatusBar1->addWidget(m_panel1, 1);
@@ -356,7 +358,7 @@ void TForm_notes::cellClicked(int row)
     guarded([&] {
         const auto note = notes::NoteById(MainDb(), ui->DBGrid2->item(row, 0)->data(IdRole).toLongLong());
         // Another note's time must not linger as the hint of this one.
-        ui->DBGrid2->setToolTip(note && note->reminderSet && !note->revoked ? u"预约时间："_s + note->remindAt
+        ui->DBGrid2->setToolTip(note && note->reminderSet && !note->revoked ? TextTip(u"预约时间："_s + note->remindAt)
                                                                         : QString());
     });
 }

@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProgressDialog>
@@ -134,6 +135,9 @@ private:
             m_window->setAutoClose(false);
             m_window->setAutoReset(false);
             m_window->setMinimumWidth(420);
+            // A step names the objects it works on, as the data file or the server has them.
+            if (auto* label = m_window->findChild<QLabel*>())
+                label->setTextFormat(Qt::PlainText);
             m_window->installEventFilter(&m_painting);
             m_window->show();
         }

@@ -69,6 +69,7 @@ TForm_main::TForm_main(QWidget* parent)
     for (int width : {160, 160, 180, 50}) {
         auto* panel = new QLabel(this);
         panel->setObjectName(u"StatusPanel%1"_s.arg(m_panels.size()));
+        panel->setTextFormat(Qt::PlainText); // the operator's name, the function's own lines
         panel->setMinimumWidth(width);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);

@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 QWidget* owner() { return QApplication::activeWindow(); }
+
+// Messages carry names, file names, cells and answers from outside the program: the box shows its text
+// as text, never as HTML (see common/TextOnlyUi.h); no message is the program's own markup. The format
+// is set before the text, so that nothing of it is ever taken for HTML.
+void SetPlainText(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+}
 
 // Qt's file list writes the times and sizes of files in the desktop's language (the system locale),
 // whatever the program's is: our dialogs show them in the program's, as Qt's other widgets do.
@@ -61,7 +71,8 @@ QString AskFileName(const QString& caption, const QString& dir, const QString& f
 
 void WidgetMessageGateway::information(const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::Information, caption, QString(), QMessageBox::Ok, owner());
+    SetPlainText(box, text);
     box.button(QMessageBox::Ok)->setText(u"确定"_s);
     const NestedLoopScope loop(text);
     box.exec();
@@ -72,7 +83,8 @@ bool WidgetMessageGateway::question(const QString& caption, const QString& text,
     const bool okCancel = buttons == Buttons::OkCancel;
     const auto yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
     const auto no = okCancel ? QMessageBox::Cancel : QMessageBox::No;
-    QMessageBox box(QMessageBox::Question, caption, text, yes | no, owner());
+    QMessageBox box(QMessageBox::Question, caption, QString(), yes | no, owner());
+    SetPlainText(box, text);
     box.button(yes)->setText(okCancel ? u"确定"_s : u"是"_s);
     box.button(no)->setText(okCancel ? u"取消"_s : u"否"_s);
     box.setDefaultButton(answer == Default::Yes ? yes : no);
@@ -97,12 +109,19 @@ QString WidgetMessageGateway::saveFileName(const QString& caption, const QString
 std::optional<QString> WidgetMessageGateway::inputText(const QString& caption, const QString& label,
                                                        const QString& text)
 {
-    bool ok = false;
+    QInputDialog dialog(owner());
+    dialog.setWindowTitle(caption);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText({}); // makes the dialog's label
+    // Qt's dialog has no text format of its own: its label is made plain before it gets the text.
+    for (QLabel* shown : dialog.findChildren<QLabel*>())
+        shown->setTextFormat(Qt::PlainText);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
     const NestedLoopScope loop(label);
-    const QString result = QInputDialog::getText(owner(), caption, label, QLineEdit::Normal, text, &ok);
-    if (!ok)
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return result;
+    return dialog.textValue();
 }
 
 std::optional<unsigned> WidgetMessageGateway::colour(const QString& caption, unsigned initial)

@@ -94,6 +94,7 @@ TForm_HTML_template::TForm_HTML_template(QWidget* parent) : QWidget(parent), ui(
     m_panel0->setFixedWidth(100);
     m_panel1 = new QLabel(u"请选择模板..."_s, ui->StatusBar1);
     m_panel1->setObjectName(u"StatusBar1Panel1"_s);
+    m_panel1->setTextFormat(Qt::PlainText); // a template's file name
     ui->StatusBar1->addWidget(m_panel0);
     ui->StatusBar1->addWidget(m_panel1, 1);
 

@@ -228,6 +228,7 @@ TForm_Preview::TForm_Preview(report::Report& report, QWidget* parent)
     m_status->setSizeGripEnabled(false);
     m_missing = new QLabel(m_status);
     m_missing->setObjectName(u"MissingLabel"_s);
+    m_missing->setTextFormat(Qt::PlainText); // names from the template and its data sources
     m_status->addPermanentWidget(m_missing);
     ui->MainLayout->addWidget(m_status);
 

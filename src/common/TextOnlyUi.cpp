@@ -1,0 +1,8 @@
+#include "common/TextOnlyUi.h"
+
+#include <QTextDocument>
+
+QString TextTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
