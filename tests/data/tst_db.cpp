@@ -488,11 +488,11 @@ private Q_SLOTS:
                     db.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(i + 1), typed[i]});
                 QCOMPARE(tradesWithoutCustomer(db), QString());
             }
-            const QString sqlite3 = QStandardPaths::findExecutable(u"sqlite3"_s);
-            QVERIFY2(!sqlite3.isEmpty(), "SQLite's own tool is not installed (scripts/install-deps.sh --tests)");
+            const QString sqliteTool = QStandardPaths::findExecutable(u"sqlite3"_s);
+            QVERIFY2(!sqliteTool.isEmpty(), "SQLite's own tool is not installed (scripts/install-deps.sh --tests)");
             for (const QString& statement : tool) {
                 QProcess run;
-                run.start(sqlite3, {path, statement});
+                run.start(sqliteTool, {path, statement});
                 QVERIFY(run.waitForFinished(60000));
                 QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
             }

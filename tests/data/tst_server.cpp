@@ -585,7 +585,7 @@ private Q_SLOTS:
                 continue;
             const QString text = QString::fromUcs4(&c, 1);
             if (lettercase::Folded(text) != lowered.value(c, text))
-                differ << u"U+%1"_s.arg(uint(c), 4, 16, u'0').toUpper();
+                differ << u"U+%1"_s.arg(uint(c), 4, 16, QChar(u'0')).toUpper();
         }
         QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u", "_s)));
 
@@ -596,7 +596,7 @@ private Q_SLOTS:
         for (auto it = lowered.cbegin(); it != lowered.cend(); ++it) {
             const QString text = QString::fromUcs4(&it.key(), 1);
             if (!file.scalar(u"SELECT ? = ? COLLATE NOCASE"_s, {text, it.value()}).toBool())
-                differ << u"U+%1"_s.arg(uint(it.key()), 4, 16, u'0').toUpper();
+                differ << u"U+%1"_s.arg(uint(it.key()), 4, 16, QChar(u'0')).toUpper();
         }
         QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u", "_s)));
     }
