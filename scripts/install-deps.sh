@@ -41,12 +41,14 @@ packages=(
 
 # The tests start a PostgreSQL cluster of their own; a station never runs a server itself.
 # The import's tests read a real .xls written by an independent writer (python3-xlwt).
+# The data file's tests work on a converted file with SQLite's own command-line tool (sqlite3), as a
+# shop may.
 # The mail tests talk to a real SMTP server (python3-aiosmtpd) and a real DNS server (dnsmasq-base: the
 # program alone, no system service) on loopback.
 # The test build compiles through a compiler cache kept outside the tree (a fresh clone reuses what an
 # earlier build compiled) and links with mold.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(postgresql python3-xlwt python3-aiosmtpd dnsmasq-base ccache mold)
+    packages+=(postgresql sqlite3 python3-xlwt python3-aiosmtpd dnsmasq-base ccache mold)
 fi
 # cpack reads the package's library dependencies off the programs with dpkg-shlibdeps.
 if [ "${1:-}" = "--package" ]; then

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QRegularExpression>
@@ -114,12 +115,22 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
 }
 
 // A file of an earlier build compares text by the rule of a server from now on (lettercase), unless its
-// unique keys would clash under it: then it keeps its rule, and the clashing values are named.
-void convertLetterCase(const QSqlDatabase& db, const QString& shown)
+// unique keys would clash under it: then it keeps its rule, and the clashing values are named. So does a
+// file whose indexes another tool rebuilt by SQLite's own rule.
+void convertLetterCase(const QSqlDatabase& db, const QString& shown, SideFileLock* stations)
 {
     // A converted file got its rule as its connection opened (openConnection), its tokenizer with it.
-    if (lettercase::FoldsEveryLetter(NativeHandle(db)))
+    if (!lettercase::ConversionDue(NativeHandle(db)))
         return;
+    // Converting reorders the indexes that every connection writes into by the rule it opened the file
+    // with: only a station alone with the books converts them, and no other opens them until it is done
+    // (their open waits for the shared lock). Otherwise the file keeps its rule until a later open.
+    if (stations && !stations->change(SideFileLock::Mode::Exclusive))
+        return;
+    const auto shareAgain = qScopeGuard([stations] {
+        if (stations)
+            stations->change(SideFileLock::Mode::Shared);
+    });
     const auto present = [&db](const QString& table) { return hasTable(db, table); };
     QList<lettercase::Dependent> dependents;
     // The customers' trade counts were kept by the rule the file had: a trade "äx" of customer "Äx" is
@@ -390,14 +401,14 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                                                                        : u"PRAGMA synchronous=FULL"_s, {});
         substring::RegisterTokenizer(db);
         if (kind != schema::DbFile::Main)
-            convertLetterCase(db, shown);
+            convertLetterCase(db, shown, nullptr);
         if (kind == schema::DbFile::Main) {
             // A file of an earlier build is brought up to date here, which on years of books means
             // writing every row once; a big page cache keeps the index builds in memory. An up-to-date
             // file only reads its schema, and the cache it never filled is given back below.
             const upgrade::Reporting reporting(NativeHandle(db));
             execOn(db, u"PRAGMA cache_size=-262144"_s, {});
-            convertLetterCase(db, shown);
+            convertLetterCase(db, shown, m_stations.get());
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
@@ -1016,7 +1027,7 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
             for (const QString& script : scripts)
                 for (const QString& statement : StatementsOf(ReadSchemaScript(script)))
                     execOn(db, statement, {});
-            execOn(db, lettercase::MarkStatement(), {});
+            lettercase::Mark(NativeHandle(db));
             execOn(db, u"COMMIT"_s, {});
             db.close();
         }

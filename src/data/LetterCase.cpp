@@ -50,18 +50,37 @@ char32_t decodeAt(const unsigned char*& p, const unsigned char* end)
     return c;
 }
 
-// ASCII letters as SQLite folds them; every other letter to its lower case by the wider rule.
-char32_t fold(char32_t c, bool everyLetter = true)
+// The rules a data file's NOCASE indexes may be ordered by (Register reads which from the mark).
+enum class Rule {
+    AsciiLetters, // SQLite's own: ASCII letters only
+    Earlier,      // every letter, as earlier builds folded them: U+0130 left as it is
+    EveryLetter,  // every letter, as the server folds it
+};
+
+// The server's lower(): the simple lower-case mapping of every code point, which its C library takes
+// from the same Unicode tables as Qt, except that U+0130 (the capital I with a dot) lowers to "i" there
+// and stays as it is in Qt. Folded and every comparison of the rule take this one mapping.
+char32_t lower(char32_t c) { return c == 0x130 ? U'i' : QChar::toLower(c); }
+
+// ASCII letters as SQLite folds them; every other letter to its lower case by the rule.
+char32_t fold(char32_t c, Rule rule = Rule::EveryLetter)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-    return c >= NotUtf8 || !everyLetter ? c : QChar::toLower(c);
+    if (c >= NotUtf8 || rule == Rule::AsciiLetters)
+        return c;
+    return rule == Rule::EveryLetter ? lower(c) : QChar::toLower(c);
 }
 
 char32_t foldedAt(const unsigned char*& p, const unsigned char* end) { return fold(decodeAt(p, end)); }
 
-int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
+// The rules as user data of the collation and LIKE: their addresses stand for them.
+constexpr Rule RuleEarlier = Rule::Earlier;
+constexpr Rule RuleEveryLetter = Rule::EveryLetter;
+
+int compareEveryLetter(void* ruleData, int n1, const void* s1, int n2, const void* s2)
 {
+    const Rule rule = *static_cast<const Rule*>(ruleData);
     auto a = static_cast<const unsigned char*>(s1);
     auto b = static_cast<const unsigned char*>(s2);
     const unsigned char* aEnd = a + n1;
@@ -82,7 +101,7 @@ int compareEveryLetter(void*, int n1, const void* s1, int n2, const void* s2)
         const char32_t x = decodeAt(a, aEnd);
         const char32_t y = decodeAt(b, bEnd);
         if (x != y) {
-            const char32_t fx = fold(x), fy = fold(y);
+            const char32_t fx = fold(x, rule), fy = fold(y, rule);
             if (fx != fy)
                 return fx < fy ? -1 : 1;
         }
@@ -125,7 +144,7 @@ void orderMovesFunction(sqlite3_context* context, int, sqlite3_value** values)
 // LIKE as SQLite's own reads it, letters folded by the rule: '%' any run of characters, '_' one
 // character, the escape character makes the next one plain; the text and the pattern end at a NUL.
 bool likeMatches(const unsigned char* p, const unsigned char* pEnd, const unsigned char* s, const unsigned char* sEnd,
-                 char32_t escape, bool everyLetter)
+                 char32_t escape, Rule rule)
 {
     const unsigned char* starP = nullptr; // after the last '%' passed, and where the text stood then
     const unsigned char* starS = nullptr;
@@ -148,7 +167,7 @@ bool likeMatches(const unsigned char* p, const unsigned char* pEnd, const unsign
             if (s < sEnd) {
                 const unsigned char* t = s;
                 const char32_t c = decodeAt(t, sEnd);
-                if ((!plain && wanted == '_') || fold(wanted, everyLetter) == fold(c, everyLetter)) {
+                if ((!plain && wanted == '_') || fold(wanted, rule) == fold(c, rule)) {
                     p = q;
                     s = t;
                     continue;
@@ -165,7 +184,7 @@ bool likeMatches(const unsigned char* p, const unsigned char* pEnd, const unsign
     return true;
 }
 
-// like(pattern, text[, escape]); its user data says whether it folds every letter.
+// like(pattern, text[, escape]); its user data is its rule, none for SQLite's own.
 void likeFunction(sqlite3_context* context, int count, sqlite3_value** values)
 {
     const auto pattern = static_cast<const unsigned char*>(sqlite3_value_text(values[0]));
@@ -191,8 +210,9 @@ void likeFunction(sqlite3_context* context, int count, sqlite3_value** values)
     const auto text = static_cast<const unsigned char*>(sqlite3_value_text(values[1]));
     if (!pattern || !text)
         return;
-    const bool everyLetter = sqlite3_user_data(context) != nullptr;
-    sqlite3_result_int(context, likeMatches(pattern, endOf(pattern), text, endOf(text), escape, everyLetter) ? 1 : 0);
+    const auto rule = static_cast<const Rule*>(sqlite3_user_data(context));
+    sqlite3_result_int(context,
+                       likeMatches(pattern, endOf(pattern), text, endOf(text), escape, rule ? *rule : Rule::AsciiLetters) ? 1 : 0);
 }
 
 QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
@@ -212,22 +232,74 @@ struct Statement {
     int integer(int column) const { return sqlite3_column_int(st, column); }
 };
 
+int exec(sqlite3* handle, const QString& sql)
+{
+    return sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
 bool marked(sqlite3* handle)
 {
     return Statement(handle, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '%1'"_s.arg(MarkTable))
         .next();
 }
 
+// The mark's probe: texts whose order tells the rules apart, held by the mark's unique NOCASE index.
+// Whatever rebuilds a file's indexes (REINDEX, VACUUM, by this program or another tool) rebuilds that
+// one too, by the rule of the connection that does it: its order says which rule the file's indexes
+// were last built by, read from four entries at every open.
+const QStringList& probeOrder(Rule rule)
+{
+    static const QStringList everyLetter{u"İ"_s, u"j"_s, u"ａ"_s, u"Ｚ"_s}; // "i" < "j" < "ａ" < "ｚ"
+    static const QStringList earlier{u"j"_s, u"İ"_s, u"ａ"_s, u"Ｚ"_s};     // U+0130 as it stands
+    static const QStringList asciiLetters{u"j"_s, u"İ"_s, u"Ｚ"_s, u"ａ"_s}; // the full-width ones unfolded
+    return rule == Rule::EveryLetter ? everyLetter : rule == Rule::Earlier ? earlier : asciiLetters;
+}
+
+// The name SQLite gives the index of the probe's UNIQUE.
+constexpr auto ProbeIndex = "sqlite_autoindex_nocase_every_letter_1"_L1;
+
+// The rule the file's NOCASE indexes are ordered by.
+Rule ruleOf(sqlite3* handle)
+{
+    if (!marked(handle))
+        return Rule::AsciiLetters;
+    Statement probe(handle, u"SELECT probe FROM %1 INDEXED BY %2 ORDER BY probe"_s.arg(MarkTable, ProbeIndex));
+    // The mark of an earlier build has no probe, and that build folded by the earlier rule.
+    if (!probe.st)
+        return Rule::Earlier;
+    QStringList order;
+    while (probe.next())
+        order.append(probe.text(0));
+    for (const Rule rule : {Rule::EveryLetter, Rule::Earlier})
+        if (order == probeOrder(rule))
+            return rule;
+    // Rebuilt by SQLite's own rule (a tool's REINDEX or VACUUM), or by one that nobody can tell.
+    return Rule::AsciiLetters;
+}
+
 // The collation and the LIKE of the rule. A connection that never left SQLite's own rule keeps SQLite's
 // own LIKE (Register), which indexes can serve; one that gave up the wider rule gets its like of ours.
-void useRule(sqlite3* handle, bool everyLetter)
+void useRule(sqlite3* handle, Rule rule)
 {
-    static int everyLetterMark = 0;
-    sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, nullptr,
-                                everyLetter ? compareEveryLetter : compareAsciiLetters, nullptr);
+    void* ruleData = const_cast<Rule*>(rule == Rule::EveryLetter ? &RuleEveryLetter
+                                       : rule == Rule::Earlier   ? &RuleEarlier
+                                                                 : nullptr);
+    sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, ruleData,
+                                ruleData ? compareEveryLetter : compareAsciiLetters, nullptr);
     for (const int count : {2, 3})
         sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                   everyLetter ? &everyLetterMark : nullptr, likeFunction, nullptr, nullptr, nullptr);
+                                   ruleData, likeFunction, nullptr, nullptr, nullptr);
+}
+
+// Marks the file on this connection, which compares by the wider rule: the probe goes in in its order.
+int mark(sqlite3* handle)
+{
+    if (const int rc = exec(handle, u"CREATE TABLE %1 (probe TEXT COLLATE NOCASE UNIQUE)"_s.arg(MarkTable)); rc != SQLITE_OK)
+        return rc;
+    QStringList values;
+    for (const QString& probe : probeOrder(Rule::EveryLetter))
+        values.append(u"('%1')"_s.arg(probe));
+    return exec(handle, u"INSERT INTO %1 (probe) VALUES %2"_s.arg(MarkTable, values.join(u", "_s)));
 }
 
 struct Index {
@@ -242,7 +314,7 @@ QList<Index> nocaseIndexes(sqlite3* handle)
 {
     QList<Index> found;
     Statement tables(handle, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                             "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name"_s);
+                             "AND sql NOT LIKE 'CREATE VIRTUAL%' AND name <> '%1' ORDER BY name"_s.arg(MarkTable));
     while (tables.next()) {
         const QString table = tables.text(0);
         Statement indexes(handle, u"SELECT name, \"unique\" FROM pragma_index_list(?1)"_s);
@@ -263,11 +335,6 @@ QList<Index> nocaseIndexes(sqlite3* handle)
         }
     }
     return found;
-}
-
-int exec(sqlite3* handle, const QString& sql)
-{
-    return sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
 // The values of a unique index's columns that fold to one key under the wider rule.
@@ -304,12 +371,12 @@ QString Folded(const QString& text)
     QString folded;
     folded.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
-        const char32_t lower = QChar::toLower(c);
-        if (QChar::requiresSurrogates(lower)) {
-            folded.append(QChar(QChar::highSurrogate(lower)));
-            folded.append(QChar(QChar::lowSurrogate(lower)));
+        const char32_t lowered = lower(c);
+        if (QChar::requiresSurrogates(lowered)) {
+            folded.append(QChar(QChar::highSurrogate(lowered)));
+            folded.append(QChar(QChar::lowSurrogate(lowered)));
         } else {
-            folded.append(QChar(lower));
+            folded.append(QChar(lowered));
         }
     }
     return folded;
@@ -317,22 +384,31 @@ QString Folded(const QString& text)
 
 char32_t NextFolded(const unsigned char*& p, const unsigned char* end) { return foldedAt(p, end); }
 
-QString MarkStatement() { return u"CREATE TABLE %1 (converted INTEGER)"_s.arg(MarkTable); }
+void Mark(sqlite3* handle)
+{
+    useRule(handle, Rule::EveryLetter);
+    if (mark(handle) != SQLITE_OK)
+        throw DbError(u"数据库操作失败。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
+}
 
 bool FoldsEveryLetter(sqlite3* handle) { return handle && marked(handle); }
 
+bool ConversionDue(sqlite3* handle) { return handle && ruleOf(handle) != Rule::EveryLetter; }
+
 void Register(sqlite3* handle)
 {
-    if (handle && marked(handle))
-        useRule(handle, true);
+    if (!handle)
+        return;
+    if (const Rule rule = ruleOf(handle); rule != Rule::AsciiLetters)
+        useRule(handle, rule);
 }
 
 QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
 {
     if (!handle)
         return {};
-    if (marked(handle)) {
-        useRule(handle, true);
+    if (ruleOf(handle) == Rule::EveryLetter) {
+        useRule(handle, Rule::EveryLetter);
         return {};
     }
     // Another station's open may be converting it: this one must not go on by the rule it had.
@@ -342,17 +418,18 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
         sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    present ? orderMovesFunction : nullptr, nullptr, nullptr, nullptr);
     };
+    // The file keeps the order it had, and the connection compares by it.
     const auto giveUp = [&] {
         exec(handle, u"ROLLBACK"_s);
-        useRule(handle, false);
+        useRule(handle, ruleOf(handle));
         orderMovesFn(false);
     };
     QStringList refused;
     try {
         // Asked again under the write lock: another station may have converted the file meanwhile.
-        if (marked(handle)) {
+        if (ruleOf(handle) == Rule::EveryLetter) {
             exec(handle, u"COMMIT"_s);
-            useRule(handle, true);
+            useRule(handle, Rule::EveryLetter);
             return {};
         }
         orderMovesFn(true);
@@ -391,7 +468,7 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
             giveUp();
             return refused;
         }
-        useRule(handle, true);
+        useRule(handle, Rule::EveryLetter);
         const auto moves = [&moving](const QString& table, const QStringList& columns) {
             const QStringList& moved = moving[table];
             return std::any_of(columns.begin(), columns.end(), [&moved](const QString& c) { return moved.contains(c); });
@@ -410,8 +487,10 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
                 for (const QString& statement : d.statements)
                     if (refused.isEmpty() && exec(handle, statement) != SQLITE_OK)
                         refused.append(u"%1：%2"_s.arg(statement, QString::fromUtf8(sqlite3_errmsg(handle))));
+        // A mark of an earlier rule goes with its probe; the new one's probe is ordered by this rule.
         if (refused.isEmpty()
-            && exec(handle, MarkStatement()) == SQLITE_OK
+            && exec(handle, u"DROP TABLE IF EXISTS %1"_s.arg(MarkTable)) == SQLITE_OK
+            && mark(handle) == SQLITE_OK
             && exec(handle, u"COMMIT"_s) == SQLITE_OK) {
             orderMovesFn(false);
             return {};

@@ -5,14 +5,19 @@
 // layer therefore gives every connection to a data file a NOCASE and a LIKE that fold every letter the
 // way the server does, code point by code point.
 //
-// A tool that writes such letters into a converted file with SQLite's own NOCASE leaves its indexes out
-// of order; reading it is safe.
-//
 // An index keeps its rows in the order of the collation that wrote it. A file whose NOCASE indexes were
-// ordered by SQLite's own collation is converted once, at its first open by this build: the indexes whose
-// order changes are rebuilt and the file is marked. Until it is marked, a file keeps SQLite's own NOCASE
-// on every connection. A file whose unique keys would clash under the wider rule (two customers "Äx" and
-// "äx") is not converted: nothing of its books is merged or renamed, and the clashing values are named.
+// ordered by SQLite's own collation is converted once, at an open by this build with no other station
+// holding the books: the indexes whose order changes are rebuilt and the file is marked. Until it is
+// marked, a file keeps SQLite's own NOCASE on every connection. A file whose unique keys would clash
+// under the wider rule (two customers "Äx" and "äx") is not converted: nothing of its books is merged
+// or renamed, and the clashing values are named.
+//
+// Another SQLite tool compares by SQLite's own NOCASE. Reading a converted file with it is harmless,
+// but its lookups of such letters may miss and its integrity_check reports the indexes out of order;
+// its REINDEX or VACUUM rebuilds them by its rule. The mark holds a probe that such a rebuild reorders
+// too: every connection compares by the rule the probe's order shows, and the next open that converts
+// brings the indexes back to the wider rule. Rows another tool writes into a converted file are filed
+// by the wrong rule, and nothing notices that.
 
 #include <QString>
 #include <QStringList>
@@ -29,14 +34,19 @@ QString Folded(const QString& text);
 // above every code point. For the substring index's tokens.
 char32_t NextFolded(const unsigned char*& p, const unsigned char* end);
 
-// Gives the connection the wider NOCASE and LIKE when its file is marked as converted; a connection to
-// any other file keeps SQLite's own. Every connection to a data file calls this right after opening,
-// before any statement that compares text: a connection of one rule writing into indexes of the other
-// would misorder them.
+// Gives the connection the NOCASE and LIKE of the rule its file's indexes are ordered by: the wider one
+// for a converted file, the one of the build that converted it for a file of an earlier build, SQLite's
+// own for any other file and for one another tool reindexed. Every connection to a data file calls this
+// right after opening, before any statement that compares text: a connection of one rule writing into
+// indexes of another would misorder them.
 void Register(sqlite3* handle);
 
-// Whether the connection compares text by the wider rule (its file is converted).
+// Whether the file is marked as converted: its texts compare by the wider rule, its substring index's
+// tokens are folded by it.
 bool FoldsEveryLetter(sqlite3* handle);
+
+// Whether Convert has work to do: the file is not marked, or its indexes are ordered by another rule.
+bool ConversionDue(sqlite3* handle);
 
 // What the books keep by a text of some columns, made afresh when the rule changes for one of their
 // values: the statements run in the conversion's transaction (the customers' trade counts, counted by
@@ -48,17 +58,20 @@ struct Dependent {
 };
 
 // Converts the file on this connection (its write transaction of its own), unless it already is: the
-// indexes whose order changes are rebuilt, the dependents of a column holding a text the rule changes
-// are made afresh, and the mark is written. Returns the values that keep the file from being converted,
-// as "<table>.<column>：<value>、<value>" lines; empty when it is converted. Throws DbError when another
-// connection keeps the write lock past the busy time-out (another station's open may be converting it).
+// indexes whose order changes (or may have, in a file ordered by another rule) are rebuilt, the
+// dependents of a column holding a text the rule changes are made afresh, and the mark is written.
+// Returns the values that keep the file from being converted, as "<table>.<column>：<value>、<value>"
+// lines; empty when it is converted. Throws DbError when another connection keeps the write lock past
+// the busy time-out. The caller makes sure that no other station has the books open: their connections
+// would go on by the rule they opened them with.
 QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents = {});
 
 // The mark of a converted file: a table, so that every SQLite tool sees it and a copy carries it. It
 // holds no operator data.
 inline constexpr QLatin1StringView MarkTable{"nocase_every_letter"};
 
-// The statement that marks a fresh file, made from the schema script, as comparing by the wider rule.
-QString MarkStatement();
+// Marks a fresh file, made from the schema script, as comparing by the wider rule, which the connection
+// takes. Throws DbError.
+void Mark(sqlite3* handle);
 
 } // namespace lettercase

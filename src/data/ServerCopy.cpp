@@ -86,6 +86,29 @@ void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to)
             throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, a[i] + u" / "_s + b.value(i));
 }
 
+// Each trade's customer on both sides, as each side's rule of text finds it: the figures alone pass a
+// copy whose file gives a trade to another customer, or to none, because the two rules disagree.
+void compareCustomers(const QSqlDatabase& from, const QSqlDatabase& to)
+{
+    const QString sql = u"SELECT t.交易编号, c.网名 FROM 交易 t LEFT JOIN 客户 c ON c.网名 = t.客户编码 ORDER BY t.%1"_s
+                            .arg(schema::FindTable(u"交易"_s)->keyColumn());
+    QSqlQuery a = execOn(from, sql);
+    QSqlQuery b = execOn(to, sql);
+    const auto shown = [](const QSqlQuery& q) {
+        return u"%1 → %2"_s.arg(q.value(0).toString(), q.value(1).isNull() ? u"-"_s : q.value(1).toString());
+    };
+    for (;;) {
+        const bool more = a.next();
+        if (more != b.next())
+            throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, u"交易的行数不同"_s);
+        if (!more)
+            return;
+        if (a.value(0).toString() != b.value(0).toString() || a.value(1).isNull() != b.value(1).isNull()
+            || a.value(1).toString() != b.value(1).toString())
+            throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, shown(a) + u" / "_s + shown(b));
+    }
+}
+
 // Copies every row of the books from one connection to the other, which has an open transaction and
 // whose tables are empty. A full batch of rows goes through one statement prepared once per table.
 void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
@@ -147,22 +170,12 @@ QString quotedTexts(const QStringList& texts)
     return out.join(u"、"_s);
 }
 
-// The key of a text in a data file of an earlier build that kept SQLite's own rule (lettercase): ASCII
-// letters without regard to case, every other character as it stands.
-QString asciiKey(const QString& text)
-{
-    QString key = text;
-    for (QChar& c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return key;
-}
-
-// What a server would hold otherwise than a data file that still compares letters beyond ASCII case by
-// case (a file of an earlier build holding two customers "Äx" and "äx" is never converted): two keys of
-// one table that the server holds as one value, whose unique index would refuse the second; and trades
-// that would belong to another customer there, or to none, and count for him. One line per clash, in
-// the operator's words; empty when the books go across whole.
+// What a server would hold otherwise than the data file, whose rule may differ from the server's: a
+// file of an earlier build that still compares letters beyond ASCII case by case (one holding two
+// customers "Äx" and "äx" is never converted), or one converted by a build that left "İ" as it is. Two
+// keys of one table that the server holds as one value, whose unique index would refuse the second; and
+// trades that would belong to another customer there, or to none, and count for him. One line per
+// clash, in the operator's words; empty when the books go across whole.
 QStringList textClashes(const QSqlDatabase& from)
 {
     QStringList out;
@@ -180,17 +193,17 @@ QStringList textClashes(const QSqlDatabase& from)
             if (held[key].size() > 1)
                 out.append(u"%1的%2%3被视为同一个"_s.arg(table, column, quotedTexts(held[key])));
     }
-    QHash<QString, QString> bySource;
     QHash<QString, QString> byTarget;
     for (QSqlQuery q = execOn(from, u"SELECT 网名 FROM 客户 WHERE 网名 IS NOT NULL"_s); q.next();) {
         const QString name = q.value(0).toString();
-        bySource.insert(asciiKey(name), name);
         byTarget.insert(lettercase::Folded(name), name);
     }
-    for (QSqlQuery q = execOn(from, u"SELECT 交易编号, 客户编码 FROM 交易 WHERE 客户编码 IS NOT NULL ORDER BY 交易编号"_s);
+    // Each trade's customer in the file, by the file's own rule (its connection compares by it).
+    for (QSqlQuery q = execOn(from, u"SELECT t.交易编号, t.客户编码, c.网名 FROM 交易 t LEFT JOIN 客户 c ON c.网名 = t.客户编码 "
+                                     "WHERE t.客户编码 IS NOT NULL ORDER BY t.交易编号"_s);
          q.next();) {
         const QString code = q.value(1).toString();
-        const QString was = bySource.value(asciiKey(code));
+        const QString was = q.value(2).toString();
         const QString would = byTarget.value(lettercase::Folded(code));
         if (was != would)
             out.append(u"交易“%1”的客户网名“%2”将属于%3而不是%4"_s.arg(
@@ -203,8 +216,6 @@ QStringList textClashes(const QSqlDatabase& from)
 // Refuses the copy of such a file before anything is written when the books would not arrive whole.
 void refuseClashes(const QSqlDatabase& file)
 {
-    if (lettercase::FoldsEveryLetter(NativeHandle(file)))
-        return;
     const QStringList clashes = textClashes(file);
     if (clashes.isEmpty())
         return;
@@ -212,7 +223,7 @@ void refuseClashes(const QSqlDatabase& file)
     QString list = clashes.mid(0, Shown).join(u'\n');
     if (clashes.size() > Shown)
         list += u"\n……共 %1 处"_s.arg(clashes.size());
-    throw DbError(u"这个数据文件还按旧的方式比较文字（全角字母、带音调的字母分大小写），下列数据复制到数据库服务器就不一样了，"
+    throw DbError(u"这个数据文件比较文字的方式与数据库服务器不同（全角字母、带音调的字母等），下列数据复制到数据库服务器就不一样了，"
                   "没有复制。请先用本系统把它们改成不同的名称：\n%1"_s.arg(list));
 }
 
@@ -343,6 +354,7 @@ void CopyDown(const QString& uri, const QString& dataFile)
             if (count.next())
                 local.exec(u"UPDATE 数据变更 SET 次数 = ?"_s, {count.value(0)});
             compareFigures(source.db, local.database());
+            compareCustomers(source.db, local.database());
         }
         if (!QFile::rename(temp, dataFile))
             throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(dataFile)));

@@ -21,13 +21,26 @@ bool SideFileLock::lock(Mode mode)
     unlock();
     if (mode == Mode::None)
         return true;
-    // A shared lock needs only reading, so that stations of other users on a share can take it; the
-    // side file holds nothing.
-    const int access = mode == Mode::Shared ? O_RDONLY : O_RDWR;
-    const int fd = OpenSideFile(m_path, access | O_CREAT);
+    // A shared lock needs only reading, so that stations of other users on a share can take it; where
+    // the side file can be written too, its holder may take it exclusively in place (change). The side
+    // file holds nothing.
+    int fd = OpenSideFile(m_path, O_RDWR | O_CREAT);
+    if (fd < 0 && mode == Mode::Shared && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = OpenSideFile(m_path, O_RDONLY | O_CREAT);
     m_refused = fd < 0 && (errno == ELOOP || errno == EINVAL || errno == ENXIO || errno == EISDIR);
     if (fd < 0)
         return false;
+    if (!setLock(fd, mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_mode = mode;
+    return true;
+}
+
+bool SideFileLock::setLock(int fd, Mode mode)
+{
     struct flock range {};
     range.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
     range.l_whence = SEEK_SET;
@@ -37,11 +50,16 @@ bool SideFileLock::lock(Mode mode)
     do
         result = ::fcntl(fd, F_OFD_SETLK, &range);
     while (result < 0 && errno == EINTR);
-    if (result < 0) {
-        ::close(fd);
+    return result == 0;
+}
+
+bool SideFileLock::change(Mode mode)
+{
+    if (m_fd < 0 || mode == Mode::None)
         return false;
-    }
-    m_fd = fd;
+    // A lock that cannot be changed stays as it was.
+    if (mode != m_mode && !setLock(m_fd, mode))
+        return false;
     m_mode = mode;
     return true;
 }

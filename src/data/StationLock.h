@@ -29,6 +29,10 @@ public:
     bool lock(Mode mode);
     // Tries again for up to waitMs while another holder is in the way (not when the file is refused).
     bool lock(Mode mode, int waitMs);
+    // Changes the mode of the lock held in place, without letting it go in between, so that nobody can
+    // take it meanwhile; false (and the lock as it was) when another holder is in the way of an
+    // exclusive lock, or the side file could only be opened for reading.
+    bool change(Mode mode);
     void unlock();
     Mode mode() const { return m_mode; }
     const QString& path() const { return m_path; }
@@ -36,6 +40,8 @@ public:
     bool refused() const { return m_refused; }
 
 private:
+    static bool setLock(int fd, Mode mode);
+
     QString m_path;
     int m_fd = -1;
     Mode m_mode = Mode::None;

@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -350,7 +352,8 @@ private Q_SLOTS:
                                 u"_"_s,     u"buyer10"_s, u"BUYER9"_s, u"buyer1"_s, u"é"_s,     u"É"_s,      u"ez"_s,
                                 u"éa"_s,    u"aé"_s,   u"aÉb"_s,   u"aéc"_s,   u"Äx"_s,      u"äX"_s,     u"äy"_s,
                                 u"ＡＢ"_s,  u"ａｃ"_s, u"王五"_s,  u"王六"_s,  u"王五a"_s,   u"王五B"_s,  u"Σσ"_s,
-                                u"σΣ"_s,    u"😀a"_s,  u"😀B"_s,   u"\x7f"_s, u"\u0080"_s};
+                                u"σΣ"_s,    u"😀a"_s,  u"😀B"_s,   u"\x7f"_s, u"\u0080"_s, u"İx"_s,   u"ix"_s,
+                                u"ıx"_s,    u"ij"_s};
         const auto sign = [](int c) { return (c > 0) - (c < 0); };
         for (const QString& a : texts)
             for (const QString& b : texts) {
@@ -429,6 +432,125 @@ private Q_SLOTS:
             QCOMPARE(counted(u"Äx"_s), 0);
             QCOMPARE(counted(u"äx"_s), 1);
         }
+    }
+
+    static bool marked(Db& db)
+    {
+        return db.exists(u"SELECT 1 FROM sqlite_schema WHERE name = 'nocase_every_letter'"_s);
+    }
+
+    // The trades whose customer a lookup by the customer's name does not find.
+    static QString tradesWithoutCustomer(Db& db)
+    {
+        return db.scalar(u"SELECT group_concat(交易编号) FROM 交易 t WHERE 客户编码 IS NOT NULL "
+                         "AND NOT EXISTS (SELECT 1 FROM 客户 c WHERE c.网名 = t.客户编码)"_s).toString();
+    }
+
+    // A shop may run SQLite's own tool on a converted file. Its REINDEX or VACUUM rebuilds the indexes
+    // by SQLite's own rule; the next open of the books orders them by the wider rule again, so that every
+    // trade finds its customer. A file converted by a build that left "İ" as it stands is reordered the
+    // same way.
+    void indexesOfAnotherRuleAreRebuiltAtOpen_data()
+    {
+        QTest::addColumn<QStringList>("tool"); // run by SQLite's own tool; none: the mark of an earlier build
+        QTest::newRow("REINDEX") << QStringList{u"REINDEX"_s};
+        QTest::newRow("REINDEX NOCASE") << QStringList{u"REINDEX NOCASE"_s};
+        QTest::newRow("VACUUM") << QStringList{u"VACUUM"_s};
+        QTest::newRow("converted by an earlier build") << QStringList{};
+    }
+
+    void indexesOfAnotherRuleAreRebuiltAtOpen()
+    {
+        QFETCH(QStringList, tool);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        QStringList customers{u"äc"_s, u"Äb"_s, u"ＡＢ"_s, u"Ｚz"_s, u"éa"_s, u"b"_s, u"王五"_s};
+        QStringList typed{u"ÄC"_s, u"äB"_s, u"ａｂ"_s, u"ｚZ"_s, u"ÉA"_s, u"B"_s, u"王五"_s, u"äc"_s, u"ＡＢ"_s, u"éA"_s};
+        if (tool.isEmpty()) {
+            // An earlier build's file: its order differs from SQLite's own only in the letters it folded.
+            customers = {u"İstanbul"_s, u"b"_s, u"王五"_s};
+            typed = {u"istanbul"_s, u"İSTANBUL"_s, u"B"_s, u"王五"_s};
+            QStringList statements{u"DROP TABLE nocase_every_letter"_s};
+            for (const QString& name : customers)
+                statements << u"INSERT INTO 客户 (网名) VALUES ('%1')"_s.arg(name);
+            for (int i = 0; i < typed.size(); ++i)
+                statements << u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T%1', '%2')"_s.arg(i + 1).arg(typed[i]);
+            statements << u"CREATE TABLE nocase_every_letter (converted INTEGER)"_s;
+            const QString failed = asEarlierBuild(path, {}, statements);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        } else {
+            {
+                Db db({path, false}, u"converted"_s);
+                for (const QString& name : customers)
+                    db.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
+                for (int i = 0; i < typed.size(); ++i)
+                    db.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(i + 1), typed[i]});
+                QCOMPARE(tradesWithoutCustomer(db), QString());
+            }
+            const QString sqliteTool = QStandardPaths::findExecutable(u"sqlite3"_s);
+            QVERIFY2(!sqliteTool.isEmpty(), "SQLite's own tool is not installed (scripts/install-deps.sh --tests)");
+            for (const QString& statement : tool) {
+                QProcess run;
+                run.start(sqliteTool, {path, statement});
+                QVERIFY(run.waitForFinished(60000));
+                QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+            }
+        }
+
+        Db db({path, false}, u"reopened"_s);
+        QVERIFY(marked(db));
+        QCOMPARE(tradesWithoutCustomer(db), QString());
+        QCOMPARE(db.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        for (const QString& name : customers)
+            QVERIFY_THROWS_EXCEPTION(DbError, db.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name.toUpper()}));
+        // The customers' trade counts follow the wider rule.
+        QCOMPARE(db.scalar(u"SELECT sum(次数) FROM 客户交易数"_s).toInt(), typed.size());
+    }
+
+    // A station that has the books open compares by the rule it opened them with, and writes into their
+    // indexes by it: the file is converted only at an open with no other station holding the books, in
+    // either journal mode. Until then every station keeps SQLite's own rule.
+    void conversionWaitsForTheOtherStations_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("local file") << false;
+        QTest::newRow("shared path, rollback journal") << true;
+    }
+
+    void conversionWaitsForTheOtherStations()
+    {
+        QFETCH(bool, shared);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        const QString failed = asEarlierBuild(path, {}, {u"DROP TABLE nocase_every_letter"_s,
+                                                         u"INSERT INTO 客户 (网名) VALUES ('Öl'), ('öL')"_s});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const ConnectionSettings settings{path, shared};
+        {
+            Db a(settings, u"a"_s);
+            QVERIFY(!marked(a)); // the two customers clash under the wider rule
+            a.exec(u"UPDATE 客户 SET 网名 = 'Pl' WHERE 网名 = 'öL' COLLATE BINARY"_s);
+            {
+                Db b(settings, u"b"_s);
+                QVERIFY(!marked(b));
+                a.exec(u"INSERT INTO 客户 (网名) VALUES ('Äq')"_s);
+                a.exec(u"INSERT INTO 客户 (网名) VALUES ('äQ')"_s);
+                b.exec(u"INSERT INTO 客户 (网名) VALUES ('Ük')"_s);
+                QCOMPARE(b.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+                QCOMPARE(b.scalar(u"SELECT group_concat(网名) FROM 客户 WHERE 网名 = 'äq'"_s).toString(), u"äQ"_s);
+            }
+            a.exec(u"DELETE FROM 客户 WHERE 网名 = 'äQ' COLLATE BINARY"_s);
+        }
+        Db alone(settings, u"alone"_s);
+        QVERIFY(marked(alone));
+        QCOMPARE(alone.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        for (const auto& [typed, found] : {std::pair{u"öl"_s, u"Öl"_s}, {u"äQ"_s, u"Äq"_s}, {u"ÜK"_s, u"Ük"_s}})
+            QCOMPARE(alone.scalar(u"SELECT group_concat(网名) FROM 客户 WHERE 网名 = ?"_s, {typed}).toString(), found);
+        // A station opening the books after it compares by the wider rule.
+        Db other(settings, u"other"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, other.exec(u"INSERT INTO 客户 (网名) VALUES ('äq')"_s));
     }
 
     void journalModeFollowsTheMode()

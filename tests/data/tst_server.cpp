@@ -10,6 +10,7 @@
 #include "ServerMessages.h"
 #include "ShopFixture.h"
 #include "data/DbError.h"
+#include "data/LetterCase.h"
 #include "data/ServerDb.h"
 #include "admin/Maintenance.h"
 #include "admin/ShellService.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -562,6 +564,93 @@ private Q_SLOTS:
             QCOMPARE(customerTrades(file), counts);
             QCOMPARE(file.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         }
+    }
+
+    // A data file folds every code point as the server's lower() does, by which the server's text
+    // columns compare: the server names the code points its lower() changes, and every other one stays
+    // as it is. The data file's own comparison agrees on each one the server changes.
+    void foldIsTheServersLower()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        QHash<char32_t, QString> lowered;
+        for (QSqlQuery q = shop.db().exec(u"SELECT c, lower(chr(c)) FROM generate_series(1, 1114111) c "
+                                          "WHERE (c < 55296 OR c > 57343) AND lower(chr(c)) <> chr(c)"_s);
+             q.next();)
+            lowered.insert(char32_t(q.value(0).toUInt()), q.value(1).toString());
+        QVERIFY(lowered.size() > 1000);
+        QStringList differ;
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString text = QString::fromUcs4(&c, 1);
+            if (lettercase::Folded(text) != lowered.value(c, text))
+                differ << u"U+%1"_s.arg(uint(c), 4, 16, QChar(u'0')).toUpper();
+        }
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u", "_s)));
+
+        QTemporaryDir files;
+        const QString path = files.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        Db file({path, false, {}}, u"file"_s);
+        for (auto it = lowered.cbegin(); it != lowered.cend(); ++it) {
+            const QString text = QString::fromUcs4(&it.key(), 1);
+            if (!file.scalar(u"SELECT ? = ? COLLATE NOCASE"_s, {text, it.value()}).toBool())
+                differ << u"U+%1"_s.arg(uint(it.key()), 4, 16, QChar(u'0')).toUpper();
+        }
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u", "_s)));
+    }
+
+    // "İ" (U+0130) is one letter with "i" on both sides. A data file holding "İx" and "ix" as two
+    // customers (one that keeps SQLite's own rule, or one converted by a build that left "İ" as it
+    // stands) is refused before anything is written, naming them; the trades of customer "İx" typed "ix"
+    // stay his on the way down.
+    void copyFoldsTheDottedCapitalI()
+    {
+        NEED_SERVER();
+        ShopFixture shop;
+        QTemporaryDir files;
+        const QList<std::pair<const char*, QStringList>> twoCustomers{
+            {"SQLite's own rule", {}},
+            {"an earlier build's rule", {u"CREATE TABLE nocase_every_letter (converted INTEGER)"_s}},
+        };
+        for (const auto& [rule, marking] : twoCustomers) {
+            const QString path = files.filePath(QString::fromUtf8(rule) + u".mdb"_s);
+            CreateDataFile(path, schema::DbFile::Main);
+            {
+                QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+                plain.setDatabaseName(path);
+                QVERIFY(plain.open());
+                QSqlQuery q(plain);
+                for (const QString& statement : QStringList{u"DROP TABLE nocase_every_letter"_s,
+                                                            u"INSERT INTO 客户 (网名) VALUES ('İx'), ('ix')"_s,
+                                                            u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'ix')"_s}
+                                                    + marking)
+                    QVERIFY2(q.exec(statement), qPrintable(statement + q.lastError().text()));
+                q.finish();
+                plain.close();
+            }
+            QSqlDatabase::removeDatabase(u"plain"_s);
+            try {
+                server::CopyUp(path, shop.dir.serverAddress());
+                QFAIL(rule);
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().contains(u"客户的网名“ix”、“İx”被视为同一个"_s)
+                             || e.message().contains(u"客户的网名“İx”、“ix”被视为同一个"_s),
+                         qPrintable(e.message() + e.detail()));
+            }
+            QVERIFY(!shop.db().exists(u"SELECT 1 FROM 客户"_s));
+        }
+
+        shop.db().exec(u"INSERT INTO 客户 (网名) VALUES ('İx')"_s);
+        shop.db().exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'İx'), ('T2', 'ix')"_s);
+        QCOMPARE(customerTrades(shop.db()), QStringList{u"İx=2"_s});
+        const QString back = files.filePath(u"back.mdb"_s);
+        server::CopyDown(shop.dir.serverAddress(), back);
+        Db file({back, false, {}}, u"back"_s);
+        QCOMPARE(customerTrades(file), QStringList{u"İx=2"_s});
+        QCOMPARE(file.scalar(u"SELECT group_concat(c.网名) FROM 交易 t JOIN 客户 c ON c.网名 = t.客户编码"_s).toString(),
+                 u"İx,İx"_s);
     }
 
     // Books of an earlier build, or a restored dump of them, lack the customers' trade counts or their

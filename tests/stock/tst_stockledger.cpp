@@ -214,6 +214,7 @@ private Q_SLOTS:
         const QList<std::pair<QString, QString>> pairs{
             {u"sp-01a"_s, u"SP-01A"_s}, {u"Zz"_s, u"zZ"_s}, {u"ä1"_s, u"Ä1"_s}, {u"ａ"_s, u"Ａ"_s},
             {u"ß"_s, u"SS"_s}, {u"A "_s, u"A"_s}, {u"茶a"_s, u"茶A"_s}, {u"@["_s, u"`{"_s},
+            {u"İ1"_s, u"i1"_s}, {u"İ1"_s, u"I1"_s}, {u"ı1"_s, u"i1"_s},
         };
         for (const auto& [a, b] : pairs) {
             const bool same = dir.db().scalar(dir.db().onServer() ? u"SELECT CAST(? AS citext) = CAST(? AS citext)"_s
@@ -924,6 +925,20 @@ private Q_SLOTS:
         QCOMPARE(shop.onHand(u"A"_s), onHand);
         QCOMPARE(shop.onHand(u"B"_s), qint64(1));
         QCOMPARE(shop.reserved(u"A"_s), qint64(0));
+    }
+
+    // Lines whose codes the stock holds as one row are one goods item: their quantities are summed
+    // before the stock is tested, whichever letters they differ by.
+    void issueSumsTheLinesOfOneStockRow()
+    {
+        Shop shop;
+        shop.setting(u"允许负库存"_s, false);
+        shop.stock(u"i1"_s, 1, "1");
+        const QList<TradeLine> lines{Line(u"i1"_s, 1, "10", "10"), Line(u"İ1"_s, 1, "10", "10")};
+        const ShopFixture::Snapshot before = shop.snapshot(Ledger);
+        QCOMPARE(ErrorOf([&] { Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-8"_s, lines, StockTest::BySetting); }); }),
+                 u"品i1:该商品库存不足，出库失败，操作被取消。\r您如果不需要库存限制，可以在系统设置中设置“允许负库存。”"_s);
+        QCOMPARE(shop.diff(before), QStringList{});
     }
 
     void issueOfGoodsWithoutStockRow()
