@@ -19,12 +19,15 @@
 // count. Modal dialogs are timed until they have been drawn for the first time.
 //
 //   quorvel-bench [--sizes 10000,200000,1000000] [--per-customer 4] [--runs N] [--limit SECONDS]
-//                 [--launch-limit SECONDS] [--server ADDRESS] [--parts launches,restart,windows,rankings,earlier]
+//                 [--launch-limit SECONDS] [--server ADDRESS]
+//                 [--parts launches,restart,firstday,windows,rankings,earlier]
 //                 [WORKDIR]
 //
 // --per-customer lists the shapes of the shops, as trades per customer (4 unless given): a shop of each
 // size is measured for each shape, a column of its own. --parts rankings measures the ranking windows
-// alone (windows measures them with the rest).
+// alone (windows measures them with the rest). --parts firstday measures the day's first session: the
+// data file dropped from the page cache first, as after a night, and the windows timed at once, beside
+// the start's background copy of the books (the other windows are timed once it has ended).
 //
 // With --server (the address of a PostgreSQL server's maintenance database, postgresql:///postgres?…),
 // each shop is also copied up into a database of its own there (quorvel_bench_<size>, made anew),
@@ -80,6 +83,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
@@ -97,6 +101,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -104,6 +109,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -131,7 +137,7 @@ struct Options {
     QString server;
     // What is measured: the start and exit launches, the start during an exit copy, the windows, the
     // first open of an earlier build's file.
-    QStringList parts{u"launches"_s, u"restart"_s, u"windows"_s, u"earlier"_s};
+    QStringList parts{u"launches"_s, u"restart"_s, u"firstday"_s, u"windows"_s, u"earlier"_s};
     // The launched program (--child): whether it changes a mark before it closes.
     bool child = false;
     bool change = false;
@@ -1162,6 +1168,8 @@ public:
             measureLaunches();
         if (options.parts.contains(u"restart"_s))
             measureRestartDuringExitCopy();
+        if (options.parts.contains(u"firstday"_s))
+            measureFirstSession();
         const bool windows = options.parts.contains(u"windows"_s);
         if (!windows && !options.parts.contains(u"rankings"_s)) {
             if (!m_onServer && options.parts.contains(u"earlier"_s))
@@ -1426,7 +1434,7 @@ private:
     // ---- the windows, in this process
 
     // The program's start as RunProgram takes it, the operator logging in as soon as the login shows.
-    bool start()
+    bool start(bool waitForCopy = true)
     {
         ResetEndRequest();
         ResetProcessState();
@@ -1463,7 +1471,10 @@ private:
             return false;
         }
         // The first start of the day in an app dir copies the books in the background (on a server, a
-        // dump of them); the windows are measured once it is done, not against it.
+        // dump of them); the windows are measured once it is done, not against it, unless the day's
+        // first session is measured.
+        if (!waitForCopy)
+            return true;
         QElapsedTimer copying;
         copying.start();
         if (!waitFor([] { return !Form_main->backupJob()->running(); }, 600))
@@ -1473,6 +1484,98 @@ private:
                 double(copying.elapsed()) / 1000, 0, 'f', 1);
         settle();
         return true;
+    }
+
+    // The day's first session: the start copies the books in the background (and checks the copy), and
+    // the data file is read from the disk, not the page cache. Each run makes it the first start of the
+    // day again (the day's mark of the start copy removed) and drops the app dir's data files from the
+    // page cache (written out first); the windows are timed at once, beside the copy: the first trade
+    // search until drawn and until its total is final, a customer's name and one goods item's name
+    // searched in it, then 客户排行 (with the UI thread's turns while its figures are written) and
+    // 月经营历程. A server's own cache is the server's: on a server only the copy runs beside.
+    void measureFirstSession()
+    {
+        struct Series {
+            QList<double> wall, cpu;
+        };
+        QMap<QString, Series> series;
+        QList<double> copyEnded;
+        int countsBeforeCopyEnded = 0, counts = 0;
+        const auto timed = [&](const QString& row, const std::function<void()>& act) {
+            const qint64 start = monoNs();
+            const double cpu = threadCpuMs();
+            act();
+            const Drawn drawn = drawNow();
+            series[row].wall << drawn.msSince(start);
+            series[row].cpu << drawn.cpuMs - cpu;
+            return start;
+        };
+        // Until the list's total is final, from `start`; whether the copy still ran then.
+        const auto counted = [&](const QString& row, SqlListModel* model, qint64 start) {
+            if (!model || !waitFor([model] { return model->totalFinal(); }, options.limitSeconds + 5))
+                return;
+            series[row].wall << msSince(start);
+            ++counts;
+            if (Form_main->backupJob()->running())
+                ++countsBeforeCopyEnded;
+        };
+        const QString prefix = u"当天首次（页缓存已清，后台备份进行中）："_s;
+        for (int r = 0; r < options.runs; ++r) {
+            QFile::remove(QDir(m_dir).filePath(u"_qvrl.bak.day"_s));
+            for (const QString& file : {u"db17.mdb"_s, u"db17.mdb-wal"_s, u"zip"_s, u"_qvrl.bak"_s})
+                dropFromPageCache(QDir(m_dir).filePath(file));
+            const qint64 started = monoNs();
+            if (!start(false))
+                return;
+            if (!Form_main->backupJob()->running())
+                notes << u"%1: the day's first start made no background copy"_s.arg(m_dir);
+            try {
+                QPointer<QWidget> w;
+                const qint64 opened = timed(prefix + u"打开“交易查询”（首屏）"_s, [&] { w = open(u"交易查询"_s); });
+                const auto model = [&w]() -> SqlListModel* {
+                    auto* view = w ? w->findChild<QTableView*>(u"DBGrid1"_s) : nullptr;
+                    return view ? qobject_cast<SqlListModel*>(view->model()) : nullptr;
+                };
+                counted(prefix + u"打开“交易查询” → 总记录数完"_s, model(), opened);
+                if (w) {
+                    const QString customer = m_words.customer();
+                    const qint64 asked = timed(prefix + u"按客户姓名查询（首屏）"_s,
+                                               [&] { search(w, u"按客户姓名查询"_s, customer); });
+                    counted(prefix + u"按客户姓名查询 → 总记录数完"_s, model(), asked);
+                    const QString goods = m_words.goodsName();
+                    const qint64 goodsAsked = timed(prefix + u"一个商品的全名：按商品名称查询（首屏）"_s,
+                                                    [&] { search(w, u"按商品名称查询"_s, goods); });
+                    counted(prefix + u"一个商品的全名 → 总记录数完"_s, model(), goodsAsked);
+                }
+                timed(prefix + u"打开“客户排行”"_s, [&] { open(u"客户排行"_s); });
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QPointer ranking(qobject_cast<TForm_customerorder*>(Form_main->currentChild()));
+                measureTurns(prefix + u"“客户排行”之后的写入"_s, [ranking] { return ranking && ranking->writing(); });
+                timed(prefix + u"打开“月经营历程”"_s, [&] { open(u"月经营历程"_s); });
+            } catch (const std::exception& e) {
+                notes << QString::fromUtf8(e.what());
+            }
+            if (waitFor([] { return !Form_main->backupJob()->running(); }, 600))
+                copyEnded << msSince(started);
+            stop();
+        }
+        for (auto it = series.cbegin(); it != series.cend(); ++it)
+            record(it.key(), m_column, summary(it->wall, it->cpu));
+        record(prefix + u"启动 → 后台备份结束"_s, m_column, summary(copyEnded));
+        notes << u"%1: the day's first session: %2 of %3 totals were final while the start's copy still ran"_s
+                     .arg(m_dir).arg(countsBeforeCopyEnded).arg(counts);
+    }
+
+    // Writes the file's changed pages out and drops all of its pages from the page cache: the next read
+    // comes from the disk, as the first one after a night does.
+    static void dropFromPageCache(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
     }
 
     // A start that went wrong leaves nothing behind for the next shop.
@@ -2203,7 +2306,7 @@ int main(int argc, char** argv)
     if (!parseArguments(app.arguments())) {
         std::fprintf(stderr, "usage: quorvel-bench [--sizes 10000,200000,1000000] [--per-customer 4] [--runs N] "
                              "[--limit SECONDS] [--launch-limit SECONDS] [--server ADDRESS] "
-                             "[--parts launches,restart,windows,rankings,earlier] [WORKDIR]\n");
+                             "[--parts launches,restart,firstday,windows,rankings,earlier] [WORKDIR]\n");
         return 2;
     }
     // As the program's main() sets it up.

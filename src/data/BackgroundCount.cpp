@@ -5,6 +5,7 @@
 #include "data/ForkGuard.h"
 #include "data/ServerDb.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -141,6 +142,9 @@ private:
     std::thread m_thread; // last: started once the members above are there
 };
 
+// The counts on data files running now (FileCountsRunning).
+std::atomic<int> fileCounts{0};
+
 // The workers of the process: idle ones wait for a count; a busy one goes back to them when its count
 // ends, unless enough wait already or the connections were closed meanwhile: it ends then, and is
 // joined by the next take or close. A count's owner does not wait for it when it goes.
@@ -235,7 +239,7 @@ void Worker::loop()
         if (!kept)
             break;
     }
-    std::unique_lock<std::mutex> holding;
+    forkguard::Hold holding;
     if (!m_where.isServer())
         holding = forkguard::HoldForks();
     dropConnection();
@@ -246,7 +250,9 @@ void Worker::loop()
 // as it goes.
 qint64 countInFile(Worker& worker, BackgroundCount::Shared& s, const QString& statement, const QVariantList& params)
 {
-    std::unique_lock<std::mutex> holding = forkguard::HoldForks();
+    ++fileCounts;
+    const auto counted = qScopeGuard([] { --fileCounts; });
+    forkguard::Hold holding = forkguard::HoldForks();
     QSqlDatabase* db = nullptr;
     try {
         db = &worker.connection();
@@ -409,3 +415,5 @@ std::optional<qint64> BackgroundCount::wait()
 }
 
 void CloseCountConnections(const ConnectionSettings& where) { pool().close(where); }
+
+bool FileCountsRunning() { return fileCounts > 0; }

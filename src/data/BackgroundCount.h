@@ -53,3 +53,7 @@ private:
 // Stops the counts on the books `where` names and closes the connections kept for them (the books are
 // closed); returns once none of them is in use.
 void CloseCountConnections(const ConnectionSettings& where);
+
+// True while a list's count runs on a data file: the search index fill waits to begin its next slice
+// until it has ended, so that the operator's count has the disk to itself.
+bool FileCountsRunning();

@@ -83,14 +83,21 @@ public:
     }
 
 private:
-    std::unique_lock<std::mutex> m_hold;
+    forkguard::Hold m_hold;
     const forkguard::GivingWay m_givingWay; // after the hold it gives way with, and gone before it
 };
 
-// The rows of a statement's first column, or why it failed.
-QString rowsOf(sqlite3* handle, const char* sql, QStringList& out, const std::atomic<bool>* cancel = nullptr)
+// The rows of a statement's first column, or why it failed. `held` runs first, once the statement's
+// work holds what it holds through it (a test holds a check there).
+QString rowsOf(sqlite3* handle, const char* sql, QStringList& out, const std::atomic<bool>* cancel = nullptr,
+               const std::function<void()>& held = {})
 {
     const LongWork work(handle, cancel);
+    if (held) {
+        held();
+        if (cancelled(cancel))
+            return CheckCancelled();
+    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(handle));
@@ -265,11 +272,9 @@ QString checkOnce(const QString& file, const std::atomic<bool>* cancel)
     if (!c.open(file, SQLITE_OPEN_READONLY))
         return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
     const InterruptibleCheck interruptible(cancel, c.handle);
-    runHook(checkHook);
-    if (cancelled(cancel))
-        return CheckCancelled();
     QStringList found;
-    if (const QString failure = rowsOf(c.handle, "PRAGMA quick_check", found, cancel); !failure.isEmpty())
+    if (const QString failure = rowsOf(c.handle, "PRAGMA quick_check", found, cancel, [] { runHook(checkHook); });
+        !failure.isEmpty())
         return failure;
     if (found != QStringList{u"ok"_s})
         return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);

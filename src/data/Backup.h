@@ -65,8 +65,8 @@ qint64 ChangeCount(Db& db);
 // For tests: called on the copying thread before every step of every copy, so that a test can hold a
 // copy half way or act between its steps. Empty = none.
 void SetCopyStepHook(std::function<void()> hook);
-// For tests: called on the checking thread as every check of a copy begins, so that a test can make a
-// check as slow as a big file's. Empty = none.
+// For tests: called on the checking thread as every check of a copy begins, holding what the check's
+// statement holds, so that a test can make a check as slow as a big file's. Empty = none.
 void SetCheckHook(std::function<void()> hook);
 
 // Removes the side file of a copy and SQLite's journals beside it, as far as they are files.

@@ -153,8 +153,9 @@ void convertLetterCase(const QSqlDatabase& db, const QString& shown, SideFileLoc
 }
 
 
-// Write transactions open on all connections (one per connection at most: inner ones are savepoints).
-int openWriteTransactions = 0;
+// Write transactions open on the thread's connections (one per connection at most: inner ones are
+// savepoints). A box shown on the UI thread keeps the books waiting only for the UI thread's own.
+thread_local int openWriteTransactions = 0;
 
 // Writes of the program's own connections waiting for a data file's write lock (ProgramWaitsToWrite).
 std::atomic<int> waitingToWrite{0};
@@ -577,10 +578,18 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
         throw notOurs(failure);
 }
 
+std::unique_ptr<Db> Db::Beside(const ConnectionSettings& settings, const QString& connectionName)
+{
+    std::unique_ptr<Db> db(new Db(settings, connectionName));
+    db->m_beside = true;
+    return db;
+}
+
 Db::~Db()
 {
     // The lists' counts keep connections of their own to the books.
-    CloseCountConnections(m_settings);
+    if (!m_beside)
+        CloseCountConnections(m_settings);
     m_indexFill.reset();
     m_checkpointer.reset();
     // The stations lock is let go with its member, after the connection below is closed.

@@ -43,6 +43,9 @@ public:
     Db(const ConnectionSettings& settings, const QString& connectionName,
        schema::DbFile kind = schema::DbFile::Main);
     ~Db();
+    // A second connection to a server's books, for work on a thread of its own beside the program's
+    // connection (the customer ranking's writes). Closing it leaves the lists' counts of the books be.
+    static std::unique_ptr<Db> Beside(const ConnectionSettings& settings, const QString& connectionName);
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
@@ -105,6 +108,7 @@ private:
     QString m_name;
     int m_depth = 0;
     bool m_lost = false; // the server connection broke; reopened by the next operation
+    bool m_beside = false; // a connection of a thread of its own (Beside)
     bool m_customerTrades = true;
     QStringList m_foldedKeys;
     // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
@@ -141,7 +145,7 @@ private:
     bool m_syncRelaxed = false; // the data file's connection commits without syncing until restoreSync
 };
 
-// True while a write transaction is open on any connection of this process.
+// True while a write transaction is open on any connection of the calling thread.
 bool WriteTransactionOpen();
 // True while the program's own connection waits for a data file's write lock: work in the background
 // that writes to the file (the search index fill) begins its next step only after that write.

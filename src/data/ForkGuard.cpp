@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <pthread.h>
 
 namespace forkguard {
@@ -15,9 +17,13 @@ namespace {
 // waiting on it for ever. Nothing here reads the counts. Set before SQLite's first use in the process.
 [[maybe_unused]] const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
-std::mutex inSqlite;
+// Held by a fork from before it is made until after, and by a thread only for as long as it takes to
+// count itself in: the holders are counted, not locked, so that they never wait for each other. A plain
+// mutex, as the child unlocks it in its only thread (a reader-writer lock checks who unlocks it, and the
+// child's thread has another id).
+std::mutex gate;
+std::atomic<int> holders{0};
 std::atomic<bool> waiting{false};
-std::atomic<int> wanting{0}; // threads of the program waiting to hold it
 
 void registerOnce()
 {
@@ -25,14 +31,17 @@ void registerOnce()
         pthread_atfork(
             [] {
                 waiting = true;
-                inSqlite.lock();
+                gate.lock();
+                // The holders let go at their next piece's end or their next 1 000 steps.
+                while (holders > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
             },
             [] {
-                inSqlite.unlock();
+                gate.unlock();
                 waiting = false;
             },
             [] {
-                inSqlite.unlock();
+                gate.unlock();
                 waiting = false;
             });
         return true;
@@ -40,33 +49,53 @@ void registerOnce()
 }
 } // namespace
 
-std::unique_lock<std::mutex> HoldForks()
+Hold::Hold(Hold&& other) noexcept : m_held(std::exchange(other.m_held, false)) {}
+
+Hold& Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_held = std::exchange(other.m_held, false);
+    }
+    return *this;
+}
+
+Hold::~Hold() { release(); }
+
+void Hold::take()
+{
+    const std::lock_guard in(gate);
+    ++holders;
+    m_held = true;
+}
+
+void Hold::release()
+{
+    if (std::exchange(m_held, false))
+        --holders;
+}
+
+Hold HoldForks()
 {
     registerOnce();
-    std::unique_lock hold(inSqlite, std::try_to_lock);
-    if (!hold.owns_lock()) {
-        ++wanting;
-        hold.lock();
-        --wanting;
-    }
+    Hold hold;
+    hold.take();
     return hold;
 }
 
 bool ForkWaiting() { return waiting; }
 
-bool OthersWaiting() { return wanting > 0; }
-
-void GiveWay(std::unique_lock<std::mutex>& hold)
+void GiveWay(Hold& hold)
 {
     if (!waiting)
         return;
-    hold.unlock();
+    hold.release();
     while (waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    hold.lock();
+    hold.take();
 }
 
-GivingWay::GivingWay(sqlite3* handle, std::unique_lock<std::mutex>& hold, const std::atomic<bool>* stop)
+GivingWay::GivingWay(sqlite3* handle, Hold& hold, const std::atomic<bool>* stop)
     : m_handle(handle), m_hold(hold), m_stop(stop)
 {
     sqlite3_progress_handler(handle, 1000, step, this);

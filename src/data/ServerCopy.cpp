@@ -318,6 +318,11 @@ void CopyUp(const QString& dataFile, const QString& uri)
     QStringList copied;
     for (const schema::Table* t : bookTables())
         copied << t->name;
+    // The indexes of the folded keys are made here, over rows that are all there, before the figures
+    // are taken: the program's first open of the books made them otherwise, over every trade's goods
+    // lines (a second of the server's work while the operator waited for the main window), and the
+    // planner had no figures of them until the server's own analysis came by.
+    EnsureFoldedKeys(target.db);
     try {
         execOn(target.db, u"VACUUM (FREEZE, ANALYZE) "_s + copied.join(u", "_s));
     } catch (const DbError&) {

@@ -1,5 +1,6 @@
 #include "data/SubstringIndex.h"
 
+#include "data/BackgroundCount.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/ForkGuard.h"
@@ -530,9 +531,9 @@ IndexFill::IndexFill(const QString& path) : m_state(std::make_shared<State>())
             for (;;) {
                 if (pause(0))
                     return;
-                // The program waits to write, to fork a reader's copy or to count a list on a thread
+                // The program waits to write or to fork a reader's copy, or counts a list on a thread
                 // of its own: the slice begins after it.
-                if (ProgramWaitsToWrite() || forkguard::ForkWaiting() || forkguard::OthersWaiting()) {
+                if (ProgramWaitsToWrite() || forkguard::ForkWaiting() || FileCountsRunning()) {
                     pause(2);
                     continue;
                 }

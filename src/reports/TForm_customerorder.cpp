@@ -29,8 +29,17 @@ stats::RankingList TForm_customerorder::run(int month, int order)
 {
     ProgressRun progress(this, 1);
     m_writing.stop();
-    stats::RankingList list = stats::RankCustomers(MainDb(), year(), month, Orders[std::clamp(order, 0, 3)], &m_run);
-    m_writing.start();
+    if (m_writer)
+        m_writer->stop();
+    Db& db = MainDb();
+    stats::RankingList list = stats::RankCustomers(db, year(), month, Orders[std::clamp(order, 0, 3)], &m_run);
+    if (db.onServer()) {
+        if (!m_writer)
+            m_writer = std::make_unique<stats::RankWriter>(db.settings());
+        m_writer->start(m_run);
+    } else {
+        m_writing.start();
+    }
     return list;
 }
 

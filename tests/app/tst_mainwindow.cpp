@@ -29,6 +29,7 @@
 #include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
 #include "data/Backup.h"
+#include "data/BackgroundCount.h"
 #include "data/DateText.h"
 #include "reports/StatRankings.h"
 #include "trade/TForm_reg.h"
@@ -42,6 +43,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QDateTimeEdit>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -708,6 +710,36 @@ private Q_SLOTS:
         QVERIFY(checkStillHeld);
         // Stopped, not lost: the next start checks it.
         QCOMPARE(UncheckedCopies(dir->path()).size(), 1);
+    }
+
+    // A list counted on a thread of its own while the start's check of the last backup runs through the
+    // copy (minutes on big books) has its total at once: the count does not wait for the check, both
+    // only read. The check is held inside its statement until the count has answered.
+    void countDoesNotWaitForTheStartCheck()
+    {
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
+        dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('a'), ('b')"_s);
+        QSemaphore inCheck;
+        std::atomic<bool> letGo{false};
+        SetCheckHook([&] {
+            inCheck.release();
+            QDeadlineTimer slow(60000);
+            while (!letGo && !slow.hasExpired())
+                QThread::msleep(5);
+        });
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QVERIFY(inCheck.tryAcquire(1, 20000));
+        BackgroundCount count(dir->db().settings(), u"SELECT count(*) FROM 记事本"_s, {});
+        QSignalSpy counted(&count, &BackgroundCount::finished);
+        const bool answered = counted.wait(20000);
+        letGo = true;
+        QTRY_VERIFY(!Form_main->backupJob()->running());
+        SetCheckHook({});
+        QVERIFY2(answered, "the count waited for the check");
+        QCOMPARE(counted.first().first().toLongLong(), 2);
+        CloseCountConnections(dir->db().settings());
     }
 
     // An exit backup cut short (the program killed while it copies, after its window went) leaves the

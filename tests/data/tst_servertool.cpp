@@ -5,11 +5,14 @@
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
+#include "data/Db.h"
 #include "data/DbError.h"
 #include "data/ServerDb.h"
 
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -118,7 +121,11 @@ private Q_SLOTS:
             OnServer(maintenance, {u"DROP DATABASE %1 WITH (FORCE)"_s.arg(database), u"DROP ROLE %1"_s.arg(owner)});
         });
         const QString books = WithDatabase(maintenance, database, owner);
-        TestAppDir dir; // its fresh data file is what goes up
+        TestAppDir dir; // its fresh data file is what goes up, with a few customers
+        {
+            Db file({dir.file(u"db17.mdb"_s), false, {}}, u"file-"_s + id);
+            file.exec(u"INSERT INTO 客户 (网名) VALUES ('a'), ('B'), ('c')"_s);
+        }
 
         Run r = RunTool({u"create"_s, books});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -127,6 +134,26 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err.left(2000)));
         QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 1);
+
+        // What the first open of the books would make is there, with the planner's figures of it: the
+        // first sessions neither build it nor plan without it. Read as the server's administrator: the
+        // figures of an index are not shown to the books' owner.
+        const QString name = u"check-"_s + id;
+        {
+            QUrl administrator(maintenance);
+            administrator.setPath(u'/' + database);
+            QSqlDatabase db = server::Open(name, administrator.toString());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"SELECT indexname FROM pg_indexes WHERE indexname LIKE '%\\_folded' ORDER BY 1"_s));
+            QStringList folded;
+            while (q.next())
+                folded << q.value(0).toString();
+            QCOMPARE(folded, (QStringList{u"ix_客户_网名_folded"_s, u"ix_货品列表_交易编号_folded"_s}));
+            QVERIFY(q.exec(u"SELECT count(*) FROM pg_statistic WHERE starelid = 'ix_客户_网名_folded'::regclass"_s) && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 };
 

@@ -1,13 +1,16 @@
 // The monthly rankings: what each run writes (and leaves alone) and what it lists, in which order.
 
+#include "ServerMessages.h"
 #include "ShopFixture.h"
 #include "StatFixture.h"
+#include "TestDoubles.h"
 #include "TestRegistry.h"
 
 #include "data/ChangeStamp.h"
 #include "data/Db.h"
 #include "reports/StatHelpers.h"
 #include "reports/StatRankings.h"
+#include "reports/TForm_customerorder.h"
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -350,6 +353,35 @@ private Q_SLOTS:
         QVERIFY2(inPlace * 3 >= rewritten * 2, qPrintable(u"%1 of %2 in place"_s.arg(inPlace).arg(rewritten)));
         // Room on the pages written from now on, for books whose rows fill their pages.
         QVERIFY(db.exists(u"SELECT 1 FROM pg_class WHERE oid = '客户'::regclass AND reloptions @> ARRAY['fillfactor=90']"_s));
+    }
+
+    // On a server the window's ranking writes go from a connection and a thread of their own: the
+    // program's connection sends none of them, and the figures are written all the same, the month's
+    // given and another month's cleared.
+    void serverRankingWritesOnAConnectionOfTheirOwn()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        if (!db.onServer())
+            QSKIP("a data file's ranking writes stay on the program's connection");
+        const FixedClock clock(QDateTime(QDate(2005, 3, 20), QTime(10, 0)));
+        db.exec(u"INSERT INTO 客户 (网名, 姓名, 交易次数, 毛利, 排行) SELECT 'old' || i, 'OLD', 4, 100, 9 "
+                "FROM generate_series(1, 30) i"_s);
+        for (int i = 0; i < 40; ++i) {
+            const QString name = u"c%1"_s.arg(i);
+            Insert(db, u"客户"_s, {{u"网名"_s, name}});
+            Trade(db, u"T%1"_s.arg(i), u"交易完成"_s, u"2005-03-10"_s, "10", i < 10 ? "3" : "2", {{u"客户编码"_s, name}});
+        }
+        const QStringList sent = serverMessages(db, [] {
+            TForm_customerorder window;
+            QTRY_VERIFY_WITH_TIMEOUT(!window.writing(), 60000);
+        });
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 = 1 AND 排行 BETWEEN 1 AND 40"_s).toInt(), 40);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 <> 0 OR 毛利 <> 0"_s).toInt(), 40);
+        QCOMPARE(Joined(db, u"SELECT 网名 FROM 客户 WHERE 排行 = 1"_s), u"c0"_s);
+        QVERIFY(!sent.isEmpty());
+        for (const QString& message : sent)
+            QVERIFY2(!message.contains(u"UPDATE"_s), qPrintable(message));
     }
 
     // A server folds every name it compares to lower case: a month finds its customers by name, each
