@@ -797,7 +797,7 @@ private Q_SLOTS:
 
         const StockRow read = FindStockRow(shop.db(), typed).value();
         StockRow renamed = read;
-        renamed.code = u"B"_s + typed;
+        renamed.code = QString(typed).replace(u'A', u'B');
         WriteStockRow(shop.db(), shop.session, read, renamed);
         QCOMPARE(FindStockRow(shop.db(), u"B"_s).value().onHand, qint64(11));
 
