@@ -575,18 +575,26 @@ const std::bitset<0x10000>& Gb2312Chars()
 // ASCII, the symbols and punctuation of shop texts (¥ © ° · ± £ ™ ★ ✓ ①, fullwidth forms) and
 // emoji. A reading of the bytes in the wrong encoding brings up others: GBK read as UTF-8 gives
 // Cyrillic, Greek, Hebrew, Arabic and combining marks, UTF-8 read as GBK rare characters, user-defined
-// codes and faults. A Latin letter with a mark (é, û) counts only beside a plain letter, inside a
-// word: GBK read as UTF-8 gives such letters on their own.
+// codes and faults. A Latin letter with a mark (é, û) counts beside a plain letter, inside a word,
+// and as a word of its own (Portuguese "é", Italian "è", French "à"): between the text's ends, ASCII
+// blanks, signs and tags. GBK read as UTF-8 gives such letters beside Chinese instead. A GBK
+// character that is an element's whole text ("<P>猫</P>", in UTF-8 "<P>è</P>") stays GBK, as the
+// old descriptions hold it.
 bool LikelyAt(const QList<uint>& text, qsizetype i)
 {
     const auto asciiLetter = [&](qsizetype k) {
         return k >= 0 && k < text.size() && text[k] < 0x80 && QChar::isLetter(text[k]);
     };
+    const auto wordEdge = [&](qsizetype k) {
+        return k < 0 || k >= text.size() || (text[k] < 0x80 && !QChar::isLetterOrNumber(text[k]));
+    };
+    const auto at = [&](qsizetype k, char16_t e) { return k >= 0 && k < text.size() && text[k] == e; };
     const char32_t c = text[i];
     if (c < 0x80)
         return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
     if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) // a Latin letter with a mark
-        return asciiLetter(i - 1) || asciiLetter(i + 1);
+        return asciiLetter(i - 1) || asciiLetter(i + 1)
+            || (wordEdge(i - 1) && wordEdge(i + 1) && !(at(i - 1, u'>') && at(i + 1, u'<')));
     if (c < 0xA0) // control codes
         return false;
     if (c < 0x250) // the signs of Latin-1: ¥ © ° · ± £ × ÷
@@ -652,6 +660,15 @@ QString DecodeHtml(const QByteArray& bytes, bool* damaged)
             : declared.kind == Charset::Gbk
             ? ReadGbk(bytes)
             : Read(QStringDecoder(declared.name.constData(), QStringConverter::Flag::Stateless), bytes);
+        // Under a GBK word, bytes that are UTF-8 throughout are UTF-8 when they read better so: GBK
+        // finds bytes that are no character there, or more characters a description hardly holds.
+        // Otherwise the word holds, bytes valid both ways included (GBK "3楼" is UTF-8 "3¥").
+        if (declared.kind == Charset::Gbk) {
+            if (utf8.faults == 0 && (own.faults > 0 || utf8.unlikely < own.unlikely))
+                return utf8.text;
+            *damaged = own.faults > 0;
+            return own.text;
+        }
         if (own.faults == 0)
             return own.text;
         // Bytes that are UTF-8 throughout are UTF-8, whatever the file says.
@@ -659,12 +676,10 @@ QString DecodeHtml(const QByteArray& bytes, bool* damaged)
             return utf8.text;
         // A file that is GBK throughout under another word: its own reading is mostly faults and
         // unlikely characters, the GBK one reads well.
-        if (declared.kind != Charset::Gbk) {
-            const qsizetype bad = own.faults + own.unlikely;
-            const Reading gbk = ReadGbk(bytes);
-            if (gbk.faults == 0 && bad > own.others && gbk.unlikely < bad)
-                return gbk.text;
-        }
+        const qsizetype bad = own.faults + own.unlikely;
+        const Reading gbk = ReadGbk(bytes);
+        if (gbk.faults == 0 && bad > own.others && gbk.unlikely < bad)
+            return gbk.text;
         // Otherwise the file is what it says, with a few bytes damaged: they cost a character each,
         // as a browser shows them, not the file.
         *damaged = true;
@@ -722,22 +737,11 @@ QByteArray EncodeWithReferences(QStringView lines, const QByteArray& codec)
 
 } // namespace
 
-QByteArray HtmlFileBytes(const QString& text)
+namespace {
+
+// The bytes of the text in GBK, a character GBK has not as &#N;.
+QByteArray GbkWithReferences(const QString& lines)
 {
-    QString lines = text;
-    lines.replace(u"\r\n"_s, u"\n"_s);
-    lines.replace(u'\r', u'\n');
-    lines.replace(u"\n"_s, u"\r\n"_s);
-
-    // A file that names its charset is written in it, so that a browser reads it as it was edited.
-    const auto [declared, label] = DeclaredCharset(QStringView(lines));
-    if (declared.kind == Charset::Utf8)
-        return lines.toUtf8();
-    if (declared.kind == Charset::Other && QStringEncoder(declared.name.constData()).isValid())
-        return EncodeWithReferences(lines, declared.name);
-    if (declared.kind == Charset::None && label.first >= 0) // a charset we cannot write: it becomes ours
-        lines.replace(label.first, label.second - label.first, u"gbk"_s);
-
     const QByteArray whole = ToGbk(lines);
     if (whole.count('?') == lines.count(u'?'))
         return whole;
@@ -758,6 +762,39 @@ QByteArray HtmlFileBytes(const QString& text)
         i += width;
     }
     return out;
+}
+
+// The bytes as written when the reader takes them the way they were written (decoded by `written`);
+// otherwise, where they are valid in another encoding too and the reader guesses that one (GBK "3楼"
+// is UTF-8 "3¥" as well), the text in UTF-8 behind a byte order mark, which decides before any
+// guess or <meta>, for the reader here as for a browser.
+QByteArray ReadBackAsWritten(const QByteArray& bytes, QStringDecoder&& written, const QString& lines)
+{
+    bool damaged = false;
+    if (DecodeHtml(bytes, &damaged) == QString(written.decode(bytes)))
+        return bytes;
+    return "\xEF\xBB\xBF" + lines.toUtf8();
+}
+
+} // namespace
+
+QByteArray HtmlFileBytes(const QString& text)
+{
+    QString lines = text;
+    lines.replace(u"\r\n"_s, u"\n"_s);
+    lines.replace(u'\r', u'\n');
+    lines.replace(u"\n"_s, u"\r\n"_s);
+
+    // A file that names its charset is written in it, so that a browser reads it as it was edited.
+    const auto [declared, label] = DeclaredCharset(QStringView(lines));
+    if (declared.kind == Charset::Utf8)
+        return lines.toUtf8();
+    if (declared.kind == Charset::Other && QStringEncoder(declared.name.constData()).isValid())
+        return ReadBackAsWritten(EncodeWithReferences(lines, declared.name),
+                                 QStringDecoder(declared.name.constData(), QStringConverter::Flag::Stateless), lines);
+    if (declared.kind == Charset::None && label.first >= 0) // a charset we cannot write: it becomes ours
+        lines.replace(label.first, label.second - label.first, u"gbk"_s);
+    return ReadBackAsWritten(GbkWithReferences(lines), QStringDecoder("GBK", QStringConverter::Flag::Stateless), lines);
 }
 
 void WriteHtmlFile(const QString& path, const QString& text)

@@ -25,15 +25,25 @@ QString EscapeHtml(const QString& text);
 
 // The text of an HTML file; lines end in LF. Its encoding is the one the file declares (a UTF-8 byte
 // order mark, else the first <meta> naming a charset); a few bytes that are no character there stand
-// as U+FFFD each, and damaged is set. Bytes that are UTF-8 throughout are read as UTF-8, and GBK
-// bytes under another word as GBK. A file that declares nothing: GBK when its bytes are not UTF-8;
-// bytes valid both ways are read the way that gives fewer characters a Chinese description hardly
-// holds (GBK "一些" read as UTF-8 is "һЩ"), UTF-8 when neither is clearly better (UTF-8 "¥" read as
-// GBK is "楼"). An unreadable or missing file gives an empty text.
+// as U+FFFD each, and damaged is set.
+// - A file declaring GBK (gbk, gb2312 and their aliases) is GBK, unless its bytes are UTF-8 throughout
+//   and read better as UTF-8: GBK finds bytes that are no character, or more characters a description
+//   hardly holds (UTF-8 "价格" read as GBK is "浠锋牸"). Bytes that read equally well both ways are
+//   GBK, as declared: GBK "3楼" is UTF-8 "3¥" too.
+// - A file declaring another charset: bytes that are no character there but UTF-8 throughout are
+//   UTF-8, and GBK bytes that read far better as GBK are GBK.
+// - A file that declares nothing: GBK when its bytes are not UTF-8; bytes valid both ways are read the
+//   way that gives fewer characters a Chinese description hardly holds (GBK "一些" read as UTF-8 is
+//   "һЩ"), UTF-8 when neither is clearly better (UTF-8 "¥" read as GBK is "楼"). An accented letter
+//   counts as likely inside a word and as a word of its own ("Este produto é novo"), not as an
+//   element's whole text ("<P>猫</P>" stays GBK).
+// An unreadable or missing file gives an empty text.
 QString ReadHtmlFile(const QString& path, bool* damaged = nullptr);
 // The bytes a template file holds: lines ended by CR LF, in the charset the text declares (UTF-8, GBK or
 // another Qt can write), GBK when it declares none; a character the charset has no code for as &#N;.
-// A declared charset that cannot be written is declared as gbk.
+// A declared charset that cannot be written is declared as gbk. Whatever is written reads back as
+// written: bytes the reader would take for another encoding (GBK "Room 301, 3楼" is valid UTF-8
+// "Room 301, 3¥") are written as UTF-8 behind a byte order mark instead.
 QByteArray HtmlFileBytes(const QString& text);
 // Writes the text as HtmlFileBytes, replacing the file whole; AppError when it cannot be written.
 void WriteHtmlFile(const QString& path, const QString& text);

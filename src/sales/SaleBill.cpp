@@ -1,5 +1,6 @@
 #include "sales/SaleBill.h"
 
+#include "common/Helpers.h"
 #include "common/NumberText.h"
 #include "customers/MemberLevels.h"
 #include "data/Db.h"
@@ -34,9 +35,10 @@ std::optional<SaleGoods> goodsWhere(Db& db, const QString& column, const QString
 
 std::optional<SaleGoods> GoodsByCode(Db& db, const QString& code)
 {
-    if (code.isEmpty())
+    const QString c = CleanName(code);
+    if (c.isEmpty())
         return std::nullopt;
-    return goodsWhere(db, u"商品编号"_s, code);
+    return goodsWhere(db, u"商品编号"_s, c);
 }
 
 std::optional<SaleGoods> GoodsByBarcode(Db& db, const QString& barcode)

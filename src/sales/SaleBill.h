@@ -33,7 +33,7 @@ struct SaleGoods {
     Money wholesalePrice;
 };
 
-// The catalogue row of a code exactly as typed, or of a bar code (its first row).
+// The catalogue row of a code as the books keep codes (CleanName), or of a bar code (its first row).
 std::optional<SaleGoods> GoodsByCode(Db& db, const QString& code);
 std::optional<SaleGoods> GoodsByBarcode(Db& db, const QString& barcode);
 

@@ -142,6 +142,7 @@ OrderLine AddOrderLine(Db& db, const Session& session, const QString& number)
 OrderLine SaveOrderLine(Db& db, const Session& session, const OrderLine& before, OrderLine after)
 {
     RequireRight(session, rights::StockInOut);
+    after.code = CleanName(after.code);
     if (!MayViewPurchasePrice(session)) {
         after.price = before.price;
         after.amount = before.amount;
@@ -191,9 +192,9 @@ QString SaveAsPurchaseOrder(Db& db, const Session& session, const OrderDraft& dr
     QList<Values> catalogueRows;
     QStringList added;
     int row = 0;
-    for (const StockInLine& l : draft.lines) {
+    for (const StockInLine& l : withCleanCodes(draft.lines)) {
         ++row;
-        if (l.code.trimmed().isEmpty())
+        if (l.code.isEmpty())
             continue;
         const QString where = linePrefix(l.row > 0 ? l.row : row);
         Values v{{u"填单时间"_s, DateText(draft.date.isValid() ? draft.date : session.today())},

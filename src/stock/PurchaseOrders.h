@@ -59,7 +59,8 @@ QList<std::pair<QString, QString>> OrderMemos(const OrderLine& current, Money to
 // by number shows in the list of open orders. Returns the line as written.
 OrderLine AddOrderLine(Db& db, const Session& session, const QString& number);
 // Writes a line the operator changed (after) over the row read before; 总金额 := 数量 × 进货单价 when
-// either of them changed. Byte limits are checked. Returns the line as written; refused when the row
+// either of them changed; the code is kept as the books keep codes (CleanName), here and in
+// SaveAsPurchaseOrder. Byte limits are checked. Returns the line as written; refused when the row
 // was deleted meanwhile.
 // Without 查看货品进货价 the price and the amount stay as stored.
 OrderLine SaveOrderLine(Db& db, const Session& session, const OrderLine& before, OrderLine after);

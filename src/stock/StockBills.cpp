@@ -1,5 +1,6 @@
 #include "stock/StockBills.h"
 
+#include "common/Helpers.h"
 #include "common/NumberText.h"
 #include "common/Rights.h"
 #include "common/SettingsRow.h"
@@ -45,7 +46,7 @@ Line parseLine(int row, const LineCells& cells, int remarkColumn)
 {
     Line l;
     l.row = row;
-    l.code = cell(cells, CodeColumn).trimmed();
+    l.code = CleanName(cell(cells, CodeColumn));
     if (l.code.isEmpty())
         return l;
     l.name = cell(cells, NameColumn);
@@ -103,7 +104,7 @@ QString AmountTotalText(const QStringList& amounts)
 
 std::optional<GoodsItem> GoodsForCode(Db& db, const Session& session, const QString& code)
 {
-    const QString c = code.trimmed();
+    const QString c = CleanName(code);
     if (c.isEmpty())
         return std::nullopt;
     return FindGoodsItem(db, session, c);
@@ -125,11 +126,12 @@ QStringList CodesMissingFromCatalogue(Db& db, const QList<StockInLine>& lines)
     QStringList missing;
     QSet<QString> seen;
     for (const StockInLine& l : lines) {
-        if (l.code.isEmpty() || seen.contains(GoodsCodeKey(l.code)))
+        const QString code = CleanName(l.code);
+        if (code.isEmpty() || seen.contains(GoodsCodeKey(code)))
             continue;
-        seen.insert(GoodsCodeKey(l.code));
-        if (!db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ?"_s, {l.code}))
-            missing.append(l.code);
+        seen.insert(GoodsCodeKey(code));
+        if (!db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ?"_s, {code}))
+            missing.append(code);
     }
     return missing;
 }

@@ -25,7 +25,8 @@ using LineCells = QStringList;
 inline constexpr int CodeColumn = 1, NameColumn = 2, ClassColumn = 3, UnitColumn = 4, SpecColumn = 5,
                      QuantityColumn = 6, PriceColumn = 7, AmountColumn = 8;
 
-// A line takes part when its trimmed code is not empty. Refusals name the line: "第n行:…".
+// The code is kept as the books keep codes (CleanName: without what shows nothing, without blanks at
+// either end); a line takes part when it is not empty. Refusals name the line: "第n行:…".
 StockInLine ParseStockInLine(int row, const LineCells& cells);
 StockOutLine ParseStockOutLine(int row, const LineCells& cells);
 
@@ -37,8 +38,8 @@ std::optional<QString> LineAmountText(const QString& quantity, const QString& pr
 // The sum of the amount cells that are numbers, in the general number form.
 QString AmountTotalText(const QStringList& amounts);
 
-// The catalogue row a typed code or a scanned bar code fills a line from (blanks around either are
-// ignored); nothing when there is none.
+// The catalogue row a typed code or a scanned bar code fills a line from (the code cleaned as above,
+// blanks around the bar code ignored); nothing when there is none.
 std::optional<GoodsItem> GoodsForCode(Db& db, const Session& session, const QString& code);
 std::optional<GoodsItem> GoodsForBarcode(Db& db, const Session& session, const QString& barcode);
 

@@ -7,6 +7,10 @@
 // all inside one Transaction. When a transaction is already open (a trade service calling a movement)
 // the command runs as a savepoint of it, so a refusal or an error undoes the command and nothing else.
 // Errors are AppError (refusals, with the operator's text), RightDenied and DbError.
+//
+// Every goods code a line, a look-up or the stock detail passes in is taken as the books keep codes
+// (CleanName: without what shows nothing and without blanks at either end), so that a code that looks
+// like another is the same goods item, whichever window or service typed it.
 
 #include "data/DbError.h"
 #include "data/Money.h"
@@ -220,7 +224,7 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code);
 
 // Writes the columns the operator changed (after differs from before) into the row before.id, each
 // only while it still holds the value the window read; otherwise the row was changed or deleted
-// elsewhere and nothing is written. A changed code must be non-empty and held by no other row.
+// elsewhere and nothing is written. A changed code (cleaned) must be non-empty and held by no other row.
 void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& after);
 
 // ---- Movements of trades and direct sales (the callers check the rights) ------------------------

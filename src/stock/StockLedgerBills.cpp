@@ -100,8 +100,9 @@ SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bil
     };
     QList<Prepared> prepared;
     QSet<QString> added;
-    for (qsizetype i = 0; i < bill.lines.size(); ++i) {
-        const StockInLine& line = bill.lines[i];
+    const QList<StockInLine> lines = withCleanCodes(bill.lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const StockInLine& line = lines[i];
         if (line.code.isEmpty())
             continue;
         const QString where = linePrefix(line.row > 0 ? line.row : int(i + 1));
@@ -206,8 +207,9 @@ SavedBill SaveStockOutBill(Db& db, const Session& session, const StockOutBill& b
     saved.number = billNumber(db, bill.number, DocumentKind::StockOut);
 
     QList<std::pair<const StockOutLine*, Values>> prepared;
-    for (qsizetype i = 0; i < bill.lines.size(); ++i) {
-        const StockOutLine& line = bill.lines[i];
+    const QList<StockOutLine> lines = withCleanCodes(bill.lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const StockOutLine& line = lines[i];
         if (line.code.isEmpty())
             continue;
         const QString where = linePrefix(line.row > 0 ? line.row : int(i + 1));

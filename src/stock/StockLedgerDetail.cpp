@@ -3,6 +3,7 @@
 #include "stock/StockLedger.h"
 #include "stock/StockLedgerParts.h"
 
+#include "common/Helpers.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
@@ -20,7 +21,7 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code)
 {
     QSqlQuery q = db.exec(u"SELECT 流水号, 商品编号, 商品名称, 所属类别, 规格, 单位, 库存, 订货量, 警戒库存, "
                           "进货单价, 供应商, 商品说明, 备注 FROM 库存 WHERE 商品编号=? ORDER BY 流水号 LIMIT 1"_s,
-                          {code});
+                          {CleanName(code)});
     if (!q.next())
         return std::nullopt;
     StockRow r;
@@ -40,9 +41,13 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code)
     return r;
 }
 
-void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& after)
+void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& typed)
 {
     RequireRight(session, rights::SuperUser);
+    // A code typed anew is kept clean; a code left as it was is no change, whatever it holds.
+    StockRow after = typed;
+    if (typed.code != before.code)
+        after.code = CleanName(typed.code);
 
     struct Change {
         QString column;

@@ -18,8 +18,10 @@ namespace stock {
 using namespace ledger;
 
 Money ExchangeTradeGoods(Db& db, const Session& session, const QString& tradeNumber,
-                         const QList<TradeLine>& returned, const QList<TradeLine>& taken)
+                         const QList<TradeLine>& typedReturned, const QList<TradeLine>& typedTaken)
 {
+    const QList<TradeLine> returned = withCleanCodes(typedReturned);
+    const QList<TradeLine> taken = withCleanCodes(typedTaken);
     db.requireTransaction("a trade's exchange of goods");
     Transaction tx(db);
 

@@ -4,6 +4,8 @@
 
 #include "stock/StockLedger.h"
 
+#include "common/Helpers.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -14,6 +16,17 @@ namespace stock::ledger {
 
 // Text columns get '' rather than NULL for an empty value.
 QString text(const QString& s);
+
+// The lines with their goods codes as the books keep them and look them up (CleanName), whichever
+// window or service they came from: a code holding a character that shows nothing would otherwise be a
+// second goods item that looks like the first.
+template <typename Line>
+QList<Line> withCleanCodes(QList<Line> lines)
+{
+    for (Line& l : lines)
+        l.code = CleanName(l.code);
+    return lines;
+}
 
 using Values = QList<std::pair<QString, QVariant>>;
 

@@ -32,6 +32,7 @@ struct ItemTotal {
     QString shownName() const { return name.isEmpty() ? code : name; }
 };
 
+// The lines' codes must be clean already (withCleanCodes): the items carry them into the rows.
 QList<ItemTotal> sumByGoods(Db& db, const QList<TradeLine>& lines)
 {
     QList<ItemTotal> items;
@@ -139,7 +140,7 @@ void Reserve(Db& db, const QList<TradeLine>& lines)
 {
     db.requireTransaction("a reservation");
     Transaction tx(db);
-    const QList<ItemTotal> items = sumByGoods(db, lines);
+    const QList<ItemTotal> items = sumByGoods(db, withCleanCodes(lines));
     for (const ItemTotal& item : items) {
         if (item.code.isEmpty())
             continue;
@@ -156,7 +157,7 @@ void Release(Db& db, const QList<TradeLine>& lines)
 {
     db.requireTransaction("a release of reserved stock");
     Transaction tx(db);
-    for (const ItemTotal& item : sumByGoods(db, lines))
+    for (const ItemTotal& item : sumByGoods(db, withCleanCodes(lines)))
         if (item.stock) {
             const qint64 n = qMax<qint64>(item.quantity, 0);
             db.exec(u"UPDATE 库存 SET %1 WHERE 流水号 = ?"_s.arg(ReleaseReserved), {n, n, item.stock->id});
@@ -169,14 +170,15 @@ void PutBack(Db& db, const QString& tradeNumber, const QList<TradeLine>& lines)
     db.requireTransaction("putting stock back");
     Transaction tx(db);
     const QHash<QString, ShippedCost> shipped = ShippedCosts(db, tradeNumber).value_or(QHash<QString, ShippedCost>());
-    for (const ItemTotal& item : sumByGoods(db, lines))
+    for (const ItemTotal& item : sumByGoods(db, withCleanCodes(lines)))
         addToStock(db, item.stock, item.code, item.name, item.quantity, shipped.value(GoodsCodeKey(item.code)).unit());
     tx.commit();
 }
 
-IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& lines,
+IssueResult Issue(Db& db, const Session& session, const QString& tradeNumber, const QList<TradeLine>& typed,
                   StockTest test)
 {
+    const QList<TradeLine> lines = withCleanCodes(typed);
     db.requireTransaction("a trade's stock-out");
     Transaction tx(db);
     IssueResult result;
@@ -233,7 +235,8 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
 {
     db.requireTransaction("a direct sale's stock-out");
     Transaction tx(db);
-    const QList<ItemTotal> items = sumByGoods(db, sale.lines);
+    const QList<TradeLine> lines = withCleanCodes(sale.lines);
+    const QList<ItemTotal> items = sumByGoods(db, lines);
     if (!SettingOn(db, u"允许负库存"_s))
         for (const ItemTotal& item : items)
             if (isShort(item))
@@ -245,7 +248,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
     for (const ItemTotal& item : items)
         byCode.insert(GoodsCodeKey(item.code), &item);
     const QString date = DateText(sale.date.isValid() ? sale.date : Today());
-    for (const TradeLine& l : sale.lines) {
+    for (const TradeLine& l : lines) {
         const auto& stock = byCode.value(GoodsCodeKey(l.code))->stock;
         Values row{{u"单据编号"_s, result.number}, {u"经办人"_s, text(sale.handledBy)}, {u"填单时间"_s, date},
                    {u"出库原因"_s, u"售出"_s}, {u"商品编号"_s, text(l.code)}, {u"商品名称"_s, text(l.name)},
@@ -268,7 +271,7 @@ DirectSaleResult SellDirect(Db& db, const DirectSaleStockOut& sale)
 QStringList ShortGoods(Db& db, const QList<TradeLine>& lines)
 {
     QStringList codes;
-    for (const ItemTotal& item : sumByGoods(db, lines))
+    for (const ItemTotal& item : sumByGoods(db, withCleanCodes(lines)))
         if (isShort(item))
             codes << item.code;
     return codes;

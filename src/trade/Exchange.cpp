@@ -169,9 +169,9 @@ QList<trade::GoodsLine> ExchangeLinesOf(Db& db, const QString& tradeNo)
 ExchangeResult SaveExchange(Db& db, const Session& session, const Exchange& exchange)
 {
     RequireRight(session, rights::ConfirmCompletion);
-    QList<trade::GoodsLine> lines = exchange.lines;
+    QList<trade::GoodsLine> lines = trade::LinesAsKept(exchange.lines);
     for (const trade::GoodsLine& l : lines) {
-        if (l.code.trimmed().isEmpty())
+        if (l.code.isEmpty())
             throw AppError(u"商品编号不能为空!"_s);
         if (l.name.isEmpty())
             throw AppError(u"商品名称不能为空!"_s);

@@ -32,6 +32,15 @@ std::optional<int> ParseWholeNumber(const QString& text)
     return value;
 }
 
+QList<GoodsLine> LinesAsKept(QList<GoodsLine> lines)
+{
+    for (GoodsLine& l : lines) {
+        l.code = CleanName(l.code);
+        l.name = CleanName(l.name);
+    }
+    return lines;
+}
+
 std::optional<LineFailure> CheckLine(const LineTexts& t, GoodsLine* line)
 {
     // The code as the catalogue keeps it, so that the line finds its goods item and stock.

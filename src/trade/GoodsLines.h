@@ -27,6 +27,10 @@ struct GoodsLine {
     Money total;    // 合计, as typed or computed
 };
 
+// The lines with their codes and names as the catalogue keeps them (CleanName), so that a line finds
+// its goods item and stock whichever window or service passed it.
+QList<GoodsLine> LinesAsKept(QList<GoodsLine> lines);
+
 // The typed texts of a line, as its edits hold them.
 struct LineTexts {
     QString code, name, spec, unit, quantity, price, discount, total;

@@ -21,10 +21,7 @@ RegistrationInput Cleaned(const RegistrationInput& typed)
 {
     RegistrationInput in = typed;
     in.buyer = customers::StoredDetails(typed.buyer);
-    for (GoodsLine& l : in.lines) {
-        l.code = CleanName(l.code);
-        l.name = CleanName(l.name);
-    }
+    in.lines = LinesAsKept(typed.lines);
     return in;
 }
 

@@ -307,8 +307,10 @@ TradeRecord UpdateTradeDetail(Db& db, const Session& session, const TradeRecord&
     return stored->trade;
 }
 
-void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, const TradeData& after)
+void SaveTradeEdit(Db& db, const Session& session, const TradeData& before, const TradeData& typed)
 {
+    TradeData after = typed;
+    after.lines = LinesAsKept(typed.lines);
     RequireRight(session, rights::ContactCustomer);
     const QString number = before.trade.number;
 

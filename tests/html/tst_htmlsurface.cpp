@@ -306,7 +306,15 @@ private Q_SLOTS:
         // A declaration the bytes cannot be is not taken; one in a comment is no declaration.
         QTest::newRow("declared UTF-8, GBK bytes") << ToGbk(u"<meta charset=\"utf-8\"><P>价格</P>"_s)
                                                    << u"<meta charset=\"utf-8\"><P>价格</P>"_s;
+        // Under a GBK word, UTF-8 bytes are UTF-8 when they read better so, whether or not GBK happens
+        // to find a fault in them; bytes that read equally well both ways are GBK, as declared.
         QTest::newRow("declared GBK, UTF-8 bytes") << u"<meta charset=gbk><P>中</P>"_s.toUtf8() << u"<meta charset=gbk><P>中</P>"_s;
+        QTest::newRow("declared GBK, UTF-8 bytes valid GBK")
+            << u"<meta charset=gbk><P>价格</P>"_s.toUtf8() << u"<meta charset=gbk><P>价格</P>"_s;
+        QTest::newRow("declared gb2312, UTF-8 bytes valid GBK")
+            << u"<meta charset=\"gb2312\">\n<P>纯棉 T恤 包邮</P>"_s.toUtf8() << u"<meta charset=\"gb2312\">\n<P>纯棉 T恤 包邮</P>"_s;
+        QTest::newRow("declared GBK, GBK valid as UTF-8")
+            << ToGbk(u"<meta charset=gbk><P>Room 301, 3楼</P>"_s) << u"<meta charset=gbk><P>Room 301, 3楼</P>"_s;
         QTest::newRow("declared in a comment") << ToGbk(u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s)
                                                << u"<!-- <meta charset=\"utf-8\"> --><P>一些</P>"_s;
     }
@@ -322,6 +330,83 @@ private Q_SLOTS:
         f.write(bytes);
         f.close();
         QCOMPARE(html::ReadHtmlFile(path), text);
+    }
+
+    // Every GB2312 character, alone in a line, beside ASCII and as a paragraph's whole text, saved
+    // (the bytes the save writes, without its flush to disk each time) and opened again: the reader
+    // takes the bytes the way they were written.
+    void everyGb2312CharacterReadsBackAsWritten()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"template/c.htm"_s);
+        int characters = 0;
+        QStringList wrong;
+        for (int lead = 0xB0; lead <= 0xF7; ++lead) {
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                QByteArray code;
+                code.append(char(lead)).append(char(trail));
+                const QString c = FromGbk(code);
+                if (c.size() != 1 || c[0].unicode() < 0x4E00 || c[0].unicode() > 0x9FFF)
+                    continue; // the five codes at the end of row 55 hold no character
+                ++characters;
+                for (const QString& text : {u"<P>Nanjing Rd\n"_s + c + u"\n</P>"_s, u"Room 301, 3"_s + c,
+                                            u"<P>"_s + c + u"</P>"_s, c}) {
+                    QFile f(path);
+                    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    f.write(html::HtmlFileBytes(text));
+                    f.close();
+                    if (html::ReadHtmlFile(path) != text)
+                        wrong << text;
+                }
+            }
+        }
+        QCOMPARE(characters, 6763);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 read back otherwise: "_s.arg(wrong.size()) + wrong.mid(0, 12).join(u" | "_s)));
+    }
+
+    // A UTF-8 file that declares nothing, whose only accented letters are words of their own, reads as
+    // UTF-8 (not "Este produto 茅 novo"), and still so after Chinese is typed and saved.
+    void loneAccentedLetters_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString& text :
+             {u"Este produto é novo"_s, u"Questo colore è bello"_s, u"é"_s, u"<P>é\n</P>"_s, u"Ela é alta."_s,
+              u"Lui è qui"_s, u"Vou à loja"_s, u"à la carte"_s, u"C'è un problema"_s, u"Sì, è vero"_s,
+              u"<P>é novo</P>"_s, u"Il prezzo è 12 euro"_s, u"<P>Questo è</P>"_s, u"Onde é? Aqui"_s})
+            QTest::newRow(qPrintable(text)) << text;
+    }
+
+    void loneAccentedLetters()
+    {
+        QFETCH(QString, text);
+        TestAppDir dir;
+        const QString path = dir.file(u"template/a.htm"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        QCOMPARE(html::ReadHtmlFile(path), text);
+        html::WriteHtmlFile(path, text + u"\n包邮"_s);
+        QCOMPARE(html::ReadHtmlFile(path), text + u"\n包邮"_s);
+    }
+
+    // A UTF-8 file behind a byte order mark whose text is also GBK read as UTF-8: saved once, it reads
+    // as it did.
+    void byteOrderMarkFileSavedOnce()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"template/b.htm"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + u"<P>Caf茅 路</P>"_s.toUtf8());
+        f.close();
+        const QString text = html::ReadHtmlFile(path);
+        QCOMPARE(text, u"<P>Caf茅 路</P>"_s);
+        html::WriteHtmlFile(path, text);
+        QCOMPARE(html::ReadHtmlFile(path), text);
+        // A text GBK writes unmistakably stays GBK.
+        html::WriteHtmlFile(path, u"<P>价格 路</P>"_s);
+        QCOMPARE(FileBytes(path), ToGbk(u"<P>价格 路</P>"_s));
     }
 
     void writtenInTheDeclaredCharset()

@@ -165,6 +165,19 @@ private Q_SLOTS:
         QCOMPARE(shop.db().scalar(u"SELECT 毛利计算 FROM 交易"_s).toString(), r.profit.text);
     }
 
+    // Codes that hold a character that shows nothing are the goods they look like: nothing new leaves
+    // the stock and the lines are stored with the catalogue's codes.
+    void invisibleCharactersInCodes()
+    {
+        Shop shop;
+        shop.save({Line(u"A\u200B"_s, u"围巾"_s, 2, "50"), Line(u"\u202EB"_s, u"手套"_s, 1, "20"),
+                   Line(u"C\uFEFF"_s, u"帽子"_s, 1, "8")});
+        QCOMPARE(shop.stock(), u"A:8/0 B:3/0 C:4/0"_s);
+        QCOMPARE(shop.lines(), u"A ×2 =100; B ×1 =20; C ×1 =8"_s);
+        QCOMPARE(shop.stockOut(), u"出售 A ×2 =100; 出售 B ×1 =20; 换货 C ×1 =8"_s);
+        QCOMPARE(ErrorOf([&] { shop.save({Line(u"\u200B"_s, u"围巾"_s, 1, "50")}); }), u"商品编号不能为空!"_s);
+    }
+
     void fullReturn()
     {
         Shop shop;

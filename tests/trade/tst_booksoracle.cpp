@@ -864,8 +864,13 @@ private:
     // A customer the model has not met yet was made since, with nothing.
     Points& pointsOf(const QString& name) { return m_points[name]; }
 
-    // X = 交易额 + amount − 已换算金额 gives X ÷ 购物金额 whole points, down to the next whole step when X is
-    // below zero (a refund), never taking the customer below zero points.
+    // The program's points rule, as the model works it out. A trade's real completion or a counter sale
+    // converts only what its amount differs from the amount it was converted with before (nothing
+    // before its first conversion), not its whole amount again. With that difference as the amount,
+    // X = 交易额 + amount − 已换算金额 gives n = X ÷ 购物金额 whole points: truncated when X is at or
+    // above zero, down to the next whole step when X is below zero (a refund: −0.5 step takes a whole
+    // point back), and n never takes the customer below zero points (points redeemed stay redeemed).
+    // Then 积分 += n, 交易额 += amount, 已换算金额 += n × 购物金额.
     void convert(const QString& name, Money amount)
     {
         Points& p = pointsOf(name);

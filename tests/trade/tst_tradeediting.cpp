@@ -16,6 +16,7 @@
 #include "trade/TradeEditing.h"
 #include "trade/TradeLifecycle.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -160,6 +161,24 @@ private Q_SLOTS:
         const ShopFixture::Snapshot s = shop->snapshot(Touched);
         SaveTradeEdit(db(), shop->session, before, before);
         QCOMPARE(shop->diff(s), QStringList());
+    }
+
+    // A code holding what shows nothing is the goods item it looks like: its reservation moves, no
+    // second stock row appears and the line keeps the catalogue's code.
+    void invisibleCharactersInCodes()
+    {
+        const TradeData before = load();
+        TradeData after = before;
+        after.lines[0].code = u"\u202EA\u200B"_s;
+        after.lines[0].quantity = 5;
+        after.lines[1].code = u"B\uFEFF"_s;
+        SaveTradeEdit(db(), shop->session, before, after);
+        QStringList stock;
+        QSqlQuery q = db().exec(u"SELECT 商品编号, 库存, 订货量 FROM 库存 ORDER BY 流水号"_s);
+        while (q.next())
+            stock << u"%1:%2/%3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        QCOMPARE(stock, (QStringList{u"A:10/6"_s, u"B:5/1"_s}));
+        QCOMPARE(load().lines[0].code + load().lines[1].code, u"AB"_s);
     }
 
     void saveWithoutLinesReleasesEverything()

@@ -1,9 +1,11 @@
 // The same random operations on a data file and on a server give the same books, row by row (row
 // numbers aside), and the same answers along the way: what each operation did, what a customer lookup
 // and a trade search found. The names are drawn as operators paste them: full-width and accented
-// letters, letters in either case, and characters that show nothing. Runs where QUORVEL_TEST_SERVER
-// names a server (the "@server" run); a failure prints its seed. QUORVEL_ORACLE_SEEDS and
-// QUORVEL_ORACLE_STEPS set the seeds of each row and the steps of each run, as for the books' oracle.
+// letters, letters in either case, letters whose case mapping differs between libraries, and
+// characters that show nothing. Runs where QUORVEL_TEST_SERVER names a server (the "@server" run).
+// Every seed of a row runs, and the row's failures are listed together, each with its seed.
+// QUORVEL_ORACLE_SEEDS and QUORVEL_ORACLE_STEPS set the seeds of each row and the steps of each run,
+// and QUORVEL_ORACLE_SEED=s runs the printed seed s again in every row, as for the books' oracle.
 
 #include "TestAppDir.h"
 #include "TestDoubles.h"
@@ -178,6 +180,13 @@ private Q_SLOTS:
         // searches, on either backend.
         QTest::newRow("case beyond ASCII")
             << QStringList{u"ＡＢ"_s, u"ａｂ"_s, u"Äx"_s, u"äx"_s} << 20 << true;
+        // Letters the libraries map apart or not at all: the dotted capital I (its simple lower case is
+        // i), the dotless i, the Kelvin and Ohm signs, the capital sharp s, the long s, a titlecase
+        // digraph, Greek final sigma.
+        QTest::newRow("letters mapped apart")
+            << QStringList{u"\u0130x"_s, u"ix"_s, u"Ix"_s, u"\u0131x"_s, u"\u212A1"_s, u"k1"_s, u"\u2126"_s, u"ω"_s,
+                           u"\u1E9E"_s, u"ß"_s, u"\u017Fa"_s, u"sa"_s, u"\u01C5a"_s, u"\u01C6a"_s, u"ς"_s, u"Σ"_s}
+            << 20 << true;
     }
 
     void sameBooks()
@@ -194,8 +203,15 @@ private Q_SLOTS:
             seeds = more;
         const int longer = qEnvironmentVariableIntValue("QUORVEL_ORACLE_STEPS");
         const int steps = longer > 0 ? longer : 60;
-        for (int i = 0; i < seeds; ++i) {
-            const quint32 seed = QRandomGenerator::global()->generate();
+        QList<quint32> drawn;
+        bool given = false;
+        if (const quint32 again = qEnvironmentVariable("QUORVEL_ORACLE_SEED").toUInt(&given); given)
+            drawn << again;
+        else
+            for (int i = 0; i < seeds; ++i)
+                drawn << QRandomGenerator::global()->generate();
+        QStringList failures;
+        for (const quint32 seed : drawn) {
             QStringList onFile;
             QStringList onServer;
             {
@@ -208,9 +224,12 @@ private Q_SLOTS:
                 TestAppDir dir;
                 onServer = Run(seed, names, searches).play(dir.db(), steps);
             }
-            QVERIFY2(onFile == onServer,
-                     qPrintable(u"seed %1, %2"_s.arg(seed).arg(firstDifference(onFile, onServer))));
+            if (onFile != onServer)
+                failures << u"seed %1, %2"_s.arg(seed).arg(firstDifference(onFile, onServer));
         }
+        qInfo("%lld seeds × %d steps, %lld failed", qlonglong(drawn.size()), steps, qlonglong(failures.size()));
+        QVERIFY2(failures.isEmpty(), qPrintable(u"%1 of %2 seeds failed:\n"_s.arg(failures.size()).arg(drawn.size())
+                                                + failures.join(u"\n"_s)));
     }
 };
 
