@@ -226,7 +226,7 @@ void useRule(sqlite3* handle, bool everyLetter)
     sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, nullptr,
                                 everyLetter ? compareEveryLetter : compareAsciiLetters, nullptr);
     for (const int count : {2, 3})
-        sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+        sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    everyLetter ? &everyLetterMark : nullptr, likeFunction, nullptr, nullptr, nullptr);
 }
 
@@ -339,7 +339,7 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
     if (exec(handle, u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         throw DbError(u"数据正忙（另一台电脑正在打开或保存数据），请稍后再试。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
     const auto orderMovesFn = [handle](bool present) {
-        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                                    present ? orderMovesFunction : nullptr, nullptr, nullptr, nullptr);
     };
     const auto giveUp = [&] {
