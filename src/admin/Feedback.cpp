@@ -1,5 +1,6 @@
 #include "admin/Feedback.h"
 
+#include "common/BoundedReply.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
 
@@ -66,6 +67,10 @@ QString ResultMessage(SendResult result)
     return u"网路故障，发送失败！"_s;
 }
 
+namespace {
+constexpr qint64 FeedbackAnswerLimit = 64 * 1024;
+} // namespace
+
 FeedbackSender::FeedbackSender(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
 void FeedbackSender::send(const QUrl& address, const QByteArray& body, const Proxy& proxy, int timeoutMs)
@@ -79,6 +84,8 @@ void FeedbackSender::send(const QUrl& address, const QByteArray& body, const Pro
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
     m_reply = m_manager->post(request, body);
+    // Only the answer's status is read; a page of its own is cut as it arrives.
+    BoundReply(m_reply, {FeedbackAnswerLimit, timeoutMs});
     connect(m_reply, &QNetworkReply::finished, this, &FeedbackSender::replied);
 }
 

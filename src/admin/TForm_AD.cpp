@@ -4,6 +4,7 @@
 #include "common/FormUi.h"
 
 #include "admin/AboutNews.h"
+#include "common/BoundedReply.h"
 #include "common/ShellWidget.h"
 #include "html/BoundedDocument.h"
 
@@ -19,9 +20,9 @@ using namespace Qt::Literals::StringLiterals;
 TForm_AD* Form_AD = nullptr;
 
 namespace {
-// A page that has not arrived by then is given up, so that the window never waits forever.
+// A page that has not arrived whole by then is given up, so that the window never waits forever.
 constexpr int PageTimeoutMs = 20000;
-// A page larger than this is not a news page.
+// A page larger than this, headers included, is not a news page: it is cut as it arrives.
 constexpr qint64 PageLimit = 4 * 1024 * 1024;
 const QString PageNotShownText = u"商情页面太大或嵌套太深，不能在这里显示。"_s;
 } // namespace
@@ -80,6 +81,7 @@ void TForm_AD::FormShow()
     ++m_requests;
     ui->StatusBar1->showMessage(u"正在打开 %1"_s.arg(m_page.toString()));
     m_reply = m_manager->get(request);
+    BoundReply(m_reply, {PageLimit, PageTimeoutMs});
     connect(m_reply, &QNetworkReply::finished, this, &TForm_AD::replied);
 }
 
@@ -91,9 +93,10 @@ void TForm_AD::replied()
     ui->StatusBar1->clearMessage();
     const QUrl finalUrl = reply->url();
     if (reply->error() != QNetworkReply::NoError || finalUrl.scheme().toLower() != u"https"_s) {
-        showText(u"无法打开商情页面：%1\n%2"_s.arg(m_page.toString(), reply->errorString()));
+        const QString cut = CutReplyText(reply);
+        showText(u"无法打开商情页面：%1\n%2"_s.arg(m_page.toString(), cut.isEmpty() ? reply->errorString() : cut));
     } else {
-        const QByteArray body = reply->read(PageLimit);
+        const QByteArray body = reply->readAll();
         // The page's own character set when it names one in its header, else UTF-8 (QTextBrowser reads a
         // <meta charset> itself only when given bytes, which it does not take).
         QString charset = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(u"charset="_s, 1)

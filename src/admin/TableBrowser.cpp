@@ -6,6 +6,7 @@
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "data/OwnSchema.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
 #include "data/ServerDb.h"
@@ -633,8 +634,10 @@ public:
 
     bool install(sqlite3* db)
     {
-        return m_db && sqlite3_create_function_v2(db, "printf", -1, SQLITE_UTF8, this, call, nullptr, nullptr, nullptr) == SQLITE_OK
-            && sqlite3_create_function_v2(db, "format", -1, SQLITE_UTF8, this, call, nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Pure functions of their arguments, as SQLite's own printf() and format() are.
+        constexpr int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+        return m_db && sqlite3_create_function_v2(db, "printf", -1, flags, this, call, nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_create_function_v2(db, "format", -1, flags, this, call, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
 private:
@@ -779,6 +782,7 @@ void runInCopy(const QByteArray& file, const QByteArray& statement, int timeLimi
     const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw AppError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(QFile::decodeName(file))));
+    HardenConnection(db);
     lettercase::Register(db);
     // Without the authorizer the connection is not used at all.
     if (sqlite3_set_authorizer(db, authorizeRead, nullptr) != SQLITE_OK)

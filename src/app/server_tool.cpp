@@ -12,18 +12,40 @@
 #include "data/ServerDb.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-const char* const Usage = "usage: quorvel-server create ADDRESS\n"
-                          "       quorvel-server grant ADDRESS\n"
-                          "       quorvel-server upload FILE ADDRESS\n"
-                          "       quorvel-server download ADDRESS FILE\n"
-                          "The books of quorvel on a PostgreSQL server; ADDRESS is a PostgreSQL URI\n"
-                          "without a password (postgresql://user@host/database?sslmode=require).\n"
-                          "  -h, --help  show this help and end\n"
-                          "  --version   show the version and end\n";
+// In the language of its refusals (data layer, server): one language on every line it writes.
+const char* const Usage = "用法：quorvel-server create 地址\n"
+                          "      quorvel-server grant 地址\n"
+                          "      quorvel-server upload 文件 地址\n"
+                          "      quorvel-server download 地址 文件\n"
+                          "把 quorvel 的账目放在 PostgreSQL 服务器上。地址是不含口令的 PostgreSQL URI\n"
+                          "（postgresql://user@host/database?sslmode=require），口令写在 ~/.pgpass 中。\n"
+                          "  create      在空的数据库上建立本店的数据表\n"
+                          "  grant       让只读角色 quorvel_reader 读取账目的数据表\n"
+                          "  upload      把数据文件的账目复制到这样的数据库\n"
+                          "  download    把数据库的账目复制到新的数据文件\n"
+                          "  -h, --help  显示本帮助并结束\n"
+                          "  --version   显示版本并结束\n";
+
+// A download stopped by Ctrl-C, a hang-up or kill leaves nothing beside the name it was to have: the
+// handler removes the files it was writing (unlink is safe in a handler), then ends as the signal would.
+std::vector<std::string> downloadSideFiles;
+
+void removeDownloadSideFiles(int received)
+{
+    for (const std::string& file : downloadSideFiles)
+        unlink(file.c_str());
+    std::signal(received, SIG_DFL);
+    std::raise(received);
+}
 
 int usage()
 {
@@ -63,27 +85,29 @@ int main(int argc, char** argv)
     try {
         if (command == QLatin1StringView("create") && args.size() == 3) {
             const bool reader = server::CreateSchema(args[2]);
-            std::printf("created the shop's tables on %s\n", qUtf8Printable(args[2].trimmed()));
+            std::printf("已在 %s 上建立本店的数据表。\n", qUtf8Printable(args[2].trimmed()));
             if (!reader)
-                std::fprintf(stderr, "the server has no role %s: the free query (SQL查询) stays refused until the "
-                                     "administrator makes it and quorvel-server grant is run\n",
+                std::fprintf(stderr, "服务器上没有角色 %s：管理员建立它并运行 quorvel-server grant 之前，SQL查询不能使用。\n",
                              qUtf8Printable(server::ReaderRole));
             return 0;
         }
         if (command == QLatin1StringView("grant") && args.size() == 3) {
             server::GrantReader(args[2]);
-            std::printf("%s may read the books on %s\n", qUtf8Printable(server::ReaderRole),
-                        qUtf8Printable(args[2].trimmed()));
+            std::printf("%s 可以读取 %s 上的账目了。\n", qUtf8Printable(server::ReaderRole), qUtf8Printable(args[2].trimmed()));
             return 0;
         }
         if (command == QLatin1StringView("upload") && args.size() == 4) {
             server::CopyUp(args[2], args[3]);
-            std::printf("copied %s up to %s\n", qUtf8Printable(args[2]), qUtf8Printable(args[3].trimmed()));
+            std::printf("已把 %s 的账目复制到 %s。\n", qUtf8Printable(args[2]), qUtf8Printable(args[3].trimmed()));
             return 0;
         }
         if (command == QLatin1StringView("download") && args.size() == 4) {
+            for (const QString& side : server::CopyDownSideFiles(args[3]))
+                downloadSideFiles.push_back(QFile::encodeName(side).toStdString());
+            for (const int stop : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(stop, removeDownloadSideFiles);
             server::CopyDown(args[2], args[3]);
-            std::printf("copied %s down to %s\n", qUtf8Printable(args[2].trimmed()), qUtf8Printable(args[3]));
+            std::printf("已把 %s 的账目复制到 %s。\n", qUtf8Printable(args[2].trimmed()), qUtf8Printable(args[3]));
             return 0;
         }
     } catch (const DbError& e) {

@@ -2,6 +2,11 @@
 
 #include "data/Backup.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,4 +50,15 @@ bool WriteOwnerFile(const QString& path, const QByteArray& bytes)
 {
     OwnerFile file(path);
     return file.open() && file.write(bytes) == bytes.size() && file.commit();
+}
+
+void RemoveStaleSideFiles(const QString& target)
+{
+    const QFileInfo info(target);
+    // The side file's name: the target's and six letters or digits (QTemporaryFile's XXXXXX).
+    const QRegularExpression side(u"^"_s + QRegularExpression::escape(info.fileName()) + u"\\.[A-Za-z0-9]{6}$"_s);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo& f : QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (side.match(f.fileName()).hasMatch() && f.lastModified().toUTC() < before)
+            QFile::remove(f.filePath());
 }

@@ -32,3 +32,7 @@ private:
 
 // Writes bytes as the whole file at path (through OwnerFile); false when it could not.
 bool WriteOwnerFile(const QString& path, const QByteArray& bytes);
+
+// Removes the side files of target that a writer killed before its rename left behind: those not
+// touched for a minute, so that a write running in another program at this moment keeps its own.
+void RemoveStaleSideFiles(const QString& target);

@@ -1,6 +1,7 @@
 #include "common/Registry.h"
 
 #include "common/IniFile.h"
+#include "common/OwnerFile.h"
 #include "data/DbError.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ QString IniRegistry::DefaultFile()
 
 void IniRegistry::writeString(const QString& keyPath, const QString& name, const QString& value)
 {
+    // Every start writes here: a write killed between its side file and the rename is cleared then.
+    RemoveStaleSideFiles(m_file);
     IniFile ini(m_file);
     ini.load();
     if (!ini.setValue(keyPath, name, value) || !QDir().mkpath(QFileInfo(m_file).absolutePath()) || !ini.save())

@@ -1,5 +1,6 @@
 #include "customers/SmsGateway.h"
 
+#include "common/BoundedReply.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
 #include "html/HtmlSource.h"
@@ -83,6 +84,8 @@ SmsGateway::SmsGateway(QObject* parent) : QObject(parent), m_network(new QNetwor
 
 QString SmsGateway::errorText(QNetworkReply* reply)
 {
+    if (const QString cut = CutReplyText(reply); !cut.isEmpty())
+        return cut;
     // Qt's texts name the address, and the login's holds the password: only the host is kept.
     QString text = reply->errorString();
     const QUrl url = reply->url();
@@ -128,6 +131,7 @@ bool SmsGateway::login(const QString& number, const QString& password, const QSt
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     m_areaCode = areaCode;
     QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    BoundReply(reply, SmsAnswerBounds);
     m_login = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
@@ -173,9 +177,10 @@ void SmsGateway::startSend(const QString& number, const QString& text)
     url.setPath(service.path() + u"/service/sendmsg_pop.php"_s);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    BoundReply(reply, SmsAnswerBounds);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError && reply->bytesAvailable() == 0) {
+        if (!CutReplyText(reply).isEmpty() || (reply->error() != QNetworkReply::NoError && reply->bytesAvailable() == 0)) {
             Q_EMIT failed(u"短信发送失败："_s + errorText(reply));
             return;
         }

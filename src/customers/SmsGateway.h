@@ -5,6 +5,8 @@
 // The service's two base addresses are settings (config.ini [Web] SmsAccount for the login,
 // SmsService for the sending pages), empty by default.
 
+#include "common/BoundedReply.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -38,8 +40,11 @@ QByteArray SmsQueryValue(const QString& value);
 // The service's answer page as plain text: HTML is reduced to its text (no link followed, no picture
 // or style fetched, no script run, no table built).
 QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType);
-// The most of an answer that is read: the service answers a line or two.
+// The most of an answer that is taken, headers included: the service answers a line or two. An answer
+// is given up when it has not come whole within the time.
 constexpr qint64 SmsAnswerLimit = 64 * 1024;
+constexpr int SmsAnswerTimeMs = 30000;
+inline constexpr ReplyBounds SmsAnswerBounds{SmsAnswerLimit, SmsAnswerTimeMs};
 
 class SmsGateway : public QObject {
     Q_OBJECT

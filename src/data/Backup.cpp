@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/ForkGuard.h"
 #include "data/LetterCase.h"
+#include "data/OwnSchema.h"
 #include "data/ServerDb.h"
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
@@ -61,6 +62,7 @@ struct Connection {
         const auto holding = forkguard::HoldForks();
         if (sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK)
             return false;
+        HardenConnection(handle);
         lettercase::Register(handle);
         return true;
     }
@@ -392,7 +394,9 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     for (const schema::Table* table : schema::TablesOf(kind))
         if (!present.contains(table->name.toCaseFolded()) && !schema::LaterTables().contains(table->name))
             missing.append(table->name);
-    return missing.isEmpty() ? QString() : u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
+    if (!missing.isEmpty())
+        return u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
+    return ForeignSchemaObjects(c.handle, kind);
 }
 
 qint64 ChangeCount(Db& db)

@@ -3,6 +3,7 @@
 #include "data/Backup.h"
 #include "data/DbError.h"
 #include "data/LetterCase.h"
+#include "data/OwnSchema.h"
 #include "data/SchemaScript.h"
 #include "data/BackgroundCount.h"
 #include "data/ServerDb.h"
@@ -74,7 +75,8 @@ QString fileUri(const QString& path, const char* mode)
         + u"?mode="_s + QLatin1StringView(mode);
 }
 
-QSqlDatabase openConnection(const QString& name, const QString& path, const char* mode)
+QSqlDatabase openConnection(const QString& name, const QString& path, const char* mode,
+                            SchemaTrust trust = SchemaTrust::Distrusted)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
     db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
@@ -85,6 +87,7 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
         QSqlDatabase::removeDatabase(name);
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
     }
+    HardenConnection(NativeHandle(db), trust);
     lettercase::Register(NativeHandle(db));
     return db;
 }
@@ -274,7 +277,7 @@ void Db::upgradeEarlierFile()
     // Indexes an earlier build made that no list reads any more: a trade's few goods lines are sorted
     // by name without one, and it cost a tenth of the goods lines' size; the customers holding ranking
     // figures are found in row order now.
-    static const QStringList retiredIndexes{u"ix_货品列表_交易编号_名称_zhkey"_s, u"ix_客户_交易次数_毛利"_s};
+    static const QStringList& retiredIndexes = RetiredIndexes();
     struct Needs {
         bool count, logCount, settingsIndex, customerTrades;
         QStringList indexes;
@@ -393,7 +396,8 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
             throw DbError(u"数据文件正在被恢复或优化，请稍后再试：%1"_s.arg(shown),
                           u"cannot lock "_s + QDir::toNativeSeparators(m_stations->path()));
     }
-    QSqlDatabase db = openConnection(m_name, settings.path, "rw");
+    // Checked above to hold only the program's own schema (checkOwnFile).
+    QSqlDatabase db = openConnection(m_name, settings.path, "rw", SchemaTrust::CheckedOwn);
     try {
         execOn(db, settings.shared ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s, {});
         // The upgrade's steps need not reach the disk one by one: a step lost to a power cut is taken
@@ -471,6 +475,7 @@ void Db::openServer(schema::DbFile kind)
     QSqlDatabase db = OpenServerConnection(m_name, m_settings.server);
     m_dialect = Dialect(Backend::Server);
     QString failure;
+    bool lost = false;
     try {
         QSet<QString> present;
         for (QSqlQuery q = execOn(db, u"SELECT table_name FROM information_schema.tables "
@@ -488,11 +493,15 @@ void Db::openServer(schema::DbFile kind)
             failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
     } catch (const DbError& e) {
         failure = e.detail().isEmpty() ? e.message() : e.detail();
+        // A server that went away while it was asked (a restart) says nothing of the books.
+        lost = server::ConnectionLost(db, e.detail());
     }
     if (!failure.isEmpty()) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
+        if (lost)
+            throw DbError(u"无法连接数据库服务器：%1"_s.arg(shown), failure);
         throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
     }
     // Books made by an earlier build get the search indexes, the sort indexes ending with the key, the
@@ -548,6 +557,7 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
     // Then read-only through SQLite: the schema's pages are sound and every table of the kind is there.
     const QString name = u"check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
+    QString foreign;
     {
         QSqlDatabase check = openConnection(name, path, "ro");
         try {
@@ -568,6 +578,9 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
                 if (!missing.isEmpty())
                     failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
             }
+            // Before anything of the file runs: its triggers fire on the program's first write.
+            if (failure.isEmpty())
+                foreign = ForeignSchemaObjects(NativeHandle(check), kind, shown);
         } catch (const DbError& e) {
             failure = e.detail().isEmpty() ? e.message() : e.detail();
         }
@@ -576,6 +589,8 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
     QSqlDatabase::removeDatabase(name);
     if (!failure.isEmpty())
         throw notOurs(failure);
+    if (!foreign.isEmpty())
+        throw DbError(foreign);
 }
 
 std::unique_ptr<Db> Db::Beside(const ConnectionSettings& settings, const QString& connectionName)
@@ -1061,6 +1076,7 @@ static bool CopyIsSound(const QString& file)
         check.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         check.setDatabaseName(file);
         if (check.open()) {
+            HardenConnection(NativeHandle(check));
             lettercase::Register(NativeHandle(check));
             QSqlQuery q(check);
             sound = q.exec(u"PRAGMA quick_check"_s) && q.next() && q.value(0).toString() == u"ok"_s;

@@ -287,7 +287,7 @@ void useRule(sqlite3* handle, Rule rule)
     sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, ruleData,
                                 ruleData ? compareEveryLetter : compareAsciiLetters, nullptr);
     for (const int count : {2, 3})
-        sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+        sqlite3_create_function_v2(handle, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    ruleData, likeFunction, nullptr, nullptr, nullptr);
 }
 
@@ -415,7 +415,7 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
     if (exec(handle, u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         throw DbError(u"数据正忙（另一台电脑正在打开或保存数据），请稍后再试。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
     const auto orderMovesFn = [handle](bool present) {
-        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                                    present ? orderMovesFunction : nullptr, nullptr, nullptr, nullptr);
     };
     // The file keeps the order it had, and the connection compares by it.

@@ -2,11 +2,13 @@
 
 #include "data/Backup.h"
 #include "data/Db.h"
+#include "data/OwnSchema.h"
 #include "data/LetterCase.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SchemaScript.h"
 #include "data/ServerDb.h"
+#include "data/StationLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +270,7 @@ void openFile(Connection& c, const QString& file, bool readOnly)
     c.db.setDatabaseName(file);
     if (!c.db.open())
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(file)), c.db.lastError().text());
+    HardenConnection(NativeHandle(c.db));
     lettercase::Register(NativeHandle(c.db));
 }
 
@@ -330,12 +333,23 @@ void CopyUp(const QString& dataFile, const QString& uri)
     }
 }
 
+QStringList CopyDownSideFiles(const QString& dataFile)
+{
+    const QString temp = dataFile + u".part"_s;
+    return {temp, temp + u"-journal"_s, temp + u"-wal"_s, temp + u"-shm"_s, StationsLockPath(temp)};
+}
+
 void CopyDown(const QString& uri, const QString& dataFile)
 {
     if (QFileInfo::exists(dataFile))
         throw DbError(u"数据文件已经存在：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
     const QString temp = dataFile + u".part"_s;
-    QFile::remove(temp);
+    const auto removeSideFiles = [&dataFile] {
+        for (const QString& side : CopyDownSideFiles(dataFile))
+            QFile::remove(side);
+    };
+    // What a copy killed before left behind: its journal would otherwise be taken for this copy's.
+    removeSideFiles();
     try {
         CreateDataFile(temp, schema::DbFile::Main);
         {
@@ -363,10 +377,10 @@ void CopyDown(const QString& uri, const QString& dataFile)
         }
         if (!QFile::rename(temp, dataFile))
             throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
+        // The stations lock of the file while it was made: the new file gets its own at its first open.
+        removeSideFiles();
     } catch (...) {
-        QFile::remove(temp);
-        for (const QString& side : {u"-wal"_s, u"-shm"_s, u"-journal"_s})
-            QFile::remove(temp + side);
+        removeSideFiles();
         throw;
     }
 }

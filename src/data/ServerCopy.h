@@ -4,6 +4,7 @@
 // must be the same on both sides.
 
 #include <QString>
+#include <QStringList>
 
 namespace server {
 
@@ -15,5 +16,10 @@ void CopyUp(const QString& dataFile, const QString& uri);
 // Copies the books of a server database into a new data file (which must not exist yet), made from
 // the schema like every fresh data file. DbError names what failed; no file is left then.
 void CopyDown(const QString& uri, const QString& dataFile);
+
+// The files a copy down into dataFile writes beside it while it runs: the file being made, SQLite's
+// journals of it and its stations lock. None is left after the copy, whether it succeeded or failed;
+// a copy killed outright leaves them to the next copy to that name, or to the one who stopped it.
+QStringList CopyDownSideFiles(const QString& dataFile);
 
 } // namespace server

@@ -1,6 +1,7 @@
 #include "data/SortKeys.h"
 
 #include "data/Db.h"
+#include "data/OwnSchema.h"
 
 #include "data/DbError.h"
 #include "data/LetterCase.h"
@@ -180,6 +181,7 @@ public:
         if (InWalMode(handle)) {
             if (sqlite3_open_v2(sqlite3_db_filename(handle, "main"), &m_reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
                 throw failed(m_reader, u"open"_s);
+            HardenConnection(m_reader);
             lettercase::Register(m_reader);
             sqlite3_busy_timeout(m_reader, BusyTimeoutMs);
             reader = m_reader;
@@ -581,7 +583,9 @@ void InstallSortKeys(const QSqlDatabase& db)
     if (!h)
         throw DbError(u"数据库操作失败。"_s, u"no SQLite handle for the sort keys"_s);
     UCollator* collator = openCollator();
-    if (sqlite3_create_function_v2(h, "zh_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, collator, zhKey, nullptr,
+    // Called by the program's own statements and by this connection's TEMP triggers only: never by
+    // anything a data file holds.
+    if (sqlite3_create_function_v2(h, "zh_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, collator, zhKey, nullptr,
                                    nullptr, closeCollator)
         != SQLITE_OK)
         throw DbError(u"数据库操作失败。"_s, QString::fromUtf8(sqlite3_errmsg(h)));

@@ -2,6 +2,7 @@
 
 #include "data/BackgroundCount.h"
 #include "data/Db.h"
+#include "data/OwnSchema.h"
 #include "data/DbError.h"
 #include "data/ForkGuard.h"
 #include "data/LetterCase.h"
@@ -396,6 +397,7 @@ public:
         }
         // Another connection's lock is waited for between slices, where a stop is seen at once: a
         // slice that meets one only briefly gives way.
+        HardenConnection(m_handle);
         sqlite3_busy_timeout(m_handle, 20);
         // A slice's commit does not wait for the disk: it would hold the write lock through the sync,
         // and the operator's next write with it (on a busy disk, hundreds of ms at the first login

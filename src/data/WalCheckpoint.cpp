@@ -1,6 +1,7 @@
 #include "data/WalCheckpoint.h"
 
 #include "data/Db.h"
+#include "data/OwnSchema.h"
 #include "data/ForkGuard.h"
 
 #include <sqlite3.h>
@@ -65,6 +66,7 @@ Checkpointer::Checkpointer(sqlite3* program, const QString& path)
             const auto holding = forkguard::HoldForks();
             sqlite3* handle = nullptr;
             if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                HardenConnection(handle);
                 // The copy syncs the file as the program's own commits would have. A passive copy takes
                 // no lock the program waits for: pages its readers still need, or written meanwhile, are
                 // left for the next one. Closing copies nothing: the program's connection is open.

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/LetterCase.h"
+#include "data/OwnSchema.h"
 #include "common/ReaderCopy.h"
 
 #include <QAtomicInt>
@@ -363,7 +364,13 @@ public:
             close();
             throw NotOldData(path);
         }
+        HardenConnection(NativeHandle(db));
         lettercase::Register(NativeHandle(db));
+        // The earlier version made neither: one here would run its own code as its tables are read.
+        if (const QString foreign = ForeignCodeObjects(NativeHandle(db)); !foreign.isEmpty()) {
+            close();
+            throw AppError(foreign);
+        }
     }
     ~SqliteOldDatabase() override { close(); }
     SqliteOldDatabase(const SqliteOldDatabase&) = delete;

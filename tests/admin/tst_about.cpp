@@ -3,6 +3,7 @@
 // what its bounds allow.
 
 #include "HeapPeak.h"
+#include "HostilePeer.h"
 #include "LoopbackCertificate.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -286,6 +287,34 @@ private Q_SLOTS:
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
         QVERIFY2(browser->toPlainText().trimmed().startsWith(shown), qPrintable(browser->toPlainText().left(80)));
+        QVERIFY(msg.shown().isEmpty());
+    }
+
+    // A page that never ends is cut while it arrives, past the page's limit: the window says why, the
+    // server got out little more than the limit and the program held it once at most.
+    void endlessPageCutWhileArriving()
+    {
+        TestAppDir dir;
+        ScriptedMsg msg;
+        TrustTestCertificate trust;
+        testsupport::HostilePeer peer(testsupport::LoopbackCertificate, testsupport::LoopbackKey);
+        QVERIFY(peer.port() != 0);
+        SetWeb(dir, u"News"_s, peer.base("https") + u"/endless"_s);
+        TForm_AD news;
+        auto* browser = news.findChild<QTextBrowser*>(u"CppWebBrowser1"_s);
+        QSignalSpy finished(&news, &TForm_AD::pageFinished);
+        testsupport::WorkTime clock;
+        const long long heap = testsupport::HeapPeak::of([&] {
+            news.show();
+            QVERIFY(finished.wait(60000));
+        });
+        const qint64 sent = peer.sentOn(u"/endless"_s);
+        qInfo("%s, %lld bytes of heap at most, %lld bytes taken from the server", qPrintable(clock.describe()), heap, sent);
+        QCOMPARE(browser->toPlainText(), u"无法打开商情页面：%1/endless\n对方的答复超过 4194304 字节，已中止。"_s.arg(peer.base("https")));
+        QVERIFY2(sent >= 0 && sent < 40 * 1024 * 1024, qPrintable(u"%1 bytes taken"_s.arg(sent)));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(heap < 64 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
+        QVERIFY_WITHIN(clock, 20000, u"endless page"_s);
         QVERIFY(msg.shown().isEmpty());
     }
 };

@@ -113,6 +113,8 @@ private Q_SLOTS:
         QTest::newRow("SQLite file of other tables") << u"foreign"_s;
         QTest::newRow("truncated copy") << u"truncated"_s;
         QTest::newRow("the data file itself") << u"self"_s;
+        // The books' own copy, carrying a trigger that would run the operator's next save for good.
+        QTest::newRow("copy with a trigger of its own") << u"trigger"_s;
     }
 
     void restoreRefusesUnfitFiles()
@@ -140,6 +142,18 @@ private Q_SLOTS:
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() * 2 / 3));
+        } else if (kind == u"trigger"_s) {
+            QCOMPARE(BackupDataTo(dir.db(), file, dir.path()), CopyResult::Done);
+            const QString name = u"foreign"_s;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH RECURSIVE "
+                               "c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) SELECT x FROM c); END"_s));
+            }
+            QSqlDatabase::removeDatabase(name);
         } else {
             file = dir.file(u"db17.mdb"_s);
         }
@@ -147,6 +161,8 @@ private Q_SLOTS:
         const RestoreOutcome outcome = RestoreDataFile(file, dir.path(), Now);
         QVERIFY(!outcome.done);
         QVERIFY(!outcome.problem.isEmpty());
+        if (kind == u"trigger"_s)
+            QCOMPARE(outcome.problem, u"数据文件含有本系统不建立的触发器“tr_runaway”。"_s);
         QCOMPARE(Digest(dir.file(u"db17.mdb"_s)), before);
         QCOMPARE(Customers(dir.db()), QStringList{u"wang"_s});
         QCOMPARE(QDir(dir.path()).entryList({u"*restore*"_s}, QDir::Files), QStringList());

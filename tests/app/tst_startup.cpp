@@ -23,6 +23,7 @@
 #include "data/SubstringIndex.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QDir>
@@ -302,6 +303,21 @@ private Q_SLOTS:
         // A value with a line break is refused, not planted as lines of its own.
         QVERIFY_THROWS_EXCEPTION(AppError, onDisk.writeString(RegistryKeyThisVersion, u"Path"_s, u"a\n[x]\nVer=9"_s));
         QCOMPARE(onDisk.readString(RegistryKeyThisVersion, u"Ver"_s), u"1.7"_s);
+
+        // A write killed before its rename left its side file: the next write (every start makes one)
+        // clears it. One written a moment ago may be another program's write in progress: it stays.
+        const QString killed = home.filePath(u"Brimwell/registry.ini.Ab12Cd"_s);
+        const QString running = home.filePath(u"Brimwell/registry.ini.Ef34Gh"_s);
+        for (const QString& side : {killed, running})
+            writeFile(side, "[x]\n");
+        {
+            QFile f(killed);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        onDisk.writeString(RegistryKeyThisVersion, u"Ver"_s, u"1.7"_s);
+        QCOMPARE(QDir(home.filePath(u"Brimwell"_s)).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"registry.ini"_s, u"registry.ini.Ef34Gh"_s}));
     }
 
     void unwritableRegistryEndsTheStart()

@@ -3,6 +3,7 @@
 // (login, cookie, encoded values), with the accounts' passwords kept out of the table.
 
 #include "HeapPeak.h"
+#include "HostilePeer.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "ShopFixture.h"
@@ -310,7 +311,7 @@ private Q_SLOTS:
 
     // A hostile answer of a few KB (spans that would build a grid of millions of cells, tables deep
     // inside tables, pictures naming a device) is shown as the text it holds, read in one pass: within
-    // a processor-time budget and a few MB of heap. An answer beyond what a service says is cut.
+    // a processor-time budget and a few MB of heap.
     void hostileAnswer_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -321,8 +322,6 @@ private Q_SLOTS:
         QTest::newRow("nested tables") << QByteArray("<table><tr><td>").repeated(400) + "ok"
                                        << u"ok"_s;
         QTest::newRow("device picture") << QByteArray("<p>ok<img src=\"/dev/zero\"></p>") << u"ok"_s;
-        QTest::newRow("10 MB") << QByteArray("<p>") + QByteArray("a ").repeated(5 * 1024 * 1024)
-                               << QString(u"a "_s).repeated(SmsAnswerLimit / 2 - 2).chopped(1) + u" a"_s;
     }
 
     void hostileAnswer()
@@ -351,6 +350,48 @@ private Q_SLOTS:
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 4 * body.size() + 16 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
         QCOMPARE(Child<QTextBrowser>(&w, "WebBrowser1")->toPlainText(), shown);
+    }
+
+    // An answer beyond what a service says is cut while it arrives, its headers counted: the login's
+    // and the send's, from a service that streams 200 MB. The operator is told
+    // why, the peer got out little more than the limit, and this process held a few MB.
+    void answerCutWhileArriving_data()
+    {
+        QTest::addColumn<QString>("account"); // the first step of each base address: the peer's answer
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("told");
+        const QString tooBig = u"对方的答复超过 %1 字节，已中止。"_s.arg(SmsAnswerLimit);
+        QTest::newRow("endless answer to a send") << u"/small"_s << u"/endless"_s << u"短信发送失败："_s + tooBig;
+        QTest::newRow("endless answer at login") << u"/endless"_s << u"/small"_s << SmsLoginFailedText + tooBig;
+    }
+
+    void answerCutWhileArriving()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, service);
+        QFETCH(QString, told);
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        testsupport::HostilePeer peer;
+        QVERIFY(peer.port() != 0);
+        SetServiceAddresses(shop, peer.base() + account, peer.base() + service);
+        AddAccounts(shop);
+        testsupport::WorkTime clock;
+        const long long heap = testsupport::HeapPeak::of([&] {
+            TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
+            Child<QPlainTextEdit>(&w, "suiMemo1")->setPlainText(u"x"_s);
+            Child<QPushButton>(&w, "suiButton1")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!msg.infoTexts().isEmpty(), 60000);
+        });
+        const qint64 sent = peer.sentOn(account == u"/small"_s ? service : account);
+        qInfo("%s: %s, %lld bytes of heap at most, %lld bytes taken from the service", QTest::currentDataTag(),
+              qPrintable(clock.describe()), heap, sent);
+        QCOMPARE(msg.infoTexts(), QStringList{told});
+        QVERIFY2(sent >= 0 && sent < 32 * 1024 * 1024, qPrintable(u"%1 bytes taken"_s.arg(sent)));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
+        QVERIFY_WITHIN(clock, 10000, QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void sendWaitsForLogin()

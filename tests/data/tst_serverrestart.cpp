@@ -9,6 +9,7 @@
 #include "data/DbError.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,6 +78,36 @@ private Q_SLOTS:
         // Outside a transaction nothing is in flight: the statement runs on a new connection.
         restartServer();
         QCOMPARE(count(db), 2);
+    }
+
+    // A start whose connection is cut while it lists the books' tables (a restart at that moment) says
+    // the server could not be reached, never that the books are not this program's. The cut is made
+    // certain: for this test's login, the listing's current_schema() ends the connection itself.
+    void startCutWhileListingTables()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        TestAppDir dir;
+        Db& db = dir.db();
+        const ConnectionSettings settings = db.settings();
+        db.exec(u"CREATE SCHEMA cut"_s);
+        db.exec(u"CREATE FUNCTION cut.current_schema() RETURNS name LANGUAGE sql "
+                "AS 'SELECT pg_terminate_backend(pg_backend_pid())::text::name'"_s);
+        const auto searchPath = [&db](const QString& set) {
+            db.exec(u"DO $$ BEGIN EXECUTE format('ALTER ROLE %I IN DATABASE %I %s', current_user, current_database(), '"_s
+                    + set + u"'); END $$"_s);
+        };
+        searchPath(u"SET search_path = cut, pg_catalog, public"_s);
+        const auto back = qScopeGuard([&] {
+            searchPath(u"RESET search_path"_s);
+            db.exec(u"DROP SCHEMA cut CASCADE"_s);
+        });
+        try {
+            Db cut(settings, u"cut"_s);
+            QFAIL("the books opened on a connection that was cut");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().startsWith(u"无法连接数据库服务器："_s), qPrintable(e.message()));
+        }
     }
 };
 

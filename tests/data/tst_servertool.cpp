@@ -9,10 +9,12 @@
 #include "data/DbError.h"
 #include "data/ServerDb.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -103,6 +105,50 @@ private Q_SLOTS:
         QVERIFY2(lines[0].contains(says), qPrintable(r.err));
         for (const QString& word : {u"ERROR"_s, u"QPSQL"_s, u"NOTICE"_s, u"配置文件"_s})
             QVERIFY2(!lines[0].contains(word), qPrintable(r.err));
+    }
+
+    // A data file carrying a trigger the program never makes goes nowhere: refused before the server
+    // is reached, naming the trigger.
+    void uploadRefusesAForeignTrigger()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        const QString file = out.filePath(u"db17.mdb"_s);
+        CreateDataFile(file, schema::DbFile::Main);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
+                                       "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
+                                       "SELECT x FROM c); END"_s));
+        }
+        QSqlDatabase::removeDatabase(u"foreign"_s);
+        const Run r = RunTool({u"upload"_s, file, u"postgresql:///books?host=/nonexistent-quorvel&port=5433"_s});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 1 && lines[0].contains(u"含有本系统不建立的触发器“tr_runaway”"_s), qPrintable(r.err));
+    }
+
+    // A download leaves the new file alone beside what was there, also where a download killed before
+    // left its half-made file and journal, and says so in the language of its refusals.
+    void downloadLeavesNothingBeside()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        TestAppDir dir;
+        QTemporaryDir out;
+        const QString file = out.filePath(u"copy.mdb"_s);
+        for (const QString& left : {file + u".part"_s, file + u".part-journal"_s}) {
+            QFile f(left);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left by a download that was killed");
+        }
+        const Run r = RunTool({u"download"_s, dir.serverAddress(), file});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out, u"已把 %1 的账目复制到 %2。\n"_s.arg(dir.serverAddress(), file));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"copy.mdb"_s});
     }
 
     // The README's set-up: a login that owns the database and is no superuser makes the tables and

@@ -103,7 +103,7 @@ class Dimension(BIFFRecords.BiffRecord):
             self._rec_data = struct.pack('<2L2H', 0, 65536, 0, 256)
         elif mode == 'dimension of 16 bytes':
             self._rec_data = struct.pack('<2L4H', 0, 65536, 0, 256, 0, 0)
-        elif mode in ('2000 sheets', 'shared strings'):
+        elif mode in ('2 sheets', '999 sheets', '1000 sheets', '2000 sheets', 'shared strings'):
             self._rec_data = struct.pack('<2L3H', 0, 2, 0, 1, 0)
         else:
             self._rec_data = struct.pack('<2L3H', 0, 1000, 0, 256, 0)
@@ -111,7 +111,8 @@ class Dimension(BIFFRecords.BiffRecord):
         return b'' if mode.startswith('no dimension') else BIFFRecords.BiffRecord.get(self)
 BIFFRecords.DimensionsRecord = Dimension
 book = xlwt.Workbook(encoding='utf-8')
-sheets = {'eight sheets': 8, 'no dimension, four sheets': 4, '2000 sheets': 2000}.get(mode, 1)
+sheets = {'eight sheets': 8, 'no dimension, four sheets': 4, '2 sheets': 2, '999 sheets': 999, '1000 sheets': 1000,
+          '2000 sheets': 2000}.get(mode, 1)
 for i in range(sheets):
     sheet = book.add_sheet('货品' if i == 0 else 'S%d' % i)
     sheet.write(0, 0, '编号')
@@ -195,6 +196,9 @@ private Q_SLOTS:
             << u"xls:eight sheets"_s << u"各工作表共超过2000000个单元格（行数×列数）"_s << 4 * MB;
         // freexl reads every sheet as it opens a workbook, and sets aside room for every shared string
         // the workbook states.
+        QTest::newRow("xls: 2 sheets") << u"xls:2 sheets"_s << QString() << 4 * MB;
+        QTest::newRow("xls: 999 sheets") << u"xls:999 sheets"_s << QString() << 16 * MB;
+        QTest::newRow("xls: 1 000 sheets") << u"xls:1000 sheets"_s << QString() << 16 * MB;
         QTest::newRow("xls: 2 000 sheets") << u"xls:2000 sheets"_s << u"工作簿超过1000个工作表"_s << 4 * MB;
         QTest::newRow("xls: 2 147 483 647 shared strings stated")
             << u"xls:shared strings"_s << u"共享字符串超过1000000个"_s << 4 * MB;

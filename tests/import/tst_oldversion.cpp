@@ -273,6 +273,22 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList());
     }
 
+    // An earlier version's file in SQLite form holds tables only: a trigger or view there would run code
+    // of its own as the take-over reads it, and is refused by name before anything is read.
+    void sqliteFileWithCodeRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = WriteStandIn(dir.filePath(u"old.db"_s), {{u"客户"_s, {{{u"网名"_s, u"old1"_s}}}}});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plant"_s);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"CREATE VIEW 交易视图 AS SELECT 1"_s));
+        }
+        QSqlDatabase::removeDatabase(u"plant"_s);
+        QCOMPARE(refusal([&] { OpenSqliteOldDatabase(path); }), u"数据文件含有本系统不建立的视图“交易视图”。"_s);
+    }
+
     // A date the Jet reader cannot express (before 1899-12-30, the year 9999) arrives as a text that is
     // no date: the take-over goes on with an empty date there and says so in its log.
     void unreadableDates()

@@ -1,0 +1,35 @@
+#pragma once
+// A data file from elsewhere (a restore, an upload, the file named at the start, a take-over) is opened
+// with SQLite's own advice for untrusted files: its schema runs none of the program's functions, its
+// pages are checked as they are read, and ordinary SQL cannot damage it. And it carries only the schema
+// objects the program makes: a trigger, a view or an index of its own would run its own code inside the
+// program's next write or read.
+
+#include "data/Schema.h"
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// For every SQLite connection of the program, right after it opened: the defensive flag and
+// cell_size_check on, and trusted_schema off. Only the books' own connection keeps the schema trusted:
+// its search indexes are kept by TEMP triggers writing into FTS5 tables, which SQLite refuses to a
+// trigger once the schema is not trusted. What it trusts is what the open checked to be the program's
+// own (ForeignSchemaObjects), and the program's SQL functions are direct-only for it too.
+enum class SchemaTrust { Distrusted, CheckedOwn };
+void HardenConnection(sqlite3* handle, SchemaTrust trust = SchemaTrust::Distrusted);
+
+// The schema objects of the open file that the program does not make for a file of the kind: tables,
+// indexes, triggers and views it never creates, and a trigger of its name whose statement is not its
+// own. Empty when there is none; otherwise the refusal naming them ("数据文件<shown>含有本系统不建立的
+// 触发器“…”。", shown being the file's name or nothing), or saying that the schema cannot be read.
+QString ForeignSchemaObjects(sqlite3* handle, schema::DbFile kind, const QString& shown = {});
+
+// Only the triggers and views of the open file: a file of an earlier version holds tables and indexes
+// of its own, but neither of these.
+QString ForeignCodeObjects(sqlite3* handle, const QString& shown = {});
+
+// Indexes earlier builds made and their upgrade drops (Db::upgradeEarlierFile): a file of theirs still
+// holds them until it is opened for use.
+const QStringList& RetiredIndexes();
