@@ -6,3 +6,8 @@ QString TextTip(const QString& text)
 {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
+
+QString ChartText(const QString& text)
+{
+    return text.toHtmlEscaped();
+}

@@ -11,3 +11,7 @@
 // A tooltip that shows text as it stands. Qt has no text format for tips: a tip that might be HTML is
 // handed over as an HTML paragraph of the escaped text, any other as it is.
 QString TextTip(const QString& text);
+
+// A text for a chart. Qt Charts has no text format: it always reads its titles, labels, categories and
+// names as HTML. Escaped (QString::toHtmlEscaped), a value shows exactly as written.
+QString ChartText(const QString& text);

@@ -1,5 +1,7 @@
 #include "customers/CustomerChartsUi.h"
 
+#include "common/TextOnlyUi.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QPainter>
@@ -18,7 +20,7 @@ void SetUpPieChart(QChartView* view)
 
 QPieSlice* AddPieSlice(QPieSeries* series, const QString& label, double value, QRgb colour)
 {
-    QPieSlice* slice = series->append(label, value);
+    QPieSlice* slice = series->append(ChartText(label), value);
     slice->setColor(QColor::fromRgb(colour));
     slice->setLabelVisible(true);
     return slice;

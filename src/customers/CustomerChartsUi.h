@@ -11,5 +11,5 @@ class QPieSlice;
 
 // Gives the view an empty chart with one pie series.
 void SetUpPieChart(QChartView* view);
-// Appends a slice whose label is shown beside it.
+// Appends a slice whose label is shown beside it, as written (a class or city from the books).
 QPieSlice* AddPieSlice(QPieSeries* series, const QString& label, double value, QRgb colour);

@@ -1,5 +1,7 @@
 #include "reports/StatChartWidget.h"
 
+#include "common/TextOnlyUi.h"
+
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -43,7 +45,8 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
     ++m_drawings;
     // A fresh chart each time: the old series and axes go with it.
     auto* c = new QChart;
-    c->setTitle(model.title);
+    // The model's texts come from the books (shop, class and customer names): shown as written.
+    c->setTitle(ChartText(model.title));
     QFont titleFont = c->titleFont();
     titleFont.setPointSize(titleFont.pointSize() + 3);
     titleFont.setBold(true);
@@ -69,13 +72,13 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
                 // own bar instead of running into the next one.
                 bars->setBarWidth(0.8);
             }
-            auto* set = new QBarSet(s.title);
+            auto* set = new QBarSet(ChartText(s.title));
             set->setColor(ColourOf(s.colour));
             set->setLabelColor(Qt::black);
             for (const stats::ChartPoint& p : s.points) {
                 set->append(p.value);
                 if (categories.size() < s.points.size())
-                    categories << p.label;
+                    categories << ChartText(p.label);
             }
             bars->append(set);
             if (bars->count() > 1)
@@ -84,7 +87,7 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
         }
         case stats::ChartSeries::Kind::Line: {
             auto* line = new QLineSeries;
-            line->setName(s.title);
+            line->setName(ChartText(s.title));
             line->setColor(ColourOf(s.colour));
             line->setPointsVisible(true);
             line->setPointLabelsVisible(true);
@@ -97,9 +100,9 @@ void StatChartWidget::setModel(const stats::ChartModel& model)
         }
         case stats::ChartSeries::Kind::Pie: {
             auto* pie = new QPieSeries;
-            pie->setName(s.title);
+            pie->setName(ChartText(s.title));
             for (const stats::ChartPoint& p : s.points) {
-                auto* slice = pie->append(p.label + u"："_s + p.valueText, p.value);
+                auto* slice = pie->append(ChartText(p.label + u"："_s + p.valueText), p.value);
                 slice->setColor(ColourOf(p.colour));
                 slice->setLabelVisible(true);
             }

@@ -5,6 +5,7 @@
 #include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/Session.h"
+#include "common/TextOnlyUi.h"
 #include "data/Db.h"
 #include "stock/GoodsDirectories.h"
 #include "stock/PurchasePriceHistory.h"
@@ -103,7 +104,7 @@ void TForm_stastockin::draw()
     ++m_drawings;
     // A fresh chart each time: the old series and axes go with it.
     auto* c = new QChart;
-    c->setTitle(m_model.title);
+    c->setTitle(ChartText(m_model.title)); // names the goods chosen: shown as written
     QFont titleFont(u"Arial"_s);
     titleFont.setPointSize(13);
     titleFont.setBold(true);
@@ -121,7 +122,7 @@ void TForm_stastockin::draw()
 
     for (const stats::ChartSeries& s : std::as_const(m_model.series)) {
         auto* line = new QLineSeries;
-        line->setName(s.title);
+        line->setName(ChartText(s.title));
         QPen pen(ColourOf(s.colour));
         pen.setWidth(2);
         line->setPen(pen);
@@ -152,7 +153,7 @@ void TForm_stastockin::draw()
         for (int i = 0; i < n; i += step) {
             // The axis wants distinct labels; two stock-ins on one day differ by an invisible mark.
             const QString label = s.points[i].label;
-            days->append(label + QString(seen[label]++, QChar(0x200B)), i);
+            days->append(ChartText(label) + QString(seen[label]++, QChar(0x200B)), i);
         }
         days->setRange(-0.5, n - 0.5);
         c->addAxis(days, Qt::AlignBottom);

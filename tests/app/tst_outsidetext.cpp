@@ -10,6 +10,7 @@
 // fails quickly instead of hanging.
 
 #include "HeapPeak.h"
+#include "HostileText.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -39,11 +40,11 @@
 #include <QTextFrame>
 
 #include <memory>
-#include <utility>
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
+using testsupport::AddHostileRows;
 using testsupport::HeapPeak;
+using testsupport::HostileFifo;
 using testsupport::WorkTime;
 
 namespace {
@@ -52,24 +53,6 @@ namespace {
 // that from reading a picture or laying out a runaway document.
 constexpr long long HeapBudget = 64ll << 20;
 constexpr qint64 CpuBudgetMs = 10'000;
-
-// A row for each value a sheet cell, a file name, a customer's field or a peer's answer may carry,
-// after the column `what` when there is one. "FIFO" stands for the path of a fifo made for the test.
-void AddHostileRows(const char* what = nullptr)
-{
-    const std::pair<const char*, QString> values[] = {
-        {"picture from /dev/zero", u"<img src=\"/dev/zero\">"_s},
-        {"picture from a fifo", u"<img src=\"FIFO\">"_s},
-        {"40 nested tables", u"<table><tr><td>"_s.repeated(40) + u"x"_s},
-        {"link to a local file", u"<a href=\"file:///etc/passwd\">x</a>"_s},
-    };
-    for (const auto& [name, value] : values) {
-        if (what)
-            QTest::addRow("%s: %s", what, name) << QString::fromLatin1(what) << value;
-        else
-            QTest::newRow(name) << value;
-    }
-}
 
 // Labels of windows that are being polished on their way to the screen, checked before anything lays
 // them out: the labels that hold `value` must show it as text.
@@ -116,16 +99,15 @@ class TestOutsideText : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_fifo;
+    HostileFifo m_fifo;
 
-    QString hostile(QString value) const { return value.replace(u"FIFO"_s, m_fifo); }
+    QString hostile(const QString& value) const { return m_fifo.resolve(value); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_fifo = m_dir.filePath(u"fifo"_s);
-        QCOMPARE(mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
+        QVERIFY(m_fifo.isValid());
     }
 
     void cleanup() { ResetModalDriver(); }

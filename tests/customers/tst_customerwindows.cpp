@@ -1,6 +1,8 @@
 // The customer windows: the directory (colours, pop-up, writes, commands over the rows shown), the
 // record editor, the new-customer entry, a customer's trades, the redemption window and the charts.
 
+#include "ChartTexts.h"
+#include "HostileText.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
@@ -568,6 +570,29 @@ private Q_SLOTS:
         QCOMPARE(buckets->count(), 7);
         QCOMPARE(buckets->slices().at(0)->value(), 2.0);
         QVERIFY(buckets->slices().at(0)->label().startsWith(u"1次"_s));
+    }
+
+    // The contribution chart shows a customer class from the books as written, in its slice and its
+    // legend entry.
+    void chartShowsClassAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        testsupport::AddHostileRows();
+    }
+
+    void chartShowsClassAsWritten()
+    {
+        QFETCH(QString, value);
+        const testsupport::HostileFifo fifo;
+        QVERIFY(fifo.isValid());
+        const QString wrong = testsupport::HarmlessFirst(fifo.resolve(value), [&](const QString& name) {
+            shop->insertRow(u"客户类别目录"_s, {{u"类别"_s, name}});
+            shop->insertRow(u"客户"_s, {{u"网名"_s, name}, {u"类别"_s, name}});
+            shop->insertRow(u"交易"_s, {{u"客户编码"_s, name}, {u"毛利"_s, Money::fromUnits(30).toDb()}});
+            TForm_staCustomer_contribute w;
+            return testsupport::ChartShowsAsWritten(&w, Child<QChartView>(&w, "Chart1"), QStringList(2, name));
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

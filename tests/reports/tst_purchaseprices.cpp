@@ -1,6 +1,8 @@
 // The purchase-price chart: the stock-in lines a period takes (both ends included, in date order, each
 // with its own price), the refused period, and the window's class and goods choosers and its drawing.
 
+#include "ChartTexts.h"
+#include "HostileText.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -16,6 +18,7 @@
 #include "stock/TForm_stastockin.h"
 
 #include <QAbstractButton>
+#include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRandomGenerator>
@@ -153,6 +156,38 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList{u"日期不正确,请重新选择!"_s});
         QCOMPARE(w.drawings(), drawings);
         QCOMPARE(w.model().series.first().points.size(), points);
+    }
+
+    // The chart's title names the goods chosen as the books spell it.
+    void titleShowsGoodsAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        testsupport::AddHostileRows();
+    }
+
+    void titleShowsGoodsAsWritten()
+    {
+        QFETCH(QString, value);
+        const testsupport::HostileFifo fifo;
+        QVERIFY(fifo.isValid());
+        FixedClock clock(QDateTime(QDate(2006, 3, 17), QTime(10, 0)));
+        TestAppDir dir;
+        ScriptedMsg msg;
+        dir.db().exec(u"INSERT INTO 商品分类目录 (类别) VALUES ('茶具')"_s);
+        int goods = 0;
+        const QString wrong = testsupport::HarmlessFirst(fifo.resolve(value), [&](const QString& name) {
+            dir.db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别) VALUES (?, ?, '茶具')"_s,
+                          {u"A%1"_s.arg(++goods), name});
+            StockIn(dir.db(), name, u"2006-03-05"_s, "30");
+            TForm_stastockin w;
+            Child<QComboBox>(&w, "suiComboBox1")->setCurrentText(u"茶具"_s);
+            Child<QComboBox>(&w, "suiComboBox2")->setCurrentText(name);
+            Child<QAbstractButton>(&w, "suiButton4")->click();
+            return w.model().series.first().points.size() != 1
+                       ? u"the goods' one stock-in is not drawn"_s
+                       : testsupport::ChartShowsAsWritten(&w, Child<QChartView>(&w, "Chart1"), {name + u"进价统计"_s});
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

@@ -1,6 +1,8 @@
 // The statistics windows over small shops: what opening draws (once, also in January), the month
 // choice, the other-costs dialog's check on closing, the figures dialog and the rankings' grid.
 
+#include "ChartTexts.h"
+#include "HostileText.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "SheetReader.h"
@@ -33,6 +35,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace statfixture;
+using testsupport::HostileFifo;
 
 class TestStatWindows : public QObject {
     Q_OBJECT
@@ -179,6 +182,42 @@ private Q_SLOTS:
         TForm_staStock w;
         QCOMPARE(w.Chart1->model().series.value(0).points.size(), 1);
         QVERIFY(!w.Chart1->emptyLabel()->isVisibleTo(&w));
+    }
+
+    // A chart shows names from the books as written: a shop named like HTML, its slice and its legend
+    // entry; the same chart widget shows a bar chart's title, set (legend) and category as written too.
+    void chartsShowNamesAsWritten_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<QString>("value");
+        for (const char* chart : {"shop pie", "bars"})
+            testsupport::AddHostileRows(chart);
+    }
+
+    void chartsShowNamesAsWritten()
+    {
+        QFETCH(QString, chart);
+        QFETCH(QString, value);
+        const HostileFifo fifo;
+        QVERIFY(fifo.isValid());
+        int trades = 0;
+        const QString wrong = testsupport::HarmlessFirst(fifo.resolve(value), [&](const QString& name) {
+            if (chart == u"shop pie"_s) {
+                statfixture::Directory(shop->db(), u"商店目录"_s, u"商店名称"_s, {name});
+                Trade(shop->db(), u"T%1"_s.arg(++trades), u"交易完成"_s, u"2005-03-03"_s, "80", "20",
+                      {{u"所在店铺"_s, name}});
+                TForm_staChart w(u"SHOP"_s);
+                const stats::ChartPoint slice = w.Chart1->model().series.value(0).points.value(0);
+                return testsupport::ChartShowsAsWritten(&w, w.Chart1, QStringList(2, name + u"："_s + slice.valueText));
+            }
+            stats::ChartModel model;
+            model.title = name;
+            model.series << stats::ChartSeries{stats::ChartSeries::Kind::Bar, name, 0xFF0000, {{5, name, u"5"_s, 0}}};
+            StatChartWidget w;
+            w.setModel(model);
+            return testsupport::ChartShowsAsWritten(&w, &w, QStringList(3, name)); // title, legend, category
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // Closing the other-costs dialog saves, unless a cost is no number: then it stays open.
