@@ -2177,7 +2177,8 @@ QString goalOf(const Row& r)
     if (r.unit == u"次"_s)
         return u"1"_s;
     if (r.unit != u"ms"_s || n.contains(u"密码校验"_s) || n.contains(u"数完"_s) || n.contains(u"后台建完"_s)
-        || n.contains(u"→ 进程结束"_s) || n.contains(u"上次的程序结束"_s) || n.contains(u"直到写完"_s))
+        || n.contains(u"→ 进程结束"_s) || n.contains(u"上次的程序结束"_s) || n.contains(u"直到写完"_s)
+        || n.contains(u"后台备份结束"_s))
         return u"–"_s;
     // Work left to the event loop after a window is shown: each turn holds up the operator's next action.
     if (n.contains(u"最长一次"_s))
