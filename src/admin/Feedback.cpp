@@ -1,13 +1,9 @@
 #include "admin/Feedback.h"
 
-#include "common/BoundedReply.h"
 #include "common/Globals.h"
+#include "common/HttpFetch.h"
 #include "common/IniFile.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,34 +67,33 @@ namespace {
 constexpr qint64 FeedbackAnswerLimit = 64 * 1024;
 } // namespace
 
-FeedbackSender::FeedbackSender(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+FeedbackSender::FeedbackSender(QObject* parent) : QObject(parent), m_http(new HttpFetch(this)) {}
+
+bool FeedbackSender::busy() const { return m_http->busy(); }
 
 void FeedbackSender::send(const QUrl& address, const QByteArray& body, const Proxy& proxy, int timeoutMs)
 {
-    if (m_reply)
+    if (busy())
         return;
-    m_manager->setProxy(proxy.use ? QNetworkProxy(QNetworkProxy::HttpProxy, proxy.server, quint16(proxy.port))
-                                  : QNetworkProxy(QNetworkProxy::NoProxy));
-    QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    m_reply = m_manager->post(request, body);
+    HttpRequest request;
+    request.url = address;
+    request.form = body;
     // Only the answer's status is read; a page of its own is cut as it arrives.
-    BoundReply(m_reply, {FeedbackAnswerLimit, timeoutMs});
-    connect(m_reply, &QNetworkReply::finished, this, &FeedbackSender::replied);
+    request.limit = FeedbackAnswerLimit;
+    request.totalMs = timeoutMs;
+    if (proxy.use) {
+        request.proxyHost = proxy.server;
+        request.proxyPort = proxy.port;
+    }
+    m_http->fetch(request, [this](const HttpAnswer& answer) { replied(answer); });
 }
 
-void FeedbackSender::replied()
+void FeedbackSender::replied(const HttpAnswer& answer)
 {
-    QNetworkReply* reply = std::exchange(m_reply, nullptr);
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     SendResult result = SendResult::NetworkError;
-    if (status.isValid()) {
-        // The server answered: only its final status counts, whatever error Qt made of it.
-        const int code = status.toInt();
-        result = code >= 200 && code < 300 ? SendResult::Sent : SendResult::Refused;
+    if (answer.status > 0) {
+        // The server answered: only its final status counts, whatever became of the rest.
+        result = answer.status >= 200 && answer.status < 300 ? SendResult::Sent : SendResult::Refused;
     }
     Q_EMIT finished(result);
 }

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpFetch;
+struct HttpAnswer;
 
 namespace feedback {
 
@@ -44,16 +44,15 @@ public:
     explicit FeedbackSender(QObject* parent = nullptr);
 
     void send(const QUrl& address, const QByteArray& body, const Proxy& proxy, int timeoutMs = 30000);
-    bool busy() const { return m_reply != nullptr; }
+    bool busy() const;
 
 Q_SIGNALS:
     void finished(feedback::SendResult result);
 
 private:
-    void replied();
+    void replied(const HttpAnswer& answer);
 
-    QNetworkAccessManager* m_manager;
-    QNetworkReply* m_reply = nullptr;
+    HttpFetch* m_http;
 };
 
 } // namespace feedback

@@ -4,13 +4,10 @@
 #include "common/FormUi.h"
 
 #include "admin/AboutNews.h"
-#include "common/BoundedReply.h"
+#include "common/HttpFetch.h"
 #include "common/ShellWidget.h"
 #include "html/BoundedDocument.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QShowEvent>
 #include <QStringDecoder>
 #include <QTextBrowser>
@@ -28,7 +25,7 @@ const QString PageNotShownText = u"商情页面太大或嵌套太深，不能在
 } // namespace
 
 TForm_AD::TForm_AD(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(new Ui::TForm_AD), m_manager(new QNetworkAccessManager(this))
+    : QWidget(parent, Qt::Window), ui(new Ui::TForm_AD), m_http(new HttpFetch(this))
 {
     ui->setupUi(this);
     html::UseBoundedDocument(ui->CppWebBrowser1, {});
@@ -40,10 +37,7 @@ TForm_AD::TForm_AD(QWidget* parent)
 
 TForm_AD::~TForm_AD()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    m_http->dropAll();
     if (Form_AD == this)
         Form_AD = nullptr;
     delete ui;
@@ -59,14 +53,11 @@ void TForm_AD::showEvent(QShowEvent* event)
     FormShow();
 }
 
+bool TForm_AD::loading() const { return m_http->busy(); }
+
 void TForm_AD::FormShow()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    m_http->dropAll();
     const about::NewsAddress address = about::ConfiguredNewsAddress();
     m_page = address.url;
     if (!address.problem.isEmpty()) {
@@ -74,33 +65,29 @@ void TForm_AD::FormShow()
         ui->StatusBar1->clearMessage();
         return;
     }
-    QNetworkRequest request(m_page);
-    // A redirect may not leave https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(PageTimeoutMs);
+    HttpRequest request;
+    request.url = m_page;
+    request.limit = PageLimit;
+    request.totalMs = PageTimeoutMs;
     ++m_requests;
     ui->StatusBar1->showMessage(u"正在打开 %1"_s.arg(m_page.toString()));
-    m_reply = m_manager->get(request);
-    BoundReply(m_reply, {PageLimit, PageTimeoutMs});
-    connect(m_reply, &QNetworkReply::finished, this, &TForm_AD::replied);
+    m_http->fetch(request, [this](const HttpAnswer& answer) { replied(answer); });
 }
 
-void TForm_AD::replied()
+void TForm_AD::replied(const HttpAnswer& answer)
 {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
     ui->StatusBar1->clearMessage();
-    const QUrl finalUrl = reply->url();
-    if (reply->error() != QNetworkReply::NoError || finalUrl.scheme().toLower() != u"https"_s) {
-        const QString cut = CutReplyText(reply);
-        showText(u"无法打开商情页面：%1\n%2"_s.arg(m_page.toString(), cut.isEmpty() ? reply->errorString() : cut));
+    const QUrl finalUrl = answer.finalUrl;
+    if (!answer.done() || answer.status >= 400 || finalUrl.scheme().toLower() != u"https"_s) {
+        const QString why = !answer.done()      ? answer.why
+                            : answer.status >= 400 ? u"HTTP %1"_s.arg(answer.status)
+                                                   : u"页面被转到了 https 以外的地址。"_s;
+        showText(u"无法打开商情页面：%1\n%2"_s.arg(m_page.toString(), why));
     } else {
-        const QByteArray body = reply->readAll();
+        const QByteArray& body = answer.body;
         // The page's own character set when it names one in its header, else UTF-8 (QTextBrowser reads a
         // <meta charset> itself only when given bytes, which it does not take).
-        QString charset = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(u"charset="_s, 1)
-                              .section(u';', 0, 0).trimmed();
+        QString charset = QString::fromLatin1(answer.contentType).section(u"charset="_s, 1).section(u';', 0, 0).trimmed();
         QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.toLatin1().constData());
         if (!decoder.isValid())
             decoder = QStringDecoder(QStringDecoder::Utf8);

@@ -9,8 +9,8 @@
 namespace Ui {
 class TForm_AD;
 }
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpFetch;
+struct HttpAnswer;
 
 class TForm_AD : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     void FormShow();
     // How many times the page was requested; for tests.
     int requestsMade() const { return m_requests; }
-    bool loading() const { return m_reply != nullptr; }
+    bool loading() const;
 
 Q_SIGNALS:
     void pageFinished();
@@ -31,12 +31,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void replied();
+    void replied(const HttpAnswer& answer);
     void showText(const QString& text);
 
     Ui::TForm_AD* ui;
-    QNetworkAccessManager* m_manager;
-    QNetworkReply* m_reply = nullptr;
+    HttpFetch* m_http;
     QUrl m_page;
     int m_requests = 0;
     bool m_placed = false; // centred on the main window at the first show only

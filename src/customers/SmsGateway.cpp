@@ -1,14 +1,11 @@
 #include "customers/SmsGateway.h"
 
-#include "common/BoundedReply.h"
 #include "common/Globals.h"
+#include "common/HttpFetch.h"
 #include "common/IniFile.h"
 #include "html/HtmlSource.h"
 
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <utility>
@@ -77,35 +74,23 @@ QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType)
     return html::HtmlSource(text).plainText();
 }
 
-SmsGateway::SmsGateway(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+SmsGateway::SmsGateway(QObject* parent) : QObject(parent), m_http(new HttpFetch(this))
 {
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_http->setKeepCookies(true);
 }
 
-QString SmsGateway::errorText(QNetworkReply* reply)
+quint64 SmsGateway::get(const QUrl& url, std::function<void(const HttpAnswer&)> done)
 {
-    if (const QString cut = CutReplyText(reply); !cut.isEmpty())
-        return cut;
-    // Qt's texts name the address, and the login's holds the password: only the host is kept.
-    QString text = reply->errorString();
-    const QUrl url = reply->url();
-    for (const QString& form : {url.toString(), QString::fromLatin1(url.toEncoded()), url.toDisplayString()})
-        if (!form.isEmpty())
-            text.replace(form, url.host());
-    if (text.contains(u"password="_s, Qt::CaseInsensitive))
-        text = url.host();
-    return text;
+    HttpRequest request;
+    request.url = url;
+    request.limit = SmsAnswerLimit;
+    request.totalMs = SmsAnswerTimeMs;
+    return m_http->fetch(request, std::move(done));
 }
 
 void SmsGateway::reset()
 {
-    if (m_login) {
-        QNetworkReply* old = m_login;
-        m_login = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    m_http->drop(std::exchange(m_login, 0));
     m_waiting.clear();
     m_areaCode.clear();
 }
@@ -130,29 +115,24 @@ bool SmsGateway::login(const QString& number, const QString& password, const QSt
     url.setPath(account.path() + u"/in.jsp"_s);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     m_areaCode = areaCode;
-    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
-    BoundReply(reply, SmsAnswerBounds);
-    m_login = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (m_login != reply)
-            return;
-        m_login = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status >= 400) {
-            m_areaCode.clear();
-            m_waiting.clear();
-            const QString why = reply->error() != QNetworkReply::NoError ? errorText(reply)
-                                                                          : u"HTTP %1"_s.arg(status);
-            Q_EMIT failed(SmsLoginFailedText + why);
-            return;
-        }
-        Q_EMIT loggedIn();
-        const QList<Waiting> waiting = std::exchange(m_waiting, {});
-        for (const Waiting& w : waiting)
-            startSend(w.number, w.text);
-    });
+    m_login = get(url, [this](const HttpAnswer& answer) { loginEnded(answer); });
     return true;
+}
+
+void SmsGateway::loginEnded(const HttpAnswer& answer)
+{
+    m_login = 0;
+    if (!answer.done() || answer.status >= 400) {
+        m_areaCode.clear();
+        m_waiting.clear();
+        // The client's texts name the host only: the login's address holds the password.
+        Q_EMIT failed(SmsLoginFailedText + (answer.done() ? u"HTTP %1"_s.arg(answer.status) : answer.why));
+        return;
+    }
+    Q_EMIT loggedIn();
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting& w : waiting)
+        startSend(w.number, w.text);
 }
 
 void SmsGateway::send(const QString& number, const QString& text)
@@ -176,15 +156,13 @@ void SmsGateway::startSend(const QString& number, const QString& text)
     QUrl url = service;
     url.setPath(service.path() + u"/service/sendmsg_pop.php"_s);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
-    BoundReply(reply, SmsAnswerBounds);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (!CutReplyText(reply).isEmpty() || (reply->error() != QNetworkReply::NoError && reply->bytesAvailable() == 0)) {
-            Q_EMIT failed(u"短信发送失败："_s + errorText(reply));
+    get(url, [this](const HttpAnswer& answer) {
+        // A page that came, even one the connection broke off, is shown; a cut one is not.
+        if (answer.cut() || (!answer.done() && answer.body.isEmpty())) {
+            Q_EMIT failed(u"短信发送失败："_s + answer.why);
             return;
         }
-        Q_EMIT answered(SmsAnswerText(reply->read(SmsAnswerLimit), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+        Q_EMIT answered(SmsAnswerText(answer.body, answer.contentType));
     });
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 // The outside text-message web service: a login with the sender's account, then the send of one
 // message. One gateway per text-message window: its cookie jar keeps the login for the sends that
-// follow. Requests run asynchronously on the network access manager; the window is told by signals.
+// follow. Requests run on the HTTP client's workers; the window is told by signals.
 // The service's two base addresses are settings (config.ini [Web] SmsAccount for the login,
 // SmsService for the sending pages), empty by default.
 
-#include "common/BoundedReply.h"
-
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <functional>
+
+class HttpFetch;
+struct HttpAnswer;
 
 namespace customers {
 
@@ -44,7 +43,6 @@ QString SmsAnswerText(const QByteArray& body, const QByteArray& contentType);
 // is given up when it has not come whole within the time.
 constexpr qint64 SmsAnswerLimit = 64 * 1024;
 constexpr int SmsAnswerTimeMs = 30000;
-inline constexpr ReplyBounds SmsAnswerBounds{SmsAnswerLimit, SmsAnswerTimeMs};
 
 class SmsGateway : public QObject {
     Q_OBJECT
@@ -61,7 +59,7 @@ public:
     void reset();
     // The area code of the login in progress or done; empty before one and after a failed one.
     QString areaCode() const { return m_areaCode; }
-    bool loginPending() const { return !m_login.isNull(); }
+    bool loginPending() const { return m_login != 0; }
     // Whether a login may go over plain http (SmsLoginInClear); off until the operator agreed.
     void setClearTextAllowed(bool allowed) { m_clearTextAllowed = allowed; }
     bool clearTextAllowed() const { return m_clearTextAllowed; }
@@ -77,10 +75,11 @@ Q_SIGNALS:
 
 private:
     void startSend(const QString& number, const QString& text);
-    static QString errorText(QNetworkReply* reply);
+    void loginEnded(const HttpAnswer& answer);
+    quint64 get(const QUrl& url, std::function<void(const HttpAnswer&)> done);
 
-    QNetworkAccessManager* m_network;
-    QPointer<QNetworkReply> m_login;
+    HttpFetch* m_http;
+    quint64 m_login = 0; // the login's request while it runs
     QString m_areaCode;
     bool m_clearTextAllowed = false;
     struct Waiting {

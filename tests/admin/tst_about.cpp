@@ -14,6 +14,7 @@
 #include "admin/TForm_AD.h"
 #include "admin/TForm_About.h"
 #include "common/Globals.h"
+#include "common/HttpFetch.h"
 #include "common/IniFile.h"
 #include "common/ShellWidget.h"
 
@@ -83,16 +84,10 @@ private:
 // The client trusts the test certificate while it lives.
 class TrustTestCertificate {
 public:
-    TrustTestCertificate() : m_before(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration trusting = m_before;
-        trusting.addCaCertificate(QSslCertificate(QByteArray(testsupport::LoopbackCertificate)));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
-
-private:
-    QSslConfiguration m_before;
+    TrustTestCertificate() { HttpFetch::setTrustedCertificatesForTests(testsupport::LoopbackCertificate); }
+    ~TrustTestCertificate() { HttpFetch::setTrustedCertificatesForTests({}); }
+    TrustTestCertificate(const TrustTestCertificate&) = delete;
+    TrustTestCertificate& operator=(const TrustTestCertificate&) = delete;
 };
 
 } // namespace
@@ -290,16 +285,28 @@ private Q_SLOTS:
         QVERIFY(msg.shown().isEmpty());
     }
 
-    // A page that never ends is cut while it arrives, past the page's limit: the window says why, the
-    // server got out little more than the limit and the program held it once at most.
+    // A page that never ends is cut while it arrives, past the page's limit, and so is one whose status
+    // line or headers never end: the window says why, the server got out little more than the limit
+    // and the program held it once at most.
+    void endlessPageCutWhileArriving_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("endless page") << u"/endless"_s << u"对方的答复超过 4194304 字节，已中止。"_s;
+        QTest::newRow("endless reason phrase") << u"/reason"_s << u"对方答复的状态行或头部太长，已中止。"_s;
+        QTest::newRow("endless headers") << u"/headers"_s << u"对方答复的状态行或头部太长，已中止。"_s;
+    }
+
     void endlessPageCutWhileArriving()
     {
+        QFETCH(QString, path);
+        QFETCH(QString, why);
         TestAppDir dir;
         ScriptedMsg msg;
         TrustTestCertificate trust;
         testsupport::HostilePeer peer(testsupport::LoopbackCertificate, testsupport::LoopbackKey);
         QVERIFY(peer.port() != 0);
-        SetWeb(dir, u"News"_s, peer.base("https") + u"/endless"_s);
+        SetWeb(dir, u"News"_s, peer.base("https") + path);
         TForm_AD news;
         auto* browser = news.findChild<QTextBrowser*>(u"CppWebBrowser1"_s);
         QSignalSpy finished(&news, &TForm_AD::pageFinished);
@@ -308,13 +315,14 @@ private Q_SLOTS:
             news.show();
             QVERIFY(finished.wait(60000));
         });
-        const qint64 sent = peer.sentOn(u"/endless"_s);
-        qInfo("%s, %lld bytes of heap at most, %lld bytes taken from the server", qPrintable(clock.describe()), heap, sent);
-        QCOMPARE(browser->toPlainText(), u"无法打开商情页面：%1/endless\n对方的答复超过 4194304 字节，已中止。"_s.arg(peer.base("https")));
+        const qint64 sent = peer.sentOn(path);
+        qInfo("%s: %s, %lld bytes of heap at most, %lld bytes taken from the server", QTest::currentDataTag(),
+              qPrintable(clock.describe()), heap, sent);
+        QCOMPARE(browser->toPlainText(), u"无法打开商情页面：%1%2\n%3"_s.arg(peer.base("https"), path, why));
         QVERIFY2(sent >= 0 && sent < 40 * 1024 * 1024, qPrintable(u"%1 bytes taken"_s.arg(sent)));
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 64 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
-        QVERIFY_WITHIN(clock, 20000, u"endless page"_s);
+        QVERIFY_WITHIN(clock, 20000, path);
         QVERIFY(msg.shown().isEmpty());
     }
 };

@@ -1,10 +1,13 @@
 // "用户反馈" against a small HTTP server on loopback: the fields arrive as typed, a refusal is told
 // once, an unset address is told, and a ticked proxy receives the post.
 
+#include "HeapPeak.h"
+#include "HostilePeer.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
+#include "WorkTime.h"
 
 #include "admin/Feedback.h"
 #include "admin/TForm_feedback.h"
@@ -202,6 +205,39 @@ private Q_SLOTS:
         QCOMPARE(msg.infoTexts(), QStringList{u"发送成功"_s});
         QCOMPARE(proxy.requests.size(), 1);
         QCOMPARE(proxy.requests[0].line, QByteArray("POST http://feedback.invalid/RcvFeedback.asp HTTP/1.1"));
+    }
+
+    // An answer whose status line or headers never end is no answer: cut while it arrives, the send
+    // told as failed at once, with little taken from the server and little held.
+    void anEndlessAnswerIsANetworkFailure_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("endless reason phrase") << u"/reason"_s;
+        QTest::newRow("endless headers") << u"/headers"_s;
+    }
+
+    void anEndlessAnswerIsANetworkFailure()
+    {
+        QFETCH(QString, path);
+        TestAppDir dir;
+        ScriptedMsg msg;
+        testsupport::HostilePeer peer;
+        QVERIFY(peer.port() != 0);
+        SetAddress(dir, peer.base() + path);
+        TForm_feedback form;
+        Fill(form, {}, {}, {}, u"建议"_s);
+        testsupport::WorkTime clock;
+        bool answered = false;
+        const long long heap = testsupport::HeapPeak::of([&] { answered = SendAndWait(form); });
+        const qint64 sent = peer.sentOn(path);
+        qInfo("%s: %s, %lld bytes of heap at most, %lld bytes taken from the server", QTest::currentDataTag(),
+              qPrintable(clock.describe()), heap, sent);
+        QVERIFY(answered);
+        QCOMPARE(msg.infoTexts(), QStringList{u"网路故障，发送失败！"_s});
+        QVERIFY2(sent >= 0 && sent < 32 * 1024 * 1024, qPrintable(u"%1 bytes taken"_s.arg(sent)));
+        if (testsupport::HeapPeak::available())
+            QVERIFY2(heap < 16 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
+        QVERIFY_WITHIN(clock, 5000, path);
     }
 };
 

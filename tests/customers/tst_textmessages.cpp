@@ -352,8 +352,8 @@ private Q_SLOTS:
         QCOMPARE(Child<QTextBrowser>(&w, "WebBrowser1")->toPlainText(), shown);
     }
 
-    // An answer beyond what a service says is cut while it arrives, its headers counted: the login's
-    // and the send's, from a service that streams 200 MB. The operator is told
+    // An answer beyond what a service says is cut while it arrives, its status line and headers
+    // counted: the login's and the send's, from a service that streams 200 MB. The operator is told
     // why, the peer got out little more than the limit, and this process held a few MB.
     void answerCutWhileArriving_data()
     {
@@ -363,6 +363,8 @@ private Q_SLOTS:
         const QString tooBig = u"对方的答复超过 %1 字节，已中止。"_s.arg(SmsAnswerLimit);
         QTest::newRow("endless answer to a send") << u"/small"_s << u"/endless"_s << u"短信发送失败："_s + tooBig;
         QTest::newRow("endless answer at login") << u"/endless"_s << u"/small"_s << SmsLoginFailedText + tooBig;
+        QTest::newRow("endless reason phrase at login") << u"/reason"_s << u"/small"_s << SmsLoginFailedText + tooBig;
+        QTest::newRow("endless headers to a send") << u"/small"_s << u"/headers"_s << u"短信发送失败："_s + tooBig;
     }
 
     void answerCutWhileArriving()

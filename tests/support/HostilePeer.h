@@ -4,6 +4,11 @@
 // names the answer (the rest is ignored, so that a client's own paths can follow it):
 //   /endless  status 200, then a body that never ends (stops after 200 MB)
 //   /trickle  a small answer's headers, then one byte of body every 200 ms for ten minutes
+//   /reason   "HTTP/1.1 200 " and then a reason phrase that never ends (no line end, 200 MB)
+//   /header   a status line, then one header whose value never ends (200 MB)
+//   /headers  a status line, then headers without end (200 MB)
+//   /gzip     status 200 and a gzip body that unpacks to zeros without end (200 MB packed)
+//   /moved    a redirect to plain http (port 1 of the loopback)
 //   anything else: a short page
 // With a certificate and key it speaks https. After each answer it prints "/<first step> <bytes>": how
 // many bytes the client took before it went away (or all of them).
@@ -19,7 +24,7 @@
 namespace testsupport {
 
 inline const char HostilePeerScript[] = R"(
-import socket, socketserver, ssl, sys, time
+import socket, socketserver, ssl, sys, time, zlib
 tls = None
 if len(sys.argv) > 2:
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -49,6 +54,22 @@ class Handler(socketserver.BaseRequestHandler):
                 send(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n')
                 while sent < LIMIT:
                     send(b'x' * CHUNK)
+            elif path in ('/reason', '/header', '/headers'):
+                send({'/reason': b'HTTP/1.1 200 ', '/header': b'HTTP/1.1 200 OK\r\nX-Endless: ',
+                      '/headers': b'HTTP/1.1 200 OK\r\n'}[path])
+                piece = b'X-More: x\r\n' * 4096 if path == '/headers' else b'x' * CHUNK
+                while sent < LIMIT:
+                    send(piece)
+            elif path == '/gzip':
+                send(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n\r\n')
+                packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+                zeros = bytes(1024 * 1024)
+                while sent < LIMIT:
+                    packed = packer.compress(zeros)
+                    if packed:
+                        send(packed)
+            elif path == '/moved':
+                send(b'HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/small\r\nContent-Length: 0\r\n\r\n')
             elif path == '/trickle':
                 send(b'HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3000\r\n\r\n')
                 for i in range(3000):
