@@ -2,6 +2,7 @@
 // Chinese line, and copying a data file up as the books' owner (no superuser) says nothing more than
 // that it was copied. The cases on a server run only where QUORVEL_TEST_SERVER names one.
 
+#include "PlainConnection.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -119,15 +120,10 @@ private Q_SLOTS:
         QTemporaryDir out;
         const QString file = out.filePath(u"db17.mdb"_s);
         CreateDataFile(file, schema::DbFile::Main);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
-                                       "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
-                                       "SELECT x FROM c); END"_s));
-        }
-        QSqlDatabase::removeDatabase(u"foreign"_s);
+        QCOMPARE(RunPlain(file, {u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
+                                 "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
+                                 "SELECT x FROM c); END"_s}),
+                 QString());
         const Run r = RunTool({u"upload"_s, file, u"postgresql:///books?host=/nonexistent-quorvel&port=5433"_s});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
