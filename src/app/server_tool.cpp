@@ -75,7 +75,7 @@ QString OneLine(const DbError& e)
 
 int main(int argc, char** argv)
 {
-    if (const auto answered = AnswerCommandLine({"quorvel-server", Usage, {}}, argc, argv))
+    if (const auto answered = AnswerCommandLine({"quorvel-server", Usage, {}, CommandLine::Language::Chinese}, argc, argv))
         return *answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -32,14 +32,31 @@ std::string Shown(std::string_view arg)
     return out;
 }
 
+// What a refusal says, in either language.
+struct Words {
+    const char* english;
+    const char* chinese;
+};
+constexpr Words UnknownOption{"unknown option", "未知的选项"};
+constexpr Words MissingValue{"missing value of", "选项缺少值"};
+constexpr Words NotText{"argument is not UTF-8 text", "参数不是 UTF-8 文本"};
+
+bool InChinese(const CommandLine& command)
+{
+    return command.language == CommandLine::Language::Chinese;
+}
+
 // Writes the answer on the standard output: 0 when all of it got there, else 1 with the reason on the
 // standard error (a closed output or a full disk must not pass for an answer given).
-int Answer(const QByteArray& text, const char* name)
+int Answer(const QByteArray& text, const CommandLine& command)
 {
     const bool written = std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) == std::size_t(text.size());
     if (std::fflush(stdout) == 0 && written && !std::ferror(stdout))
         return 0;
-    std::fprintf(stderr, "%s: cannot write to the standard output\n", name);
+    if (InChinese(command))
+        std::fputs("无法写入标准输出。\n", stderr);
+    else
+        std::fprintf(stderr, "%s: cannot write to the standard output\n", command.name);
     return 1;
 }
 
@@ -51,29 +68,32 @@ std::optional<int> AnswerCommandLine(const CommandLine& command, int argc, const
         return std::find(command.valueOptions.begin(), command.valueOptions.end(), option)
             != command.valueOptions.end();
     };
-    const auto refuse = [&](const char* what, std::string_view option) {
-        std::fprintf(stderr, "%s: %s '%s'\n%s", command.name, what, Shown(option).c_str(), command.usage);
+    const auto refuse = [&](const Words& what, std::string_view option) {
+        if (InChinese(command))
+            std::fprintf(stderr, "%s：%s\n%s", what.chinese, Shown(option).c_str(), command.usage);
+        else
+            std::fprintf(stderr, "%s: %s '%s'\n%s", command.name, what.english, Shown(option).c_str(), command.usage);
         return 2;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h")
-            return Answer(command.usage, command.name);
+            return Answer(command.usage, command);
         if (arg == "--version")
-            return Answer(QByteArray(command.name) + ' ' + QString::fromUtf16(AppVersion).toUtf8() + '\n', command.name);
+            return Answer(QByteArray(command.name) + ' ' + QString::fromUtf16(AppVersion).toUtf8() + '\n', command);
         // Every argument becomes text: a name that is not would name another file or folder.
         if (!QByteArrayView(arg.data(), qsizetype(arg.size())).isValidUtf8())
-            return refuse("argument is not UTF-8 text", arg);
+            return refuse(NotText, arg);
         if (arg.size() < 2 || arg[0] != '-')
             continue; // an argument of the command itself ("-" alone names the standard streams)
         const std::string_view option = arg.substr(0, arg.find('='));
         if (!takesValue(option))
-            return refuse("unknown option", arg);
+            return refuse(UnknownOption, arg);
         // An empty value is no value: "--appdir=" must not stand for the current folder.
         if (option.size() == arg.size() ? ++i == argc || argv[i][0] == '\0' : option.size() + 1 == arg.size())
-            return refuse("missing value of", option);
+            return refuse(MissingValue, option);
         if (option.size() == arg.size() && !QByteArrayView(argv[i]).isValidUtf8())
-            return refuse("argument is not UTF-8 text", argv[i]);
+            return refuse(NotText, argv[i]);
     }
     return std::nullopt;
 }

@@ -56,18 +56,24 @@ foreach(display "" offscreen)
     if(display)
         set(ENV{QT_QPA_PLATFORM} ${display})
     endif()
-    # quorvel-server speaks the language of its refusals, Chinese, in its help too.
-    foreach(entry "quorvel;${QUORVEL};usage: " "quorvel-appdir;${APPDIR_TOOL};usage: " "quorvel-server;${SERVER_TOOL};用法：")
+    # quorvel-server speaks the language of its refusals, Chinese, in its help and its command line's
+    # refusals too. The last field is the refusal of an unknown option, @ standing for the option.
+    foreach(entry "quorvel;${QUORVEL};usage: ;^quorvel: unknown option '@'"
+                  "quorvel-appdir;${APPDIR_TOOL};usage: ;^quorvel-appdir: unknown option '@'"
+                  "quorvel-server;${SERVER_TOOL};用法：;^未知的选项：@")
         list(GET entry 0 name)
         list(GET entry 1 program)
         list(GET entry 2 usage)
+        list(GET entry 3 unknown)
         foreach(help --help -h)
             check("${program}" ${name} ${help} 0 "^${usage}${name}.*--version" "^$")
         endforeach()
         check("${program}" ${name} --version 0 "^${name} ${VERSION}\n$" "^$")
         # An unknown option wins over the command's arguments, and over --help given after it.
-        check("${program}" ${name} "--no-such-option;--help" 2 "^$" "unknown option '--no-such-option'\n${usage}${name}")
-        check("${program}" ${name} "-x" 2 "^$" "unknown option '-x'\n${usage}${name}")
+        string(REPLACE "@" "--no-such-option" refusal "${unknown}")
+        check("${program}" ${name} "--no-such-option;--help" 2 "^$" "${refusal}\n${usage}${name}")
+        string(REPLACE "@" "-x" refusal "${unknown}")
+        check("${program}" ${name} "-x" 2 "^$" "${refusal}\n${usage}${name}")
     endforeach()
     # The program's own option still takes its value; help wins over everything after it.
     check("${QUORVEL}" quorvel "--appdir;${WORK}/cwd/shop;--help" 0 "^usage: quorvel" "^$")
@@ -80,12 +86,17 @@ foreach(display "" offscreen)
     check_sh(quorvel "\"$Q\" --appdir \"$(printf 'shop\\377')\"" 2 "^$" "argument is not UTF-8 text 'shop\\\\xFF'")
     check_sh(quorvel "\"$Q\" \"--appdir=$(printf 'sh\\303op')\"" 2 "^$" "argument is not UTF-8 text '--appdir=sh\\\\xC3op'")
     check_sh(quorvel-appdir "\"$A\" \"$(printf 'shop\\377')\"" 2 "^$" "argument is not UTF-8 text 'shop\\\\xFF'")
+    check_sh(quorvel-server "\"$S\" download \"$(printf 'shop\\377')\" copy.mdb" 2 "^$"
+             "^参数不是 UTF-8 文本：shop\\\\xFF\n用法：quorvel-server")
     # An answer that could not be written is no answer: a full disk, a closed output.
-    foreach(entry "quorvel;Q" "quorvel-appdir;A" "quorvel-server;S")
+    foreach(entry "quorvel;Q;quorvel: cannot write to the standard output"
+                  "quorvel-appdir;A;quorvel-appdir: cannot write to the standard output"
+                  "quorvel-server;S;^无法写入标准输出。\n$")
         list(GET entry 0 name)
         list(GET entry 1 var)
-        check_sh(${name} "\"$${var}\" --help >/dev/full" 1 "^$" "${name}: cannot write to the standard output")
-        check_sh(${name} "\"$${var}\" --version >&-" 1 "^$" "${name}: cannot write to the standard output")
+        list(GET entry 2 says)
+        check_sh(${name} "\"$${var}\" --help >/dev/full" 1 "^$" "${says}")
+        check_sh(${name} "\"$${var}\" --version >&-" 1 "^$" "${says}")
     endforeach()
 endforeach()
 

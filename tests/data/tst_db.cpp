@@ -1,5 +1,6 @@
 // Connections, statements and transactions of the data layer.
 
+#include "PlainConnection.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -84,27 +85,15 @@ class TestDb : public QObject {
     // names are LIKE the pattern go, then the statements run. The first failure's text, or empty.
     static QString asEarlierBuild(const QString& path, const QString& triggers, const QStringList& statements)
     {
-        QString failed;
-        {
-            QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
-            plain.setDatabaseName(path);
-            if (!plain.open())
-                return plain.lastError().text();
-            QSqlQuery q(plain);
+        return OnPlainConnection(path, [&](QSqlQuery& q) {
             QStringList all;
             q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%1'"_s.arg(triggers));
             while (q.next())
                 all << u"DROP TRIGGER \"%1\""_s.arg(q.value(0).toString());
             if (all.isEmpty() && !triggers.isEmpty())
-                failed = u"no trigger "_s + triggers;
-            for (const QString& statement : all + statements)
-                if (failed.isEmpty() && !q.exec(statement))
-                    failed = statement + u": "_s + q.lastError().text();
-            q.finish();
-            plain.close();
-        }
-        QSqlDatabase::removeDatabase(u"plain"_s);
-        return failed;
+                return u"no trigger "_s + triggers;
+            return RunEach(q, all + statements);
+        });
     }
 
 private Q_SLOTS:

@@ -1,6 +1,7 @@
 // A data file from elsewhere carries only the schema objects the program makes, and every connection
 // distrusts what a file holds: its schema calls none of the program's functions.
 
+#include "PlainConnection.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -22,26 +23,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Runs statements on a plain connection of its own, as another tool would; the first failure, or empty.
-QString RunPlain(const QString& path, const QStringList& statements)
-{
-    QString failed;
-    {
-        QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
-        plain.setDatabaseName(path);
-        if (!plain.open())
-            return plain.lastError().text();
-        QSqlQuery q(plain);
-        for (const QString& statement : statements)
-            if (failed.isEmpty() && !q.exec(statement))
-                failed = statement + u": "_s + q.lastError().text();
-        q.finish();
-        plain.close();
-    }
-    QSqlDatabase::removeDatabase(u"plain"_s);
-    return failed;
-}
 
 QByteArray BytesOf(const QString& path)
 {

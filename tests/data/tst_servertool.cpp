@@ -2,14 +2,17 @@
 // Chinese line, and copying a data file up as the books' owner (no superuser) says nothing more than
 // that it was copied. The cases on a server run only where QUORVEL_TEST_SERVER names one.
 
+#include "PlainConnection.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
+#include "data/Backup.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/ServerDb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -20,6 +23,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <optional>
+
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -115,15 +120,10 @@ private Q_SLOTS:
         QTemporaryDir out;
         const QString file = out.filePath(u"db17.mdb"_s);
         CreateDataFile(file, schema::DbFile::Main);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
-                                       "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
-                                       "SELECT x FROM c); END"_s));
-        }
-        QSqlDatabase::removeDatabase(u"foreign"_s);
+        QCOMPARE(RunPlain(file, {u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
+                                 "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
+                                 "SELECT x FROM c); END"_s}),
+                 QString());
         const Run r = RunTool({u"upload"_s, file, u"postgresql:///books?host=/nonexistent-quorvel&port=5433"_s});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
@@ -132,7 +132,8 @@ private Q_SLOTS:
     }
 
     // A download leaves the new file alone beside what was there, also where a download killed before
-    // left its half-made file and journal, and says so in the language of its refusals.
+    // left its half-made file, its journal and its write-ahead log (whose pages SQLite would read into
+    // the next file of that name), and says so in the language of its refusals.
     void downloadLeavesNothingBeside()
     {
         if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
@@ -140,15 +141,28 @@ private Q_SLOTS:
         TestAppDir dir;
         QTemporaryDir out;
         const QString file = out.filePath(u"copy.mdb"_s);
-        for (const QString& left : {file + u".part"_s, file + u".part-journal"_s}) {
-            QFile f(left);
+        {
+            QFile f(file + u".part-journal"_s);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("left by a download that was killed");
         }
+        {
+            sqlite3* killed = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(file + u".part"_s).constData(), &killed), SQLITE_OK);
+            int keepLog = 1;
+            sqlite3_file_control(killed, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+            sqlite3_db_config(killed, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            QCOMPARE(sqlite3_exec(killed, "PRAGMA journal_mode=WAL; CREATE TABLE killed (a); INSERT INTO killed VALUES (1)",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(killed);
+        }
+        QVERIFY(QFileInfo(file + u".part-wal"_s).size() > 0);
         const Run r = RunTool({u"download"_s, dir.serverAddress(), file});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"已把 %1 的账目复制到 %2。\n"_s.arg(dir.serverAddress(), file));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"copy.mdb"_s});
+        QCOMPARE(CheckDataFile(file), QString());
     }
 
     // The README's set-up: a login that owns the database and is no superuser makes the tables and
