@@ -104,6 +104,7 @@
 #include <fcntl.h>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -355,6 +356,8 @@ double residentMegabytes()
     return -1;
 }
 
+void search(QWidget* window, const QString& mode, const QString& text);
+
 // Drives the launched program as the operator does: logs in once the login is drawn, waits for the
 // main window to be ready and drawn, then (after one change, when asked) closes it and confirms.
 // A paint event reaches a window before its children are painted; the moment is taken in the next
@@ -501,6 +504,7 @@ private:
     {
         if (substring::Filling(MainDb())) {
             m_filling = true;
+            searchWhileFilling();
             QTimer::singleShot(20, this, [this] { leaveWhenFilled(); });
             return;
         }
@@ -509,10 +513,49 @@ private:
             // What the UI thread spent meanwhile, the fill's share of it included.
             tell("cpu", u"index-filled"_s, QString::number(threadCpuMs() - m_cpuAtReady));
         }
+        if (!m_fillSearches.isEmpty()) {
+            const auto longest = [](const QList<double>& v) { return *std::max_element(v.begin(), v.end()); };
+            tell("cpu", u"fill-search-wall-median"_s, QString::number(median(m_fillSearches)));
+            tell("cpu", u"fill-search-wall-max"_s, QString::number(longest(m_fillSearches)));
+            tell("cpu", u"fill-search-cpu-median"_s, QString::number(median(m_fillSearchCpu)));
+            tell("cpu", u"fill-search-cpu-max"_s, QString::number(longest(m_fillSearchCpu)));
+            tell("cpu", u"fill-search-count"_s, QString::number(m_fillSearches.size()));
+            tell("cpu", u"fill-search-over"_s,
+                 QString::number(std::count_if(m_fillSearches.begin(), m_fillSearches.end(), [](double ms) { return ms > 100; })));
+        }
         tell("cpu", u"session-stall"_s, QString::number(m_sessionStall));
         if (options.accessible)
             readAsScreenReader();
         leave();
+    }
+
+    // While the search index fills, the operator searches the first window (交易查询) for one goods
+    // item's whole name every two seconds, a different item each time: each search timed until drawn,
+    // with the UI thread's CPU time.
+    void searchWhileFilling()
+    {
+        QWidget* w = Form_main ? Form_main->currentChild() : nullptr;
+        if (!w || options.openFirst.isEmpty() || (m_nextFillSearch && monoNs() < m_nextFillSearch))
+            return;
+        if (m_goodsNames.isEmpty())
+            for (QSqlQuery q = MainDb().exec(u"SELECT 商品名称 FROM 商品目录 WHERE 商品名称 <> '' ORDER BY id"_s); q.next();)
+                m_goodsNames << q.value(0).toString();
+        if (m_goodsNames.isEmpty())
+            return;
+        const QString name = m_goodsNames[(qsizetype(m_fillSearches.size()) * 37) % m_goodsNames.size()];
+        const qint64 start = monoNs();
+        const double cpu = threadCpuMs();
+        try {
+            search(w, u"按商品名称查询"_s, name);
+        } catch (const std::exception& e) {
+            tell("msg", u"-"_s, QString::fromUtf8(e.what()));
+            m_nextFillSearch = std::numeric_limits<qint64>::max();
+            return;
+        }
+        const Drawn drawn = drawNow();
+        m_fillSearches << drawn.msSince(start);
+        m_fillSearchCpu << drawn.cpuMs - cpu;
+        m_nextFillSearch = monoNs() + 2000000000LL;
     }
 
     // From the main window's ready on: how late the event loop came round at worst (a timer due every
@@ -629,6 +672,9 @@ private:
     double m_sessionStall = 0;
     double m_cpuAtLogin = 0;
     double m_cpuAtReady = 0;
+    QStringList m_goodsNames;
+    QList<double> m_fillSearches, m_fillSearchCpu;
+    qint64 m_nextFillSearch = 0;
 };
 
 // The program as main() runs it, with the driver, a gateway that answers for the operator and a
@@ -1306,6 +1352,9 @@ private:
         QList<double> fillingCpu, fillingShare; // the UI thread from the main window's ready to the index filled
         QList<double> closedCpu, toReady, readyCpu, firstOpen, firstOpenCpu, sessionStalls;
         QList<double> closedReader, closedReaderCpu, endedReader, cellsRead; // with a screen reader's reading
+        // One goods item's name searched in 交易查询 every two seconds until the index is filled: per
+        // launch the median and the longest, and how many of how many took over 0.1 s.
+        QList<double> fillSearch, fillSearchCpu, fillSearchMax, fillSearchMaxCpu, fillSearchOver, fillSearchCount;
         // The session after the upgrade as the operator has it: the trade search opened first, used
         // until the index is filled, then the exit; once more with a screen reader reading its list.
         const int launches = std::max(MinLaunches, options.runs);
@@ -1348,6 +1397,14 @@ private:
             }
             if (l.cpu.contains(u"session-stall"_s))
                 sessionStalls << l.cpu[u"session-stall"_s];
+            if (l.cpu.contains(u"fill-search-count"_s)) {
+                fillSearch << l.cpu[u"fill-search-wall-median"_s];
+                fillSearchCpu << l.cpu[u"fill-search-cpu-median"_s];
+                fillSearchMax << l.cpu[u"fill-search-wall-max"_s];
+                fillSearchMaxCpu << l.cpu[u"fill-search-cpu-max"_s];
+                fillSearchOver << l.cpu[u"fill-search-over"_s];
+                fillSearchCount << l.cpu[u"fill-search-count"_s];
+            }
             if (l.mem.contains(u"close"_s))
                 memory << l.mem[u"close"_s];
             if (l.has(u"first-window"_s))
@@ -1389,6 +1446,10 @@ private:
         record(u"早期文件首次打开后：登录 → 主窗口就绪并画出"_s, m_column, summary(toReady, readyCpu));
         record(u"早期文件首次打开后：首先打开“交易查询”"_s, m_column, summary(firstOpen, firstOpenCpu));
         record(u"早期文件首次打开后：就绪 → 索引建完，事件循环最长迟到"_s, m_column, summary(sessionStalls));
+        record(u"早期文件首次打开后：索引建完前按商品名称查询（每两秒换一个商品）"_s, m_column, summary(fillSearch, fillSearchCpu));
+        record(u"早期文件首次打开后：同上，每次打开中最长一次"_s, m_column, summary(fillSearchMax, fillSearchMaxCpu));
+        record(u"早期文件首次打开后：同上，超过 0.1 s 的次数"_s, m_column, summary(fillSearchOver), u"次"_s);
+        record(u"早期文件首次打开后：同上，查询次数"_s, m_column, summary(fillSearchCount), u"次"_s);
         record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed, closedCpu));
         record(u"早期文件首次打开后第一次退出：关闭 → 进程结束"_s, m_column, summary(ended));
         record(u"同上，读屏读过列表：关闭 → 主窗口消失"_s, m_column, summary(closedReader, closedReaderCpu));
@@ -2175,7 +2236,7 @@ QString goalOf(const Row& r)
     if (r.unit == u"MB"_s)
         return n.contains(u"内存"_s) ? u"≤ 100"_s : u"–"_s;
     if (r.unit == u"次"_s)
-        return u"1"_s;
+        return n.contains(u"超过"_s) ? u"0"_s : n.contains(u"查询次数"_s) ? u"–"_s : u"1"_s;
     if (r.unit != u"ms"_s || n.contains(u"密码校验"_s) || n.contains(u"数完"_s) || n.contains(u"后台建完"_s)
         || n.contains(u"→ 进程结束"_s) || n.contains(u"上次的程序结束"_s) || n.contains(u"直到写完"_s)
         || n.contains(u"后台备份结束"_s))
