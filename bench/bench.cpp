@@ -1447,7 +1447,7 @@ private:
         record(u"早期文件首次打开后：首先打开“交易查询”"_s, m_column, summary(firstOpen, firstOpenCpu));
         record(u"早期文件首次打开后：就绪 → 索引建完，事件循环最长迟到"_s, m_column, summary(sessionStalls));
         record(u"早期文件首次打开后：索引建完前按商品名称查询（每两秒换一个商品）"_s, m_column, summary(fillSearch, fillSearchCpu));
-        record(u"早期文件首次打开后：同上，每次打开中最长一次"_s, m_column, summary(fillSearchMax, fillSearchMaxCpu));
+        record(u"早期文件首次打开后：同上，每次打开中最慢的一次"_s, m_column, summary(fillSearchMax, fillSearchMaxCpu));
         record(u"早期文件首次打开后：同上，超过 0.1 s 的次数"_s, m_column, summary(fillSearchOver), u"次"_s);
         record(u"早期文件首次打开后：同上，查询次数"_s, m_column, summary(fillSearchCount), u"次"_s);
         record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed, closedCpu));
