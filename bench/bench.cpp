@@ -383,13 +383,47 @@ public:
             if (!m_live.isEmpty() && !m_loginDrawn && m_lastBeat)
                 m_longestStall = std::max(m_longestStall, double(now - m_lastBeat) / 1e6);
             m_lastBeat = now;
+            if (!m_loginDrawn)
+                watchProgressValue(now);
             if (m_loginDrawn) {
                 beat->stop();
-                if (!m_progress.isEmpty())
+                if (!m_progress.isEmpty()) {
                     tell("cpu", u"upgrade-stall"_s, QString::number(m_longestStall));
+                    watchProgressValue(now, true);
+                    for (auto it = m_valueStill.cbegin(); it != m_valueStill.cend(); ++it)
+                        tell("cpu", u"value-still-"_s + it.key(), QString::number(it.value()));
+                }
             }
         });
         beat->start();
+    }
+
+    // The upgrade's progress window, looked at on every beat: how long its value stood still with a
+    // bar that has a total (a bar without one moves by itself), per kind of step. `ended`: the last
+    // stretch ends now.
+    void watchProgressValue(qint64 now, bool ended = false)
+    {
+        QProgressDialog* shown = nullptr;
+        for (QObject* o : std::as_const(m_live))
+            if (auto* d = qobject_cast<QProgressDialog*>(o); d && d->isVisible())
+                shown = d;
+        const QString label = shown ? shown->labelText() : QString();
+        const int value = shown ? shown->value() : -1;
+        const bool counted = shown && shown->maximum() > shown->minimum();
+        if (!ended && label == m_stillLabel && value == m_stillValue && counted == m_stillCounted)
+            return;
+        if (m_stillSince && m_stillCounted) {
+            const QString kind = m_stillLabel.contains(u"建立排序索引"_s)           ? u"index"_s
+                                 : m_stillLabel.contains(u"计算排序键（客户）"_s) ? u"keys-customers"_s
+                                 : m_stillLabel.contains(u"计算排序键"_s)         ? u"keys-other"_s
+                                                                                  : u"other"_s;
+            const double ms = double(now - m_stillSince) / 1e6;
+            m_valueStill[kind] = std::max(m_valueStill.value(kind), ms);
+        }
+        m_stillLabel = label;
+        m_stillValue = value;
+        m_stillCounted = counted;
+        m_stillSince = now;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -672,6 +706,11 @@ private:
     double m_sessionStall = 0;
     double m_cpuAtLogin = 0;
     double m_cpuAtReady = 0;
+    QString m_stillLabel;
+    int m_stillValue = -1;
+    bool m_stillCounted = false;
+    qint64 m_stillSince = 0;
+    QHash<QString, double> m_valueStill; // by kind of step: the longest stretch, ms
     QStringList m_goodsNames;
     QList<double> m_fillSearches, m_fillSearchCpu;
     qint64 m_nextFillSearch = 0;
@@ -1355,6 +1394,8 @@ private:
         // One goods item's name searched in 交易查询 every two seconds until the index is filled: per
         // launch the median and the longest, and how many of how many took over 0.1 s.
         QList<double> fillSearch, fillSearchCpu, fillSearchMax, fillSearchMaxCpu, fillSearchOver, fillSearchCount;
+        // How long the progress window's value stood still at most, per kind of step.
+        QMap<QString, QList<double>> valueStill;
         // The session after the upgrade as the operator has it: the trade search opened first, used
         // until the index is filled, then the exit; once more with a screen reader reading its list.
         const int launches = std::max(MinLaunches, options.runs);
@@ -1428,6 +1469,9 @@ private:
             }
             if (l.cpu.contains(u"upgrade-stall"_s))
                 stalls << l.cpu[u"upgrade-stall"_s];
+            for (const QString& kind : {u"index"_s, u"keys-customers"_s, u"keys-other"_s, u"other"_s})
+                if (l.cpu.contains(u"value-still-"_s + kind))
+                    valueStill[kind] << l.cpu[u"value-still-"_s + kind];
         }
         measureFileGrowth(QDir(earlier).filePath(u"db17.mdb"_s), QDir(runDir).filePath(u"db17.mdb"_s));
         QDir(runDir).removeRecursively();
@@ -1436,6 +1480,13 @@ private:
         record(u"早期文件首次打开：启动 → 升级结束（进度窗口关闭）"_s, m_column, summary(upgradeEnd));
         record(u"早期文件首次打开：启动 → 登录窗口画出"_s, m_column, summary(toLogin));
         record(u"早期文件首次打开：进度窗口的事件最长停顿"_s, m_column, summary(stalls));
+        const QList<std::pair<QString, QString>> steps{{u"index"_s, u"建立排序索引"_s},
+                                                        {u"keys-customers"_s, u"计算排序键（客户）"_s},
+                                                        {u"keys-other"_s, u"计算排序键（其它表）"_s},
+                                                        {u"other"_s, u"其它步骤"_s}};
+        for (const auto& [kind, step] : steps)
+            if (valueStill.contains(kind))
+                record(u"早期文件首次打开：进度值最长不动（%1）"_s.arg(step), m_column, summary(valueStill[kind]));
         // Only where a table was long enough to be filled after the open.
         record(u"早期文件首次打开：启动 → 搜索索引在后台建完"_s, m_column,
                filled.isEmpty() ? Cell{Cell::NotApplicable} : summary(filled));
@@ -2239,7 +2290,7 @@ QString goalOf(const Row& r)
         return n.contains(u"超过"_s) ? u"0"_s : n.contains(u"查询次数"_s) ? u"–"_s : u"1"_s;
     if (r.unit != u"ms"_s || n.contains(u"密码校验"_s) || n.contains(u"数完"_s) || n.contains(u"后台建完"_s)
         || n.contains(u"→ 进程结束"_s) || n.contains(u"上次的程序结束"_s) || n.contains(u"直到写完"_s)
-        || n.contains(u"后台备份结束"_s))
+        || n.contains(u"后台备份结束"_s) || n.contains(u"最长不动"_s))
         return u"–"_s;
     // Work left to the event loop after a window is shown: each turn holds up the operator's next action.
     if (n.contains(u"最长一次"_s))
