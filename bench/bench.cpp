@@ -1286,9 +1286,13 @@ private:
         QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged, memory;
         QList<double> closedPlainCpu, closedChangedCpu;
         const int launches = std::max(MinLaunches, options.runs);
-        // Not measured: its exit backs up what the windows of an earlier run changed, so that the first
-        // exit without a change measured has nothing to copy either.
-        launch(m_dir, false);
+        // Not measured with the others: its exit backs up what the windows of an earlier run changed, so
+        // that the first exit without a change measured has nothing to copy either. On a server it is
+        // the first session on books just copied up, a figure of its own (one a run).
+        const Launch first = launch(m_dir, false);
+        if (m_onServer && first.ok && first.has(u"ready"_s) && first.has(u"login-click"_s))
+            record(u"复制上服务器后的第一次：登录 → 主窗口就绪并画出"_s, m_column,
+                   summary({first.at[u"ready"_s] - first.at[u"login-click"_s]}, {first.cpu.value(u"ready"_s)}));
         for (int r = 0; r < launches; ++r) {
             for (const bool change : {false, true}) {
                 const Launch l = launch(m_dir, change);
