@@ -38,19 +38,28 @@ struct Transfer {
     QByteArray body;
 
     bool over(qint64 more) const { return headerBytes + more > limit; }
+
+    // Counts n more bytes into `taken` (the headers' or the body's); false when the transfer is to
+    // stop: dropped, or past its limit.
+    bool take(qint64& taken, size_t n)
+    {
+        if (cancel->load())
+            return false;
+        taken += qint64(n);
+        if (over(bodyBytes)) {
+            tooBig = true;
+            return false;
+        }
+        return true;
+    }
 };
 
 size_t TakeHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (t->cancel->load())
+    if (!t->take(t->headerBytes, n))
         return 0;
-    t->headerBytes += qint64(n);
-    if (t->over(t->bodyBytes)) {
-        t->tooBig = true;
-        return 0;
-    }
     const QByteArrayView line(data, qsizetype(n));
     if (line.startsWith("HTTP/"))
         t->inHeaders = true;
@@ -63,13 +72,8 @@ size_t TakeBody(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (t->cancel->load())
+    if (!t->take(t->bodyBytes, n))
         return 0;
-    t->bodyBytes += qint64(n);
-    if (t->over(t->bodyBytes)) {
-        t->tooBig = true;
-        return 0;
-    }
     t->body.append(data, qsizetype(n));
     return n;
 }
@@ -86,14 +90,6 @@ int Watch(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
         return 1;
     }
     return 0;
-}
-
-QString HostForUrl(const QString& host)
-{
-    const QHostAddress address(host);
-    if (!address.isNull() && address.protocol() == QAbstractSocket::IPv6Protocol)
-        return u'[' + host + u']';
-    return host;
 }
 
 struct Failure {
@@ -165,6 +161,15 @@ struct CurlHandle {
 };
 
 } // namespace
+
+QString HostForUrl(const QString& host)
+{
+    // An IPv6 address stands in brackets in a URL.
+    const QHostAddress address(host);
+    if (!address.isNull() && address.protocol() == QAbstractSocket::IPv6Protocol)
+        return u'[' + host + u']';
+    return host;
+}
 
 QString AnswerTooBigText(qint64 limit) { return u"对方的答复超过 %1 字节，已中止。"_s.arg(limit); }
 QString AnswerTooSlowText(int totalMs) { return u"对方在 %1 秒内没有答复完毕，已中止。"_s.arg((totalMs + 999) / 1000); }

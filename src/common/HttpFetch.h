@@ -47,6 +47,9 @@ struct HttpAnswer {
     bool cut() const { return end == End::TooBig || end == End::TooSlow; }
 };
 
+// A host as it stands in a URL: an IPv6 address in brackets, anything else as it is.
+QString HostForUrl(const QString& host);
+
 // The reasons of a cut answer, as the operator reads them.
 QString AnswerTooBigText(qint64 limit);
 QString AnswerTooSlowText(int totalMs);

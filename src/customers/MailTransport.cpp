@@ -1,5 +1,6 @@
 #include "customers/MailTransport.h"
 
+#include "common/HttpFetch.h"
 #include "common/NestedLoop.h"
 #include "customers/MailSettings.h"
 
@@ -221,15 +222,6 @@ struct CurlHandle {
     CurlHandle(const CurlHandle&) = delete;
     CurlHandle& operator=(const CurlHandle&) = delete;
 };
-
-QString HostForUrl(const QString& host)
-{
-    // An IPv6 address stands in brackets in a URL.
-    const QHostAddress address(host);
-    if (!address.isNull() && address.protocol() == QAbstractSocket::IPv6Protocol)
-        return u'[' + host + u']';
-    return host;
-}
 
 // One certificate the operator trusts by its fingerprint, besides the CAs.
 struct TrustedCertificate {
