@@ -233,7 +233,7 @@ QSqlDatabase OpenServerConnection(const QString& connectionName, const QString& 
 namespace {
 
 // The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
-constexpr const char* FiguresDue = "planner_figures_due";
+constexpr const char* FiguresDue = FiguresDueTable;
 
 // The tables a data file of an earlier build may lack: the upgrade at open creates them.
 const QStringList UpgradeTables{u"数据变更"_s};

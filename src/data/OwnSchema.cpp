@@ -17,9 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The mark of a file whose upgrade still owes the planner's figures (Db.cpp).
-const QString FiguresDueTable = u"planner_figures_due"_s;
-
 // A statement as SQLite keeps it in sqlite_schema, with its spaces made single: from the object's
 // name on, behind "CREATE <TYPE> " (SQLite keeps neither TEMP nor IF NOT EXISTS), without the
 // closing semicolon.
@@ -53,7 +50,7 @@ OwnObjects ObjectsOf(schema::DbFile kind)
     }
     // What the data layer makes beside the script: the mark of the letter-case rule, the sort keys'
     // collator version, the planner's figures owed by an upgrade.
-    for (const QString& table : {QString(lettercase::MarkTable), QString::fromUtf16(sortkeys::VersionTable), FiguresDueTable})
+    for (const QString& table : {QString(lettercase::MarkTable), QString::fromUtf16(sortkeys::VersionTable), QString::fromLatin1(FiguresDueTable)})
         own.tables.insert(table.toCaseFolded());
     for (const QString& index : RetiredIndexes())
         own.indexes.insert(index.toCaseFolded());

@@ -30,6 +30,10 @@ QString ForeignSchemaObjects(sqlite3* handle, schema::DbFile kind, const QString
 // of its own, but neither of these.
 QString ForeignCodeObjects(sqlite3* handle, const QString& shown = {});
 
+// The mark of a file whose upgrade still owes the planner's figures (Db::openFile): a table the data
+// layer makes beside the schema script.
+inline constexpr const char FiguresDueTable[] = "planner_figures_due";
+
 // Indexes earlier builds made and their upgrade drops (Db::upgradeEarlierFile): a file of theirs still
 // holds them until it is opened for use.
 const QStringList& RetiredIndexes();
