@@ -26,9 +26,10 @@
 // --desktop runs everything (the windows and every launched program) on the X platform under a
 // display server of its own (Xvfb), in a desktop session of its own: a session bus with the
 // accessibility bus and its registry on it, as GNOME and KDE start them. --bridge does the same with
-// the program's accessibility bridge on, as the desktop switches it on for a screen reader (or any
-// assistive tool) and the operator's program then runs: every list tells the bridge what changed in
-// it. Without either, the windows are drawn offscreen and accessibility is off.
+// the program's accessibility bridge on and a screen reader listening (a stand-in that follows the
+// events a reader follows and reads what gets the focus), as the operator's desktop runs with a
+// screen reader or another assistive tool: every list tells the bridge what changed in it. Without
+// either, the windows are drawn offscreen and accessibility is off.
 //
 // --per-customer lists the shapes of the shops, as trades per customer (4 unless given): a shop of each
 // size is measured for each shape, a column of its own. --parts rankings measures the ranking windows
@@ -2461,14 +2462,51 @@ int runInDesktop(int argc, char** argv, bool bridge)
         setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     else
         unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    // The accessibility bus is up once its launcher answers for it on the session bus.
+    // With the bridge, a screen reader listens: it asks the registry for the events a reader follows,
+    // so the bridge sends each of them over the bus, and reads the name and role of what gets the
+    // focus. (A bridge nobody listens to drops the events.)
+    static const char* const reader = R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def heard(e):
+    try:
+        focused = e.type.startswith('focus') or (e.type.startswith('object:state-changed:focused') and e.detail1)
+        if focused or e.type.startswith('object:active-descendant-changed'):
+            o = e.source if focused else e.any_data
+            if o is not None:
+                o.get_name(); o.get_role()
+    except Exception:
+        pass
+listener = Atspi.EventListener.new(heard)
+for kind in ('focus:', 'window:activate', 'object:state-changed', 'object:children-changed',
+             'object:active-descendant-changed', 'object:selection-changed', 'object:property-change',
+             'object:text-changed', 'object:text-caret-moved', 'object:value-changed',
+             'object:row-inserted', 'object:row-deleted', 'object:row-reordered', 'object:model-changed',
+             'object:column-inserted', 'object:column-deleted', 'object:column-reordered'):
+    listener.register(kind)
+print('listening', flush=True)
+Atspi.event_main()
+)";
+    if (bridge)
+        setenv("QUORVEL_BENCH_READER", reader, 1);
+    // The accessibility bus is up once its launcher answers for it on the session bus; the reader is
+    // listening once it says so.
     static const char* const session =
         "/usr/libexec/at-spi-bus-launcher --launch-immediately & launcher=$!\n"
         "for i in $(seq 200); do\n"
         "  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break\n"
         "  sleep 0.05\n"
         "done\n"
+        "reader=\n"
+        "if [ -n \"$QUORVEL_BENCH_READER\" ]; then\n"
+        "  /usr/bin/python3 -u -c \"$QUORVEL_BENCH_READER\" > \"$XDG_RUNTIME_DIR/reader.out\" 2>&1 & reader=$!\n"
+        "  for i in $(seq 200); do grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" 2>/dev/null && break; sleep 0.05; done\n"
+        "  grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" || { cat \"$XDG_RUNTIME_DIR/reader.out\" >&2; echo 'the screen reader stand-in did not start' >&2; }\n"
+        "  unset QUORVEL_BENCH_READER\n"
+        "fi\n"
         "\"$@\"; rc=$?\n"
+        "[ -n \"$reader\" ] && kill $reader 2>/dev/null\n"
         "kill $launcher 2>/dev/null; wait $launcher 2>/dev/null\n"
         "exit $rc\n";
     std::vector<const char*> command{"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp",

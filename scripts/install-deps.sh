@@ -53,9 +53,10 @@ if [ "${1:-}" = "--tests" ]; then
 fi
 # The benchmark's --desktop and --bridge run the windows in a desktop session of their own: a session
 # bus (dbus-run-session, dbus-send) with the accessibility bus and its registry (at-spi2-core), on the
-# display server above.
+# display server above; --bridge adds a screen reader's stand-in, a Python script on the AT-SPI client
+# library (python3-gi, gir1.2-atspi-2.0).
 if [ "${1:-}" = "--bench" ]; then
-    packages+=(dbus-daemon dbus-bin at-spi2-core)
+    packages+=(dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0)
 fi
 # cpack reads the package's library dependencies off the programs with dpkg-shlibdeps.
 if [ "${1:-}" = "--package" ]; then
