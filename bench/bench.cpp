@@ -20,8 +20,16 @@
 //
 //   quorvel-bench [--sizes 10000,200000,1000000] [--per-customer 4] [--runs N] [--limit SECONDS]
 //                 [--launch-limit SECONDS] [--server ADDRESS]
-//                 [--parts launches,restart,firstday,windows,rankings,earlier]
+//                 [--parts launches,restart,firstday,windows,rankings,earlier] [--desktop | --bridge]
 //                 [WORKDIR]
+//
+// --desktop runs everything (the windows and every launched program) on the X platform under a
+// display server of its own (Xvfb), in a desktop session of its own: a session bus with the
+// accessibility bus and its registry on it, as GNOME and KDE start them. --bridge does the same with
+// the program's accessibility bridge on and a screen reader listening (a stand-in that follows the
+// events a reader follows and reads what gets the focus), as the operator's desktop runs with a
+// screen reader or another assistive tool: every list tells the bridge what changed in it. Without
+// either, the windows are drawn offscreen and accessibility is off.
 //
 // --per-customer lists the shapes of the shops, as trades per customer (4 unless given): a shop of each
 // size is measured for each shape, a column of its own. --parts rankings measures the ranking windows
@@ -100,6 +108,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <deque>
@@ -108,6 +118,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -148,6 +159,10 @@ struct Options {
     // The launched program (--open): the window of the menu it opens first once the main window is
     // ready, as the operator's first action of the day.
     QString openFirst;
+    // Where the windows run (--desktop, --bridge): offscreen, or on a desktop of their own with the
+    // accessibility bridge off or on.
+    enum class Desktop { Offscreen, Plain, Bridge };
+    Desktop desktop = Desktop::Offscreen;
 };
 Options options;
 
@@ -344,15 +359,17 @@ public:
     std::optional<unsigned> colour(const QString&, unsigned) override { return {}; }
 };
 
-// What the process holds in memory now (resident), in MB.
-double residentMegabytes()
+// What the process holds in memory now (resident, "VmRSS:"), or held at most since it started
+// ("VmHWM:"), in MB.
+double residentMegabytes(const char* which = "VmRSS:")
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const qsizetype length = qsizetype(std::strlen(which));
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(which))
+            return line.mid(length).trimmed().split(' ').value(0).toDouble() / 1024;
     return -1;
 }
 
@@ -657,6 +674,7 @@ private:
                                  q.value(1).toInt() == 0);
         }
         tell("mem", u"close"_s, QString::number(residentMegabytes()));
+        tell("mem", u"peak"_s, QString::number(residentMegabytes("VmHWM:")));
         tellNow(u"close"_s);
         const double cpu = threadCpuMs();
         Form_main->close();
@@ -1283,7 +1301,7 @@ private:
 
     void measureLaunches()
     {
-        QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged, memory;
+        QList<double> toLogin, loginCpu, toReady, readyCpu, closedPlain, endedPlain, closedChanged, endedChanged, memory, peak;
         QList<double> closedPlainCpu, closedChangedCpu;
         const int launches = std::max(MinLaunches, options.runs);
         // Not measured with the others: its exit backs up what the windows of an earlier run changed, so
@@ -1304,6 +1322,8 @@ private:
                 }
                 if (l.mem.contains(u"close"_s))
                     memory << l.mem[u"close"_s];
+                if (l.mem.contains(u"peak"_s))
+                    peak << l.mem[u"peak"_s];
                 toLogin << l.at[u"login-drawn"_s];
                 loginCpu << l.cpu[u"login-drawn"_s];
                 toReady << l.at[u"ready"_s] - l.at[u"login-click"_s];
@@ -1320,6 +1340,7 @@ private:
         record(u"退出，改了一个标记：关闭 → 主窗口消失"_s, m_column, summary(closedChanged, closedChangedCpu));
         record(u"退出，改了一个标记：关闭 → 进程结束"_s, m_column, summary(endedChanged));
         record(u"进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
+        record(u"进程内存峰值（启动起至关闭，MB）"_s, m_column, summary(peak), u"MB"_s);
 
         // The first window of the day: the trade search opened first in a launch, once the main window
         // is ready (what the process has not read or built yet is paid here, not in later opens).
@@ -1391,7 +1412,7 @@ private:
             notes << u"%1: no earlier file: %2"_s.arg(m_size).arg(e.message());
             return;
         }
-        QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled, closed, ended, memory, stalls;
+        QList<double> firstWindow, upgradeWindow, upgradeEnd, toLogin, filled, closed, ended, memory, memoryPeak, stalls;
         QList<double> fillingCpu, fillingShare; // the UI thread from the main window's ready to the index filled
         QList<double> closedCpu, toReady, readyCpu, firstOpen, firstOpenCpu, sessionStalls;
         QList<double> closedReader, closedReaderCpu, endedReader, cellsRead; // with a screen reader's reading
@@ -1452,6 +1473,8 @@ private:
             }
             if (l.mem.contains(u"close"_s))
                 memory << l.mem[u"close"_s];
+            if (l.mem.contains(u"peak"_s))
+                memoryPeak << l.mem[u"peak"_s];
             if (l.has(u"first-window"_s))
                 firstWindow << l.at[u"first-window"_s];
             if (l.has(u"upgrade-window"_s))
@@ -1511,6 +1534,7 @@ private:
         record(u"同上，读屏读过列表：关闭 → 进程结束"_s, m_column, summary(endedReader));
         record(u"同上，读屏读过的单元格（个）"_s, m_column, summary(cellsRead), u"个"_s);
         record(u"早期文件首次打开后：进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
+        record(u"早期文件首次打开后：进程内存峰值（MB）"_s, m_column, summary(memoryPeak), u"MB"_s);
     }
 
     // What the sort keys and the search index add to the books: the earlier file (packed by VACUUM)
@@ -2225,6 +2249,10 @@ bool parseArguments(const QStringList& args)
             options.child = true;
         } else if (a == u"--accessible"_s) {
             options.accessible = true;
+        } else if (a == u"--desktop"_s) {
+            options.desktop = Options::Desktop::Plain;
+        } else if (a == u"--bridge"_s) {
+            options.desktop = Options::Desktop::Bridge;
         } else if (a == u"--change"_s) {
             options.change = true;
         } else if (a == u"--open"_s) {
@@ -2411,19 +2439,126 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
     std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
 }
 
+// Set in the desktop session the benchmark starts for itself (--desktop, --bridge): "plain" or "bridge".
+constexpr const char* DesktopEnv = "QUORVEL_BENCH_DESKTOP";
+
+// Runs this program again inside a desktop session of its own: a display server (Xvfb, through
+// xvfb-run, which picks a free display), a session bus (dbus-run-session) and on it the accessibility
+// bus with its registry (at-spi-bus-launcher; the registry is started on that bus when the first
+// program registers), as the desktop has them. With the bridge, Qt's accessibility bridge is switched
+// on as the desktop's "assistive technologies" setting does. The session's sockets live in a folder of
+// their own, so that two runs never share one. Returns only when the session could not be started.
+int runInDesktop(int argc, char** argv, bool bridge)
+{
+    char runtime[] = "/tmp/quorvel-bench-desktop-XXXXXX";
+    if (!mkdtemp(runtime)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    setenv(DesktopEnv, bridge ? "bridge" : "plain", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (bridge)
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    else
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    // With the bridge, a screen reader listens: it asks the registry for the events a reader follows,
+    // so the bridge sends each of them over the bus, and reads the name and role of what gets the
+    // focus. (A bridge nobody listens to drops the events.)
+    static const char* const reader = R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def heard(e):
+    try:
+        focused = e.type.startswith('focus') or (e.type.startswith('object:state-changed:focused') and e.detail1)
+        if focused or e.type.startswith('object:active-descendant-changed'):
+            o = e.source if focused else e.any_data
+            if o is not None:
+                o.get_name(); o.get_role()
+    except Exception:
+        pass
+listener = Atspi.EventListener.new(heard)
+for kind in ('focus:', 'window:activate', 'object:state-changed', 'object:children-changed',
+             'object:active-descendant-changed', 'object:selection-changed', 'object:property-change',
+             'object:text-changed', 'object:text-caret-moved', 'object:value-changed',
+             'object:row-inserted', 'object:row-deleted', 'object:row-reordered', 'object:model-changed',
+             'object:column-inserted', 'object:column-deleted', 'object:column-reordered'):
+    listener.register(kind)
+print('listening', flush=True)
+Atspi.event_main()
+)";
+    if (bridge)
+        setenv("QUORVEL_BENCH_READER", reader, 1);
+    // The accessibility bus is up once its launcher answers for it on the session bus; the reader is
+    // listening once it says so.
+    static const char* const session =
+        "/usr/libexec/at-spi-bus-launcher --launch-immediately & launcher=$!\n"
+        "for i in $(seq 200); do\n"
+        "  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break\n"
+        "  sleep 0.05\n"
+        "done\n"
+        "reader=\n"
+        "if [ -n \"$QUORVEL_BENCH_READER\" ]; then\n"
+        "  /usr/bin/python3 -u -c \"$QUORVEL_BENCH_READER\" > \"$XDG_RUNTIME_DIR/reader.out\" 2>&1 & reader=$!\n"
+        "  for i in $(seq 200); do grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" 2>/dev/null && break; sleep 0.05; done\n"
+        "  grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" || { cat \"$XDG_RUNTIME_DIR/reader.out\" >&2; echo 'the screen reader stand-in did not start' >&2; }\n"
+        "  unset QUORVEL_BENCH_READER\n"
+        "fi\n"
+        "\"$@\"; rc=$?\n"
+        "[ -n \"$reader\" ] && kill $reader 2>/dev/null\n"
+        "kill $launcher 2>/dev/null; wait $launcher 2>/dev/null\n"
+        "exit $rc\n";
+    std::vector<const char*> command{"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp",
+                                     "dbus-run-session", "--", "sh", "-c", session, "sh", "/proc/self/exe"};
+    // The tool's own path: /proc/self/exe would name sh by then.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        std::perror("readlink");
+        return 1;
+    }
+    self[n] = 0;
+    command.back() = self;
+    for (int i = 1; i < argc; ++i)
+        command.push_back(argv[i]);
+    command.push_back(nullptr);
+    execvp(command[0], const_cast<char* const*>(command.data()));
+    std::fprintf(stderr, "cannot start the desktop session (xvfb-run, dbus-run-session, at-spi2-core; "
+                         "scripts/install-deps.sh --bench installs them): %s\n", std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const QByteArray desktop = qgetenv(DesktopEnv);
+    if (desktop.isEmpty()) {
+        for (int i = 1; i < argc; ++i)
+            if (!std::strcmp(argv[i], "--desktop") || !std::strcmp(argv[i], "--bridge"))
+                return runInDesktop(argc, argv, !std::strcmp(argv[i], "--bridge"));
+    }
     // The real windows, drawn offscreen: the benchmark needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
+    // The bridge switches accessibility on once it has reached the accessibility bus, in the event
+    // loop's first turns: every figure is taken with it on, or none.
+    if (desktop == "bridge") {
+        QDeadlineTimer limit(10000);
+        while (!QAccessible::isActive() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!QAccessible::isActive()) {
+            std::fprintf(stderr, "the accessibility bridge did not come on within 10 s\n");
+            return 1;
+        }
+    }
     if (!parseArguments(app.arguments())) {
         std::fprintf(stderr, "usage: quorvel-bench [--sizes 10000,200000,1000000] [--per-customer 4] [--runs N] "
                              "[--limit SECONDS] [--launch-limit SECONDS] [--server ADDRESS] "
-                             "[--parts launches,restart,firstday,windows,rankings,earlier] [WORKDIR]\n");
+                             "[--parts launches,restart,firstday,windows,rankings,earlier] [--desktop | --bridge] [WORKDIR]\n");
         return 2;
     }
     // As the program's main() sets it up.
@@ -2434,6 +2569,9 @@ int main(int argc, char** argv)
 
     const QString loadAtStart = loadAverage();
     std::printf("load average: %s\n", qUtf8Printable(loadAtStart));
+    notes << (desktop == "bridge"  ? u"windows on a desktop of their own (X under Xvfb, the accessibility bus on the session bus), the accessibility bridge on"_s
+              : desktop == "plain" ? u"windows on a desktop of their own (X under Xvfb, the accessibility bus on the session bus), the accessibility bridge off"_s
+                                   : u"windows offscreen, accessibility off"_s);
     BenchGateway messages;
     gateway = &messages;
     Msg::InstallGateway(&messages);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the system packages that building and running need, on Debian 12; with --tests also what
-# only the tests need (test.sh passes it), with --package also what making the Debian package needs.
+# only the tests need (test.sh passes it), with --package also what making the Debian package needs,
+# with --bench also what the benchmark's desktop session needs.
 # Idempotent: asks apt only for what is missing, and refreshes the package lists only then.
 set -euo pipefail
 
@@ -49,6 +50,13 @@ packages=(
 # earlier build compiled) and links with mold.
 if [ "${1:-}" = "--tests" ]; then
     packages+=(postgresql sqlite3 python3-xlwt python3-aiosmtpd dnsmasq-base ccache mold)
+fi
+# The benchmark's --desktop and --bridge run the windows in a desktop session of their own: a session
+# bus (dbus-run-session, dbus-send) with the accessibility bus and its registry (at-spi2-core), on the
+# display server above; --bridge adds a screen reader's stand-in, a Python script on the AT-SPI client
+# library (python3-gi, gir1.2-atspi-2.0).
+if [ "${1:-}" = "--bench" ]; then
+    packages+=(dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0)
 fi
 # cpack reads the package's library dependencies off the programs with dpkg-shlibdeps.
 if [ "${1:-}" = "--package" ]; then

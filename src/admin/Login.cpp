@@ -49,14 +49,21 @@ QString ConfigPath()
 
 } // namespace
 
+namespace {
+// Argon2id with 19 MiB and two passes, one of the settings of equal strength that OWASP's password
+// storage guidance lists. libsodium's "interactive" setting (64 MiB) made every login the process's
+// largest moment: its memory came on top of everything the start had loaded, and stays counted in the
+// process's peak.
+constexpr unsigned long long HashPasses = 2;
+constexpr size_t HashMemory = size_t(19) * 1024 * 1024;
+} // namespace
+
 QString HashPassword(const QString& password)
 {
     InitSodium();
     const QByteArray utf8 = password.toCaseFolded().toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), HashPasses, HashMemory) != 0)
         throw AppError(u"内存不足，无法保存密码！"_s);
     return QString::fromLatin1(out);
 }
@@ -71,6 +78,22 @@ bool VerifyPassword(const QString& hash, const QString& password)
     const QByteArray stored = hash.toLatin1();
     const QByteArray utf8 = password.toCaseFolded().toUtf8();
     return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+}
+
+bool PasswordNeedsRehash(const QString& hash)
+{
+    if (!hash.startsWith(u"$argon2"_s) || hash.size() >= qsizetype(crypto_pwhash_STRBYTES))
+        return false;
+    InitSodium();
+    return crypto_pwhash_str_needs_rehash(hash.toLatin1().constData(), HashPasses, HashMemory) != 0;
+}
+
+void RenewPasswordHash(Db& db, const QString& name, const QString& oldHash, const QString& newHash)
+{
+    // Only the hash that was checked is replaced: a password changed meanwhile on another station stays.
+    Transaction tx(db);
+    db.exec(u"UPDATE 用户管理 SET 密码=? WHERE 用户名=? AND 密码=?"_s, {newHash, TrimTyped(name), oldHash});
+    tx.commit();
 }
 
 QString TrimTypedText(const QString& text)

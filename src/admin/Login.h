@@ -34,6 +34,10 @@ QString CreateSuperUser(Db& db, const QString& loginName, const QString& passwor
 // and what is checked.
 QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& hash, const QString& password);
+// Whether a stored hash was made with other settings than HashPassword's (an earlier build's): after a
+// login it matched, the login stores the password's hash anew (RenewPasswordHash, the name as typed).
+bool PasswordNeedsRehash(const QString& hash);
+void RenewPasswordHash(Db& db, const QString& name, const QString& oldHash, const QString& newHash);
 
 // A typed name or password as login compares it: blanks and control characters at either end removed.
 QString TrimTypedText(const QString& text);

@@ -125,6 +125,15 @@ void TForm_login::suitempBitBtn1Click()
         ui->Edit1->setFocus();
         return;
     }
+    if (!m_renewedHash.isEmpty()) {
+        // The earlier setting's hash goes once the password is known to match it; books that cannot
+        // be written now keep it until a later login.
+        try {
+            RenewPasswordHash(MainDb(), name, account->hash, m_renewedHash);
+        } catch (const std::exception& e) {
+            qWarning("login: the password's hash was not renewed: %s", e.what());
+        }
+    }
     SetCurrentSession({account->outcome.operatorName, account->outcome.rights});
     RememberLoginName(ui->CheckBox1->isChecked() ? name : QString());
     accept();
@@ -137,12 +146,19 @@ bool TForm_login::passwordMatches(const QString& hash, const QString& password)
     const QScopedValueRollback checking(m_checking, true);
     ui->BitBtn1->setEnabled(false);
     std::atomic_bool matches = false;
-    const std::unique_ptr<QThread> check(QThread::create([&] { matches = VerifyPassword(hash, password); }));
+    m_renewedHash.clear();
+    QString renewed;
+    const std::unique_ptr<QThread> check(QThread::create([&] {
+        matches = VerifyPassword(hash, password);
+        if (matches && PasswordNeedsRehash(hash))
+            renewed = HashPassword(password);
+    }));
     QEventLoop waiting;
     connect(check.get(), &QThread::finished, &waiting, &QEventLoop::quit);
     check->start();
     waiting.exec();
     check->wait();
+    m_renewedHash = renewed;
     ui->BitBtn1->setEnabled(true);
     return matches;
 }

@@ -41,6 +41,7 @@ private:
     bool m_formShown = false;
     QString m_offeredName;
     bool m_checking = false; // a password check is under way
+    QString m_renewedHash;   // the matched password's hash with today's settings, when the stored one is older
 };
 
 // The login of a run: the first super user of a fresh data file, then the login dialog. True only when

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sodium.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -349,6 +350,63 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(CurrentSession().rights, AllRights);
         QCOMPARE(rememberedInFile(), u"admin"_s);
+    }
+
+    // A login checks the stored hash with the memory the hash names, on top of all the program holds;
+    // an earlier build's hash (64 MiB) is stored anew with today's settings once it matched, so that
+    // only that one login pays for it.
+    void loginRenewsAnEarlierBuildsHash()
+    {
+        const auto memoryKiB = [](const QString& hash) {
+            const qsizetype at = hash.indexOf(u"$m="_s);
+            return at < 0 ? -1 : hash.mid(at + 3).section(u',', 0, 0).toLongLong();
+        };
+        QVERIFY2(memoryKiB(PasswordHash()) > 0 && memoryKiB(PasswordHash()) <= 20 * 1024, qPrintable(PasswordHash()));
+        QVERIFY(!PasswordNeedsRehash(PasswordHash()));
+
+        QVERIFY(sodium_init() >= 0);
+        char earlier[crypto_pwhash_STRBYTES];
+        const QByteArray folded = Password.toCaseFolded().toUtf8();
+        QCOMPARE(crypto_pwhash_str(earlier, folded.constData(), quint64(folded.size()),
+                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+            0);
+        const QString earlierHash = QString::fromLatin1(earlier);
+        QCOMPARE(memoryKiB(earlierHash), 64 * 1024);
+        QVERIFY(PasswordNeedsRehash(earlierHash));
+
+        TestAppDir dir;
+        addAccount(dir.db(), u"admin"_s, u"管理员"_s, earlierHash, u"超级用户"_s);
+        addAccount(dir.db(), u"clerk"_s, u"店员"_s, earlierHash, u"待分配"_s);
+        const auto stored = [&dir](const QString& name) {
+            return dir.db().scalar(u"SELECT 密码 FROM 用户管理 WHERE 用户名=?"_s, { name }).toString();
+        };
+        ScriptedMsg msg;
+        {
+            // A wrong password changes nothing.
+            TForm_login dialog;
+            dialog.show();
+            fillLogin(&dialog, u"ADMIN "_s, u"Sesam8"_s);
+            Child<QPushButton>(&dialog, "BitBtn1")->click();
+            QCOMPARE(msg.infoTexts(), QStringList { WrongLogin });
+            QCOMPARE(stored(u"admin"_s), earlierHash);
+
+            fillLogin(&dialog, u"ADMIN "_s, Password);
+            Child<QPushButton>(&dialog, "BitBtn1")->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        const QString renewed = stored(u"admin"_s);
+        QVERIFY2(memoryKiB(renewed) > 0 && memoryKiB(renewed) <= 20 * 1024, qPrintable(renewed));
+        QVERIFY(VerifyPassword(renewed, Password.toUpper()));
+        QVERIFY(!VerifyPassword(renewed, u"Sesam8"_s));
+        QCOMPARE(stored(u"clerk"_s), earlierHash); // the other account keeps its own until it logs in
+
+        // The next login finds nothing to renew.
+        TForm_login again;
+        again.show();
+        fillLogin(&again, u"admin"_s, Password);
+        Child<QPushButton>(&again, "BitBtn1")->click();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QCOMPARE(stored(u"admin"_s), renewed);
     }
 
     // The hash is slow on purpose: it is checked beside the dialog, which goes on answering meanwhile.
