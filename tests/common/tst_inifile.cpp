@@ -170,27 +170,34 @@ private Q_SLOTS:
             return "[DateMode]\r\nFlag=0\r\nPath=\r\nSYN=\r\n\r\n[Other]\r\nuser=" + user + "\r\n";
         };
         const std::pair<QByteArray, QByteArray> names[] = {{"", ""}, {"Li ", ""}, {"\xD0\xA1", ""}, {"", "2"}};
-        QStringList wrong;
+        QStringList wrong, counts;
         int cases = 0;
         for (const auto& [before, after] : names) {
+            const qsizetype wrongBefore = wrong.size();
             for (const testsupport::Gb2312Code& code : codes) {
-                const QString expected = FromGbk(before + code.bytes + after);
+                // A value is read trimmed: the ideographic space alone is no name.
+                const QString expected = FromGbk(before + code.bytes + after).trimmed();
                 write(config, earlierConfig(before + code.bytes + after));
                 ++cases;
                 if (RememberedLoginName() != expected)
                     wrong << expected + u" → "_s + RememberedLoginName();
             }
+            counts << u"\"%1X%2\" %3"_s.arg(FromGbk(before), FromGbk(after)).arg(wrong.size() - wrongBefore);
         }
+        const qsizetype wrongBefore = wrong.size();
         // The take-over puts the old file's name into this build's config.ini.
         for (const testsupport::Gb2312Code& code : codes) {
+            if (code.text.trimmed().isEmpty())
+                continue; // no name to carry
             write(old, earlierConfig(code.bytes));
             write(config, "[DateMode]\nFlag=0\n\n[Other]\nuser=\n");
             ++cases;
             if (!import::CarryRememberedUser(old, config) || RememberedLoginName() != code.text)
                 wrong << u"take-over "_s + code.text + u" → "_s + RememberedLoginName();
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 read otherwise: "_s.arg(wrong.size()).arg(cases)
-                                             + wrong.mid(0, 12).join(u" | "_s)));
+        counts << u"take-over %1"_s.arg(wrong.size() - wrongBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 read otherwise ("_s.arg(wrong.size()).arg(cases)
+                                             + counts.join(u", "_s) + u"): "_s + wrong.mid(0, 12).join(u" | "_s)));
     }
 
     // Lines in UTF-8 this program saves: into a new file, into a file with LF lines (as shipped), into

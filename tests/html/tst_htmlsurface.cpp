@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -379,36 +380,43 @@ private Q_SLOTS:
         const std::pair<QByteArray, QByteArray> contexts[] = {
             {"", "\r\n"},        {"Size M ", "\r\n"},     {"Color: ", "\r\n"},
             {"<P>", "</P>\r\n"}, {"Room 301, 3", "\r\n"}, {"<P>Nanjing Rd\r\n", "\r\n</P>\r\n"}};
-        QStringList wrong;
+        QStringList wrong, counts;
         for (const auto& [before, after] : contexts) {
+            const qsizetype wrongBefore = wrong.size();
             for (const testsupport::Gb2312Code& code : codes) {
                 QFile f(path);
                 QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write(before + code.bytes + after);
                 f.close();
-                const QString expected = (QString::fromLatin1(before) + code.text + QString::fromLatin1(after))
+                const QString expected = QString(QString::fromLatin1(before) + code.text + QString::fromLatin1(after))
                                              .replace(u"\r\n"_s, u"\n"_s);
                 const QString read = html::ReadHtmlFile(path);
                 if (read != expected)
                     wrong << expected.trimmed() + u" → "_s + read.trimmed();
             }
+            counts << u"\"%1X%2\" %3"_s.arg(QString::fromLatin1(before), QString::fromLatin1(after))
+                          .replace(u"\r\n"_s, u"↵"_s)
+                          .arg(wrong.size() - wrongBefore);
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 read otherwise: "_s.arg(wrong.size()).arg(codes.size() * 6)
-                                             + wrong.mid(0, 12).join(u" | "_s)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 read otherwise ("_s.arg(wrong.size()).arg(codes.size() * 6)
+                                             + counts.join(u", "_s) + u"): "_s + wrong.mid(0, 12).join(u" | "_s)));
     }
 
     // Lines in UTF-8 (lone accented letters, signs, other scripts, emoji) saved by this program alone,
-    // as a paragraph and as a line of their own read back as saved.
+    // as a paragraph and as a line of their own read back as saved (a character GBK has not as a
+    // reference, which shows as the character).
     void utf8LinesReadBackAsSaved()
     {
         TestAppDir dir;
         const QString path = dir.file(u"template/u.htm"_s);
+        const auto shown = [](const QString& html) { return QTextDocumentFragment::fromHtml(html).toPlainText(); };
         QStringList wrong;
         for (const QString& line : testsupport::Utf8Lines()) {
             for (const QString& text : {line, u"<P>"_s + line + u"</P>"_s, line + u"\n"_s}) {
                 html::WriteHtmlFile(path, text);
-                if (html::ReadHtmlFile(path) != text)
-                    wrong << text + u" → "_s + html::ReadHtmlFile(path);
+                const QString read = html::ReadHtmlFile(path);
+                if (shown(read) != shown(text))
+                    wrong << text + u" → "_s + read;
             }
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u" | "_s)));

@@ -17,22 +17,26 @@ struct Gb2312Code {
     QString text;     // the character
 };
 
-// The 7 445 characters of GB2312: the symbols of rows 1 to 9 and the hanzi of rows 16 to 87, each
-// row's codes A1 to FE, less the codes that hold no character.
+// The 7 445 characters of GB2312: the 682 symbols of rows 1 to 9 and the 6 763 hanzi of rows 16 to 87
+// (GBK adds codes of its own to rows 2, 6 and 8, which are left out).
 inline QList<Gb2312Code> Gb2312Codes()
 {
+    // Each row's codes that hold a character: ranges of the second byte.
+    struct Range {
+        int lead, first, last;
+    };
+    QList<Range> ranges{{0xA1, 0xA1, 0xFE}, {0xA2, 0xB1, 0xE2}, {0xA2, 0xE5, 0xEE}, {0xA2, 0xF1, 0xFC},
+                        {0xA3, 0xA1, 0xFE}, {0xA4, 0xA1, 0xF3}, {0xA5, 0xA1, 0xF6}, {0xA6, 0xA1, 0xB8},
+                        {0xA6, 0xC1, 0xD8}, {0xA7, 0xA1, 0xC1}, {0xA7, 0xD1, 0xF1}, {0xA8, 0xA1, 0xBA},
+                        {0xA8, 0xC5, 0xE9}, {0xA9, 0xA4, 0xEF}};
+    for (int lead = 0xB0; lead <= 0xF7; ++lead)
+        ranges.append({lead, 0xA1, lead == 0xD7 ? 0xF9 : 0xFE});
     QList<Gb2312Code> codes;
-    for (int lead = 0xA1; lead <= 0xF7; ++lead) {
-        if (lead > 0xA9 && lead < 0xB0)
-            continue; // rows 10 to 15 are empty
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+    for (const Range& range : ranges) {
+        for (int trail = range.first; trail <= range.last; ++trail) {
             QByteArray code;
-            code.append(char(lead)).append(char(trail));
-            const QString c = FromGbk(code);
-            if (c.size() != 1 || c[0] == QChar::ReplacementCharacter || (c[0].unicode() >= 0xE000 && c[0].unicode() <= 0xF8FF)
-                || ToGbk(c) != code)
-                continue;
-            codes.append({code, c});
+            code.append(char(range.lead)).append(char(trail));
+            codes.append({code, FromGbk(code)});
         }
     }
     return codes;
