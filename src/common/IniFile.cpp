@@ -1,10 +1,10 @@
 #include "common/IniFile.h"
 
+#include "common/GbkOrUtf8.h"
 #include "common/OwnerFile.h"
 #include "data/Gbk.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +34,27 @@ QString valueOf(const QString& line)
     return line.mid(line.indexOf(u'=') + 1).trimmed();
 }
 
+// The text of a settings file's bytes after any byte order mark (bom: there was one), and whether
+// they are GBK.
+QString Decode(QByteArrayView bytes, bool bom, bool* gbk)
+{
+    const textcode::Reading utf8 = textcode::ReadUtf8(bytes);
+    *gbk = utf8.faults > 0;
+    if (*gbk)
+        return FromGbk(bytes.toByteArray());
+    // Valid UTF-8 and a file whose line breaks are all CR LF: the earlier builds' GBK, unless UTF-8
+    // reads clearly better. This build's own files end their lines in LF (the shipped file does) or
+    // stand behind a byte order mark.
+    if (!bom && textcode::CrLfLines(bytes)) {
+        textcode::Reading gbkReading = textcode::ReadGbk(bytes);
+        if (gbkReading.faults == 0 && gbkReading.text != utf8.text && gbkReading.unlikely <= utf8.unlikely) {
+            *gbk = true;
+            return std::move(gbkReading.text);
+        }
+    }
+    return utf8.text;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -50,12 +71,7 @@ bool IniFile::load()
         m_bom = true;
         bytes.remove(0, 3);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        text = FromGbk(bytes);
-        m_gbk = true;
-    }
+    QString text = Decode(bytes, m_bom, &m_gbk);
     m_crlf = text.contains(u"\r\n"_s);
     text.replace(u"\r\n"_s, u"\n"_s);
     m_lines = text.split(u'\n');
@@ -69,8 +85,11 @@ bool IniFile::save() const
     QString text = m_lines.join(m_crlf ? u"\r\n"_s : u"\n"_s);
     text += m_crlf ? u"\r\n"_s : u"\n"_s;
     QByteArray bytes = m_gbk ? ToGbk(text) : text.toUtf8();
+    bool gbk = false;
     if (m_bom)
         bytes.prepend("\xEF\xBB\xBF");
+    else if (Decode(bytes, false, &gbk) != text)
+        bytes = "\xEF\xBB\xBF" + text.toUtf8();
     // Settings files name servers, accounts and the shop's data: only their owner reads them, from
     // the first byte on (the new file replaces the old one whole).
     return WriteOwnerFile(m_path, bytes);

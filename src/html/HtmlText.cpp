@@ -1,11 +1,11 @@
 #include "html/HtmlText.h"
 
+#include "common/GbkOrUtf8.h"
 #include "data/DbError.h"
 #include "data/Gbk.h"
 
 #include <QColor>
 #include <algorithm>
-#include <bitset>
 #include <type_traits>
 #include <variant>
 #include <QDir>
@@ -554,95 +554,9 @@ std::pair<Charset, std::pair<qsizetype, qsizetype>> DeclaredCharset(QStringView 
     return {CharsetOfLabel(text.sliced(at.first, at.second - at.first).toLatin1()), at};
 }
 
-// The characters of GB2312: the codes of a Chinese text as the old programs wrote them.
-const std::bitset<0x10000>& Gb2312Chars()
-{
-    static const std::bitset<0x10000> set = [] {
-        QByteArray all;
-        for (int lead = 0xA1; lead <= 0xF7; ++lead)
-            for (int trail = 0xA1; trail <= 0xFE; ++trail)
-                all += char(lead), all += char(trail);
-        std::bitset<0x10000> s;
-        for (const QChar c : FromGbk(all))
-            if (c.unicode() >= 0x80 && c.unicode() != 0xFFFD && !(c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF))
-                s.set(c.unicode());
-        return s;
-    }();
-    return set;
-}
-
-// Whether a character, its neighbours considered, is one a description of this shop holds: Chinese,
-// ASCII, the symbols and punctuation of shop texts (¥ © ° · ± £ ™ ★ ✓ ①, fullwidth forms) and
-// emoji. A reading of the bytes in the wrong encoding brings up others: GBK read as UTF-8 gives
-// Cyrillic, Greek, Hebrew, Arabic and combining marks, UTF-8 read as GBK rare characters, user-defined
-// codes and faults. A Latin letter with a mark (é, û) counts beside a plain letter, inside a word,
-// and as a word of its own (Portuguese "é", Italian "è", French "à"): between the text's ends, ASCII
-// blanks, signs and tags. GBK read as UTF-8 gives such letters beside Chinese instead. A GBK
-// character that is an element's whole text ("<P>猫</P>", in UTF-8 "<P>è</P>") stays GBK, as the
-// old descriptions hold it.
-bool LikelyAt(const QList<uint>& text, qsizetype i)
-{
-    const auto asciiLetter = [&](qsizetype k) {
-        return k >= 0 && k < text.size() && text[k] < 0x80 && QChar::isLetter(text[k]);
-    };
-    const auto wordEdge = [&](qsizetype k) {
-        return k < 0 || k >= text.size() || (text[k] < 0x80 && !QChar::isLetterOrNumber(text[k]));
-    };
-    const auto at = [&](qsizetype k, char16_t e) { return k >= 0 && k < text.size() && text[k] == e; };
-    const char32_t c = text[i];
-    if (c < 0x80)
-        return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) // a Latin letter with a mark
-        return asciiLetter(i - 1) || asciiLetter(i + 1)
-            || (wordEdge(i - 1) && wordEdge(i + 1) && !(at(i - 1, u'>') && at(i + 1, u'<')));
-    if (c < 0xA0) // control codes
-        return false;
-    if (c < 0x250) // the signs of Latin-1: ¥ © ° · ± £ × ÷
-        return true;
-    if (c < 0x2000) // marks, Greek, Cyrillic, Hebrew, Arabic and the other scripts
-        return false;
-    if (c <= 0x2BFF || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFE00 && c <= 0xFE0F)
-        || (c >= 0xFF00 && c <= 0xFFEF) || c == 0xFEFF || (c >= 0x1F000 && c <= 0x1FAFF))
-        return true; // punctuation, signs, CJK punctuation, fullwidth forms, emoji
-    return c <= 0xFFFF && Gb2312Chars().test(c);
-}
-
-// How one reading of the bytes went.
-struct Reading {
-    QString text;
-    qsizetype faults = 0;   // bytes that are no character in the encoding
-    qsizetype unlikely = 0; // characters a description hardly holds
-    qsizetype others = 0;   // characters beyond ASCII read well
-};
-
-Reading Read(QStringDecoder&& decoder, const QByteArray& bytes)
-{
-    Reading r;
-    r.text = decoder.decode(bytes);
-    const QList<uint> chars = r.text.toUcs4();
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        if (chars[i] == 0xFFFD)
-            ++r.faults;
-        else if (!LikelyAt(chars, i))
-            ++r.unlikely;
-        else if (chars[i] >= 0x80)
-            ++r.others;
-    }
-    // A character cut at the end of the file is dropped without a replacement.
-    if (decoder.hasError())
-        r.faults = std::max<qsizetype>(r.faults, 1);
-    return r;
-}
-
-Reading ReadUtf8(const QByteArray& bytes)
-{
-    return Read(QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless), bytes);
-}
-
-Reading ReadGbk(const QByteArray& bytes)
-{
-    return Read(QStringDecoder("GBK", QStringConverter::Flag::Stateless), bytes);
-}
+using textcode::Reading;
+using textcode::ReadGbk;
+using textcode::ReadUtf8;
 
 QString DecodeHtml(const QByteArray& bytes, bool* damaged)
 {
@@ -659,7 +573,7 @@ QString DecodeHtml(const QByteArray& bytes, bool* damaged)
         const Reading own = declared.kind == Charset::Utf8 ? utf8
             : declared.kind == Charset::Gbk
             ? ReadGbk(bytes)
-            : Read(QStringDecoder(declared.name.constData(), QStringConverter::Flag::Stateless), bytes);
+            : textcode::Read(QStringDecoder(declared.name.constData(), QStringConverter::Flag::Stateless), bytes);
         // Under a GBK word, bytes that are UTF-8 throughout are UTF-8 when they read better so: GBK
         // finds bytes that are no character there, or more characters a description hardly holds.
         // Otherwise the word holds, bytes valid both ways included (GBK "3楼" is UTF-8 "3¥").
@@ -688,11 +602,16 @@ QString DecodeHtml(const QByteArray& bytes, bool* damaged)
     if (utf8.faults > 0)
         return FromGbk(bytes);
     const Reading gbk = ReadGbk(bytes);
-    if (gbk.text == utf8.text) // ASCII
+    if (gbk.text == utf8.text || gbk.faults > 0) // ASCII, or UTF-8 alone
         return utf8.text;
-    // Bytes that are valid both ways: the reading that looks like a description, and UTF-8 when
-    // neither looks clearly better (its multi-byte sequences seldom come about by chance).
-    return gbk.faults == 0 && gbk.unlikely < utf8.unlikely ? gbk.text : utf8.text;
+    // Bytes that are valid both ways: the reading that looks like a description. When neither looks
+    // clearly better, the way the lines end decides. Every line ending in CR LF, the last one too, is
+    // how the earlier builds wrote every description in GBK, and how this one writes GBK (its UTF-8
+    // stands behind a byte order mark): GBK, "Size M 平" and not "Size M ƽ", "3楼" and not "3¥".
+    // Other files are UTF-8 then (its multi-byte sequences seldom come about by chance).
+    if (bytes.endsWith("\r\n") && textcode::CrLfLines(bytes))
+        return utf8.unlikely < gbk.unlikely ? utf8.text : gbk.text;
+    return gbk.unlikely < utf8.unlikely ? gbk.text : utf8.text;
 }
 
 } // namespace

@@ -34,9 +34,10 @@ QString EscapeHtml(const QString& text);
 //   UTF-8, and GBK bytes that read far better as GBK are GBK.
 // - A file that declares nothing: GBK when its bytes are not UTF-8; bytes valid both ways are read the
 //   way that gives fewer characters a Chinese description hardly holds (GBK "一些" read as UTF-8 is
-//   "һЩ"), UTF-8 when neither is clearly better (UTF-8 "¥" read as GBK is "楼"). An accented letter
-//   counts as likely inside a word and as a word of its own ("Este produto é novo"), not as an
-//   element's whole text ("<P>猫</P>" stays GBK).
+//   "һЩ"). When neither is clearly better: GBK when every line ends in CR LF, the last one too, as the
+//   earlier builds wrote every description (GBK "Size M 平" is UTF-8 "Size M ƽ"); UTF-8 otherwise
+//   (UTF-8 "¥" read as GBK is "楼"). An accented letter counts as likely inside a word and as a word
+//   of its own ("Este produto é novo"), not as an element's whole text ("<P>猫</P>" stays GBK).
 // An unreadable or missing file gives an empty text.
 QString ReadHtmlFile(const QString& path, bool* damaged = nullptr);
 // The bytes a template file holds: lines ended by CR LF, in the charset the text declares (UTF-8, GBK or

@@ -1,13 +1,19 @@
 // config.ini and mail.ini: case-insensitive lookup, other lines kept, the encoding kept.
 
+#include "ShopTexts.h"
+#include "TestAppDir.h"
 #include "TestRegistry.h"
 
+#include "admin/Login.h"
 #include "common/IniFile.h"
 #include "data/Gbk.h"
+#include "import/OldVersionMigration.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -147,6 +153,86 @@ private Q_SLOTS:
         ini.setValue(u"Other"_s, u"user"_s, u"李四"_s);
         QVERIFY(ini.save());
         QCOMPARE(read(path), ToGbk(u"[Other]\nuser=李四\n; 备注\n"));
+    }
+
+    // The remembered operator in a config.ini of the earlier builds (GBK, lines ending in CR LF, as
+    // the system's profile functions wrote it), as the start-up reads it and as the take-over carries
+    // it: every GB2312 character, alone and in short names. Their bytes are often valid UTF-8 too
+    // (卢 is "¬", 陆 "½", 楼 "¥", 小 "С").
+    void earlierBuildsOperatorReadsAsWritten()
+    {
+        TestAppDir dir;
+        const QString config = dir.file(u"config.ini"_s);
+        const QString old = dir.file(u"old-config.ini"_s);
+        const QList<testsupport::Gb2312Code> codes = testsupport::Gb2312Codes();
+        QCOMPARE(codes.size(), 7445);
+        const auto earlierConfig = [](const QByteArray& user) {
+            return "[DateMode]\r\nFlag=0\r\nPath=\r\nSYN=\r\n\r\n[Other]\r\nuser=" + user + "\r\n";
+        };
+        const std::pair<QByteArray, QByteArray> names[] = {{"", ""}, {"Li ", ""}, {"\xD0\xA1", ""}, {"", "2"}};
+        QStringList wrong, counts;
+        int cases = 0;
+        for (const auto& [before, after] : names) {
+            const qsizetype wrongBefore = wrong.size();
+            for (const testsupport::Gb2312Code& code : codes) {
+                // A value is read trimmed: the ideographic space alone is no name.
+                const QString expected = FromGbk(before + code.bytes + after).trimmed();
+                write(config, earlierConfig(before + code.bytes + after));
+                ++cases;
+                if (RememberedLoginName() != expected)
+                    wrong << expected + u" → "_s + RememberedLoginName();
+            }
+            counts << u"\"%1X%2\" %3"_s.arg(FromGbk(before), FromGbk(after)).arg(wrong.size() - wrongBefore);
+        }
+        const qsizetype wrongBefore = wrong.size();
+        // The take-over puts the old file's name into this build's config.ini.
+        for (const testsupport::Gb2312Code& code : codes) {
+            if (code.text.trimmed().isEmpty())
+                continue; // no name to carry
+            write(old, earlierConfig(code.bytes));
+            write(config, "[DateMode]\nFlag=0\n\n[Other]\nuser=\n");
+            ++cases;
+            if (!import::CarryRememberedUser(old, config) || RememberedLoginName() != code.text)
+                wrong << u"take-over "_s + code.text + u" → "_s + RememberedLoginName();
+        }
+        counts << u"take-over %1"_s.arg(wrong.size() - wrongBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 read otherwise ("_s.arg(wrong.size()).arg(cases)
+                                             + counts.join(u", "_s) + u"): "_s + wrong.mid(0, 12).join(u" | "_s)));
+    }
+
+    // Lines in UTF-8 this program saves: into a new file, into a file with LF lines (as shipped), into
+    // one with CR LF lines and into an earlier build's GBK file; and as its saves wrote them so far
+    // (UTF-8 without a byte order mark, LF lines). Each reads back as written.
+    void utf8LinesReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        const std::pair<const char*, QByteArray> files[] = {{"new", {}},
+                                                            {"LF", "[Other]\nuser=\n"},
+                                                            {"CR LF", "[Other]\r\nuser=\r\n"},
+                                                            {"GBK", ToGbk(u"; 设置\r\n[Other]\r\nuser=\r\n")}};
+        QStringList wrong;
+        for (const QString& line : testsupport::Utf8Lines()) {
+            for (const auto& [kind, bytes] : files) {
+                QFile::remove(path);
+                if (!bytes.isEmpty())
+                    write(path, bytes);
+                IniFile ini(path);
+                ini.load();
+                QVERIFY(ini.setValue(u"Other"_s, u"user"_s, line));
+                QVERIFY(ini.save());
+                IniFile back(path);
+                QVERIFY(back.load());
+                if (back.value(u"Other"_s, u"user"_s) != line)
+                    wrong << QString::fromLatin1(kind) + u": "_s + line + u" → "_s + back.value(u"Other"_s, u"user"_s);
+            }
+            write(path, "[DateMode]\nFlag=0\n[Other]\nuser=" + line.toUtf8() + "\n");
+            IniFile before(path);
+            QVERIFY(before.load());
+            if (before.value(u"Other"_s, u"user"_s) != line)
+                wrong << u"saved so far: "_s + line + u" → "_s + before.value(u"Other"_s, u"user"_s);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u" | "_s)));
     }
 
     void newFileIsUtf8()

@@ -3,6 +3,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
+#include "ShopTexts.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -19,8 +20,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -362,6 +366,60 @@ private Q_SLOTS:
         }
         QCOMPARE(characters, 6763);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 read back otherwise: "_s.arg(wrong.size()) + wrong.mid(0, 12).join(u" | "_s)));
+    }
+
+    // Every GB2312 character in a description as the earlier builds saved it: GBK, no byte order mark,
+    // each line ending in CR LF. Its bytes are often valid UTF-8 too ("Size M 平" is UTF-8 "Size M ƽ",
+    // "Room 301, 3楼" is "Room 301, 3¥"); it reads as the shop wrote it.
+    void everyGb2312CharacterAsEarlierBuildsWroteIt()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"template/old.htm"_s);
+        const QList<testsupport::Gb2312Code> codes = testsupport::Gb2312Codes();
+        QCOMPARE(codes.size(), 7445);
+        const std::pair<QByteArray, QByteArray> contexts[] = {
+            {"", "\r\n"},        {"Size M ", "\r\n"},     {"Color: ", "\r\n"},
+            {"<P>", "</P>\r\n"}, {"Room 301, 3", "\r\n"}, {"<P>Nanjing Rd\r\n", "\r\n</P>\r\n"}};
+        QStringList wrong, counts;
+        for (const auto& [before, after] : contexts) {
+            const qsizetype wrongBefore = wrong.size();
+            for (const testsupport::Gb2312Code& code : codes) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(before + code.bytes + after);
+                f.close();
+                const QString expected = QString(QString::fromLatin1(before) + code.text + QString::fromLatin1(after))
+                                             .replace(u"\r\n"_s, u"\n"_s);
+                const QString read = html::ReadHtmlFile(path);
+                if (read != expected)
+                    wrong << expected.trimmed() + u" → "_s + read.trimmed();
+            }
+            counts << u"\"%1X%2\" %3"_s.arg(QString::fromLatin1(before), QString::fromLatin1(after))
+                          .replace(u"\r\n"_s, u"↵"_s)
+                          .arg(wrong.size() - wrongBefore);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 read otherwise ("_s.arg(wrong.size()).arg(codes.size() * 6)
+                                             + counts.join(u", "_s) + u"): "_s + wrong.mid(0, 12).join(u" | "_s)));
+    }
+
+    // Lines in UTF-8 (lone accented letters, signs, other scripts, emoji) saved by this program alone,
+    // as a paragraph and as a line of their own read back as saved (a character GBK has not as a
+    // reference, which shows as the character).
+    void utf8LinesReadBackAsSaved()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"template/u.htm"_s);
+        const auto shown = [](const QString& html) { return QTextDocumentFragment::fromHtml(html).toPlainText(); };
+        QStringList wrong;
+        for (const QString& line : testsupport::Utf8Lines()) {
+            for (const QString& text : {line, u"<P>"_s + line + u"</P>"_s, line + u"\n"_s}) {
+                html::WriteHtmlFile(path, text);
+                const QString read = html::ReadHtmlFile(path);
+                if (shown(read) != shown(text))
+                    wrong << text + u" → "_s + read;
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u" | "_s)));
     }
 
     // A UTF-8 file that declares nothing, whose only accented letters are words of their own, reads as
