@@ -48,8 +48,13 @@ packages=(
 # program alone, no system service) on loopback.
 # The test build compiles through a compiler cache kept outside the tree (a fresh clone reuses what an
 # earlier build compiled) and links with mold.
+# The server tests make databases whose letter case follows another locale (a Turkish one, the usual
+# en_US one) and check which of them fold as the program does: the system must have those locales,
+# because the server takes a database's LC_CTYPE from the C library.
+test_locales=()
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(postgresql sqlite3 python3-xlwt python3-aiosmtpd dnsmasq-base ccache mold)
+    packages+=(postgresql sqlite3 python3-xlwt python3-aiosmtpd dnsmasq-base ccache mold locales)
+    test_locales=(tr_TR.UTF-8 en_US.UTF-8)
 fi
 # The benchmark's --desktop and --bridge run the windows in a desktop session of their own: a session
 # bus (dbus-run-session, dbus-send) with the accessibility bus and its registry (at-spi2-core), on the
@@ -70,7 +75,15 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# A locale is there when `locale -a` lists it (as glibc spells it: tr_TR.utf8).
+missing_locales=()
+for l in "${test_locales[@]}"; do
+    if ! locale -a 2>/dev/null | grep -qix "${l%.UTF-8}.utf8"; then
+        missing_locales+=("$l")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ]; then
     exit 0
 fi
 
@@ -79,12 +92,28 @@ if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
         as_root=(sudo)
     else
-        echo "Missing packages (${missing[*]}) and no root rights to install them." >&2
+        echo "Missing packages (${missing[*]}) or locales (${missing_locales[*]}) and no root rights to install them." >&2
         exit 1
     fi
 fi
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Through /etc/locale.gen, so that a later locale-gen (the package's own, at an upgrade) keeps them.
+if [ ${#missing_locales[@]} -gt 0 ]; then
+    echo "Generating locales: ${missing_locales[*]}"
+    for l in "${missing_locales[@]}"; do
+        line="$l ${l##*.}"
+        if grep -qE "^# *$line\$" /etc/locale.gen; then
+            "${as_root[@]}" sed -i -E "s/^# *($line)\$/\1/" /etc/locale.gen
+        elif ! grep -qx "$line" /etc/locale.gen; then
+            echo "$line" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    "${as_root[@]}" locale-gen
+fi

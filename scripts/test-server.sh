@@ -36,7 +36,11 @@ start)
     mkdir -p "$dir"
     chmod 700 "$dir"
     [ ${#as_owner[@]} -eq 0 ] || chown nobody "$dir"
-    "${as_owner[@]}" "$bindir/initdb" -D "$dir/data" -U quorvel --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log"
+    # The cluster's own default folds letters otherwise than the program (ICU lowers "İ" to "i" and a
+    # combining dot): a database made without naming its locale is refused, so every database of the
+    # tests is made as the README's set-up makes the books' one.
+    "${as_owner[@]}" "$bindir/initdb" -D "$dir/data" -U quorvel --auth=trust -E UTF8 --locale=C.UTF-8 \
+        --locale-provider=icu --icu-locale=en >"$dir/initdb.log"
     # Only a socket in DIR: no TCP port is taken, so the port number cannot collide with another server.
     "${as_owner[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
         -o "-k $dir -c listen_addresses= -p $port -c fsync=off -c synchronous_commit=off -c max_connections=300" \
@@ -44,7 +48,8 @@ start)
     # The free query's reader role, as the README's server set-up makes it; create gives it its rights,
     # and every test's database, a copy of the template, has them.
     psql "host=$dir port=$port user=quorvel dbname=postgres" -v ON_ERROR_STOP=1 -q \
-        -c "CREATE ROLE quorvel_reader LOGIN" -c "CREATE DATABASE quorvel_template"
+        -c "CREATE ROLE quorvel_reader LOGIN" \
+        -c "CREATE DATABASE quorvel_template TEMPLATE template0 ENCODING UTF8 LOCALE 'C.UTF-8' LOCALE_PROVIDER libc"
     "$tool" create "postgresql:///quorvel_template?host=$dir&port=$port&user=quorvel" >/dev/null
     ;;
 restart)

@@ -508,6 +508,7 @@ void Db::openServer(schema::DbFile kind)
     // room to rewrite the rank figures and marks in place, the customers' trade counts and the folded
     // keys the first time they are opened.
     try {
+        server::CheckFolding(db, shown);
         server::EnsureLaterTables(db);
         server::EnsureSearchIndexes(db);
         server::EnsureIndexKeys(db);

@@ -89,7 +89,8 @@ void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to)
 }
 
 // Each trade's customer on both sides, as each side's rule of text finds it: the figures alone pass a
-// copy whose file gives a trade to another customer, or to none, because the two rules disagree.
+// copy whose target gives a trade to another customer, or to none, because the two rules disagree.
+// Both copies compare them before they keep anything.
 void compareCustomers(const QSqlDatabase& from, const QSqlDatabase& to)
 {
     const QString sql = u"SELECT t.交易编号, c.网名 FROM 交易 t LEFT JOIN 客户 c ON c.网名 = t.客户编码 ORDER BY t.%1"_s
@@ -291,6 +292,9 @@ void CopyUp(const QString& dataFile, const QString& uri)
                           u"no table "_s + table);
     Connection target;
     target.db = Open(target.name, uri);
+    // On a database that folds letters otherwise, names the file holds apart would meet in one unique
+    // key, and trades would go to another customer or to none.
+    CheckFolding(target.db, uri.trimmed());
     // The file's snapshot holds for the whole copy, so the figures compared are the ones copied.
     file.begin();
     target.begin();
@@ -307,6 +311,7 @@ void CopyUp(const QString& dataFile, const QString& uri)
     for (const QString& statement : KeySequenceStatements())
         execOn(target.db, statement);
     compareFigures(file.db, target.db);
+    compareCustomers(file.db, target.db);
     target.commit();
     file.commit();
     // The copied tables are vacuumed and their planner's figures taken at once, before any station

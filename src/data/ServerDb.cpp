@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/Dialect.h"
+#include "data/LetterCase.h"
 #include "data/Schema.h"
 #include "data/SchemaScript.h"
 #include "data/UpgradeProgress.h"
@@ -1028,8 +1029,104 @@ bool EnsureCustomerTrades(const QSqlDatabase& db)
     return true;
 }
 
+namespace {
+
+// Texts whose lower case tells the server's ways of folding apart from the program's: a database whose
+// LC_CTYPE is C folds ASCII letters only (the full-width, accented, Greek, … ones stay); a Turkish one
+// lowers "I" to the dotless "ı"; ICU lowers "İ" to "i" and a combining dot, and a closing "Σ" to "ς";
+// a C library of an older Unicode leaves the later letters (Cherokee's small letters, Georgian's
+// Mtavruli) as they are. The C.UTF-8 and en_US.UTF-8 locales of glibc fold every code point as the
+// program does.
+const QStringList& foldingProbes()
+{
+    static const QStringList probes{
+        u"İx"_s, u"ix"_s, u"IX"_s, u"ıx"_s, u"ＡＢ"_s, u"ａｂ"_s, u"Äb"_s, u"äB"_s, u"ΟΔΟΣ"_s, u"οδοσ"_s, u"οδος"_s,
+        u"ẞx"_s, u"ßx"_s,
+        u"\u212A"_s,              // KELVIN SIGN, lower "k"
+        u"\u2126\u212B"_s,        // OHM SIGN, ANGSTROM SIGN
+        u"\u13A0\uAB70\u13F0"_s,  // Cherokee capital A, small a, capital YE
+        u"\u10A0\u1C90\u10D0"_s,  // Georgian Asomtavruli AN, Mtavruli AN, Mkhedruli an
+        u"\u01C4\u01C5\u01C6"_s,  // DŽ in its capital, title and small forms
+        u"ЁЖя"_s, u"Աա"_s,
+        u"\U00010400"_s,          // Deseret capital long I, beyond the first 65 536 code points
+    };
+    return probes;
+}
+
+QString providerName(const QString& code, const QString& locale)
+{
+    const QString name = code == u"i"_s ? u"icu"_s : code == u"b"_s ? u"builtin"_s : u"libc"_s;
+    return locale.isEmpty() ? name : u"%1（%2）"_s.arg(name, locale);
+}
+
+} // namespace
+
+void CheckFolding(const QSqlDatabase& db, const QString& shown)
+{
+    // The texts go as hex of their UTF-8 bytes and are lowered only in a UTF8 database: a statement
+    // holding them as written would fail as the server converts it to another encoding, before
+    // anything of it ran. The database's default collation is named, as the columns have it (the
+    // decoding's own argument would give the texts the collation "C"). The row of pg_database is read
+    // whole because its columns of the locale differ between versions (the provider came with 15, its
+    // locale is datlocale from 17 on and daticulocale before).
+    QStringList hex;
+    for (const QString& probe : foldingProbes())
+        hex.append(u"'%1'"_s.arg(QString::fromLatin1(probe.toUtf8().toHex())));
+    const QString sql =
+        u"SELECT current_setting('server_encoding'), to_jsonb(d) ->> 'datctype', "
+        "coalesce(to_jsonb(d) ->> 'datlocprovider', 'c'), coalesce(to_jsonb(d) ->> 'datlocale', to_jsonb(d) ->> 'daticulocale'), "
+        "CASE WHEN current_setting('server_encoding') = 'UTF8' THEN "
+        "(SELECT string_agg(lower(convert_from(decode(p.h, 'hex'), 'UTF8') COLLATE \"default\"), E'\\n' ORDER BY p.n) "
+        "FROM unnest(ARRAY[%1]::text[]) WITH ORDINALITY AS p(h, n)) END "
+        "FROM pg_database d WHERE d.datname = current_database()"_s.arg(hex.join(u", "_s));
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        throw DbError(u"无法读取数据库服务器上 %1 的编码和区域设置。"_s.arg(shown), q.lastError().text());
+    const QString encoding = q.value(0).toString();
+    const QString ctype = q.value(1).toString();
+    const QString provider = providerName(q.value(2).toString(), q.value(3).toString());
+    const QStringList lowered = q.value(4).toString().split(u'\n');
+    q.finish();
+    const QString howToMake = u"请服务器管理员按 README 另建一个数据库：%1"_s.arg(FittingDatabaseCommand);
+    if (encoding != u"UTF8"_s)
+        throw DbError(u"数据库服务器上的 %1 不能存放本系统的账目（编码 %2，LC_CTYPE %3，排序规则提供者 %4）："
+                      "数据库的编码必须是 UTF8。%5"_s.arg(shown, encoding, ctype, provider, howToMake));
+    QStringList differ;
+    for (qsizetype i = 0; i < foldingProbes().size(); ++i) {
+        const QString& probe = foldingProbes()[i];
+        const QString theirs = lowered.value(i);
+        if (theirs != lettercase::Folded(probe))
+            differ.append(u"lower('%1') = '%2'，本系统为 '%3'"_s.arg(probe, theirs, lettercase::Folded(probe)));
+    }
+    if (!differ.isEmpty())
+        throw DbError(u"数据库服务器上的 %1 比较文字的方式与本系统不同（编码 %2，LC_CTYPE %3，排序规则提供者 %4），"
+                      "不能存放本系统的账目：名称只差大小写或写法（全角字母、带音调的字母等）时，那里认定的客户、"
+                      "货品与本系统不同。%5"_s.arg(shown, encoding, ctype, provider, howToMake),
+                      differ.join(u"；"_s));
+}
+
+void CheckFolding(const QString& uri)
+{
+    const QString name = u"folding-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::exception_ptr failure;
+    {
+        QSqlDatabase db = Open(name, uri);
+        try {
+            CheckFolding(db, uri.trimmed());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 bool CreateSchema(const QString& uri)
 {
+    // A database that folds letters otherwise would hold the books by another rule of names.
+    CheckFolding(uri);
     // Books already there would stop the script at its first statement with the server's raw words.
     if (HoldsShopTables(uri))
         throw DbError(u"数据库服务器上的 %1 已经建有本系统的数据表，没有再建立。"_s.arg(uri.trimmed()));

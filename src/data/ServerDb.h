@@ -166,6 +166,22 @@ void EnsureLaterTables(const QSqlDatabase& db);
 // own the tables): the server's reason is logged and the counts are then taken from the trades.
 bool EnsureCustomerTrades(const QSqlDatabase& db);
 
+// The command that makes a database fit for the books (README): its text in UTF8, its letters folded by
+// the C library's C.UTF-8 locale, whatever locale and provider the server's cluster was made with.
+inline const QString FittingDatabaseCommand =
+    QStringLiteral("createdb --owner=shop --encoding=UTF8 --locale=C.UTF-8 --locale-provider=libc --template=template0 books");
+
+// The server's citext columns, their unique indexes, every lookup and search compare texts as the
+// database's lower() folds them, which follows its LC_CTYPE and its collation provider; the program
+// folds them by its own rule (lettercase::Folded), and the two must agree, or a name the program takes
+// for one customer is two on the server, or a trade belongs to another customer or to none. Asks the
+// database (one statement) how it folds a set of texts that tell the usual locales and providers
+// apart, and throws DbError when it is not UTF8 or folds any of them otherwise, naming its encoding,
+// LC_CTYPE and provider and the command that makes a fitting one. `shown` names the database.
+void CheckFolding(const QSqlDatabase& db, const QString& shown);
+// The same on a connection of its own.
+void CheckFolding(const QString& uri);
+
 // Makes the tables on an empty database in one transaction, with the reader role's rights when the
 // server has that role (the return value says whether it had); DbError when the database already holds
 // one of them or a statement fails (nothing is left behind then). The search indexes follow, outside

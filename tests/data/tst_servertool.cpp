@@ -14,9 +14,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -70,6 +74,107 @@ void OnServer(const QString& address, const QStringList& statements)
     }
 }
 
+// A new database on the test server, made by `made` (its name for %1), dropped when the object goes.
+struct ServerDatabase {
+    const QString maintenance = qEnvironmentVariable("QUORVEL_TEST_SERVER");
+    const QString name = u"fold_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QString address;
+    explicit ServerDatabase(const QString& made)
+    {
+        server::RunStatements(maintenance, {made.arg(name)}, u"%1"_s);
+        address = WithDatabase(maintenance, name, QUrlQuery(QUrl(maintenance)).queryItemValue(u"user"_s));
+    }
+    ~ServerDatabase()
+    {
+        try {
+            server::RunStatements(maintenance, {u"DROP DATABASE %1 WITH (FORCE)"_s.arg(name)}, u"%1"_s);
+        } catch (const DbError&) {
+        }
+    }
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+};
+
+// Rows of a statement on a server database, each row's values joined by '|'; a failure as its one row.
+QStringList ServerRows(const QString& address, const QString& sql)
+{
+    const QString name = u"rows-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QStringList rows;
+    {
+        QSqlDatabase db = server::Open(name, address);
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            rows << u"failed: "_s + q.lastError().text();
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? u"-"_s : q.value(i).toString());
+            rows << values.join(u'|');
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// Each trade with the customer it belongs to, as the books' own comparison finds him.
+const QString TradeCustomers =
+    u"SELECT t.交易编号, c.网名 FROM 交易 t LEFT JOIN 客户 c ON c.网名 = t.客户编码 ORDER BY t.交易编号"_s;
+
+// A data file whose customers differ only in letters that the ways of folding take apart: each trade's
+// customer is written in another case or a look-alike form of his name.
+void LetterCaseShop(const QString& path)
+{
+    CreateDataFile(path, schema::DbFile::Main);
+    Db file({path, false, {}}, u"letter-case-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QStringList customers{u"ix"_s, u"ıx"_s, u"ａｂ"_s, u"äb"_s, u"οδοσ"_s, u"οδος"_s, u"ßx"_s, u"k"_s,
+                                u"\uAB70"_s, u"\u2D00"_s, u"\u10D0"_s};
+    for (const QString& name : customers)
+        file.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {name});
+    const QStringList trades{u"İx"_s, u"ix"_s, u"IX"_s, u"ıx"_s, u"ＡＢ"_s, u"ａｂ"_s, u"Äb"_s, u"äB"_s, u"ΟΔΟΣ"_s,
+                             u"οδοσ"_s, u"οδος"_s, u"ẞx"_s, u"ßx"_s, u"\u212A"_s, u"k"_s, u"\u13A0"_s, u"\uAB70"_s,
+                             u"\u10A0"_s, u"\u2D00"_s, u"\u1C90"_s, u"\u10D0"_s};
+    int n = 0;
+    for (const QString& name : trades)
+        file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(++n, 2, 10, QChar(u'0')), name});
+}
+
+// Rows of a statement on a data file, as ServerRows gives them.
+QStringList FileRows(const QString& path, const QString& sql)
+{
+    Db file({path, false, {}}, u"rows-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QStringList rows;
+    for (QSqlQuery q = file.exec(sql); q.next();) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.value(i).isNull() ? u"-"_s : q.value(i).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+// The line of the README's server set-up that makes the books' database, as it stands after su -c.
+QString ReadmeCreatedb()
+{
+    QFile readme(QString::fromUtf8(QUORVEL_README));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression line(u"\"(createdb --owner=shop [^\"]*)\""_s);
+    return line.match(QString::fromUtf8(readme.readAll())).captured(1);
+}
+
+// libpq's environment for the server of a test address (its socket folder, port and login).
+QProcessEnvironment LibpqEnvironment(const QString& address)
+{
+    const QUrlQuery query{QUrl(address)};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PGHOST"_s, query.queryItemValue(u"host"_s, QUrl::FullyDecoded));
+    env.insert(u"PGPORT"_s, query.queryItemValue(u"port"_s));
+    env.insert(u"PGUSER"_s, query.queryItemValue(u"user"_s));
+    return env;
+}
+
 } // namespace
 
 class TestServerTool : public QObject {
@@ -110,6 +215,119 @@ private Q_SLOTS:
         QVERIFY2(lines[0].contains(says), qPrintable(r.err));
         for (const QString& word : {u"ERROR"_s, u"QPSQL"_s, u"NOTICE"_s, u"配置文件"_s})
             QVERIFY2(!lines[0].contains(word), qPrintable(r.err));
+    }
+
+    // The books' database folds letters as the program does, or nothing of the books goes there:
+    // create, upload and the program's open refuse it in one line, naming its encoding, LC_CTYPE and
+    // collation provider and the README's command that makes a fitting one, and leave it as it was. A
+    // fitting one takes the books with each trade's customer as the data file has him.
+    void databaseFoldsAsTheProgram_data()
+    {
+        QTest::addColumn<QString>("made"); // CREATE DATABASE's options
+        QTest::addColumn<QStringList>("says"); // empty: the books go there
+        const QString otherFold = u"比较文字的方式与本系统不同"_s;
+        QTest::newRow("C.UTF-8") << u"ENCODING UTF8 LOCALE 'C.UTF-8' LOCALE_PROVIDER libc"_s << QStringList{};
+        QTest::newRow("en_US.UTF-8") << u"ENCODING UTF8 LOCALE 'en_US.UTF-8' LOCALE_PROVIDER libc"_s << QStringList{};
+        QTest::newRow("LC_CTYPE C") << u"ENCODING UTF8 LOCALE 'C' LOCALE_PROVIDER libc"_s
+                                    << QStringList{otherFold, u"（编码 UTF8，LC_CTYPE C，排序规则提供者 libc）"_s};
+        QTest::newRow("Turkish") << u"ENCODING UTF8 LOCALE 'tr_TR.UTF-8' LOCALE_PROVIDER libc"_s
+                                 << QStringList{otherFold, u"（编码 UTF8，LC_CTYPE tr_TR.UTF-8，排序规则提供者 libc）"_s};
+        QTest::newRow("ICU") << u"ENCODING UTF8 LOCALE 'C.UTF-8' LOCALE_PROVIDER icu ICU_LOCALE 'en'"_s
+                             << QStringList{otherFold, u"（编码 UTF8，LC_CTYPE C.UTF-8，排序规则提供者 icu（en））"_s};
+        QTest::newRow("SQL_ASCII") << u"ENCODING SQL_ASCII LOCALE 'C' LOCALE_PROVIDER libc"_s
+                                   << QStringList{u"数据库的编码必须是 UTF8"_s, u"编码 SQL_ASCII，LC_CTYPE C"_s};
+    }
+
+    void databaseFoldsAsTheProgram()
+    {
+        QFETCH(QString, made);
+        QFETCH(QStringList, says);
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        const ServerDatabase books(u"CREATE DATABASE %1 TEMPLATE template0 "_s + made);
+        QTemporaryDir files;
+        const QString file = files.filePath(u"db17.mdb"_s);
+        LetterCaseShop(file);
+        const bool refused = !says.isEmpty();
+        const bool utf8 = !made.contains(u"SQL_ASCII"_s);
+        if (refused)
+            says << ReadmeCreatedb();
+        // What went otherwise, gathered so that one run shows every step of a database.
+        QStringList faults;
+        const auto sayAll = [&](const QString& step, const QString& said) {
+            for (const QString& words : says)
+                if (!said.contains(words))
+                    faults << u"%1 does not say “%2”: %3"_s.arg(step, words, said);
+        };
+        const auto refusal = [&](const QString& step, const Run& r) {
+            const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+            if (r.exitCode != 1 || lines.size() != 1 || !r.out.isEmpty())
+                faults << u"%1 ended with %2: %3"_s.arg(step).arg(r.exitCode).arg((r.out + r.err).left(1000));
+            else
+                sayAll(step, lines[0]);
+        };
+
+        Run r = RunTool({u"create"_s, books.address});
+        if (!refused)
+            QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(r.err));
+        else
+            refusal(u"create"_s, r);
+        // Books there already, as a build that did not ask made them (the tables themselves need UTF8).
+        if (refused && utf8 && ServerRows(books.address, u"SELECT to_regclass('交易') IS NULL"_s) == QStringList{u"true"_s})
+            OnServer(books.address, QStringList{u"BEGIN"_s} + server::SchemaStatements() + QStringList{u"COMMIT"_s});
+
+        r = RunTool({u"upload"_s, file, books.address});
+        if (!refused) {
+            QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(r.err));
+            QCOMPARE(ServerRows(books.address, TradeCustomers), FileRows(file, TradeCustomers));
+        } else {
+            refusal(u"upload"_s, r);
+            // (trades, of them without a customer)
+            const QStringList left = utf8 ? ServerRows(books.address, u"SELECT count(*), count(*) FILTER (WHERE NOT EXISTS "
+                                                                     "(SELECT FROM 客户 c WHERE c.网名 = t.客户编码)) FROM 交易 t"_s)
+                                          : QStringList{u"0|0"_s};
+            if (left != QStringList{u"0|0"_s})
+                faults << u"upload left trades on the server (all|without a customer): "_s + left.join(u", "_s);
+        }
+
+        if (utf8) {
+            try {
+                Db opened({{}, false, books.address}, u"open-"_s + books.name);
+                if (refused)
+                    faults << u"the program opened the books"_s;
+            } catch (const DbError& e) {
+                if (!refused)
+                    QFAIL(qPrintable(e.message()));
+                sayAll(u"open"_s, e.message());
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The upload compares each trade's customer on the server with the data file's before it keeps
+    // anything: a server that files trades under other customers (here by a trigger of its own, with
+    // every count and sum unchanged) keeps none of the books, and the refusal names the first trade.
+    void uploadComparesEachTradesCustomer()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        TestAppDir dir;
+        QTemporaryDir files;
+        const QString file = files.filePath(u"db17.mdb"_s);
+        CreateDataFile(file, schema::DbFile::Main);
+        {
+            Db shop({file, false, {}}, u"swapped-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+            shop.exec(u"INSERT INTO 客户 (网名) VALUES ('ab'), ('ba')"_s);
+            shop.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'ab'), ('T2', 'ba')"_s);
+        }
+        OnServer(dir.serverAddress(),
+                 {u"CREATE FUNCTION swap_customer() RETURNS trigger LANGUAGE plpgsql AS "
+                  "$$ BEGIN NEW.客户编码 := translate(NEW.客户编码, 'ab', 'ba'); RETURN NEW; END $$"_s,
+                  u"CREATE TRIGGER tr_swap_customer BEFORE INSERT ON 交易 FOR EACH ROW EXECUTE FUNCTION swap_customer()"_s});
+        const Run r = RunTool({u"upload"_s, file, dir.serverAddress()});
+        QVERIFY2(r.exitCode == 1 && r.out.isEmpty(), qPrintable(r.out + r.err));
+        QCOMPARE(r.err, u"复制后的数据与原数据不符，没有保存。（T1 → ab / T1 → ba）\n"_s);
+        QCOMPARE(ServerRows(dir.serverAddress(), u"SELECT count(*) FROM 交易"_s), QStringList{u"0"_s});
     }
 
     // A data file carrying a trigger the program never makes goes nowhere: refused before the server
@@ -165,9 +383,10 @@ private Q_SLOTS:
         QCOMPARE(CheckDataFile(file), QString());
     }
 
-    // The README's set-up: a login that owns the database and is no superuser makes the tables and
-    // copies the books up; the server's figures of the books' tables are taken without a warning for
-    // each system table that login may not analyze.
+    // The README's set-up: a login that owns the database the README's command makes and is no
+    // superuser makes the tables and copies the books up, names in letters of every kind included; the
+    // server's figures of the books' tables are taken without a warning for each system table that
+    // login may not analyze.
     void uploadAsTheBooksOwner()
     {
         const QString maintenance = qEnvironmentVariable("QUORVEL_TEST_SERVER");
@@ -176,15 +395,30 @@ private Q_SLOTS:
         const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
         const QString owner = u"shop_"_s + id;
         const QString database = u"books_"_s + id;
-        OnServer(maintenance, {u"CREATE ROLE %1 LOGIN"_s.arg(owner), u"CREATE DATABASE %1 OWNER %2"_s.arg(database, owner)});
+        OnServer(maintenance, {u"CREATE ROLE %1 LOGIN"_s.arg(owner)});
         const auto drop = qScopeGuard([&] {
-            OnServer(maintenance, {u"DROP DATABASE %1 WITH (FORCE)"_s.arg(database), u"DROP ROLE %1"_s.arg(owner)});
+            OnServer(maintenance, {u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(database), u"DROP ROLE %1"_s.arg(owner)});
         });
+        // The database as the README's command makes it, on a cluster whose own default folds letters
+        // otherwise than the program (scripts/test-server.sh): the command must name what it needs.
+        QStringList createdb = ReadmeCreatedb().split(u' ');
+        QVERIFY2(createdb.size() > 2 && createdb.takeFirst() == u"createdb"_s && createdb.last() == u"books"_s,
+                 qPrintable(createdb.join(u' ')));
+        createdb.last() = database;
+        createdb.replace(createdb.indexOf(u"--owner=shop"_s), u"--owner="_s + owner);
+        {
+            QProcess made;
+            made.setProcessEnvironment(LibpqEnvironment(maintenance));
+            made.start(u"createdb"_s, createdb);
+            QVERIFY(made.waitForFinished(60000));
+            QVERIFY2(made.exitCode() == 0, made.readAllStandardError().constData());
+        }
         const QString books = WithDatabase(maintenance, database, owner);
         TestAppDir dir; // its fresh data file is what goes up, with a few customers
         {
             Db file({dir.file(u"db17.mdb"_s), false, {}}, u"file-"_s + id);
-            file.exec(u"INSERT INTO 客户 (网名) VALUES ('a'), ('B'), ('c')"_s);
+            file.exec(u"INSERT INTO 客户 (网名) VALUES ('a'), ('B'), ('c'), ('ＡＢ'), ('οδοσ'), ('οδος'), ('İx'), ('ıx')"_s);
+            file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T1', 'ａｂ'), ('T2', 'ΟΔΟΣ'), ('T3', 'ix'), ('T4', 'IX')"_s);
         }
 
         Run r = RunTool({u"create"_s, books});
@@ -194,6 +428,7 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err.left(2000)));
         QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 1);
+        QCOMPARE(ServerRows(books, TradeCustomers), FileRows(dir.file(u"db17.mdb"_s), TradeCustomers));
 
         // What the first open of the books would make is there, with the planner's figures of it: the
         // first sessions neither build it nor plan without it. Read as the server's administrator: the
