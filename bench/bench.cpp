@@ -2186,7 +2186,7 @@ QString prepareServerShop(const QString& fileShop, int size, int perCustomer)
         QDir(dir).removeRecursively();
         LayOutAppDir(dir);
         server::RunStatements(options.server,
-                              {u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(database), u"CREATE DATABASE %1"_s.arg(database)},
+                              {u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(database), u"CREATE DATABASE %1 ENCODING 'UTF8' LOCALE 'C.UTF-8' LOCALE_PROVIDER libc TEMPLATE template0"_s.arg(database)},
                               u"无法建立数据库：%1"_s);
         server::CreateSchema(address.toString());
         QElapsedTimer t;
