@@ -73,6 +73,8 @@ void RankWriter::loop()
                 if (!db)
                     db = Db::Beside(m_books, u"ranks-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
                 more = WriteCustomerSlice(*db, run);
+                if (!more)
+                    TidyCustomersAfterRanking(*db);
             } catch (const DbError& e) {
                 // Another station holds the books, or the server went: the next run takes up what is
                 // left, on a new connection.

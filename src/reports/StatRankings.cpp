@@ -414,6 +414,20 @@ void ClearNext(Db& db, CustomerRun& run)
 
 } // namespace
 
+void TidyCustomersAfterRanking(Db& db)
+{
+    if (!db.onServer())
+        return;
+    try {
+        db.exec(u"SELECT count(gin_clean_pending_list(i.indexrelid)) FROM pg_index i "
+                "JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am a ON a.oid = c.relam "
+                "WHERE i.indrelid = '客户'::regclass AND a.amname = 'gin'"_s);
+        db.exec(u"ANALYZE 客户"_s);
+    } catch (const DbError& e) {
+        qWarning("customer ranking: the customers' text indexes were not tidied: %s", qPrintable(e.detail()));
+    }
+}
+
 RankingList RankCustomers(Db& db, int year, int month, CustomerOrder order, CustomerRun* run)
 {
     const MonthRange range = MonthWindow(year, month);

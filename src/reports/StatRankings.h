@@ -99,6 +99,15 @@ inline constexpr int SliceBudgetMs = 6;
 // slice, so that the ranks written stay one ranking.
 bool WriteCustomerSlice(Db& db, CustomerRun& run);
 
+// On a server, after a run has written its figures: the customers' text indexes take in the entries
+// the rewritten rows left waiting in their pending lists, and the planner's figures of 客户 are made
+// again. A row rewritten where its page has no room gets a new entry in every index of 客户, and the
+// trigram indexes keep such entries in an unsorted list that each search reads whole until the server's
+// own background work takes them in, minutes later: after a ranking of tens of thousands of customers a
+// name search took over half a second instead of 30 ms. Books whose tables another role owns are left
+// to that background work (the station's log says why).
+void TidyCustomersAfterRanking(Db& db);
+
 // The listing alone, as the last run left it (after the trade detail was open): no figure is written.
 RankingList ListTrades(Db& db, int year, int month, TradeOrder order);
 

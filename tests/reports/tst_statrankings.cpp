@@ -384,6 +384,46 @@ private Q_SLOTS:
             QVERIFY2(!message.contains(u"UPDATE"_s), qPrintable(message));
     }
 
+    // On a server a ranking that rewrote customers whose pages had no room leaves no entry waiting in
+    // the pending list of any of the customers' text indexes, which every name search would read whole
+    // until the server's background work took them in, and the planner's figures of 客户 are new.
+    void serverRankingLeavesTheNameIndexesTidy()
+    {
+        ShopFixture shop;
+        Db& db = shop.db();
+        if (!db.onServer())
+            QSKIP("a server's text indexes");
+        db.exec(u"CREATE EXTENSION IF NOT EXISTS pgstattuple"_s);
+        const FixedClock clock(QDateTime(QDate(2005, 3, 20), QTime(10, 0)));
+        // Rows of about 1 kB fill their pages but for the tenth kept free: a rewritten row moves.
+        for (int i = 0; i < 300; ++i) {
+            const QString name = u"c%1"_s.arg(i);
+            Insert(db, u"客户"_s, {{u"网名"_s, name}, {u"姓名"_s, u"王"_s + name}, {u"地址"_s, u"某市某路%1"_s.arg(i).repeated(60)}});
+            Trade(db, u"T%1"_s.arg(i), u"交易完成"_s, u"2005-03-10"_s, "10", "2", {{u"客户编码"_s, name}});
+        }
+        const auto pending = [&db] {
+            return db.scalar(u"SELECT sum((pgstatginindex(i.indexrelid)).pending_tuples) FROM pg_index i "
+                             "JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am a ON a.oid = c.relam "
+                             "WHERE i.indrelid = '客户'::regclass AND a.amname = 'gin'"_s)
+                .toLongLong();
+        };
+        // The new rows' own entries taken in, as the server's background work does in time.
+        db.exec(u"VACUUM 客户"_s);
+        QCOMPARE(pending(), 0);
+        {
+            TForm_customerorder window;
+            QTRY_VERIFY_WITH_TIMEOUT(!window.writing(), 60000);
+        }
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户 WHERE 交易次数 = 1 AND 排行 BETWEEN 1 AND 300"_s).toInt(), 300);
+        db.exec(u"SELECT pg_stat_force_next_flush()"_s);
+        QSqlQuery moved = db.exec(u"SELECT n_tup_upd - n_tup_hot_upd, last_analyze IS NOT NULL FROM pg_stat_user_tables "
+                                  "WHERE relname = '客户'"_s);
+        QVERIFY(moved.next());
+        QVERIFY2(moved.value(0).toLongLong() >= 100, qPrintable(moved.value(0).toString())); // the fixture's point
+        QCOMPARE(pending(), 0);
+        QVERIFY(moved.value(1).toBool());
+    }
+
     // A server folds every name it compares to lower case: a month finds its customers by name, each
     // through the index of the folded names, without a pass over all of them, a month of many trades
     // too; a name spelt in another case is the customer's all the same.

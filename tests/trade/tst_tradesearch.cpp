@@ -18,6 +18,7 @@
 #include "common/Session.h"
 #include "common/SqlListModel.h"
 #include "data/Db.h"
+#include "data/Dialect.h"
 #include "data/ServerDb.h"
 #include "data/SubstringIndex.h"
 #include "trade/TForm_TradeSearch.h"
@@ -711,6 +712,76 @@ private Q_SLOTS:
         for (const QModelIndex& index : kept)
             hashes.insert(qHash(index));
         QCOMPARE(hashes.size(), kept.size());
+    }
+
+    // One click on a title sorts the list by it, from wherever the operator stands: rows in the title's
+    // order (the row number deciding between equal names), and the current trade at its place in it.
+    void oneTitleClickSorts()
+    {
+        Shop shop;
+        Db& db = shop.db();
+        constexpr int Trades = 2 * SqlListModel::FirstCount;
+        const QStringList names{u"王芳"_s, u"李四"_s, u"张三"_s, u"赵六"_s, u"Anna"_s, u"bob"_s, u"陈七"_s};
+        {
+            Transaction tx(db);
+            for (int i = 0; i < Trades; ++i)
+                db.exec(u"INSERT INTO 交易 (交易编号, 交易状态, 客户姓名, 登记时间) VALUES (?, ?, ?, ?)"_s,
+                        {u"S%1"_s.arg(i, 5, 10, QChar(u'0')), StateCompleted, names[(i * 7 + i / 5) % names.size()],
+                         QDateTime(QDate(2004, 1, 1), QTime(8, 0)).addSecs(60 * i).toString(u"yyyy-MM-dd HH:mm:ss"_s)});
+            tx.commit();
+        }
+        const int from = std::exchange(SqlListModel::shorterSideFrom, 1000);
+        const int sample = std::exchange(SqlListModel::shorterSideSample, 1);
+        const auto restore = qScopeGuard([&] {
+            SqlListModel::shorterSideFrom = from;
+            SqlListModel::shorterSideSample = sample;
+        });
+        TForm_TradeSearch w;
+        w.resize(1100, 680);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SqlListModel* model = w.listModel();
+        auto* grid = w.findChild<QTableView*>(u"DBGrid1"_s);
+        auto* rowPanel = w.findChild<QLabel*>(u"StatusPanel1"_s);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(1, 1)).center());
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        // The rows before the list's end are counted on while the operator looks at it.
+        const int total = Trades + 3;
+        QTRY_COMPARE_WITH_TIMEOUT(rowPanel->text(), CurrentRowText(total), 60000);
+        QCOMPARE(model->rowCount(), total);
+        const QString newest = w.currentTradeNo();
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+        for (int row : {0, 1, 2, total - 2, total - 1})
+            for (int column = 0; column < model->columnCount(); ++column)
+                QVERIFY(cells->cellAt(row, column));
+
+        QHeaderView* titles = grid->horizontalHeader();
+        const int nameColumn = 3; // 客户姓名
+        const auto clickTitle = [&] {
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                              QPoint(titles->sectionViewportPosition(nameColumn) + titles->sectionSize(nameColumn) / 2,
+                                     titles->height() / 2));
+        };
+        const auto inOrder = [&](const QString& dir) {
+            QStringList numbers;
+            for (QSqlQuery q = db.exec(u"SELECT 交易编号 FROM 交易 ORDER BY "_s + MainDialect().nameOrder(u"客户姓名"_s)
+                                       + u' ' + dir + u", 流水号 "_s + dir);
+                 q.next();)
+                numbers << q.value(0).toString();
+            return numbers;
+        };
+        for (const QString& dir : {u"ASC"_s, u"DESC"_s}) {
+            clickTitle();
+            const QStringList expected = inOrder(dir);
+            QCOMPARE(model->rowCount(), total);
+            for (int row : {0, 1, 2, total / 2, total - 1})
+                QCOMPARE(model->value(row, u"交易编号"_s).toString(), expected[row]);
+            QCOMPARE(w.currentTradeNo(), newest);
+            QCOMPARE(w.currentRow(), int(expected.indexOf(newest)));
+            QCOMPARE(rowPanel->text(), CurrentRowText(int(expected.indexOf(newest)) + 1));
+            QCOMPARE(titles->sortIndicatorSection(), nameColumn);
+            QCOMPARE(titles->sortIndicatorOrder(), dir == u"ASC"_s ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
     }
 
     void window()
