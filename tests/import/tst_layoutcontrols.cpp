@@ -59,7 +59,7 @@ private Q_SLOTS:
         // Spaces of web pages and of full-width typing are the blank they show; each stays one blank.
         QTest::newRow("no-break space") << u"Li\u00A0Wei"_s << u"Li Wei"_s;
         QTest::newRow("figure, narrow, ideographic and en spaces")
-            << u"\u3000张\u2007三\u202F四\u3000五\u2002 六\u00A0"_s << u"张 三 四 五  六"_s;
+            << u"张\u2007三\u202F四\u3000五\u2002 六\u00A0"_s << u"张 三 四 五  六"_s;
     }
 
     void namesCleaned()

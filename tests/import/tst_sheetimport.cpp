@@ -342,10 +342,13 @@ private Q_SLOTS:
         QCOMPARE(row(u"A1"_s), (QVariantList{u"苹果"_s, u"PG"_s, u"大号"_s, u"第一行\t说明\r\n第二行"_s, 80000}));
         QCOMPARE(row(u"A2"_s), (QVariantList{u"梨 子"_s, u"LZ"_s, u"x y"_s, QVariant(), 90000}));
         QCOMPARE(column(shop.db(), u"SELECT 商品名称 FROM 库存 ORDER BY 商品编号"_s), (QStringList{u"苹果"_s, u"梨 子"_s}));
-        try {
-            shop.db().exec(u"INSERT INTO 商品目录_fts (商品目录_fts) VALUES ('integrity-check')"_s);
-        } catch (const DbError& e) {
-            QFAIL(qPrintable(e.detail()));
+        // A data file's own search index; a server's indexes are its own.
+        if (!shop.db().onServer()) {
+            try {
+                shop.db().exec(u"INSERT INTO 商品目录_fts (商品目录_fts) VALUES ('integrity-check')"_s);
+            } catch (const DbError& e) {
+                QFAIL(qPrintable(e.detail()));
+            }
         }
 
         // A number with a control byte is no number: refused, nothing written.
@@ -363,6 +366,8 @@ private Q_SLOTS:
         QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Goods, OpenWorkbook(next)->readSheet(u"新货"_s),
                              {{u"编号"_s, {}, u"名称"_s}, false}),
                  1);
+        if (shop.db().onServer())
+            return;
         QCOMPARE(column(shop.db(), u"SELECT 商品编号 FROM 商品目录 WHERE rowid IN (SELECT rowid FROM 商品目录_fts "
                                    u"WHERE 商品目录_fts MATCH ?) ORDER BY 1"_s,
                         {substring::MatchQuery(u"苹果"_s)}),
