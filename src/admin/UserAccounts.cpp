@@ -138,13 +138,11 @@ qint64 SaveUserAccount(Db& db, const Session& session, qint64 id, const UserInpu
                                  : std::nullopt;
 
     Transaction tx(db);
-    // Login compares names without regard to case, so two names that differ only in case would be one
-    // account to it. SQLite's NOCASE folds ASCII letters only; the names are few, so they are compared
-    // here with full case folding.
-    QSqlQuery others = db.exec(u"SELECT id, 用户名 FROM 用户管理 WHERE id<>?"_s, {id});
-    while (others.next())
-        if (others.value(1).toString().toCaseFolded() == login.toCaseFolded())
-            throw UserRefused(LoginTaken, UserField::Login);
+    // The login is looked up by the column's own comparison, the one its unique key and the login
+    // window use: a name the key would hold as this one is refused here, with the editor's message,
+    // and a name the key keeps apart (the long s beside s) is another account.
+    if (db.exists(u"SELECT 1 FROM 用户管理 WHERE 用户名=? AND id<>?"_s, {login, id}))
+        throw UserRefused(LoginTaken, UserField::Login);
 
     QStringList columns{u"用户名"_s, u"姓名"_s, u"权限"_s};
     QVariantList values{login, name, input.rank};

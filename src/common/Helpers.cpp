@@ -81,7 +81,16 @@ QString WithoutLayoutControls(const QString& text, bool multiLine)
 
 QString CleanName(const QString& text)
 {
-    const QString clean = WithoutLayoutControls(text).trimmed();
+    QString clean = WithoutLayoutControls(text);
+    // Every space separator shows as a blank: a web page's no-break space (&nbsp;), the figure and
+    // narrow no-break spaces, the en, em and thinner spaces, the ideographic space of full-width typing.
+    // Each becomes one plain space, so that a pasted code is the code typed; a run stays as long as it
+    // was, since a stored code of two blanks must still be found by the same two blanks. The Ogham
+    // space mark is left: its script draws it as a stroke. All of them lie in the first plane.
+    for (QChar& c : clean)
+        if (c.category() == QChar::Separator_Space && c != u' ' && c != QChar(0x1680))
+            c = u' ';
+    clean = clean.trimmed();
     return clean.isNull() ? u""_s : clean;
 }
 

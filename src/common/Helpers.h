@@ -18,7 +18,8 @@ QString PinyinInitials(const QString& text);
 // break in a text of several lines and a blank in a one-line text, whose edit cannot show them.
 QString WithoutLayoutControls(const QString& text, bool multiLine = false);
 // A name or code as the books keep it and as it is looked up: without what shows nothing
-// (WithoutLayoutControls) and without blanks at either end; never a null text.
+// (WithoutLayoutControls), every other space separator (U+00A0, U+2007, U+202F, U+3000, …) as a plain
+// space, one for one, and without blanks at either end; never a null text.
 QString CleanName(const QString& text);
 
 // Every numbered document of the system. A number is its prefix, today as yyMMdd, "-", and the

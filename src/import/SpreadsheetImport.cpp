@@ -4,6 +4,7 @@
 #include "common/Rights.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "import/ColumnValues.h"
 
 #include <QHash>
@@ -20,7 +21,7 @@ namespace {
 struct Target {
     int box;
     QString column;
-    bool mnemonic = false;
+    bool mnemonic = false; // a name: kept as the books keep names (CleanName), its mnemonic code beside it
 };
 
 struct TargetTable {
@@ -127,12 +128,13 @@ int ImportSheet(Db& db, const Session& session, ImportKind kind, const SheetTabl
         QHash<QString, int> seen;
         QStringList repeated;
         for (int r = 0; r < rowCount; ++r) {
-            // The key as its column stores it (without control characters), the same in every table.
+            // The key as its column stores it and as the books keep codes (CleanName), the same in every
+            // table, so that the sheet's key is the one typed into a bill or a registration.
             QString key;
             for (const TargetTable& t : tables) {
                 QString refusal;
                 const std::optional<QVariant> stored =
-                    StoredValue(SchemaColumn(t.table, t.targets[0].column), sheet.rows[r][sourceOf[0]].trimmed(), &refusal);
+                    StoredValue(SchemaColumn(t.table, t.targets[0].column), CleanName(sheet.rows[r][sourceOf[0]]), &refusal);
                 if (!stored)
                     throw AppError(u"第%1行：%2，没有导入任何记录！"_s.arg(r + 2).arg(refusal));
                 key = stored->toString().trimmed();
@@ -140,7 +142,9 @@ int ImportSheet(Db& db, const Session& session, ImportKind kind, const SheetTabl
             if (key.isEmpty())
                 throw AppError(u"第%1行的“%2”是空的，没有导入任何记录！"_s.arg(r + 2).arg(
                     MappingLabels(kind)[0].chopped(1)));
-            if (seen[key.toLower()]++ == 1)
+            // Two keys are repeated when the key column would hold them as one; any other fold lets
+            // a pair through to the unique index, or refuses a pair the books keep apart.
+            if (seen[MainDialect().textKey(key)]++ == 1)
                 repeated << key;
             keys << key;
         }
@@ -166,7 +170,8 @@ int ImportSheet(Db& db, const Session& session, ImportKind kind, const SheetTabl
             for (const Target& target : tables[t].targets) {
                 if (target.box == 0 || sourceOf[target.box] < 0)
                     continue;
-                const QString text = sheet.rows[r][sourceOf[target.box]];
+                const QString& cell = sheet.rows[r][sourceOf[target.box]];
+                const QString text = target.mnemonic ? CleanName(cell) : cell;
                 QString refusal;
                 const std::optional<QVariant> value =
                     StoredValue(SchemaColumn(tables[t].table, target.column), text, &refusal);

@@ -1,7 +1,9 @@
 #include "stock/Suppliers.h"
 
+#include "common/Helpers.h"
 #include "common/Rights.h"
 #include "data/Db.h"
+#include "data/Dialect.h"
 #include "data/Gbk.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,14 +65,18 @@ void CheckSupplierField(SupplierField field, const QString& text)
 
 void CheckSupplierName(Db& db, const QString& typed, qint64 ownId)
 {
-    const QString name = typed.trimmed();
+    const QString name = CleanName(typed);
     if (name.isEmpty())
         throw SupplierRefused(SupplierField::Name, u"供应商名称不能为空！"_s);
     CheckSupplierField(SupplierField::Name, name);
-    // The column compares without regard to case; trim() also finds names stored with blanks around them.
-    if (db.exists(u"SELECT 1 FROM 供应商目录 WHERE (供应商名称 = ? OR lower(trim(供应商名称)) = lower(?)) AND id <> ?"_s,
-                  {name, name, ownId}))
-        throw SupplierRefused(SupplierField::Name, u"供应商名称重复，请重新输入！"_s);
+    // Every stored name is compared as the books keep names and fold their keys, so that a row an
+    // earlier build wrote with blanks around it, an invisible character or another space is found as
+    // well. The directory holds a few dozen rows.
+    const QString key = MainDialect().textKey(name);
+    QSqlQuery q = db.exec(u"SELECT 供应商名称 FROM 供应商目录 WHERE id <> ?"_s, {ownId});
+    while (q.next())
+        if (MainDialect().textKey(CleanName(q.value(0).toString())) == key)
+            throw SupplierRefused(SupplierField::Name, u"供应商名称重复，请重新输入！"_s);
 }
 
 qint64 SaveSupplier(Db& db, const Session& session, const Supplier& s)
@@ -83,7 +89,7 @@ qint64 SaveSupplier(Db& db, const Session& session, const Supplier& s)
     CheckSupplierName(db, s.name, s.id);
     for (const auto& [field, text] : fields)
         CheckSupplierField(field, *text);
-    const QVariantList values{s.name.trimmed(), s.contact, s.phone, s.address, s.postcode, s.email, s.fax, s.remark};
+    const QVariantList values{CleanName(s.name), s.contact, s.phone, s.address, s.postcode, s.email, s.fax, s.remark};
     qint64 id = s.id;
     if (id == 0) {
         id = db.insert(u"供应商目录"_s, u"INSERT INTO 供应商目录 (供应商名称, 联系人, 电话, 地址, 邮编, 电子邮件地址, 传真, 备注) "

@@ -47,12 +47,12 @@ std::optional<Supplier> ReadSupplier(Db& db, qint64 id);
 // The byte limit of one field (GBK), refused with the field's own message when the text is longer.
 // The remark has no limit.
 void CheckSupplierField(SupplierField field, const QString& text);
-// The name: present (blanks around it do not count), within its limit and held by no other row than
-// ownId (0 while adding), compared without regard to letter case.
+// The name as the books keep names (CleanName): present, within its limit and held by no other row
+// than ownId (0 while adding), compared as the books fold their keys.
 void CheckSupplierName(Db& db, const QString& name, qint64 ownId);
 
 // Saves a new supplier (id 0) or a change in one transaction, after every check; the name is stored
-// trimmed. Returns the row's id.
+// as CleanName leaves it. Returns the row's id.
 qint64 SaveSupplier(Db& db, const Session& session, const Supplier& supplier);
 // False when the row was gone already.
 bool DeleteSupplier(Db& db, const Session& session, qint64 id);

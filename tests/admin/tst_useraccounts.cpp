@@ -259,6 +259,42 @@ private Q_SLOTS:
         QCOMPARE(admin::UserAccounts(shop.db()).value(0).login, u"BOSS"_s);
     }
 
+    // Two logins are one account exactly when the books' key holds them as one: the dotted capital I
+    // folds to i there, the long s stays apart from s. The clash is the editor's own refusal, never
+    // the database's.
+    void loginsFoldAsTheBooksDo_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("dotted capital I, then i") << u"\u0130x"_s << u"ix"_s << true;
+        QTest::newRow("i, then dotted capital I") << u"ix"_s << u"\u0130x"_s << true;
+        QTest::newRow("full-width letters") << u"ＡＢ"_s << u"ａｂ"_s << true;
+        QTest::newRow("accented letters") << u"Äx"_s << u"äx"_s << true;
+        QTest::newRow("long s beside s") << u"\u017Fa"_s << u"sa"_s << false;
+        QTest::newRow("s beside long s") << u"sa"_s << u"\u017Fa"_s << false;
+    }
+
+    void loginsFoldAsTheBooksDo()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, taken);
+        ShopFixture shop;
+        addAccount(shop, first, Super);
+        QString refusal;
+        try {
+            addAccount(shop, second, Assigned);
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, taken ? u"用户名已存在！"_s : QString());
+        QStringList logins;
+        for (const admin::UserAccount& a : admin::UserAccounts(shop.db()))
+            logins << a.login;
+        QCOMPARE(logins, taken ? QStringList{first} : (QStringList{first, second}));
+    }
+
     void theLastSuperUserStays()
     {
         ShopFixture shop;

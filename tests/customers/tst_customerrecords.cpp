@@ -298,6 +298,11 @@ private Q_SLOTS:
                                                                   << u"网名重复，请重新输入！"_s;
         QTest::newRow("direct sale: name taken, blanks around") << true << u" old "_s << all
                                                                << u"网名重复，请重新输入！"_s;
+        // A space pasted from a web page or typed in full-width mode is the blank of the name already there.
+        QTest::newRow("registration: no-break space") << false << u"Li\u00A0Wei"_s << all << u"网名重复，请重新输入！"_s;
+        QTest::newRow("registration: narrow no-break space") << false << u"张\u202F三"_s << all
+                                                             << u"网名重复，请重新输入！"_s;
+        QTest::newRow("direct sale: ideographic space") << true << u"张\u3000三"_s << all << u"网名重复，请重新输入！"_s;
         QTest::newRow("registration: empty name") << false << u"  "_s << all << u"网名不能为空！"_s;
         QTest::newRow("registration: no right") << false << u"new"_s << quint32(rights::DirectSale)
                                                 << u"您没有此项操作权限！"_s;
@@ -313,7 +318,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TestAppDir dir;
         Db& db = dir.db();
-        addCustomer(db, u"old"_s);
+        for (const QString& name : {u"old"_s, u"Li Wei"_s, u"张 三"_s})
+            addCustomer(db, name);
         const Session session{.rights = rights};
         CustomerDetails c = fullDetails();
         c.netName = netName;
@@ -324,7 +330,7 @@ private Q_SLOTS:
         } catch (const AppError& e) {
             QCOMPARE(e.message(), message);
         }
-        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 1);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 客户"_s).toInt(), 3);
         QVERIFY(!db.inTransaction());
     }
 

@@ -56,6 +56,10 @@ private Q_SLOTS:
         QTest::newRow("hangul filler and variation selector") << u"许\u3164何\uFE0F"_s << u"许何"_s;
         QTest::newRow("NUL and ESC") << u"吕"_s + QChar(0) + u"施\u001B"_s << u"吕施"_s;
         QTest::newRow("tags beyond the first plane") << u"张\U000E0041\U000E007F孔"_s << u"张孔"_s;
+        // Spaces of web pages and of full-width typing are the blank they show; each stays one blank.
+        QTest::newRow("no-break space") << u"Li\u00A0Wei"_s << u"Li Wei"_s;
+        QTest::newRow("figure, narrow, ideographic and en spaces")
+            << u"张\u2007三\u202F四\u3000五\u2002 六\u00A0"_s << u"张 三 四 五  六"_s;
     }
 
     void namesCleaned()

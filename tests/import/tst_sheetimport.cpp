@@ -224,6 +224,57 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList());
     }
 
+    // A sheet's keys are repeated when the books would hold them as one: letters folded as the key
+    // columns fold them, a pasted space taken for the blank it shows. Either is refused before the
+    // first row; the keys the books keep apart are imported.
+    void keysComparedAsTheBooksDo_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("stored");
+        const auto C = int(ImportKind::Customers);
+        const auto G = int(ImportKind::Goods);
+        const QString repeated = u"以下编号在数据表中重复，没有导入任何记录：\n"_s;
+        QTest::newRow("dotted capital I") << C << QStringList{u"\u0130x"_s, u"ix"_s} << repeated + u"ix"_s
+                                          << QStringList{};
+        QTest::newRow("full-width letters") << C << QStringList{u"ＡＢ"_s, u"ａｂ"_s} << repeated + u"ａｂ"_s
+                                            << QStringList{};
+        QTest::newRow("accented goods codes") << G << QStringList{u"Äx"_s, u"äx"_s} << repeated + u"äx"_s
+                                              << QStringList{};
+        QTest::newRow("no-break space") << G << QStringList{u"X Y"_s, u"X\u00A0Y"_s} << repeated + u"X Y"_s
+                                        << QStringList{};
+        QTest::newRow("ideographic space, key already held")
+            << C << QStringList{u"Li\u3000Wei"_s} << u"以下编号已经存在，没有导入任何记录：\nLi Wei"_s << QStringList{};
+        QTest::newRow("long s beside s") << C << QStringList{u"\u017Fa"_s, u"sa"_s} << QString()
+                                         << QStringList{u"\u017Fa"_s, u"sa"_s};
+        QTest::newRow("figure space stored as a blank") << C << QStringList{u"Wang\u2007Wu"_s} << QString()
+                                                        << QStringList{u"Wang Wu"_s};
+    }
+
+    void keysComparedAsTheBooksDo()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, message);
+        QFETCH(QStringList, stored);
+        ShopFixture shop;
+        shop.db().exec(u"INSERT INTO 客户 (网名) VALUES ('Li Wei')"_s);
+        QList<QVariantList> rows{{u"键"_s}};
+        for (const QString& key : keys)
+            rows << QVariantList{key};
+        const auto before = shop.snapshot();
+        QCOMPARE(refusal([&] {
+                     ImportSheet(shop.db(), shop.session, ImportKind(kind), sheetOf(rows), ImportRequest{{u"键"_s}, false});
+                 }),
+                 message);
+        if (!message.isEmpty())
+            QCOMPARE(shop.diff(before), QStringList());
+        QCOMPARE(column(shop.db(), kind == int(ImportKind::Customers) ? u"SELECT 网名 FROM 客户 WHERE 网名 <> 'Li Wei' ORDER BY 流水号"_s
+                                                                   : u"SELECT 商品编号 FROM 商品目录 ORDER BY id"_s),
+                 stored);
+    }
+
     void headerOnlySheet()
     {
         ShopFixture shop;
@@ -291,10 +342,13 @@ private Q_SLOTS:
         QCOMPARE(row(u"A1"_s), (QVariantList{u"苹果"_s, u"PG"_s, u"大号"_s, u"第一行\t说明\r\n第二行"_s, 80000}));
         QCOMPARE(row(u"A2"_s), (QVariantList{u"梨 子"_s, u"LZ"_s, u"x y"_s, QVariant(), 90000}));
         QCOMPARE(column(shop.db(), u"SELECT 商品名称 FROM 库存 ORDER BY 商品编号"_s), (QStringList{u"苹果"_s, u"梨 子"_s}));
-        try {
-            shop.db().exec(u"INSERT INTO 商品目录_fts (商品目录_fts) VALUES ('integrity-check')"_s);
-        } catch (const DbError& e) {
-            QFAIL(qPrintable(e.detail()));
+        // A data file's own search index; a server's indexes are its own.
+        if (!shop.db().onServer()) {
+            try {
+                shop.db().exec(u"INSERT INTO 商品目录_fts (商品目录_fts) VALUES ('integrity-check')"_s);
+            } catch (const DbError& e) {
+                QFAIL(qPrintable(e.detail()));
+            }
         }
 
         // A number with a control byte is no number: refused, nothing written.
@@ -312,6 +366,8 @@ private Q_SLOTS:
         QCOMPARE(ImportSheet(shop.db(), shop.session, ImportKind::Goods, OpenWorkbook(next)->readSheet(u"新货"_s),
                              {{u"编号"_s, {}, u"名称"_s}, false}),
                  1);
+        if (shop.db().onServer())
+            return;
         QCOMPARE(column(shop.db(), u"SELECT 商品编号 FROM 商品目录 WHERE rowid IN (SELECT rowid FROM 商品目录_fts "
                                    u"WHERE 商品目录_fts MATCH ?) ORDER BY 1"_s,
                         {substring::MatchQuery(u"苹果"_s)}),

@@ -270,6 +270,45 @@ private Q_SLOTS:
             QCOMPARE(sales::CheckSaleForm(shop.db(), f)->message, refusal);
     }
 
+    // A code and a buyer's net name pasted with another space than the plain one (a web page's no-break
+    // space, a space typed in full-width mode) are the goods item and the customer they look like: the
+    // sale takes the stock row the catalogue holds and books to the customer already there.
+    void pastedSpaces_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("netName");
+        QTest::addColumn<QString>("customer");
+        QTest::newRow("no-break spaces") << u"X\u00A0Y"_s << u"Li\u00A0Wei"_s << u"Li Wei"_s;
+        QTest::newRow("figure and narrow no-break spaces") << u"X\u2007Y"_s << u"张\u202F三"_s << u"张 三"_s;
+        QTest::newRow("ideographic spaces") << u"X\u3000Y"_s << u"张\u3000三"_s << u"张 三"_s;
+    }
+
+    void pastedSpaces()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, netName);
+        QFETCH(QString, customer);
+        Counter shop;
+        shop.db().exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 类别, 单位) VALUES ('X Y', '披肩', '服饰', '条')"_s);
+        shop.db().exec(u"INSERT INTO 库存 (商品编号, 商品名称, 所属类别, 库存, 进货单价) VALUES ('X Y', '披肩', '服饰', 10, 50000)"_s);
+        shop.db().exec(u"INSERT INTO 客户 (网名, 类别) VALUES ('Li Wei', '零售'), ('张 三', '零售')"_s);
+        SaleForm f = twoLineSale();
+        f.buyer.netName = netName;
+        f.lines[1] = line(code, u"2"_s, u"10"_s, u"20"_s);
+        const auto refusal = sales::CheckSaleForm(shop.db(), f);
+        QVERIFY2(!refusal, qPrintable(refusal ? refusal->message : QString()));
+        QCOMPARE(sales::SaleShortages(shop.db(), f), QStringList{});
+        const sales::PostedSale posted = sales::PostDirectSale(shop.db(), shop.session, f, false);
+        QCOMPARE(posted.netName, customer);
+        QVERIFY(!posted.newCustomer);
+        QCOMPARE(rows(shop.db(), u"SELECT 网名 FROM 客户 ORDER BY 流水号"_s), (QStringList{u"Li Wei"_s, u"张 三"_s}));
+        QCOMPARE(rows(shop.db(), u"SELECT 客户编码 FROM 交易"_s), QStringList{customer});
+        QCOMPARE(rows(shop.db(), u"SELECT 商品编号, 库存 FROM 库存 ORDER BY 流水号"_s),
+                 (QStringList{u"A|6"_s, u"B|5"_s, u"X Y|8"_s}));
+        QCOMPARE(rows(shop.db(), u"SELECT 商品编号, 数量 FROM 出库单 ORDER BY id"_s), (QStringList{u"A|2"_s, u"X Y|2"_s}));
+        QCOMPARE(rows(shop.db(), u"SELECT 商品编号 FROM 货品列表 ORDER BY id"_s), (QStringList{u"A"_s, u"X Y"_s}));
+    }
+
     void boundariesAndShortages()
     {
         Counter shop;

@@ -753,61 +753,74 @@ private Q_SLOTS:
         QCOMPARE(shop.diff(before), QStringList{});
     }
 
-    // A code holding a character that shows nothing is the goods item it looks like, whichever way it
-    // comes in: the bill grids' lines, lines a service passes, the purchase order and its receipt, the
-    // trades' movements and the stock detail. No second stock row, no such code stored anywhere.
+    // A code holding a character that shows nothing, or a space other than the plain one (pasted from a
+    // web page, typed in full-width mode), is the goods item it looks like, whichever way it comes in: the
+    // bill grids' lines, lines a service passes, the purchase order and its receipt, the trades'
+    // movements and the stock detail. No second stock row, no such code stored anywhere.
     void invisibleCharactersInCodes_data()
     {
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("zero width space after") << u"A\u200B"_s;
-        QTest::newRow("right-to-left override before") << u"\u202EA"_s;
-        QTest::newRow("byte order mark after") << u"A\uFEFF"_s;
-        QTest::newRow("blanks and a word joiner") << u" A\u2060 "_s;
+        QTest::newRow("zero width space after") << u"A"_s << u"A\u200B"_s;
+        QTest::newRow("right-to-left override before") << u"A"_s << u"\u202EA"_s;
+        QTest::newRow("byte order mark after") << u"A"_s << u"A\uFEFF"_s;
+        QTest::newRow("blanks and a word joiner") << u"A"_s << u" A\u2060 "_s;
+        QTest::newRow("no-break space inside") << u"X Y"_s << u"X\u00A0Y"_s;
+        QTest::newRow("figure space inside") << u"X Y"_s << u"X\u2007Y"_s;
+        QTest::newRow("narrow no-break space inside") << u"X Y"_s << u"X\u202FY"_s;
+        QTest::newRow("ideographic space inside, no-break space after") << u"X Y"_s << u"X\u3000Y\u00A0"_s;
+        // Each space stays one: a code of two blanks is not the code of one.
+        QTest::newRow("no-break space beside a blank") << u"X  Y"_s << u"X\u00A0 Y"_s;
     }
 
     void invisibleCharactersInCodes()
     {
+        QFETCH(QString, code);
         QFETCH(QString, typed);
         Shop shop;
-        SaveStockInBill(shop.db(), shop.session, InBill({InLine(u"A"_s, 10, "1")}));
-        const LineCells in{QString(), typed, u"品A"_s, u"文具"_s, u"个"_s, u"大"_s, u"1"_s, u"1"_s, u"1"_s};
-        QCOMPARE(ParseStockInLine(1, in).code, u"A"_s);
-        QCOMPARE(CodesMissingFromCatalogue(shop.db(), {ParseStockInLine(1, in)}), QStringList{u"A"_s});
+        const QString name = u"品"_s + code;
+        SaveStockInBill(shop.db(), shop.session, InBill({InLine(code, 10, "1")}));
+        const LineCells in{QString(), typed, name, u"文具"_s, u"个"_s, u"大"_s, u"1"_s, u"1"_s, u"1"_s};
+        QCOMPARE(ParseStockInLine(1, in).code, code);
+        QCOMPARE(CodesMissingFromCatalogue(shop.db(), {ParseStockInLine(1, in)}), QStringList{code});
         SaveStockInBill(shop.db(), shop.session, InBill({ParseStockInLine(1, in)}));
-        QCOMPARE(shop.onHand(u"A"_s), qint64(11));
-        const LineCells out{QString(), typed, u"品A"_s, u"文具"_s, u"个"_s, u"大"_s, u"2"_s, u"1"_s};
+        QCOMPARE(shop.onHand(code), qint64(11));
+        const LineCells out{QString(), typed, name, u"文具"_s, u"个"_s, u"大"_s, u"2"_s, u"1"_s};
         SaveStockOutBill(shop.db(), shop.session, OutBill({ParseStockOutLine(1, out), OutLine(typed, 1)}));
-        QCOMPARE(shop.onHand(u"A"_s), qint64(8));
+        QCOMPARE(shop.onHand(code), qint64(8));
         // Two lines of one goods item are tested on their sum.
-        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(u"A"_s, 5), OutLine(typed, 4)})); }),
-                 u"品A:该商品库存不足，出库失败！"_s);
+        QCOMPARE(ErrorOf([&] { SaveStockOutBill(shop.db(), shop.session, OutBill({OutLine(code, 5), OutLine(typed, 4)})); }),
+                 name + u":该商品库存不足，出库失败！"_s);
 
         const QString order = SaveAsPurchaseOrder(shop.db(), shop.session, {QDate(), u"李四"_s, u"华光"_s, {InLine(typed, 4, "1")}});
         ReceivePurchaseOrder(shop.db(), shop.session, order);
         OrderLine line = OrderLines(shop.db(), order).value(0);
         line.code = typed;
-        QCOMPARE(SaveOrderLine(shop.db(), shop.session, OrderLines(shop.db(), order).value(0), line).code, u"A"_s);
-        QCOMPARE(shop.onHand(u"A"_s), qint64(12));
+        QCOMPARE(SaveOrderLine(shop.db(), shop.session, OrderLines(shop.db(), order).value(0), line).code, code);
+        QCOMPARE(shop.onHand(code), qint64(12));
 
         Committed(shop.db(), [&] { Reserve(shop.db(), {Line(typed, 2)}); });
-        QCOMPARE(ShortGoods(shop.db(), {Line(typed, 13)}), QStringList{u"A"_s});
+        QCOMPARE(ShortGoods(shop.db(), {Line(typed, 13)}), QStringList{code});
         Committed(shop.db(), [&] { Issue(shop.db(), shop.session, u"JY-1"_s, {Line(typed, 2)}); });
         Committed(shop.db(), [&] { ExchangeTradeGoods(shop.db(), shop.session, u"JY-1"_s, {Line(typed, 1)}, {}); });
-        QCOMPARE(shop.onHand(u"A"_s), qint64(11));
-        QCOMPARE(shop.reserved(u"A"_s), qint64(0));
+        QCOMPARE(shop.onHand(code), qint64(11));
+        QCOMPARE(shop.reserved(code), qint64(0));
 
         const StockRow read = FindStockRow(shop.db(), typed).value();
         StockRow renamed = read;
-        renamed.code = QString(typed).replace(u'A', u'B');
+        renamed.code = QString(typed).replace(typed.indexOf(code.front()), 1, u"B"_s);
         WriteStockRow(shop.db(), shop.session, read, renamed);
-        QCOMPARE(FindStockRow(shop.db(), u"B"_s).value().onHand, qint64(11));
+        const QString renamedCode = u"B"_s + code.mid(1);
+        QCOMPARE(FindStockRow(shop.db(), renamedCode).value().onHand, qint64(11));
 
         QStringList stored;
         for (const QString& table : {u"入库单"_s, u"出库单"_s, u"采购单"_s, u"库存"_s})
             stored << table + u": "_s
                     + Rows(shop.db(), u"SELECT 商品编号 FROM %1 ORDER BY %2"_s.arg(table, table == u"库存"_s ? u"流水号"_s : u"id"_s))
-                          .join(u' ');
-        QCOMPARE(stored, (QStringList{u"入库单: A A A"_s, u"出库单: A A A A"_s, u"采购单: A"_s, u"库存: B"_s}));
+                          .join(u'|');
+        QCOMPARE(stored, (QStringList{u"入库单: "_s + QStringList(3, code).join(u'|'),
+                                      u"出库单: "_s + QStringList(4, code).join(u'|'), u"采购单: "_s + code,
+                                      u"库存: "_s + renamedCode}));
     }
 
     void rights_data()

@@ -119,6 +119,51 @@ private Q_SLOTS:
         QVERIFY(SupplierNames(shop.db()).isEmpty());
     }
 
+    // A supplier's name is kept as the books keep names, and two names are one supplier when the books
+    // would hold them as one: what shows nothing and the kind of a space do not count, letters fold as the
+    // key columns fold them. A row an earlier build wrote, with blanks or such characters, is found too.
+    void supplierNamesAsTheBooksKeepThem_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("names");
+        const QStringList one{u"宏达"_s};
+        QTest::newRow("zero width space") << u"宏达"_s << false << u"宏达\u200B"_s << one;
+        QTest::newRow("right-to-left override") << u"宏达"_s << false << u"\u202E宏达"_s << one;
+        QTest::newRow("soft hyphen") << u"宏达"_s << false << u"宏达\u00AD"_s << one;
+        QTest::newRow("cleaned when saved") << u"\u202E宏达\u200B"_s << false << u"宏达"_s << one;
+        QTest::newRow("no-break space") << u"宏 达"_s << false << u"宏\u00A0达"_s << QStringList{u"宏 达"_s};
+        QTest::newRow("dotted capital I") << u"\u0130x"_s << false << u"ix"_s << QStringList{u"\u0130x"_s};
+        QTest::newRow("full-width letters") << u"ＡＢ"_s << false << u"ａｂ"_s << QStringList{u"ＡＢ"_s};
+        QTest::newRow("long s beside s") << u"\u017Fa"_s << false << u"sa"_s << QStringList{u"\u017Fa"_s, u"sa"_s};
+        QTest::newRow("earlier row: blanks around an accented name")
+            << u" Äx "_s << true << u"äx"_s << QStringList{u" Äx "_s};
+        QTest::newRow("earlier row: zero width space") << u"宏达\u200B"_s << true << u"宏达"_s
+                                                      << QStringList{u"宏达\u200B"_s};
+    }
+
+    void supplierNamesAsTheBooksKeepThem()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, written);
+        QFETCH(QString, second);
+        QFETCH(QStringList, names);
+        Shop shop;
+        if (written) {
+            shop.db().exec(u"INSERT INTO 供应商目录 (供应商名称) VALUES (?)"_s, {first});
+        } else {
+            Supplier s;
+            s.name = first;
+            SaveSupplier(shop.db(), shop.session, s);
+        }
+        Supplier s;
+        s.name = second;
+        const QString error = ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); });
+        QCOMPARE(error, names.size() == 2 ? u"(no error)"_s : u"供应商名称重复，请重新输入！"_s);
+        QCOMPARE(SupplierNames(shop.db()), names);
+    }
+
     void stockInLineCells_data()
     {
         QTest::addColumn<QStringList>("cells");
