@@ -372,6 +372,9 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
         if (f.read(magic.size()) != magic)
             return u"not a SQLite file"_s;
     }
+    // A save cut short leaves a journal that a read-only connection cannot put back.
+    if (const QString failed = RollBackHotJournal(file); !failed.isEmpty())
+        return failed;
     Connection c;
     if (!c.open(file, SQLITE_OPEN_READONLY))
         return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");

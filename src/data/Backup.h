@@ -55,7 +55,8 @@ QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel =
 
 // Whether file is a sound data file of the kind: SQLite's header, integrity_check (the full one: the
 // file is about to become the books), every table of the kind. Empty when it is; otherwise what is
-// wrong. Read-only: nothing is written into the file.
+// wrong. Read-only: nothing is written into the file, except that a save cut short (a hot journal beside
+// it) is rolled back first, as SQLite does at any connection that may write (RollBackHotJournal).
 QString CheckDataFile(const QString& file, schema::DbFile kind = schema::DbFile::Main);
 
 // The change count of the books (数据变更.次数, counted by triggers on every table, on every

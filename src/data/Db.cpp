@@ -60,11 +60,15 @@ int compareZh(void* collator, int n1, const void* s1, int n2, const void* s2)
 
 void deleteCollator(void* collator) { delete static_cast<QCollator*>(collator); }
 
-void registerCollation(const QSqlDatabase& db)
+// The program's own SQL functions and its collation, on a connection that has not run a statement yet.
+// SQLite resolves the functions that a file's schema names (a CHECK constraint, an index's expression,
+// a generated column) as it first reads the schema, and marks only a function it knows then as called
+// by the schema, which a direct-only function refuses; a function registered after that read would be
+// taken for the program's own call and run for the file. Throws DbError.
+void registerFunctions(sqlite3* h)
 {
-    sqlite3* h = NativeHandle(db);
-    if (!h)
-        return;
+    sortkeys::RegisterKeyFunction(h);
+    lettercase::RegisterFunctions(h);
     auto* collator = new QCollator(QLocale(QLocale::Chinese, QLocale::China));
     sqlite3_create_collation_v2(h, "zh", SQLITE_UTF8, collator, compareZh, deleteCollator);
 }
@@ -87,6 +91,14 @@ QSqlDatabase openConnection(const QString& name, const QString& path, const char
         QSqlDatabase::removeDatabase(name);
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(path)), detail);
     }
+    try {
+        registerFunctions(NativeHandle(db));
+    } catch (const DbError&) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
     HardenConnection(NativeHandle(db), trust);
     lettercase::Register(NativeHandle(db));
     return db;
@@ -100,7 +112,6 @@ QSqlDatabase OpenReader(const QString& connectionName, const QString& path)
     try {
         execOn(db, u"PRAGMA query_only = 1"_s, {});
         substring::RegisterTokenizer(db);
-        registerCollation(db);
     } catch (const DbError&) {
         db.close();
         db = QSqlDatabase();
@@ -463,7 +474,6 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
         upgrade::ThrowWhenStopped();
         throw DbError(u"无法打开数据文件：%1"_s.arg(shown), e.detail());
     }
-    registerCollation(db);
 }
 
 void Db::openServer(schema::DbFile kind)
@@ -524,6 +534,27 @@ void Db::openServer(schema::DbFile kind)
     }
 }
 
+QString RollBackHotJournal(const QString& path)
+{
+    const QFileInfo journal(path + u"-journal"_s);
+    if (!journal.isFile() || journal.size() == 0)
+        return {};
+    sqlite3* h = nullptr;
+    const auto close = qScopeGuard([&h] { sqlite3_close_v2(h); });
+    const auto failed = [&h] { return h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"out of memory"_s; };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return failed();
+    // Nothing of the file runs here: the functions of the program are not there, and the schema is not
+    // even read. The connection's first read (the header's schema version) is what takes the journal
+    // back into the file, as any connection that may write does; a journal that is not hot (another
+    // station's commit in progress, which holds its lock) is left to that station.
+    HardenConnection(h);
+    sqlite3_busy_timeout(h, BusyTimeoutMs);
+    if (sqlite3_exec(h, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    return {};
+}
+
 void Db::checkOwnFile(const QString& path, schema::DbFile kind)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -554,6 +585,10 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
     const QFileInfo folder(file.absolutePath());
     if (!writable(folder))
         throw DbError(u"数据文件 %1 所在的文件夹 %2 不能写入。"_s.arg(shown, QDir::toNativeSeparators(folder.filePath())));
+
+    // A save cut short leaves its journal, which the read-only check below cannot put back.
+    if (const QString failed = RollBackHotJournal(path); !failed.isEmpty())
+        throw DbError(u"无法打开数据文件：%1"_s.arg(shown), failed);
 
     // Then read-only through SQLite: the schema's pages are sound and every table of the kind is there.
     const QString name = u"check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -1035,9 +1070,14 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
         scripts.append({u":/data/seed-ref-tips.sql"_s, u":/data/seed-ref-zip.sql"_s, u":/data/seed-ref-mail.sql"_s,
                         u":/data/seed-ref-html.sql"_s, u":/data/seed-ref-waybill.sql"_s});
 
-    // Built beside its final name and renamed when complete, so a failure leaves no half file.
-    const QString temp = path + u".new"_s;
-    QFile::remove(temp);
+    // Built beside its final name and renamed when complete, so a failure leaves no half file (nor its
+    // journal: a command that makes one removes the same side files when it is stopped).
+    const QString temp = path + CopySideSuffixes().first();
+    const auto removeSideFiles = [&path] {
+        for (const QString& suffix : CopySideSuffixes())
+            QFile::remove(path + suffix);
+    };
+    removeSideFiles();
     {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly)
@@ -1062,7 +1102,7 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
     } catch (...) {
         if (QSqlDatabase::contains(name))
             QSqlDatabase::removeDatabase(name);
-        QFile::remove(temp);
+        removeSideFiles();
         throw;
     }
 }

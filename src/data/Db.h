@@ -182,6 +182,14 @@ void CloseDataConnections();
 // books, or when the main connection is open already. Throws DbError as MainDb() does.
 void UpgradeMainFile();
 
+// A save cut short (a station killed, a power cut) on a file in rollback-journal mode leaves its journal
+// beside the file, "hot": the file's committed pages are in it, and a read-only connection cannot put
+// them back ("attempt to write a readonly database"). Puts them back on a connection that may write, as
+// SQLite does at such a connection's first read, without reading the file's schema; for a file whose
+// header was checked to be SQLite's. Empty when there was nothing to do or it is done; otherwise
+// SQLite's reason.
+QString RollBackHotJournal(const QString& path);
+
 // Opens a connection of the given name to a data file that the program has open, for reading beside
 // the program's own on another thread: the file's rule for letters, its search tokenizer and the name
 // order, and no writes. Throws DbError as the program's own open does.
@@ -197,7 +205,8 @@ QSqlDatabase OpenServerConnection(const QString& connectionName, const QString& 
 QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 
 // Writes a fresh data file of the given kind from the schema (and, for the main file, the seed rows),
-// readable and writable by its owner only. Nothing is left behind when it fails.
+// readable and writable by its owner only. It is written beside path, in the side files a copy of path
+// would use (CopySideSuffixes), and renamed when complete; nothing is left behind when it fails.
 void CreateDataFile(const QString& path, schema::DbFile kind);
 
 enum class CopyResult { Done, Failed, DiskFull };

@@ -395,6 +395,13 @@ bool FoldsEveryLetter(sqlite3* handle) { return handle && marked(handle); }
 
 bool ConversionDue(sqlite3* handle) { return handle && ruleOf(handle) != Rule::EveryLetter; }
 
+void RegisterFunctions(sqlite3* handle)
+{
+    if (handle)
+        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                   orderMovesFunction, nullptr, nullptr, nullptr);
+}
+
 void Register(sqlite3* handle)
 {
     if (!handle)
@@ -414,15 +421,10 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
     // Another station's open may be converting it: this one must not go on by the rule it had.
     if (exec(handle, u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         throw DbError(u"数据正忙（另一台电脑正在打开或保存数据），请稍后再试。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
-    const auto orderMovesFn = [handle](bool present) {
-        sqlite3_create_function_v2(handle, "nocase_order_moves", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
-                                   present ? orderMovesFunction : nullptr, nullptr, nullptr, nullptr);
-    };
     // The file keeps the order it had, and the connection compares by it.
     const auto giveUp = [&] {
         exec(handle, u"ROLLBACK"_s);
         useRule(handle, ruleOf(handle));
-        orderMovesFn(false);
     };
     QStringList refused;
     try {
@@ -432,7 +434,6 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
             useRule(handle, Rule::EveryLetter);
             return {};
         }
-        orderMovesFn(true);
         const QList<Index> indexes = nocaseIndexes(handle);
         // One pass over each table finds the columns holding a text whose place the wider rule changes.
         QHash<QString, QStringList> columnsByTable;
@@ -491,10 +492,8 @@ QStringList Convert(sqlite3* handle, const QList<Dependent>& dependents)
         if (refused.isEmpty()
             && exec(handle, u"DROP TABLE IF EXISTS %1"_s.arg(MarkTable)) == SQLITE_OK
             && mark(handle) == SQLITE_OK
-            && exec(handle, u"COMMIT"_s) == SQLITE_OK) {
-            orderMovesFn(false);
+            && exec(handle, u"COMMIT"_s) == SQLITE_OK)
             return {};
-        }
     } catch (...) {
         giveUp();
         throw;

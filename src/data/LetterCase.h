@@ -41,6 +41,11 @@ char32_t NextFolded(const unsigned char*& p, const unsigned char* end);
 // indexes of another would misorder them.
 void Register(sqlite3* handle);
 
+// The conversion's own SQL function (nocase_order_moves), direct-only: nothing a file holds calls it.
+// Registered before the connection's first statement, with the program's other functions (Db.cpp
+// openConnection); Convert runs only on such a connection.
+void RegisterFunctions(sqlite3* handle);
+
 // Whether the file is marked as converted: its texts compare by the wider rule, its substring index's
 // tokens are folded by it.
 bool FoldsEveryLetter(sqlite3* handle);

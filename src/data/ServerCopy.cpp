@@ -341,7 +341,11 @@ void CopyUp(const QString& dataFile, const QString& uri)
 QStringList CopyDownSideFiles(const QString& dataFile)
 {
     const QString temp = dataFile + u".part"_s;
-    return {temp, temp + u"-journal"_s, temp + u"-wal"_s, temp + u"-shm"_s, StationsLockPath(temp)};
+    QStringList sides{temp, temp + u"-journal"_s, temp + u"-wal"_s, temp + u"-shm"_s, StationsLockPath(temp)};
+    // The empty file is made beside temp first (CreateDataFile).
+    for (const QString& suffix : CopySideSuffixes())
+        sides.append(temp + suffix);
+    return sides;
 }
 
 void CopyDown(const QString& uri, const QString& dataFile)

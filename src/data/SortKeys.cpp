@@ -577,9 +577,8 @@ QString CollatorVersion()
     return version;
 }
 
-void InstallSortKeys(const QSqlDatabase& db)
+void RegisterKeyFunction(sqlite3* h)
 {
-    sqlite3* h = NativeHandle(db);
     if (!h)
         throw DbError(u"数据库操作失败。"_s, u"no SQLite handle for the sort keys"_s);
     UCollator* collator = openCollator();
@@ -589,6 +588,12 @@ void InstallSortKeys(const QSqlDatabase& db)
                                    nullptr, closeCollator)
         != SQLITE_OK)
         throw DbError(u"数据库操作失败。"_s, QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+void InstallSortKeys(const QSqlDatabase& db)
+{
+    if (!NativeHandle(db))
+        throw DbError(u"数据库操作失败。"_s, u"no SQLite handle for the sort keys"_s);
     upgrade(db);
     createTriggers(db);
 }

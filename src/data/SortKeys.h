@@ -16,6 +16,7 @@
 #include <QString>
 
 class QSqlDatabase;
+struct sqlite3;
 
 namespace sortkeys {
 
@@ -40,8 +41,14 @@ QByteArray SortKey(const QString& text);
 // Names the collator and the key format; keys stored under another version are rebuilt at open.
 QString CollatorVersion();
 
-// Run on every connection to a main file as it opens: registers zh_key, brings a file of an earlier
-// build (or keys of another collator version) up to date in one transaction, and creates the
+// Registers zh_key(text), direct-only: the program's statements and the connection's TEMP triggers may
+// call it, nothing a file holds. Called before the connection's first statement (Db.cpp openConnection):
+// SQLite marks a function named by the file's schema as the schema's only when it knows the function
+// as it reads the schema. Throws DbError.
+void RegisterKeyFunction(sqlite3* handle);
+
+// Run on every connection to a main file as it opens (zh_key registered already): brings a file of an
+// earlier build (or keys of another collator version) up to date in one transaction, and creates the
 // connection's TEMP triggers. Throws DbError.
 void InstallSortKeys(const QSqlDatabase& db);
 

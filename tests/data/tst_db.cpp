@@ -5,16 +5,20 @@
 #include "TestRegistry.h"
 
 #include "common/ReaderCopy.h"
+#include "data/Backup.h"
 #include "data/DbError.h"
 #include "data/LetterCase.h"
 #include "data/Schema.h"
 #include "data/SubstringIndex.h"
 #include "data/WalCheckpoint.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,8 +31,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,6 +82,38 @@ const char* slowFileSystem()
         return sqlite3_vfs_register(&slowVfs, 0) == SQLITE_OK;
     }();
     return registered ? slowVfs.zName : "";
+}
+
+QByteArray BytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a read-only connection's first read of the file says (SQLite's extended code).
+int ReadOnlyRead(const QString& path)
+{
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK
+            ? SQLITE_OK
+            : sqlite3_extended_errcode(h);
+    sqlite3_close_v2(h);
+    return rc;
+}
+
+// The notes of a data file, read as another tool would.
+QString Notes(const QString& path)
+{
+    QString notes;
+    const QString failed = OnPlainConnection(path, [&notes](QSqlQuery& q) {
+        if (!q.exec(u"SELECT group_concat(主题, ',') FROM 记事本"_s) || !q.next())
+            return q.lastError().text();
+        notes = q.value(0).toString();
+        return QString();
+    });
+    return failed.isEmpty() ? notes : failed;
 }
 
 } // namespace
@@ -798,6 +838,180 @@ private Q_SLOTS:
         QCOMPARE(find(u"\\"_s), QStringList{u"c\\d"_s});
         QCOMPARE(find(u"'"_s), QStringList{});
         QCOMPARE(find(u"棉"_s).size(), 2);
+    }
+
+    // A station killed inside a commit on a shared path (rollback journal) leaves a hot journal beside
+    // the file, with the commit's pages already in the file. The next start opens the books with the
+    // commit undone, and so does the check of a file to restore or upload: a journal is never taken for
+    // a foreign or damaged file.
+    void crashedCommitIsUndoneAtTheNextOpen_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::newRow("the start's open") << false;
+        QTest::newRow("the check of a file to restore or upload") << true;
+    }
+
+    void crashedCommitIsUndoneAtTheNextOpen()
+    {
+        QFETCH(bool, check);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        QCOMPARE(RunPlain(path, {u"PRAGMA journal_mode=DELETE"_s, u"INSERT INTO 记事本 (主题) VALUES ('kept')"_s}), QString());
+        const QByteArray committed = BytesOf(path);
+
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_DIE_IN_COMMIT"_s, path);
+        station.setProcessEnvironment(env);
+        station.setProcessChannelMode(QProcess::ForwardedChannels);
+        station.start(QCoreApplication::applicationFilePath(), {u"db"_s, u"dieInsideCommit"_s});
+        QVERIFY(station.waitForFinished(120000));
+        QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(path + u"-journal"_s).size() > 0);
+        QVERIFY(BytesOf(path) != committed);
+        QCOMPARE(ReadOnlyRead(path), SQLITE_READONLY_ROLLBACK);
+
+        if (check) {
+            QCOMPARE(CheckDataFile(path), QString());
+        } else {
+            try {
+                Db db({path, true}, u"t"_s);
+                QCOMPARE(db.scalar(u"SELECT group_concat(主题) FROM 记事本"_s).toString(), u"kept"_s);
+                QCOMPARE(db.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+                db.exec(u"INSERT INTO 记事本 (主题) VALUES ('after')"_s);
+            } catch (const DbError& e) {
+                QFAIL(qPrintable(e.message() + u' ' + e.detail()));
+            }
+        }
+        QVERIFY(!QFileInfo::exists(path + u"-journal"_s));
+        QCOMPARE(Notes(path), check ? u"kept"_s : u"kept,after"_s);
+    }
+
+    // The station of crashedCommitIsUndoneAtTheNextOpen: adds notes in one transaction through a page
+    // cache too small for them, so that SQLite writes pages into the file before the commit, and is
+    // killed before it commits.
+    void dieInsideCommit()
+    {
+        const QByteArray path = qgetenv("QUORVEL_DIE_IN_COMMIT");
+        if (path.isEmpty())
+            QSKIP("started by crashedCommitIsUndoneAtTheNextOpen only");
+        sqlite3* h = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const char* sql = "PRAGMA journal_mode=DELETE; PRAGMA cache_size=8; BEGIN; "
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                          "INSERT INTO 记事本 (主题, 内容) SELECT 'lost ' || i, hex(zeroblob(300)) FROM n;";
+        char* error = nullptr;
+        QVERIFY2(sqlite3_exec(h, sql, nullptr, nullptr, &error) == SQLITE_OK, error);
+        std::raise(SIGKILL);
+    }
+
+    // A data file's CHECK constraint or index expression that names a function of the program never
+    // runs it: the file is refused at the open, or the write at the write. SQLite tells the schema's
+    // calls only of a function the connection had before it read the schema.
+    void fileSchemaRunsNoFunctionOfTheProgram_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const QString lastColumn = u"已经提醒 INTEGER NOT NULL DEFAULT 0 CHECK (已经提醒 IN (0, 1))"_s;
+        QTest::newRow("CHECK calling the sort key")
+            << u"记事本"_s << lastColumn << lastColumn + u" CHECK (zh_key(主题) IS NOT NULL)"_s;
+        QTest::newRow("index of the sort key")
+            << u"ix_记事本_设置提醒_已经提醒"_s << u"(设置提醒, 已经提醒)"_s << u"(设置提醒, 已经提醒, zh_key(主题))"_s;
+        QTest::newRow("CHECK calling the conversion's function")
+            << u"记事本"_s << lastColumn << lastColumn + u" CHECK (nocase_order_moves(主题) IS NOT NULL)"_s;
+    }
+
+    void fileSchemaRunsNoFunctionOfTheProgram()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        // Written into the schema as it stands: SQLite would not make the object without the function.
+        const QString altered = OnPlainConnection(path, [&](QSqlQuery& q) {
+            if (!q.exec(u"PRAGMA writable_schema = ON"_s) || !q.prepare(u"UPDATE sqlite_schema SET sql = replace(sql, ?, ?) WHERE name = ?"_s))
+                return q.lastError().text();
+            q.addBindValue(from);
+            q.addBindValue(to);
+            q.addBindValue(object);
+            if (!q.exec())
+                return q.lastError().text();
+            return q.numRowsAffected() == 1 ? QString() : u"not altered"_s;
+        });
+        QVERIFY2(altered.isEmpty(), qPrintable(altered));
+
+        QString refused;
+        try {
+            Db db({path, false}, u"t"_s);
+            db.exec(u"INSERT INTO 记事本 (主题) VALUES ('x')"_s);
+        } catch (const DbError& e) {
+            refused = e.message() + u' ' + e.detail();
+        }
+        QVERIFY2(!refused.isEmpty(), "the file's schema ran the function");
+    }
+
+    // A download stopped (Ctrl-C, a kill) while it makes its empty data file leaves nothing beside the
+    // name. The tool is held the moment that file's journal appears, then stopped by the signal.
+    void stoppedDownloadLeavesNoSideFile_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("Ctrl-C") << int(SIGINT);
+        QTest::newRow("kill") << int(SIGTERM);
+    }
+
+    void stoppedDownloadLeavesNoSideFile()
+    {
+        QFETCH(int, stop);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"books.mdb"_s);
+        const QByteArray journal = "books.mdb.part.new-journal";
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE) >= 0);
+        // Until the tool is held inside the making of the file: a hold that came after it is let go and
+        // the download tried again.
+        bool held = false;
+        for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+            alignas(inotify_event) char events[4096];
+            while (read(watch, events, sizeof events) > 0) {
+            }
+            QProcess tool;
+            tool.start(QString::fromUtf8(QUORVEL_SERVER_TOOL),
+                       {u"download"_s, u"postgresql:///books?host=/nonexistent"_s, file});
+            QVERIFY(tool.waitForStarted());
+            bool seen = false;
+            QElapsedTimer clock;
+            clock.start();
+            while (!seen && tool.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+                pollfd ready{watch, POLLIN, 0};
+                if (poll(&ready, 1, 50) <= 0)
+                    continue;
+                const ssize_t n = read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (!seen && event->len > 0 && journal == event->name) {
+                        kill(pid_t(tool.processId()), SIGSTOP);
+                        seen = true;
+                    }
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+            held = seen && QFileInfo::exists(file + u".part.new"_s) && QFileInfo::exists(file + u".part.new-journal"_s);
+            if (held)
+                kill(pid_t(tool.processId()), stop);
+            if (seen)
+                kill(pid_t(tool.processId()), SIGCONT);
+            QVERIFY(tool.waitForFinished(120000));
+            if (held)
+                QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(u", "_s), QString());
+        }
+        QVERIFY2(held, "the download was never held while it made its file");
     }
 
     void chineseNamesSortByReading()
