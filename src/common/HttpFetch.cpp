@@ -200,6 +200,11 @@ void HttpFetch::Job::run()
     const bool fromHttps = r.url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
     CURL* c = h.curl;
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // The system's lookup of a host name cannot be interrupted, and a DNS server that never answers
+    // holds it for as long as the system's resolver waits (a minute and more). A request dropped or
+    // timed out meanwhile ends at once all the same: curl leaves the lookup's thread behind, to end and
+    // free itself when the resolver gives up, instead of waiting for it.
+    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
@@ -216,7 +221,8 @@ void HttpFetch::Job::run()
     }
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max(r.totalMs, 1)));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::clamp(r.totalMs, 1, ConnectMs)));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
+    // No size limit of curl's own: it refuses a Content-Length past it in the midst of the headers, so
+    // the status of a peer that answered would be lost. The body is cut by the count as it comes.
     // Packed answers are unpacked as they come; the unpacked bytes are what is counted.
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/5.0");
@@ -265,7 +271,7 @@ void HttpFetch::Job::run()
     answer.body = std::move(t.body);
     if (code == CURLE_OK) {
         answer.end = HttpAnswer::End::Done;
-    } else if (t.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
+    } else if (t.tooBig) {
         answer.end = HttpAnswer::End::TooBig;
         answer.why = AnswerTooBigText(t.limit);
     } else {

@@ -59,7 +59,8 @@ class HttpFetch : public QObject {
 
 public:
     explicit HttpFetch(QObject* parent = nullptr);
-    // Drops every request and waits for the workers, which stop within moments.
+    // Drops every request and waits for the workers, which stop within moments, also while a host
+    // name is still being looked up.
     ~HttpFetch() override;
 
     using Done = std::function<void(const HttpAnswer&)>;

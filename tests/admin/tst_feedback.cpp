@@ -1,5 +1,5 @@
 // "用户反馈" against a small HTTP server on loopback: the fields arrive as typed, a refusal is told
-// once, an unset address is told, and a ticked proxy receives the post.
+// once, an unset address is told, a ticked proxy receives the post, and an answer too long is cut.
 
 #include "HeapPeak.h"
 #include "HostilePeer.h"
@@ -207,18 +207,23 @@ private Q_SLOTS:
         QCOMPARE(proxy.requests[0].line, QByteArray("POST http://feedback.invalid/RcvFeedback.asp HTTP/1.1"));
     }
 
-    // An answer whose status line or headers never end is no answer: cut while it arrives, the send
-    // told as failed at once, with little taken from the server and little held.
-    void anEndlessAnswerIsANetworkFailure_data()
+    // An answer too long is cut while it arrives, with little taken from the server and little held,
+    // and the send told at once: one whose status line or headers never end is no answer, a network
+    // failure; one whose status 200 came with its headers took the feedback, however long its page.
+    void anAnswerCutWhileArriving_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("endless reason phrase") << u"/reason"_s;
-        QTest::newRow("endless headers") << u"/headers"_s;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("endless reason phrase") << u"/reason"_s << u"网路故障，发送失败！"_s;
+        QTest::newRow("endless headers") << u"/headers"_s << u"网路故障，发送失败！"_s;
+        QTest::newRow("200, announced too long") << u"/announced"_s << u"发送成功"_s;
+        QTest::newRow("200, endless page") << u"/endless"_s << u"发送成功"_s;
     }
 
-    void anEndlessAnswerIsANetworkFailure()
+    void anAnswerCutWhileArriving()
     {
         QFETCH(QString, path);
+        QFETCH(QString, told);
         TestAppDir dir;
         ScriptedMsg msg;
         testsupport::HostilePeer peer;
@@ -233,7 +238,7 @@ private Q_SLOTS:
         qInfo("%s: %s, %lld bytes of heap at most, %lld bytes taken from the server", QTest::currentDataTag(),
               qPrintable(clock.describe()), heap, sent);
         QVERIFY(answered);
-        QCOMPARE(msg.infoTexts(), QStringList{u"网路故障，发送失败！"_s});
+        QCOMPARE(msg.infoTexts(), QStringList{told});
         QVERIFY2(sent >= 0 && sent < 32 * 1024 * 1024, qPrintable(u"%1 bytes taken"_s.arg(sent)));
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 16 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));

@@ -49,20 +49,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<QString>("why"); // empty: the answer is taken whole
+        // The answer's status once its headers came whole, however the rest ended; else 0.
+        QTest::addColumn<int>("status");
         const QString tooBig = AnswerTooBigText(64 * 1024);
         const qint64 small = 64 * 1024, large = 4 * 1024 * 1024;
-        QTest::newRow("endless body") << u"/endless"_s << small << tooBig;
-        QTest::newRow("a byte now and then") << u"/trickle"_s << small << AnswerTooSlowText(3000);
-        QTest::newRow("endless reason phrase") << u"/reason"_s << small << tooBig;
-        QTest::newRow("endless header value") << u"/header"_s << small << tooBig;
-        QTest::newRow("endless headers") << u"/headers"_s << small << tooBig;
-        QTest::newRow("gzip bomb") << u"/gzip"_s << small << tooBig;
+        QTest::newRow("endless body") << u"/endless"_s << small << tooBig << 200;
+        QTest::newRow("a byte now and then") << u"/trickle"_s << small << AnswerTooSlowText(3000) << 200;
+        QTest::newRow("endless reason phrase") << u"/reason"_s << small << tooBig << 0;
+        QTest::newRow("endless header value") << u"/header"_s << small << tooBig << 0;
+        QTest::newRow("endless headers") << u"/headers"_s << small << tooBig << 0;
+        QTest::newRow("announced too long") << u"/announced"_s << small << tooBig << 200;
+        QTest::newRow("gzip bomb") << u"/gzip"_s << small << tooBig << 200;
         // A limit beyond what curl keeps of a header line or of all headers: curl's own stop, told
         // as what it is, not as the limit.
-        QTest::newRow("endless reason phrase, large limit") << u"/reason"_s << large << HeadersTooLong;
-        QTest::newRow("endless headers, large limit") << u"/headers"_s << large << HeadersTooLong;
-        QTest::newRow("gzip bomb, large limit") << u"/gzip"_s << large << AnswerTooBigText(large);
-        QTest::newRow("a small page") << u"/small"_s << small << QString();
+        QTest::newRow("endless reason phrase, large limit") << u"/reason"_s << large << HeadersTooLong << 0;
+        QTest::newRow("endless headers, large limit") << u"/headers"_s << large << HeadersTooLong << 0;
+        QTest::newRow("gzip bomb, large limit") << u"/gzip"_s << large << AnswerTooBigText(large) << 200;
+        QTest::newRow("a small page") << u"/small"_s << small << QString() << 200;
     }
 
     void cutWhileArriving()
@@ -70,6 +73,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(qint64, limit);
         QFETCH(QString, why);
+        QFETCH(int, status);
         testsupport::HostilePeer peer;
         QVERIFY(peer.port() != 0);
         HttpFetch http;
@@ -82,8 +86,8 @@ private Q_SLOTS:
               qPrintable(clock.describe()), heap, sent);
         QCOMPARE(answer->why, why);
         QCOMPARE(answer->done(), why.isEmpty());
+        QCOMPARE(answer->status, status);
         if (why.isEmpty()) {
-            QCOMPARE(answer->status, 200);
             QCOMPARE(answer->body, QByteArray("<p>ok</p>"));
             QCOMPARE(answer->contentType, QByteArray("text/html"));
         }

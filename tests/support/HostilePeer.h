@@ -3,6 +3,7 @@
 // that what it sends is neither held nor counted in the test's own memory. The first step of a path
 // names the answer (the rest is ignored, so that a client's own paths can follow it):
 //   /endless  status 200, then a body that never ends (stops after 200 MB)
+//   /announced  status 200 announcing a body of 200 MB (Content-Length), then sending it
 //   /trickle  a small answer's headers, then one byte of body every 200 ms for ten minutes
 //   /reason   "HTTP/1.1 200 " and then a reason phrase that never ends (no line end, 200 MB)
 //   /header   a status line, then one header whose value never ends (200 MB)
@@ -50,8 +51,9 @@ class Handler(socketserver.BaseRequestHandler):
             s.sendall(b)
             sent += len(b)
         try:
-            if path == '/endless':
-                send(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n')
+            if path in ('/endless', '/announced'):
+                length = b'Content-Length: %d\r\n' % LIMIT if path == '/announced' else b''
+                send(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n' + length + b'\r\n')
                 while sent < LIMIT:
                     send(b'x' * CHUNK)
             elif path in ('/reason', '/header', '/headers'):
