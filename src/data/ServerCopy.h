@@ -17,8 +17,8 @@ void CopyUp(const QString& dataFile, const QString& uri);
 // the schema like every fresh data file. DbError names what failed; no file is left then.
 void CopyDown(const QString& uri, const QString& dataFile);
 
-// The files a copy down into dataFile writes beside it while it runs: the file being made, SQLite's
-// journals of it and its stations lock. None is left after the copy, whether it succeeded or failed;
+// The files a copy down into dataFile writes beside it while it runs: the file being made, the empty
+// file it starts from (and that one's journals), SQLite's journals of it and its stations lock. None is left after the copy, whether it succeeded or failed;
 // a copy killed outright leaves them to the next copy to that name, or to the one who stopped it.
 QStringList CopyDownSideFiles(const QString& dataFile);
 
