@@ -88,7 +88,10 @@ private Q_SLOTS:
         QTest::newRow("index of its own") << QStringList{u"CREATE INDEX ix_theirs ON 客户 (姓名)"_s} << u"索引“ix_theirs”"_s;
         QTest::newRow("table of its own") << QStringList{u"CREATE TABLE theirs (a TEXT)"_s} << u"数据表“theirs”"_s;
         QTest::newRow("search index of another kind")
-            << QStringList{u"CREATE VIRTUAL TABLE 交易_fts USING fts4(a)"_s} << u"数据表“交易_fts”"_s;
+            << QStringList{u"CREATE VIRTUAL TABLE 交易_fts USING fts4(a)"_s}
+            // and the tables of its own, which are not those of the program's search indexes
+            << u"数据表“交易_fts”、数据表“交易_fts_content”、数据表“交易_fts_segments”、数据表“交易_fts_segdir”、"
+               "数据表“交易_fts_docsize”等6个对象"_s;
     }
 
     void foreignObjectsRefused()
