@@ -440,18 +440,18 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
 {
     FileCheck found;
     const QString inFile = shown.isEmpty() ? QString() : u' ' + shown + u' ';
-    // The definitions before anything reads a table: an index's expression, a CHECK constraint or a
-    // generated column of the file runs as soon as a row is read or checked.
-    {
-        const auto holding = forkguard::HoldForks();
-        found.refusal = ForeignSchemaObjects(handle, kind, shown);
-    }
-    if (!found.passed())
-        return found;
+    // Every table of the kind first, by name: a file of another program is said to be one. Reading
+    // the names runs nothing of the file.
     QStringList tables;
     if (const QString failure = rowsOf(handle, "SELECT name FROM sqlite_schema WHERE type = 'table'", tables, cancel);
         !failure.isEmpty()) {
-        found.damage = failure;
+        // A definition SQLite cannot read is named (ForeignSchemaObjects); anything else is damage.
+        if (failure.startsWith(u"malformed database schema"_s)) {
+            const auto holding = forkguard::HoldForks();
+            found.refusal = ForeignSchemaObjects(handle, kind, shown);
+        }
+        if (found.refusal.isEmpty())
+            found.damage = failure;
         return found;
     }
     QSet<QString> present;
@@ -467,6 +467,14 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
         found.damage = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
         return found;
     }
+    // Then the definitions, before anything reads a table: an index's expression, a CHECK constraint
+    // or a generated column of the file runs as soon as a row is read or checked.
+    {
+        const auto holding = forkguard::HoldForks();
+        found.refusal = ForeignSchemaObjects(handle, kind, shown);
+    }
+    if (!found.passed())
+        return found;
     // Known to be the program's own now: the rule its text indexes are ordered by, and the search
     // indexes' tokenizer.
     try {

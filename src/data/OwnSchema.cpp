@@ -217,6 +217,66 @@ QString Refusal(const QStringList& found, const QString& shown)
 
 QString Named(const SchemaRow& row) { return TypeName(row.type) + u"“"_s + row.name + u"”"_s; }
 
+// A table's canonical definition cut at the commas between its column definitions: the text before
+// the list, each column's definition, the text after it. Empty when it has no list.
+QStringList TableParts(const QString& canonical)
+{
+    const QStringList tokens = canonical.split(u' ');
+    const qsizetype open = tokens.indexOf(u"("_s);
+    if (open < 0)
+        return {};
+    QStringList parts{tokens.mid(0, open + 1).join(u' ')};
+    QStringList current;
+    int depth = 0;
+    for (qsizetype i = open + 1; i < tokens.size(); ++i) {
+        const QString& t = tokens[i];
+        if (depth == 0 && (t == u","_s || t == u")"_s)) {
+            parts.append(current.join(u' '));
+            current.clear();
+            if (t == u")"_s) {
+                parts.append(tokens.mid(i).join(u' '));
+                return parts;
+            }
+            continue;
+        }
+        depth += t == u"("_s ? 1 : t == u")"_s ? -1 : 0;
+        current.append(t);
+    }
+    return {};
+}
+
+// A column an upgrade adds to a table of an earlier build (Db::upgradeEarlierFile, the sort keys):
+// such a file holds the table without it until its next open.
+bool AddedByUpgrade(const QString& table, const QString& column)
+{
+    const QString name = column.section(u' ', 0, 0);
+    return name.endsWith(u"_zhkey"_s) || (table == u"备份日志"_s && name == u"变更次数"_s);
+}
+
+// Whether a table's definition is the program's one without some of the columns upgrades add.
+bool EarlierTable(const QString& table, const QString& canonical, const QStringList& ours)
+{
+    const QStringList theirs = TableParts(canonical);
+    if (theirs.size() < 3)
+        return false;
+    for (const QString& definition : ours) {
+        const QStringList wanted = TableParts(definition);
+        if (wanted.size() < 3 || wanted.front() != theirs.front() || wanted.back() != theirs.back())
+            continue;
+        qsizetype at = 1;
+        bool same = true;
+        for (qsizetype i = 1; same && i + 1 < wanted.size(); ++i) {
+            if (at + 1 < theirs.size() && theirs[at] == wanted[i])
+                ++at;
+            else
+                same = AddedByUpgrade(table, wanted[i]);
+        }
+        if (same && at + 1 == theirs.size())
+            return true;
+    }
+    return false;
+}
+
 bool OwnObject(const SchemaRow& row, const OwnObjects& own)
 {
     // The index SQLite makes for a UNIQUE or PRIMARY KEY of a table: made by the table's definition,
@@ -224,7 +284,12 @@ bool OwnObject(const SchemaRow& row, const OwnObjects& own)
     if (row.type == u"index"_s && row.sqlNull)
         return row.name.startsWith(u"sqlite_autoindex_"_s);
     const auto found = own.constFind(Key(row.type, row.name));
-    return found != own.constEnd() && found->contains(Canonical(row.sql));
+    if (found == own.constEnd())
+        return false;
+    const QString canonical = Canonical(row.sql);
+    return found->contains(canonical)
+        || (row.type == u"table"_s && !row.sql.startsWith(u"CREATE VIRTUAL"_s, Qt::CaseInsensitive)
+            && EarlierTable(row.name, canonical, *found));
 }
 
 } // namespace
