@@ -143,9 +143,11 @@ OwnObjects ObjectsOf(schema::DbFile kind)
         own[Key(u"index"_s, RetiredIndexes().at(0))].append(Canonical(u"CREATE INDEX %1 ON 货品列表 (交易编号, 名称_zhkey)"_s.arg(RetiredIndexes().at(0))));
         own[Key(u"index"_s, RetiredIndexes().at(1))].append(
             Canonical(u"CREATE INDEX %1 ON 客户 (交易次数, 毛利) WHERE 交易次数 <> 0 OR 毛利 <> 0"_s.arg(RetiredIndexes().at(1))));
-        // Search indexes of the earlier definition that kept each token's columns: the open makes them afresh.
+        // Search indexes of the earlier definitions that kept each token's places or columns: the open
+        // makes them afresh.
         for (const substring::IndexedTable& t : substring::IndexedTables())
-            own[Key(u"table"_s, t.index)].append(Canonical(substring::IndexDefinition(t).replace(u"detail=none"_s, u"detail=full"_s)));
+            for (const QString& detail : {u"detail=full"_s, u"detail=column"_s})
+                own[Key(u"table"_s, t.index)].append(Canonical(substring::IndexDefinition(t).replace(u"detail=none"_s, detail)));
     }
     return own;
 }
