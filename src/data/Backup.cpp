@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QThread>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -74,6 +75,16 @@ struct Connection {
 };
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+bool hasStatistics(sqlite3* handle)
+{
+    sqlite3_stmt* q = nullptr;
+    const bool found = sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name IN ('sqlite_stat1', 'sqlite_stat4')",
+                                          -1, &q, nullptr) == SQLITE_OK
+        && sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    return found;
+}
 
 // Holds the fork guard for a long piece of work on a connection (a check's statement), giving way to a
 // waiting fork every 1 000 of its steps; a cancelled check stops there.
@@ -269,17 +280,21 @@ QString checkOnce(const QString& file, const std::atomic<bool>* cancel)
         return u"文件不存在"_s;
     if (server::IsDumpFile(file))
         return server::CheckDump(file, cancel);
-    Connection c;
-    // Read-only and without the URI's help, so nothing is ever written into the copy being checked.
-    if (!c.open(file, SQLITE_OPEN_READONLY))
-        return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
-    const InterruptibleCheck interruptible(cancel, c.handle);
-    QStringList found;
-    if (const QString failure = rowsOf(c.handle, "PRAGMA quick_check", found, cancel, [] { runHook(checkHook); });
-        !failure.isEmpty())
-        return failure;
-    if (found != QStringList{u"ok"_s})
-        return found.isEmpty() ? u"quick_check"_s : found.join(u"; "_s);
+    {
+        // Read-only, so nothing is ever written into the copy being checked (its search indexes aside,
+        // below).
+        QString error;
+        Connection c;
+        {
+            const auto holding = forkguard::HoldForks();
+            c.handle = OpenForCheck(file, &error);
+        }
+        if (!c.handle)
+            return error;
+        const InterruptibleCheck interruptible(cancel, c.handle);
+        if (const FileCheck found = CheckOpenFile(c.handle, schema::DbFile::Main, {}, CheckDepth::Pages, cancel); !found.passed())
+            return found.text();
+    }
     return RepairCopyIndexes(file, cancel);
 }
 
@@ -318,6 +333,14 @@ QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
             const LongWork work(c.handle, cancel);
             substring::RegisterTokenizer(c.handle);
             substring::RepairIndexes(c.handle);
+            // The planner's figures a file brings are its maker's word, not what its tables hold: they
+            // go, and the next open makes them by the program's own analysis (Db::openFile).
+            if (hasStatistics(c.handle)) {
+                if (!c.exec("DROP TABLE IF EXISTS sqlite_stat1; DROP TABLE IF EXISTS sqlite_stat4"))
+                    throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
+                if (!c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (due INTEGER)").arg(QLatin1StringView(FiguresDueTable)).toUtf8().constData()))
+                    throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
+            }
         }
         if (!c.exec("COMMIT"))
             throw DbError(QString(), QString::fromUtf8(sqlite3_errmsg(c.handle)));
@@ -375,31 +398,126 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     // A save cut short leaves a journal that a read-only connection cannot put back.
     if (const QString failed = RollBackHotJournal(file); !failed.isEmpty())
         return failed;
+    QString error;
     Connection c;
-    if (!c.open(file, SQLITE_OPEN_READONLY))
-        return QString::fromUtf8(c.handle ? sqlite3_errmsg(c.handle) : "cannot open");
-    const auto rows = [&c](const char* sql, QStringList& out) { return rowsOf(c.handle, sql, out); };
-    QStringList found;
-    QString failure = rows("PRAGMA integrity_check", found);
-    if (!failure.isEmpty())
-        return failure;
-    if (found != QStringList{u"ok"_s})
-        return found.join(u"; "_s);
+    {
+        const auto holding = forkguard::HoldForks();
+        c.handle = OpenForCheck(file, &error);
+    }
+    if (!c.handle)
+        return error;
+    return CheckOpenFile(c.handle, kind, {}, CheckDepth::Everything).text();
+}
+
+sqlite3* OpenForCheck(const QString& path, QString* error)
+{
+    // Bytes 18 and 19 of the header say WAL mode; the log beside such a file holds pages committed
+    // after the file's own.
+    bool walMode = false;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray header = f.read(20);
+            walMode = header.size() == 20 && (header[18] == 2 || header[19] == 2);
+        }
+    }
+    const bool asItStands = walMode && !QFileInfo::exists(path + u"-wal"_s);
+    QString name = path;
+    int flags = SQLITE_OPEN_READONLY;
+    if (asItStands) {
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + u"?immutable=1"_s;
+        flags |= SQLITE_OPEN_URI;
+    }
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(name.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "cannot open");
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    HardenConnection(handle);
+    return handle;
+}
+
+FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& shown, CheckDepth depth,
+                        const std::atomic<bool>* cancel)
+{
+    FileCheck found;
+    const QString inFile = shown.isEmpty() ? QString() : u' ' + shown + u' ';
+    // Every table of the kind first, by name: a file of another program is said to be one. Reading
+    // the names runs nothing of the file.
     QStringList tables;
-    failure = rows("SELECT name FROM sqlite_schema WHERE type = 'table'", tables);
-    if (!failure.isEmpty())
-        return failure;
+    if (const QString failure = rowsOf(handle, "SELECT name FROM sqlite_schema WHERE type = 'table'", tables, cancel);
+        !failure.isEmpty()) {
+        // A definition SQLite cannot read is named (ForeignSchemaObjects); anything else is damage.
+        if (failure.startsWith(u"malformed database schema"_s)) {
+            const auto holding = forkguard::HoldForks();
+            found.refusal = ForeignSchemaObjects(handle, kind, shown);
+        }
+        if (found.refusal.isEmpty())
+            found.damage = failure;
+        return found;
+    }
     QSet<QString> present;
     for (const QString& t : std::as_const(tables))
         present.insert(t.toCaseFolded());
     QStringList missing;
-    // A backup of an earlier build lacks the tables added since: the next open makes them.
+    // A file of an earlier build lacks the tables added since: the next open makes them.
     for (const schema::Table* table : schema::TablesOf(kind))
-        if (!present.contains(table->name.toCaseFolded()) && !schema::LaterTables().contains(table->name))
+        if (!present.contains(table->name.toCaseFolded()) && !schema::LaterTables().contains(table->name)
+            && table->name != u"数据变更"_s)
             missing.append(table->name);
-    if (!missing.isEmpty())
-        return u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
-    return ForeignSchemaObjects(c.handle, kind);
+    if (!missing.isEmpty()) {
+        found.damage = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
+        return found;
+    }
+    // Then the definitions, before anything reads a table: an index's expression, a CHECK constraint
+    // or a generated column of the file runs as soon as a row is read or checked.
+    {
+        const auto holding = forkguard::HoldForks();
+        found.refusal = ForeignSchemaObjects(handle, kind, shown);
+    }
+    if (!found.passed())
+        return found;
+    // Known to be the program's own now: the rule its text indexes are ordered by, and the search
+    // indexes' tokenizer.
+    try {
+        const auto holding = forkguard::HoldForks();
+        lettercase::Register(handle);
+        if (kind == schema::DbFile::Main)
+            substring::RegisterTokenizer(handle);
+    } catch (const DbError& e) {
+        found.damage = e.detail().isEmpty() ? e.message() : e.detail();
+        return found;
+    }
+    const char* check = depth == CheckDepth::Schema ? "PRAGMA quick_check('sqlite_schema')"
+                        : depth == CheckDepth::Pages ? "PRAGMA quick_check"
+                                                     : "PRAGMA integrity_check";
+    QStringList result;
+    if (const QString failure = rowsOf(handle, check, result, cancel, [] { runHook(checkHook); }); !failure.isEmpty()) {
+        found.damage = failure;
+        return found;
+    }
+    if (result != QStringList{u"ok"_s}) {
+        found.damage = result.isEmpty() ? u"quick_check"_s : result.join(u"; "_s);
+        return found;
+    }
+    // A search index opens only with its own structure record sound; one that cannot would fail every
+    // search and every write of its table.
+    if (kind == schema::DbFile::Main)
+        for (const substring::IndexedTable& t : substring::IndexedTables()) {
+            if (!present.contains(t.index.toCaseFolded()))
+                continue;
+            const auto holding = forkguard::HoldForks();
+            sqlite3_stmt* q = nullptr;
+            const QByteArray sql = u"SELECT rowid FROM \"%1\" LIMIT 0"_s.arg(t.index).toUtf8();
+            const int rc = sqlite3_prepare_v2(handle, sql.constData(), -1, &q, nullptr);
+            sqlite3_finalize(q);
+            if (rc != SQLITE_OK) {
+                found.refusal = u"数据文件%1的搜索索引“%2”已经损坏，无法打开。"_s.arg(inFile, t.index);
+                return found;
+            }
+        }
+    return found;
 }
 
 qint64 ChangeCount(Db& db)

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+struct sqlite3;
+
 #include <atomic>
 #include <functional>
 
@@ -38,8 +40,8 @@ struct CopyOptions {
 // was full) leaves the previous target as it was and no side file (CopySideSuffixes).
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options = {});
 
-// quick_check of a copy on a read-only connection of its own (a server's dump: its table of contents),
-// then RepairCopyIndexes. Empty when the copy is sound; otherwise what was found (a file that cannot be
+// CheckOpenFile to the depth of every page, of a copy on a read-only connection of its own (a server's
+// dump: its table of contents), then RepairCopyIndexes. Empty when the copy is sound; otherwise what was found (a file that cannot be
 // opened counts as unsound). A cancelled check answers CheckCancelled().
 QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);
 const QString& CheckCancelled();
@@ -53,8 +55,35 @@ void InterruptChecks(const std::atomic<bool>* cancel);
 // when cancelled; the file is then as it was).
 QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel = nullptr);
 
-// Whether file is a sound data file of the kind: SQLite's header, integrity_check (the full one: the
-// file is about to become the books), every table of the kind. Empty when it is; otherwise what is
+// How far a check reads a file's pages: its schema's pages only (quick_check of sqlite_schema, the
+// start's check of the books), every page (quick_check) or every page and index entry (integrity_check).
+enum class CheckDepth { Schema, Pages, Everything };
+
+// What a check found: a refusal for the operator, naming what the file holds that the program does not
+// make or cannot read; or damage, in the engine's words. Both empty when the file passed.
+struct FileCheck {
+    QString refusal;
+    QString damage;
+    bool passed() const { return refusal.isEmpty() && damage.isEmpty(); }
+    QString text() const { return refusal.isEmpty() ? damage : refusal; }
+};
+
+// Opens a data file read-only for a check, without writing beside it: a file in WAL mode without its
+// log beside it is read as it stands (SQLite would make the log and its index beside it, and cannot in
+// a folder that may not be written). A file with a log or a journal beside it is read with them, which
+// hold committed pages. nullptr and *error when it cannot be opened. Close with sqlite3_close_v2.
+sqlite3* OpenForCheck(const QString& path, QString* error);
+
+// The one check of a data file that comes in (the start's, a restore's, an upload's, a backup's), on a
+// connection from OpenForCheck that nothing else has read through: the definitions first, reading
+// sqlite_schema's text only (ForeignSchemaObjects), then every table of the kind, then the pages to
+// the depth asked (which evaluates the now known definitions), then every search index, which must
+// open. The connection gets the program's letter-case rule and tokenizer on the way.
+FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& shown, CheckDepth depth,
+                        const std::atomic<bool>* cancel = nullptr);
+
+// Whether file is a sound data file of the kind: SQLite's header, then CheckOpenFile to the depth of
+// integrity_check (the full one: the file is about to become the books). Empty when it is; otherwise what is
 // wrong. Read-only: nothing is written into the file, except that a save cut short (a hot journal beside
 // it) is rolled back first, as SQLite does at any connection that may write (RollBackHotJournal).
 QString CheckDataFile(const QString& file, schema::DbFile kind = schema::DbFile::Main);

@@ -246,11 +246,6 @@ namespace {
 // The mark of a file whose upgrade has not made the planner's figures yet (sqlite_stat1).
 constexpr const char* FiguresDue = FiguresDueTable;
 
-// The tables a data file of an earlier build may lack: the upgrade at open creates them.
-const QStringList UpgradeTables{u"数据变更"_s};
-
-bool AddedByUpgrade(const QString& table) { return UpgradeTables.contains(table) || schema::LaterTables().contains(table); }
-
 bool hasColumn(Db& db, const QString& table, const QString& column)
 {
     return db.scalar(u"SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"_s, {table, column}).toInt() > 0;
@@ -590,43 +585,22 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
     if (const QString failed = RollBackHotJournal(path); !failed.isEmpty())
         throw DbError(u"无法打开数据文件：%1"_s.arg(shown), failed);
 
-    // Then read-only through SQLite: the schema's pages are sound and every table of the kind is there.
-    const QString name = u"check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString failure;
-    QString foreign;
+    // Then read-only through SQLite, the check every file that comes in passes (CheckOpenFile): the
+    // definitions are the program's, every table of the kind is there, the schema's pages are sound.
+    // Before anything of the file runs: its triggers fire on the program's first write.
+    FileCheck found;
     {
-        QSqlDatabase check = openConnection(name, path, "ro");
-        try {
-            QSqlQuery q = execOn(check, u"PRAGMA quick_check('sqlite_schema')"_s, {});
-            const QString checked = q.next() ? q.value(0).toString() : QString();
-            if (checked != u"ok"_s)
-                failure = checked.isEmpty() ? u"quick_check"_s : checked;
-            q.finish();
-            if (failure.isEmpty()) {
-                QSet<QString> present;
-                QSqlQuery t = execOn(check, u"SELECT name FROM sqlite_schema WHERE type = 'table'"_s, {});
-                while (t.next())
-                    present.insert(t.value(0).toString().toCaseFolded());
-                QStringList missing;
-                for (const schema::Table* table : schema::TablesOf(kind))
-                    if (!present.contains(table->name.toCaseFolded()) && !AddedByUpgrade(table->name))
-                        missing.append(table->name);
-                if (!missing.isEmpty())
-                    failure = u"缺少数据表：%1"_s.arg(missing.join(u"、"_s));
-            }
-            // Before anything of the file runs: its triggers fire on the program's first write.
-            if (failure.isEmpty())
-                foreign = ForeignSchemaObjects(NativeHandle(check), kind, shown);
-        } catch (const DbError& e) {
-            failure = e.detail().isEmpty() ? e.message() : e.detail();
-        }
-        check.close();
+        QString error;
+        sqlite3* check = OpenForCheck(path, &error);
+        if (!check)
+            throw DbError(u"无法打开数据文件：%1"_s.arg(shown), error);
+        found = CheckOpenFile(check, kind, shown, CheckDepth::Schema);
+        sqlite3_close_v2(check);
     }
-    QSqlDatabase::removeDatabase(name);
-    if (!failure.isEmpty())
-        throw notOurs(failure);
-    if (!foreign.isEmpty())
-        throw DbError(foreign);
+    if (!found.refusal.isEmpty())
+        throw DbError(found.refusal);
+    if (!found.damage.isEmpty())
+        throw notOurs(found.damage);
 }
 
 std::unique_ptr<Db> Db::Beside(const ConnectionSettings& settings, const QString& connectionName)

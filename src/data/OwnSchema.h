@@ -20,14 +20,16 @@ struct sqlite3;
 enum class SchemaTrust { Distrusted, CheckedOwn };
 void HardenConnection(sqlite3* handle, SchemaTrust trust = SchemaTrust::Distrusted);
 
-// The schema objects of the open file that the program does not make for a file of the kind: tables,
-// indexes, triggers and views it never creates, and a trigger of its name whose statement is not its
-// own. Empty when there is none; otherwise the refusal naming them ("数据文件<shown>含有本系统不建立的
-// 触发器“…”。", shown being the file's name or nothing), or saying that the schema cannot be read.
+// The schema objects of the open file that the program does not make for a file of the kind, by
+// definition: a table, an index or a trigger counts as the program's only when its definition (its
+// text in sqlite_schema, comments and layout aside) is one the program or an upgrade of an earlier
+// build makes under that name. Only sqlite_schema's text is read: none of the file's expressions runs.
+// Empty when there is none; otherwise the refusal naming them ("数据文件<shown>含有本系统不建立的
+// 触发器“…”。", shown being the file's name or nothing), or naming the definition SQLite cannot read.
 QString ForeignSchemaObjects(sqlite3* handle, schema::DbFile kind, const QString& shown = {});
 
-// Only the triggers and views of the open file: a file of an earlier version holds tables and indexes
-// of its own, but neither of these.
+// For a file of an earlier version, which holds tables and indexes of its own: its triggers and views,
+// and its tables that run code as they are read (a virtual table, a generated column).
 QString ForeignCodeObjects(sqlite3* handle, const QString& shown = {});
 
 // The mark of a file whose upgrade still owes the planner's figures (Db::openFile): a table the data

@@ -199,15 +199,17 @@ QString fillTable(const IndexedTable& t) { return quoted(t.index + u"_fill"_s); 
 // Asked of the file each time, so that an index another station finished filling serves at once.
 bool filling(Db& db, const IndexedTable& t) { return db.exists(u"SELECT 1 FROM "_s + fillTable(t)); }
 
+QString createSql(const IndexedTable& t) { return IndexDefinition(t); }
+
+} // namespace
+
 // detail=none keeps only which rows hold a token: the index only narrows (LIKE decides), and which
 // columns hold it would make it three times as large. columnsize=0 drops the sizes only ranking reads.
-QString createSql(const IndexedTable& t)
+QString IndexDefinition(const IndexedTable& t)
 {
     return u"CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', tokenize='%4', detail=none, columnsize=0)"_s
         .arg(quoted(t.index), columnList(t), t.table, QLatin1StringView(TokenizerName));
 }
-
-} // namespace
 
 const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
 {

@@ -43,6 +43,9 @@ const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
 // description, the table browser and the exports.
 bool IsIndexTable(const QString& name);
 
+// The statement that makes the table's index, as the program makes it.
+QString IndexDefinition(const IndexedTable& t);
+
 // The MATCH value that finds the rows that can hold `text` as a substring of one of the index's
 // columns: the text's tokens, each quoted ("…" with " doubled), joined by AND. The index does not know
 // which column holds a token, so the rows found are those of every column: LIKE on the searched

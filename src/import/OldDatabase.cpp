@@ -360,17 +360,26 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
         db.setDatabaseName(path);
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        if (!QFileInfo(path).isFile() || !db.open() || db.tables().isEmpty()) {
+        const auto sqliteFile = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+        };
+        if (!QFileInfo(path).isFile() || !sqliteFile() || !db.open()) {
             close();
             throw NotOldData(path);
         }
         HardenConnection(NativeHandle(db));
-        lettercase::Register(NativeHandle(db));
-        // The earlier version made neither: one here would run its own code as its tables are read.
+        // The earlier version made none of these: one here would run its own code as its tables are
+        // read. Asked of the schema's text before anything reads a table.
         if (const QString foreign = ForeignCodeObjects(NativeHandle(db)); !foreign.isEmpty()) {
             close();
             throw AppError(foreign);
         }
+        if (db.tables().isEmpty()) {
+            close();
+            throw NotOldData(path);
+        }
+        lettercase::Register(NativeHandle(db));
     }
     ~SqliteOldDatabase() override { close(); }
     SqliteOldDatabase(const SqliteOldDatabase&) = delete;

@@ -320,17 +320,18 @@ private Q_SLOTS:
     {
         TestAppDir dir;
         const QString big = dir.file(u"big_qvrl.bak"_s);
+        CreateDataFile(big, schema::DbFile::Main);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"big"_s);
             db.setDatabaseName(big);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            // Small pages make many of them: the check walks every page.
-            for (const QString& sql : {u"PRAGMA page_size = 512"_s, u"PRAGMA journal_mode = OFF"_s,
-                                       u"CREATE TABLE t (x BLOB)"_s,
+            // Small pages make many of them: the check walks every page. A copy of the books holds
+            // only the program's tables, filled here without their change count.
+            for (const QString& sql : {u"PRAGMA page_size = 512"_s, u"VACUUM"_s, u"PRAGMA journal_mode = OFF"_s,
+                                       u"DROP TRIGGER tr_图例_ins"_s,
                                        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-                                       "INSERT INTO t SELECT randomblob(40) FROM n"_s,
-                                       u"CREATE INDEX ix ON t (x)"_s})
+                                       "INSERT INTO 图例 (编号) SELECT hex(randomblob(20)) FROM n"_s})
                 QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
             db.close();
         }
