@@ -123,18 +123,30 @@ namespace {
 // Reads the end of the list before the grid's own Ctrl+End goes to its last row.
 class EndKeyFilter : public QObject {
 public:
-    EndKeyFilter(QTableView* grid, SqlListModel* model) : QObject(grid), m_model(model) {}
+    EndKeyFilter(QTableView* grid, SqlListModel* model) : QObject(grid), m_grid(grid), m_model(model) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && m_model
-            && static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument))
-            guarded([this] { m_model->readEnd(); });
-        return false;
+        if (event->type() != QEvent::KeyPress || !m_model
+            || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument))
+            return false;
+        guarded([this] { m_model->readEnd(); });
+        const int last = m_model->rowCount() - 1;
+        if (last < 0)
+            return false;
+        // The last row in the column the operator stands in. The view's own Ctrl+End goes to the last
+        // column as well and scrolls the list sideways: the first titles (the customer's name among
+        // them) leave the view, and a click meant for one lands beside the header.
+        const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : m_grid->columnAt(0);
+        const QModelIndex at = m_model->index(last, std::max(column, 0));
+        m_grid->setCurrentIndex(at);
+        m_grid->scrollTo(at);
+        return true;
     }
 
 private:
+    QTableView* m_grid;
     QPointer<SqlListModel> m_model;
 };
 
