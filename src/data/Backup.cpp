@@ -67,6 +67,13 @@ struct Connection {
         lettercase::Register(handle);
         return true;
     }
+    // Read-only for a check, without writing beside the file (OpenForCheck).
+    bool openForCheck(const QString& path, QString* error)
+    {
+        const auto holding = forkguard::HoldForks();
+        handle = OpenForCheck(path, error);
+        return handle != nullptr;
+    }
     bool exec(const char* sql)
     {
         const auto holding = forkguard::HoldForks();
@@ -285,11 +292,7 @@ QString checkOnce(const QString& file, const std::atomic<bool>* cancel)
         // below).
         QString error;
         Connection c;
-        {
-            const auto holding = forkguard::HoldForks();
-            c.handle = OpenForCheck(file, &error);
-        }
-        if (!c.handle)
+        if (!c.openForCheck(file, &error))
             return error;
         const InterruptibleCheck interruptible(cancel, c.handle);
         if (const FileCheck found = CheckOpenFile(c.handle, schema::DbFile::Main, {}, CheckDepth::Pages, cancel); !found.passed())
@@ -400,11 +403,7 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
         return failed;
     QString error;
     Connection c;
-    {
-        const auto holding = forkguard::HoldForks();
-        c.handle = OpenForCheck(file, &error);
-    }
-    if (!c.handle)
+    if (!c.openForCheck(file, &error))
         return error;
     return CheckOpenFile(c.handle, kind, {}, CheckDepth::Everything).text();
 }
