@@ -124,9 +124,9 @@ RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const
     CopyOptions fromFile;
     if (CopyFileOnline(file, staged, fromFile) != CopyResult::Done)
         return fail(u"copy beside the data file"_s);
-    // The search indexes are not part of integrity_check: checked on the copy, and made afresh there
-    // when they fail, so that the books put in place search as they should.
-    if (const QString why = RepairCopyIndexes(staged); !why.isEmpty())
+    // The search indexes are not part of integrity_check, and their own check misses some damage: made
+    // anew on the copy, so that the books put in place search as they should.
+    if (const QString why = RemakeCopyIndexes(staged); !why.isEmpty())
         return fail(u"search index: "_s + why);
 
     // The books being replaced are kept, dated, where the backups are.

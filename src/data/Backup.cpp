@@ -318,7 +318,10 @@ void InterruptChecks(const std::atomic<bool>* cancel)
         sqlite3_interrupt(handle);
 }
 
-QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
+namespace {
+
+// The search indexes and planner's figures of a copy, in one transaction on a connection of its own.
+QString tendCopyIndexes(const QString& file, const std::atomic<bool>* cancel, bool remake)
 {
     Connection c;
     if (!c.open(file, SQLITE_OPEN_READWRITE))
@@ -335,7 +338,10 @@ QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
         {
             const LongWork work(c.handle, cancel);
             substring::RegisterTokenizer(c.handle);
-            substring::RepairIndexes(c.handle);
+            if (remake)
+                substring::RemakeIndexes(c.handle);
+            else
+                substring::RepairIndexes(c.handle);
             // The planner's figures a file brings are its maker's word, not what its tables hold: they
             // go, and the next open makes them by the program's own analysis (Db::openFile).
             if (hasStatistics(c.handle)) {
@@ -355,6 +361,12 @@ QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel)
     }
     return {};
 }
+
+} // namespace
+
+QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel) { return tendCopyIndexes(file, cancel, false); }
+
+QString RemakeCopyIndexes(const QString& file) { return tendCopyIndexes(file, nullptr, true); }
 
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options)
 {
@@ -500,21 +512,16 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
         found.damage = result.isEmpty() ? u"quick_check"_s : result.join(u"; "_s);
         return found;
     }
-    // A search index opens only with its own structure record sound; one that cannot would fail every
-    // search and every write of its table.
+    // A search index with its settings or structure record unreadable would fail every search and
+    // every write of its table. It holds nothing but what its table holds: whoever takes the file in
+    // makes it afresh (substring::RepairIndexes).
     if (kind == schema::DbFile::Main)
         for (const substring::IndexedTable& t : substring::IndexedTables()) {
             if (!present.contains(t.index.toCaseFolded()))
                 continue;
             const auto holding = forkguard::HoldForks();
-            sqlite3_stmt* q = nullptr;
-            const QByteArray sql = u"SELECT rowid FROM \"%1\" LIMIT 0"_s.arg(t.index).toUtf8();
-            const int rc = sqlite3_prepare_v2(handle, sql.constData(), -1, &q, nullptr);
-            sqlite3_finalize(q);
-            if (rc != SQLITE_OK) {
-                found.refusal = u"数据文件%1的搜索索引“%2”已经损坏，无法打开。"_s.arg(inFile, t.index);
-                return found;
-            }
+            if (!substring::Usable(handle, t))
+                found.brokenIndexes.append(t.index);
         }
     return found;
 }

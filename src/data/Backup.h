@@ -54,6 +54,9 @@ void InterruptChecks(const std::atomic<bool>* cancel);
 // already say. Empty when the indexes are sound now; otherwise what could not be done (CheckCancelled()
 // when cancelled; the file is then as it was).
 QString RepairCopyIndexes(const QString& file, const std::atomic<bool>* cancel = nullptr);
+// The same for a copy that comes from elsewhere and is about to become the books: its indexes are
+// made anew rather than checked (substring::RemakeIndexes).
+QString RemakeCopyIndexes(const QString& file);
 
 // How far a check reads a file's pages: its schema's pages only (quick_check of sqlite_schema, the
 // start's check of the books), every page (quick_check) or every page and index entry (integrity_check).
@@ -64,6 +67,8 @@ enum class CheckDepth { Schema, Pages, Everything };
 struct FileCheck {
     QString refusal;
     QString damage;
+    // Search indexes too damaged to answer a search (substring::Usable); not a failure of the file.
+    QStringList brokenIndexes;
     bool passed() const { return refusal.isEmpty() && damage.isEmpty(); }
     QString text() const { return refusal.isEmpty() ? damage : refusal; }
 };
@@ -77,8 +82,9 @@ sqlite3* OpenForCheck(const QString& path, QString* error);
 // The one check of a data file that comes in (the start's, a restore's, an upload's, a backup's), on a
 // connection from OpenForCheck that nothing else has read through: the definitions first, reading
 // sqlite_schema's text only (ForeignSchemaObjects), then every table of the kind, then the pages to
-// the depth asked (which evaluates the now known definitions), then every search index, which must
-// open. The connection gets the program's letter-case rule and tokenizer on the way.
+// the depth asked (which evaluates the now known definitions), then whether every search index answers
+// (those that do not are listed, for the taker to make afresh). The connection gets the program's
+// letter-case rule and tokenizer on the way.
 FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& shown, CheckDepth depth,
                         const std::atomic<bool>* cancel = nullptr);
 

@@ -364,6 +364,19 @@ void Db::upgradeEarlierFile()
     tx.commit();
 }
 
+void Db::remakeIndexes(const QStringList& indexes)
+{
+    // Every other index is left as it is: only these were found unable to open.
+    QStringList others;
+    for (const substring::IndexedTable& t : substring::IndexedTables())
+        if (!indexes.contains(t.index))
+            others.append(t.index);
+    Transaction tx(*this);
+    const QStringList remade = substring::RepairIndexes(NativeHandle(database()), others);
+    tx.commit();
+    qWarning("data file: search indexes made afresh: %s", qPrintable(remade.join(u", "_s)));
+}
+
 Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema::DbFile kind)
     : m_settings(settings), m_name(connectionName)
 {
@@ -390,7 +403,7 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
         throw DbError(u"数据文件不存在：%1"_s.arg(shown));
     // Nothing may be written to a file before it is known to be one of ours: setting the journal
     // rewrites the header, and opening an empty file for writing makes it a database.
-    checkOwnFile(settings.path, kind);
+    const QStringList brokenIndexes = checkOwnFile(settings.path, kind);
     if (kind == schema::DbFile::Main) {
         // Held while the books are open, so that no station replaces the file under this connection. A
         // restore or compaction holds it exclusively for as long as its rename takes.
@@ -420,6 +433,8 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
             const upgrade::Reporting reporting(NativeHandle(db));
             execOn(db, u"PRAGMA cache_size=-262144"_s, {});
             convertLetterCase(db, shown, m_stations.get());
+            if (!brokenIndexes.isEmpty())
+                remakeIndexes(brokenIndexes);
             upgradeEarlierFile();
             sortkeys::InstallSortKeys(db);
             substring::PrepareIndexes(*this);
@@ -436,14 +451,19 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
                 // file says that it owes them until they are made: an open stopped or killed while
                 // making them leaves the mark, and the next open makes them.
                 const auto present = [&db](const char* table) { return hasTable(db, QString::fromLatin1(table)); };
-                if (upgrade::Reported() && !present("sqlite_stat1"))
+                // Figures the program's own analysis did not make (another tool's, or written by
+                // hand) are not taken either: the planner would follow them at every statement.
+                if ((upgrade::Reported() && !present("sqlite_stat1")) || !FiguresOwn(NativeHandle(db)))
                     execOn(db, u"CREATE TABLE IF NOT EXISTS %1 (due INTEGER)"_s.arg(QLatin1StringView(FiguresDue)), {});
                 if (present(FiguresDue)) {
                     upgrade::Step(u"正在升级数据文件：统计索引"_s);
                     execOn(db, u"PRAGMA analysis_limit = 1000"_s, {});
                     execOn(db, u"BEGIN IMMEDIATE"_s, {});
                     try {
+                        execOn(db, u"DROP TABLE IF EXISTS sqlite_stat1"_s, {});
+                        execOn(db, u"DROP TABLE IF EXISTS sqlite_stat4"_s, {});
                         execOn(db, u"ANALYZE"_s, {});
+                        NoteFiguresMade(NativeHandle(db));
                         execOn(db, u"DROP TABLE %1"_s.arg(QLatin1StringView(FiguresDue)), {});
                         execOn(db, u"COMMIT"_s, {});
                     } catch (const DbError&) {
@@ -550,7 +570,7 @@ QString RollBackHotJournal(const QString& path)
     return {};
 }
 
-void Db::checkOwnFile(const QString& path, schema::DbFile kind)
+QStringList Db::checkOwnFile(const QString& path, schema::DbFile kind)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const auto notOurs = [&shown](const QString& detail) {
@@ -601,6 +621,7 @@ void Db::checkOwnFile(const QString& path, schema::DbFile kind)
         throw DbError(found.refusal);
     if (!found.damage.isEmpty())
         throw notOurs(found.damage);
+    return found.brokenIndexes;
 }
 
 std::unique_ptr<Db> Db::Beside(const ConnectionSettings& settings, const QString& connectionName)

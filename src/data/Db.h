@@ -97,8 +97,10 @@ private:
     // cannot be reached yet; the next operation tries again).
     void reconnectIfLost();
     // Checks a file without writing to it: SQLite's header, writable file and folder, sound schema
-    // pages, every table of the kind. Throws DbError naming the file.
-    static void checkOwnFile(const QString& path, schema::DbFile kind);
+    // pages, every table of the kind. Throws DbError naming the file. Answers the search indexes that
+    // answer no search (substring::Usable), which the open makes afresh (remakeIndexes).
+    static QStringList checkOwnFile(const QString& path, schema::DbFile kind);
+    void remakeIndexes(const QStringList& indexes);
     // Brings a main file of an earlier build up to the current tables, once.
     void upgradeEarlierFile();
     void openServer(schema::DbFile kind);

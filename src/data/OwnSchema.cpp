@@ -6,6 +6,7 @@
 #include "data/SortKeys.h"
 #include "data/SubstringIndex.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -95,6 +96,47 @@ QString Key(const QString& type, const QString& name) { return type + u'/' + nam
 
 int RunOn(sqlite3* handle, const QString& sql) { return sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
 
+QString FiguresMadeDefinition()
+{
+    return u"CREATE TABLE IF NOT EXISTS %1 (digest TEXT NOT NULL)"_s.arg(QLatin1StringView(FiguresMadeTable));
+}
+
+// Every row of the planner's figures, in a fixed order, as one digest; empty when the file has none.
+QByteArray FiguresDigest(sqlite3* handle, bool* failed)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool any = false;
+    for (const char* table : {"sqlite_stat1", "sqlite_stat4"}) {
+        sqlite3_stmt* q = nullptr;
+        const QByteArray present = QByteArray("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '") + table + "'";
+        if (sqlite3_prepare_v2(handle, present.constData(), -1, &q, nullptr) != SQLITE_OK) {
+            *failed = true;
+            return {};
+        }
+        const bool found = sqlite3_step(q) == SQLITE_ROW;
+        sqlite3_finalize(q);
+        if (!found)
+            continue;
+        any = true;
+        const QByteArray rows = QByteArray("SELECT quote(tbl), quote(idx), quote(")
+            + (qstrcmp(table, "sqlite_stat1") == 0 ? "stat" : "neq || nlt || ndlt || hex(sample)") + ") FROM " + table
+            + " ORDER BY 1, 2, 3";
+        if (sqlite3_prepare_v2(handle, rows.constData(), -1, &q, nullptr) != SQLITE_OK) {
+            *failed = true;
+            return {};
+        }
+        hash.addData(QByteArrayView(table));
+        while (sqlite3_step(q) == SQLITE_ROW)
+            for (int column = 0; column < 3; ++column) {
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(q, column)),
+                                            sqlite3_column_bytes(q, column)));
+                hash.addData(QByteArrayView("\x1f", 1));
+            }
+        *failed = sqlite3_finalize(q) != SQLITE_OK;
+    }
+    return any ? hash.result().toHex() : QByteArray();
+}
+
 // Made once by making a file of the kind in memory, as the program makes it, and reading back what
 // SQLite keeps of it; then what the program's upgrades made in files of earlier builds and leave for
 // the next open to change.
@@ -113,6 +155,7 @@ OwnObjects ObjectsOf(schema::DbFile kind)
         lettercase::Mark(handle);
         if (kind == schema::DbFile::Main) {
             RunOn(handle, u"CREATE TABLE IF NOT EXISTS %1 (due INTEGER)"_s.arg(QLatin1StringView(FiguresDueTable)));
+            RunOn(handle, FiguresMadeDefinition());
             substring::RegisterTokenizer(handle);
             for (const substring::IndexedTable& t : substring::IndexedTables()) {
                 RunOn(handle, substring::IndexDefinition(t));
@@ -354,4 +397,45 @@ const QStringList& RetiredIndexes()
 {
     static const QStringList indexes{u"ix_货品列表_交易编号_名称_zhkey"_s, u"ix_客户_交易次数_毛利"_s};
     return indexes;
+}
+
+bool FiguresOwn(sqlite3* handle)
+{
+    bool failed = false;
+    const QByteArray digest = FiguresDigest(handle, &failed);
+    if (failed)
+        return false;
+    if (digest.isEmpty())
+        return true;
+    sqlite3_stmt* q = nullptr;
+    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + FiguresMadeTable + " WHERE digest = ?";
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &q, nullptr) != SQLITE_OK)
+        return false; // no note at all: figures of an earlier build or of another tool
+    sqlite3_bind_text(q, 1, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+    const bool noted = sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int(q, 0) > 0;
+    sqlite3_finalize(q);
+    return noted;
+}
+
+void NoteFiguresMade(sqlite3* handle)
+{
+    const auto failed = [handle](const QString& what) {
+        return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
+    bool unread = false;
+    const QByteArray digest = FiguresDigest(handle, &unread);
+    if (unread)
+        throw failed(u"sqlite_stat1"_s);
+    if (RunOn(handle, FiguresMadeDefinition()) != SQLITE_OK
+        || RunOn(handle, u"DELETE FROM %1"_s.arg(QLatin1StringView(FiguresMadeTable))) != SQLITE_OK)
+        throw failed(QString::fromLatin1(FiguresMadeTable));
+    sqlite3_stmt* q = nullptr;
+    const QByteArray sql = QByteArray("INSERT INTO ") + FiguresMadeTable + " (digest) VALUES (?)";
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &q, nullptr) != SQLITE_OK)
+        throw failed(QString::fromLatin1(FiguresMadeTable));
+    sqlite3_bind_text(q, 1, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(q);
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE)
+        throw failed(QString::fromLatin1(FiguresMadeTable));
 }

@@ -36,6 +36,14 @@ QString ForeignCodeObjects(sqlite3* handle, const QString& shown = {});
 // layer makes beside the schema script.
 inline constexpr const char FiguresDueTable[] = "planner_figures_due";
 
+// The planner's figures (sqlite_stat1, sqlite_stat4) count as the program's only when its own analysis
+// made them: it notes their digest beside them, in a table of this name. FiguresOwn is true when the
+// file has no figures or holds the ones last noted; NoteFiguresMade notes the figures the file holds
+// now (throws DbError). Both on a connection that trusts the file's schema.
+inline constexpr const char FiguresMadeTable[] = "planner_figures_made";
+bool FiguresOwn(sqlite3* handle);
+void NoteFiguresMade(sqlite3* handle);
+
 // Indexes earlier builds made and their upgrade drops (Db::upgradeEarlierFile): a file of theirs still
 // holds them until it is opened for use.
 const QStringList& RetiredIndexes();

@@ -298,6 +298,50 @@ void RegisterTokenizer(sqlite3* handle)
         throw DbError(u"无法打开数据文件。"_s, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
+bool Usable(sqlite3* handle, const IndexedTable& t)
+{
+    // One search of a token: it reads the index's settings, its structure record and one lookup.
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, u"SELECT rowid FROM %1 WHERE %1 MATCH '\"0\"' LIMIT 1"_s.arg(quoted(t.index)).toUtf8().constData(),
+                                -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+namespace {
+
+// Sets an index's own records back to those of an empty index, for an index too damaged to open.
+void ResetIndex(sqlite3* handle, const IndexedTable& t)
+{
+    // The records of an empty index are taken from one made here beside it, in this connection's own
+    // temporary schema, so they are what this SQLite writes. Writing an index's own tables is refused
+    // to a hardened connection, and allowed for these statements only.
+    const QString fresh = u"temp.\"quorvel_fresh_index\""_s;
+    const QString index = quoted(t.index);
+    const auto shadow = [&t](const char* part) { return quoted(t.index + QLatin1StringView(part)); };
+    const QStringList statements{
+        u"DROP TABLE IF EXISTS %1"_s.arg(fresh),
+        IndexDefinition(t).replace(u"CREATE VIRTUAL TABLE "_s + index, u"CREATE VIRTUAL TABLE "_s + fresh),
+        u"DELETE FROM main.%1"_s.arg(shadow("_data")),
+        u"INSERT INTO main.%1 (id, block) SELECT id, block FROM temp.\"quorvel_fresh_index_data\""_s.arg(shadow("_data")),
+        u"DELETE FROM main.%1"_s.arg(shadow("_idx")),
+        u"DELETE FROM main.%1"_s.arg(shadow("_config")),
+        u"INSERT INTO main.%1 (k, v) SELECT k, v FROM temp.\"quorvel_fresh_index_config\""_s.arg(shadow("_config")),
+        u"DROP TABLE %1"_s.arg(fresh),
+    };
+    int defensive = 1;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    const auto hardened = qScopeGuard([handle, defensive] { sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr); });
+    for (const QString& sql : statements)
+        if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DbError(u"数据库操作失败。"_s, t.index + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+} // namespace
+
 QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
 {
     const auto run = [handle](const QString& sql) {
@@ -326,15 +370,25 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
             continue;
         if (!present(t.index))
             continue; // a file of a build before the indexes: its open makes them
+        // An index whose own records are unreadable (its structure record or its settings overwritten)
+        // cannot even be checked: it is set back to an empty index, which the rebuild below fills.
+        const bool opened = Usable(handle, t);
+        if (!opened)
+            ResetIndex(handle, t);
         // The index checks itself against its own structure; a failure is reported as corruption.
-        const int rc = run(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(quoted(t.index)));
+        const int rc = opened ? run(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(quoted(t.index))) : SQLITE_CORRUPT;
         if (rc == SQLITE_OK)
             continue;
         if ((rc & 0xFF) != SQLITE_CORRUPT)
             throw failed(t.index);
         // The index holds nothing but what its table holds: made afresh from it.
-        if (run(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index))) != SQLITE_OK)
-            throw failed(t.index);
+        const QString rebuild = u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index));
+        if (run(rebuild) != SQLITE_OK) {
+            // Damage the rebuild's own first step trips over: from an empty index.
+            ResetIndex(handle, t);
+            if (run(rebuild) != SQLITE_OK)
+                throw failed(t.index);
+        }
         // Every row is in it now: an index still being filled is done.
         if (present(t.index + u"_fill"_s) && run(u"DELETE FROM "_s + fillTable(t)) != SQLITE_OK)
             throw failed(t.index);
@@ -350,6 +404,50 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
     if (marked < IndexesChecked && run(u"PRAGMA user_version = %1"_s.arg(IndexesChecked)) != SQLITE_OK)
         throw failed(u"user_version"_s);
     return rebuilt;
+}
+
+void RemakeIndexes(sqlite3* handle)
+{
+    const auto failed = [handle](const QString& what) {
+        return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
+    const auto value = [handle, &failed](const QString& sql, const QString& bound = {}) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &q, nullptr) != SQLITE_OK)
+            throw failed(sql);
+        const QByteArray text = bound.toUtf8();
+        if (!bound.isNull())
+            sqlite3_bind_text(q, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(q);
+        const QVariant found = rc != SQLITE_ROW ? QVariant()
+            : sqlite3_column_type(q, 0) == SQLITE_INTEGER
+            ? QVariant(sqlite3_column_int64(q, 0))
+            : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
+        sqlite3_finalize(q);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw failed(sql);
+        return found;
+    };
+    const auto run = [handle, &failed](const QString& sql) {
+        if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw failed(sql);
+    };
+    for (const IndexedTable& t : IndexedTables()) {
+        // An index of an earlier definition, or none, is made afresh by the open anyway.
+        if (value(u"SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, t.index).toString() != createSql(t))
+            continue;
+        ResetIndex(handle, t);
+        run(u"CREATE TABLE IF NOT EXISTS %1 (done INTEGER NOT NULL)"_s.arg(fillTable(t)));
+        run(u"DELETE FROM "_s + fillTable(t));
+        // As a new index is filled: a few years at once, more after the open, while searches read the
+        // table beyond what the index holds.
+        if (value(u"SELECT coalesce(max(rowid), 0) FROM "_s + quoted(t.table)).toLongLong() > fillAtOnceUpTo)
+            run(u"INSERT INTO %1 (done) VALUES (0)"_s.arg(fillTable(t)));
+        else
+            run(u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(quoted(t.index)));
+    }
+    if (value(u"PRAGMA user_version"_s).toInt() < IndexesChecked)
+        run(u"PRAGMA user_version = %1"_s.arg(IndexesChecked));
 }
 
 namespace {

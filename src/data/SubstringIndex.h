@@ -107,12 +107,21 @@ void FillForTests(qint64 rowsPerSlice, int slices);
 // Tests: a new index of a table with more rows than this is filled after the open (100 000).
 void FillAtOnceUpTo(qint64 rows);
 
+// Whether the index answers a search at all: false when its settings or structure record are
+// unreadable, which fails every search and every write of its table.
+bool Usable(sqlite3* handle, const IndexedTable& t);
+
 // Runs the own check of every index the file holds (FTS5 'integrity-check', which sees what SQLite's
 // integrity_check does not: the index's own structure) and makes afresh, from its table, each one
-// that fails it; then marks the file as checked. The indexes in `fresh` were just made and are left
+// that fails it or does not open at all; then marks the file as checked. The indexes in `fresh` were just made and are left
 // alone. Needs a connection with the tokenizer that may write, inside the caller's write
 // transaction. Answers the indexes made afresh; throws DbError when a check or a rebuild could not run
 // (the file busy or full, the work interrupted).
 QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh = {});
+// Empties every index the file holds and fills it anew from its table, or leaves it to be filled after
+// the open as a new index of that size is: for a file that comes from elsewhere, whose indexes' own
+// check does not see every damage (a changed byte may leave the check passing and a search finding
+// nothing). Same connection and transaction as RepairIndexes. Throws DbError.
+void RemakeIndexes(sqlite3* handle);
 
 } // namespace substring

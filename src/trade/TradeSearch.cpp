@@ -4,6 +4,7 @@
 #include "common/Session.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "data/OwnSchema.h"
 #include "reports/ExportFields.h"
 #include "stock/StockLedger.h"
 #include "trade/TradeLifecycle.h"
@@ -99,7 +100,10 @@ void EnsureSearchStatistics(Db& db)
     // A sample of each index is enough for the planner to tell a selective condition from a broad one;
     // the bound keeps this to a moment also on a file of years.
     db.exec(u"PRAGMA analysis_limit = 1000"_s);
+    Transaction tx(db);
     db.exec(u"ANALYZE"_s);
+    NoteFiguresMade(NativeHandle(db.database()));
+    tx.commit();
 }
 
 QVariantList ReadTradeFields(Db& db, const QString& tradeNo, const QStringList& fields)

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -209,6 +210,50 @@ private Q_SLOTS:
                                  {substring::MatchQuery(u"wang"_s)})
                      .toString(),
                  u"wang,wangfang"_s);
+    }
+
+    // Backups whose search index got a few random bytes (a failing disk): each is restored, and its
+    // searches find what its table holds, whether the bytes hit the index's leaves, its structure
+    // record, or a place the index's own check does not look at.
+    void restoreOfRandomlyDamagedIndexes()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        {
+            Transaction tx(dir.db());
+            for (int i = 0; i < 400; ++i)
+                AddCustomer(dir.db(), u"wang%1li%2"_s.arg(i).arg(i * 7919 % 1000), i % 4 ? u"王五"_s : u"李四"_s);
+            tx.commit();
+        }
+        const QString sound = out.filePath(u"sound.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), sound, dir.path()), CopyResult::Done);
+        const QStringList blocks = Column(sound, u"SELECT id || ' ' || length(block) FROM 客户_fts_data"_s);
+        int unopenable = 0, unseen = 0;
+        for (int seed = 1; seed <= 30; ++seed) {
+            const QString backup = out.filePath(u"db%1.mdb"_s.arg(seed));
+            QVERIFY(QFile::copy(sound, backup));
+            QRandomGenerator random(seed);
+            QStringList damage;
+            for (int b = 1 + random.bounded(6); b > 0; --b) {
+                const QStringList block = blocks.at(random.bounded(blocks.size())).split(u' ');
+                const int at = 1 + random.bounded(block.at(1).toInt());
+                damage << u"UPDATE 客户_fts_data SET block = substr(block, 1, %1) || x'%2' || substr(block, %3) WHERE id = %4"_s
+                              .arg(at - 1).arg(int(random.bounded(256)), 2, 16, QChar(u'0')).arg(at + 1).arg(block.at(0));
+            }
+            QCOMPARE(indextest::RunOn(backup, damage, false), QString());
+            const QString found = indextest::IndexProblem(backup);
+            unopenable += found.contains(u"vtable constructor"_s);
+            unseen += found.isEmpty();
+
+            const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
+            QVERIFY2(outcome.done, qPrintable(u"seed %1: %2"_s.arg(seed).arg(outcome.problem)));
+            QCOMPARE(dir.db().scalar(u"SELECT count(*) FROM 客户 WHERE rowid IN (SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH ?)"_s,
+                                     {substring::MatchQuery(u"李四"_s)}).toInt(),
+                     100);
+            QCOMPARE(indextest::IndexProblem(dir.file(u"db17.mdb"_s)), QString());
+        }
+        // The seeds reach each kind of damage.
+        QVERIFY2(unopenable > 0 && unseen > 0, qPrintable(u"%1 unopenable, %2 unseen by the check"_s.arg(unopenable).arg(unseen)));
     }
 
     void restoreWhileTheTableBrowserReads()

@@ -2,6 +2,7 @@
 // distrusts what a file holds: its schema calls none of the program's functions.
 
 #include "HeapPeak.h"
+#include "IndexCheck.h"
 #include "PlainConnection.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
@@ -181,8 +182,6 @@ private Q_SLOTS:
         QTest::newRow("definition SQLite cannot read")
             << QStringList{u"UPDATE sqlite_schema SET sql = 'CREATE INDEX ix_图例_编号 ON 图例 (编号' WHERE name = 'ix_图例_编号'"_s}
             << false << u"“ix_图例_编号”"_s;
-        QTest::newRow("search index's structure overwritten")
-            << QStringList{u"UPDATE 客户_fts_data SET block = x'00000000ffffffff' WHERE id = 10"_s} << true << u"“客户_fts”"_s;
     }
 
     void redefinedObjectsRefusedEverywhere()
@@ -282,6 +281,85 @@ private Q_SLOTS:
         QSqlQuery q = db.exec(u"SELECT count(*) FROM 客户_fts WHERE 客户_fts MATCH '\"王\"'"_s);
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 50);
+    }
+
+    // A search index whose own records are overwritten answers no search: every search and every
+    // write of its table would fail. It holds nothing but what its table holds, so the start, the
+    // restore and the backup's check take the file and make the index afresh.
+    void unusableIndexMadeAfreshWhereverTheFileComesIn_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("structure record") << u"UPDATE 客户_fts_data SET block = x'00000000ffffffff' WHERE id = 10"_s;
+        QTest::newRow("settings") << u"UPDATE 客户_fts_config SET v = 99 WHERE k = 'version'"_s;
+    }
+
+    void unusableIndexMadeAfreshWhereverTheFileComesIn()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        {
+            Db db({path, false}, u"first"_s);
+            for (int i = 0; i < 300; ++i)
+                db.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES (?, ?)"_s, {u"wang%1"_s.arg(i), i % 3 ? u"王五"_s : u"李四"_s});
+        }
+        QCOMPARE(RunPlain(path, {damage}), QString());
+        const QString copy = dir.filePath(u"copy.mdb"_s);
+        QVERIFY(QFile::copy(path, copy));
+        QVERIFY(!indextest::IndexProblem(path).isEmpty());
+
+        const auto searches = [](Db& db) {
+            return db.scalar(u"SELECT count(*) FROM 客户 WHERE rowid IN (SELECT rowid FROM 客户_fts WHERE 客户_fts MATCH ?)"_s, {substring::MatchQuery(u"李四"_s)}).toInt();
+        };
+        QCOMPARE(CheckDataFile(path), QString());
+        QCOMPARE(CheckCopy(copy), QString());
+        QCOMPARE(indextest::IndexProblem(copy), QString());
+        try {
+            Db db({path, false}, u"start"_s);
+            QCOMPARE(searches(db), 100);
+            db.exec(u"UPDATE 客户 SET 姓名 = '李四' WHERE 网名 = 'wang1'"_s);
+            QCOMPARE(searches(db), 101);
+            db.exec(u"INSERT INTO 客户_fts (客户_fts) VALUES ('integrity-check')"_s);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.message() + u' ' + e.detail()));
+        }
+    }
+
+    // Planner's figures written into a file by another tool (or by hand) are not kept: the start's
+    // open makes the file's own in their place; the program's own figures are kept from start to start.
+    void figuresTheProgramDidNotMakeAreMadeAfresh()
+    {
+        TestAppDir dir;
+        const QString path = dir.file(u"db17.mdb"_s);
+        const auto add = [&dir](int from) {
+            Transaction tx(dir.db());
+            for (int i = from; i < from + 200; ++i)
+                dir.db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES (?, '王五')"_s, {u"wang%1"_s.arg(i)});
+            tx.commit();
+            CloseDataConnections();
+        };
+        const auto stat = [&path] {
+            QString value;
+            OnPlainConnection(path, [&value](QSqlQuery& q) {
+                if (q.exec(u"SELECT stat FROM sqlite_stat1 WHERE idx = 'ix_客户_姓名'"_s) && q.next())
+                    value = q.value(0).toString();
+                return QString();
+            });
+            return value;
+        };
+        add(0);
+        QCOMPARE(RunPlain(path, {u"ANALYZE"_s}), QString()); // another tool's figures, true ones
+        UpgradeMainFile();
+        QCOMPARE(stat(), u"200 200"_s);
+        // The program's own figures are kept from start to start.
+        add(200);
+        UpgradeMainFile();
+        QCOMPARE(stat(), u"200 200"_s);
+
+        QCOMPARE(RunPlain(path, {u"UPDATE sqlite_stat1 SET stat = '100000 1' WHERE idx = 'ix_客户_姓名'"_s}), QString());
+        UpgradeMainFile();
+        QCOMPARE(stat(), u"400 400"_s);
     }
 
     // A copy of the books in WAL mode, without its log, is checked as it stands: in a folder that may

@@ -330,23 +330,39 @@ private Q_SLOTS:
         QCOMPARE(ServerRows(dir.serverAddress(), u"SELECT count(*) FROM 交易"_s), QStringList{u"0"_s});
     }
 
-    // A data file carrying a trigger the program never makes goes nowhere: refused before the server
-    // is reached, naming the trigger.
-    void uploadRefusesAForeignTrigger()
+    // A data file carrying an object the program never makes, or one of its own redefined, goes
+    // nowhere: refused before the server is reached, naming the object.
+    void uploadRefusesForeignObjects_data()
     {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trigger") << QStringList{u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
+                                                "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
+                                                "SELECT x FROM c); END"_s}
+                                 << u"触发器“tr_runaway”"_s;
+        QTest::newRow("generated column")
+            << QStringList{u"ALTER TABLE 客户 ADD COLUMN 网名_x TEXT AS (length(hex(zeroblob(100000000))))"_s,
+                           u"INSERT INTO 客户 (网名) VALUES ('a'), ('b'), ('c')"_s}
+            << u"数据表“客户”"_s;
+        QTest::newRow("own index made partial")
+            << QStringList{u"DROP INDEX ix_交易_交易完成时间"_s, u"CREATE INDEX ix_交易_交易完成时间 ON 交易 (交易完成时间) WHERE 0"_s}
+            << u"索引“ix_交易_交易完成时间”"_s;
+    }
+
+    void uploadRefusesForeignObjects()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, named);
         TestAppDir dir;
         QTemporaryDir out;
         const QString file = out.filePath(u"db17.mdb"_s);
         CreateDataFile(file, schema::DbFile::Main);
-        QCOMPARE(RunPlain(file, {u"CREATE TRIGGER tr_runaway AFTER UPDATE ON 数据变更 BEGIN SELECT max(x) FROM (WITH "
-                                 "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000000000) "
-                                 "SELECT x FROM c); END"_s}),
-                 QString());
+        QCOMPARE(RunPlain(file, statements), QString());
         const Run r = RunTool({u"upload"_s, file, u"postgresql:///books?host=/nonexistent-quorvel&port=5433"_s});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY2(lines.size() == 1 && lines[0].contains(u"含有本系统不建立的触发器“tr_runaway”"_s), qPrintable(r.err));
+        QVERIFY2(lines.size() == 1 && lines[0].contains(u"含有本系统不建立的"_s) && lines[0].contains(named), qPrintable(r.err));
     }
 
     // A download leaves the new file alone beside what was there, also where a download killed before
