@@ -420,7 +420,7 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     return CheckOpenFile(c.handle, kind, {}, CheckDepth::Everything).text();
 }
 
-sqlite3* OpenForCheck(const QString& path, QString* error)
+QString AsItStandsUri(const QString& path)
 {
     // Bytes 18 and 19 of the header say WAL mode; the log beside such a file holds pages committed
     // after the file's own.
@@ -432,13 +432,16 @@ sqlite3* OpenForCheck(const QString& path, QString* error)
             walMode = header.size() == 20 && (header[18] == 2 || header[19] == 2);
         }
     }
-    const bool asItStands = walMode && !QFileInfo::exists(path + u"-wal"_s);
-    QString name = path;
-    int flags = SQLITE_OPEN_READONLY;
-    if (asItStands) {
-        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + u"?immutable=1"_s;
-        flags |= SQLITE_OPEN_URI;
-    }
+    if (!walMode || QFileInfo::exists(path + u"-wal"_s))
+        return {};
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + u"?immutable=1"_s;
+}
+
+sqlite3* OpenForCheck(const QString& path, QString* error)
+{
+    const QString asItStands = AsItStandsUri(path);
+    const QString name = asItStands.isEmpty() ? path : asItStands;
+    const int flags = SQLITE_OPEN_READONLY | (asItStands.isEmpty() ? 0 : SQLITE_OPEN_URI);
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(name.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
         *error = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "cannot open");

@@ -78,6 +78,9 @@ struct FileCheck {
 // a folder that may not be written). A file with a log or a journal beside it is read with them, which
 // hold committed pages. nullptr and *error when it cannot be opened. Close with sqlite3_close_v2.
 sqlite3* OpenForCheck(const QString& path, QString* error);
+// The URI that reads such a file as it stands (immutable), for a read-only connection of another kind;
+// empty when the path itself serves.
+QString AsItStandsUri(const QString& path);
 
 // The one check of a data file that comes in (the start's, a restore's, an upload's, a backup's), on a
 // connection from OpenForCheck that nothing else has read through: the definitions first, reading

@@ -366,7 +366,7 @@ void Db::upgradeEarlierFile()
 
 void Db::remakeIndexes(const QStringList& indexes)
 {
-    // Every other index is left as it is: only these were found unable to open.
+    // Every other index is left as it is: only these were found answering no search.
     QStringList others;
     for (const substring::IndexedTable& t : substring::IndexedTables())
         if (!indexes.contains(t.index))

@@ -266,9 +266,12 @@ struct Connection {
 void openFile(Connection& c, const QString& file, bool readOnly)
 {
     c.db = QSqlDatabase::addDatabase(u"QSQLITE"_s, c.name);
+    // Read as the check read it, without writing beside it: a copy in a folder that may not be written
+    // is uploaded as well as one in a folder that may.
+    const QString asItStands = readOnly ? AsItStandsUri(file) : QString();
     if (readOnly)
-        c.db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-    c.db.setDatabaseName(file);
+        c.db.setConnectOptions(asItStands.isEmpty() ? u"QSQLITE_OPEN_READONLY"_s : u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
+    c.db.setDatabaseName(asItStands.isEmpty() ? file : asItStands);
     if (!c.db.open())
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(file)), c.db.lastError().text());
     HardenConnection(NativeHandle(c.db));

@@ -439,8 +439,8 @@ void RemakeIndexes(sqlite3* handle)
         ResetIndex(handle, t);
         run(u"CREATE TABLE IF NOT EXISTS %1 (done INTEGER NOT NULL)"_s.arg(fillTable(t)));
         run(u"DELETE FROM "_s + fillTable(t));
-        // As a new index is filled: a few years at once, more after the open, while searches read the
-        // table beyond what the index holds.
+        // As a new index is filled: a small table at once, a larger one after the open, while the
+        // books are in use (IndexFill).
         if (value(u"SELECT coalesce(max(rowid), 0) FROM "_s + quoted(t.table)).toLongLong() > fillAtOnceUpTo)
             run(u"INSERT INTO %1 (done) VALUES (0)"_s.arg(fillTable(t)));
         else

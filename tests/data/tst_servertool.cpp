@@ -365,6 +365,37 @@ private Q_SLOTS:
         QVERIFY2(lines.size() == 1 && lines[0].contains(u"含有本系统不建立的"_s) && lines[0].contains(named), qPrintable(r.err));
     }
 
+    // A copy of the books in WAL mode, without its log, in a folder nobody may write (a read-only
+    // mount, which holds for the super user too): checked as it stands, and the upload goes on to the
+    // server rather than calling the file damaged.
+    void walCopyInAReadOnlyFolderIsChecked()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        const QString folder = out.filePath(u"copy"_s);
+        QVERIFY(QDir(out.path()).mkdir(u"copy"_s));
+        const QString file = folder + u"/db17.mdb"_s;
+        CreateDataFile(file, schema::DbFile::Main);
+        QCOMPARE(RunPlain(file, {u"PRAGMA journal_mode = WAL"_s, u"INSERT INTO 客户 (网名) VALUES ('王五')"_s}), QString());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"db17.mdb"_s});
+        QProcess p;
+        p.start(u"unshare"_s, {u"--user"_s, u"--map-root-user"_s, u"--mount"_s, u"--"_s, u"sh"_s, u"-c"_s,
+                               u"mount --bind -o ro \"$1\" \"$1\" || exit 3; "
+                               "if touch \"$1/x\" 2>/dev/null; then echo 'mount: still writable' >&2; exit 3; fi; "
+                               "exec \"$2\" upload \"$3\" \"$4\""_s,
+                               u"sh"_s, folder, QString::fromUtf8(QUORVEL_SERVER_TOOL), file,
+                               u"postgresql:///books?host=/nonexistent-quorvel&port=5433"_s});
+        if (!p.waitForStarted(10000))
+            QSKIP("unshare (util-linux) is not there");
+        QVERIFY(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() == 3 || err.startsWith(u"unshare:"_s))
+            QSKIP(qPrintable(u"a read-only mount cannot be made here: "_s + err));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(!err.contains(u"数据文件"_s) && !err.contains(u"database file"_s), qPrintable(err));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"db17.mdb"_s});
+    }
+
     // A download leaves the new file alone beside what was there, also where a download killed before
     // left its half-made file, its journal and its write-ahead log (whose pages SQLite would read into
     // the next file of that name), and says so in the language of its refusals.

@@ -24,7 +24,9 @@ void StartLoggedIn(const QString& name, const QString& password)
 {
     OnNextModal([name, password](QWidget* w) { LogIn(w, name, password); });
     Form_main->FormShow();
-    QTRY_VERIFY(!Form_main->backupJob()->running());
+    // The start's backup job checks the last copy; on a machine busy with other tests that has taken
+    // over 5 s.
+    QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
     Form_main->show();
     Form_main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form_main));
