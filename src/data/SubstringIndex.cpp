@@ -18,9 +18,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <malloc.h>
 #include <memory>

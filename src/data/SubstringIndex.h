@@ -103,8 +103,8 @@ void RegisterTokenizer(sqlite3* handle);
 // Brings the indexes of an opened main data file in step: creates a missing one (or one of an earlier
 // definition) and creates this connection's TEMP triggers that keep them in step. A new index of a
 // small table is filled at once, in the same transaction; one of a table with years of rows is left
-// to be filled after the open (IndexFill) and its searches read the table with LIKE alone until
-// then. A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
+// to be filled after the open (IndexFill) and until then its searches read the rows it does not hold
+// yet with LIKE alone (RowsNamed). A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
 void PrepareIndexes(Db& db);
 
 // True while an index of the data file is still being filled; never for books on a server.
@@ -112,7 +112,7 @@ bool Filling(Db& db);
 
 // Fills the indexes still being filled on a thread and a connection of its own, below the UI thread's
 // priority: the program's own connection only reads what each slice committed (its searches read the
-// table until an index is whole). Slices of about 40 ms, each a transaction of its own; one begins
+// rows past an index's mark until it is whole). Slices of about 40 ms, each a transaction of its own; one begins
 // only while the program is not waiting to write (data/Db.h, ProgramWaitsToWrite), and another
 // station's write lock is waited for between them. Every slice is whole or not at all, so a program
 // ended at any point leaves an index that the next open goes on filling. The thread ends by itself
