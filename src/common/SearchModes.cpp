@@ -180,14 +180,21 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
                                        QVariantList{match} + c.params};
             };
             const substring::RowsGathered found = substring::RowsFound(index, match);
-            if (found.found <= substring::FewRows) {
+            // Gathered while the index fills, the rows past its mark are all read, where a page of a list
+            // walked in its order tests about PageSize of every found rows: a word many rows hold
+            // fills it sooner that way (a goods item's name early in the fill of the goods lines:
+            // gathering read the whole table for it and took longer than the walk). Such a word is
+            // searched and counted as without the index.
+            const bool soonerWalked = found.unfilled > 0 && how == Tests::Served
+                && double(found.unfilled) * std::max(found.found, 1) > double(found.rows) * SqlListModel::PageSize;
+            if (found.found <= substring::FewRows && !soonerWalked) {
                 // A list of few rows gathers only what costs less than testing each of its rows: the
                 // rows the index names, and while it fills the rows past its mark too.
                 narrowing = how == Tests::ServedPerRow && found.found + found.unfilled > GatheredForFewUpTo
                     ? Narrowing::EachRow
                     : Narrowing::Gathered;
                 c = narrowed(narrowing);
-            } else if (viaIndex && !match.isEmpty()) {
+            } else if (viaIndex && !match.isEmpty() && !soonerWalked) {
                 *viaIndex = narrowed(Narrowing::Gathered);
             }
         }

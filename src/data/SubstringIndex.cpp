@@ -335,7 +335,7 @@ RowsGathered RowsFound(const IndexServing& by, const QString& match)
         const qint64 mark = std::max<qint64>(q.value(1).toLongLong(), 1);
         const qint64 last = std::max(q.value(2).toLongLong(), mark);
         const double whole = double(found) * double(last) / double(mark);
-        return {whole > FewRows ? FewRows + 1 : int(std::ceil(whole)), last - mark};
+        return {whole > FewRows ? FewRows + 1 : int(std::ceil(whole)), last - mark, last};
     } catch (const DbError&) {
         return {};
     }

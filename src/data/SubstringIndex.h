@@ -91,6 +91,8 @@ struct RowsGathered {
     // The rows gathered without the index: those past the fill mark (the span of their row numbers),
     // 0 for a whole index.
     qint64 unfilled = 0;
+    // The table's rows (its last row number) while its index is filled part of the way; 0 otherwise.
+    qint64 rows = 0;
 };
 RowsGathered RowsFound(const IndexServing& by, const QString& match);
 
