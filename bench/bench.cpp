@@ -556,7 +556,8 @@ private:
         if (substring::Filling(MainDb())) {
             m_filling = true;
             searchWhileFilling();
-            QTimer::singleShot(20, this, [this] { leaveWhenFilled(); });
+            // The next search as soon as the events the last one left are handled.
+            QTimer::singleShot(0, this, [this] { leaveWhenFilled(); });
             return;
         }
         if (m_filling) {
@@ -564,15 +565,18 @@ private:
             // What the UI thread spent meanwhile, the fill's share of it included.
             tell("cpu", u"index-filled"_s, QString::number(threadCpuMs() - m_cpuAtReady));
         }
-        if (!m_fillSearches.isEmpty()) {
+        for (const FillSearches& kind : m_fillSearches) {
+            if (kind.wall.isEmpty())
+                continue;
             const auto longest = [](const QList<double>& v) { return *std::max_element(v.begin(), v.end()); };
-            tell("cpu", u"fill-search-wall-median"_s, QString::number(median(m_fillSearches)));
-            tell("cpu", u"fill-search-wall-max"_s, QString::number(longest(m_fillSearches)));
-            tell("cpu", u"fill-search-cpu-median"_s, QString::number(median(m_fillSearchCpu)));
-            tell("cpu", u"fill-search-cpu-max"_s, QString::number(longest(m_fillSearchCpu)));
-            tell("cpu", u"fill-search-count"_s, QString::number(m_fillSearches.size()));
-            tell("cpu", u"fill-search-over"_s,
-                 QString::number(std::count_if(m_fillSearches.begin(), m_fillSearches.end(), [](double ms) { return ms > 100; })));
+            const QString key = u"fill-"_s + kind.key;
+            tell("cpu", key + u"-wall-median"_s, QString::number(median(kind.wall)));
+            tell("cpu", key + u"-wall-max"_s, QString::number(longest(kind.wall)));
+            tell("cpu", key + u"-cpu-median"_s, QString::number(median(kind.cpu)));
+            tell("cpu", key + u"-cpu-max"_s, QString::number(longest(kind.cpu)));
+            tell("cpu", key + u"-count"_s, QString::number(kind.wall.size()));
+            tell("cpu", key + u"-over"_s,
+                 QString::number(std::count_if(kind.wall.begin(), kind.wall.end(), [](double ms) { return ms > 100; })));
         }
         tell("cpu", u"session-stall"_s, QString::number(m_sessionStall));
         if (options.accessible)
@@ -580,33 +584,44 @@ private:
         leave();
     }
 
-    // While the search index fills, the operator searches the first window (交易查询) for one goods
-    // item's whole name every two seconds, a different item each time: each search timed until drawn,
-    // with the UI thread's CPU time.
+    // While the search index fills, the operator searches the first window (交易查询) back to back,
+    // by turns for one goods item's whole name and for one customer's name, a different one each
+    // time: each search timed until drawn, with the UI thread's CPU time.
     void searchWhileFilling()
     {
         QWidget* w = Form_main ? Form_main->currentChild() : nullptr;
-        if (!w || options.openFirst.isEmpty() || (m_nextFillSearch && monoNs() < m_nextFillSearch))
+        if (!w || options.openFirst.isEmpty() || m_fillSearchFailed)
             return;
-        if (m_goodsNames.isEmpty())
+        if (m_fillSearches[0].words.isEmpty()) {
             for (QSqlQuery q = MainDb().exec(u"SELECT 商品名称 FROM 商品目录 WHERE 商品名称 <> '' ORDER BY id"_s); q.next();)
-                m_goodsNames << q.value(0).toString();
-        if (m_goodsNames.isEmpty())
+                m_fillSearches[0].words << q.value(0).toString();
+            // Names as the trades hold them, spread over the years (the table is read by row number).
+            const qint64 last = MainDb().scalar(u"SELECT coalesce(max(流水号), 0) FROM 交易"_s).toLongLong();
+            QSet<QString> seen;
+            for (qint64 id = 1; id <= last && seen.size() < 500; id += std::max<qint64>(1, last / 997)) {
+                const QString name = MainDb().scalar(u"SELECT 客户姓名 FROM 交易 WHERE 流水号 = ?"_s, {id}).toString();
+                if (!name.isEmpty() && !seen.contains(name)) {
+                    seen.insert(name);
+                    m_fillSearches[1].words << name;
+                }
+            }
+        }
+        FillSearches& kind = m_fillSearches[m_fillSearchTurn++ % 2];
+        if (kind.words.isEmpty())
             return;
-        const QString name = m_goodsNames[(qsizetype(m_fillSearches.size()) * 37) % m_goodsNames.size()];
+        const QString word = kind.words[(qsizetype(kind.wall.size()) * 37) % kind.words.size()];
         const qint64 start = monoNs();
         const double cpu = threadCpuMs();
         try {
-            search(w, u"按商品名称查询"_s, name);
+            search(w, kind.mode, word);
         } catch (const std::exception& e) {
             tell("msg", u"-"_s, QString::fromUtf8(e.what()));
-            m_nextFillSearch = std::numeric_limits<qint64>::max();
+            m_fillSearchFailed = true;
             return;
         }
         const Drawn drawn = drawNow();
-        m_fillSearches << drawn.msSince(start);
-        m_fillSearchCpu << drawn.cpuMs - cpu;
-        m_nextFillSearch = monoNs() + 2000000000LL;
+        kind.wall << drawn.msSince(start);
+        kind.cpu << drawn.cpuMs - cpu;
     }
 
     // From the main window's ready on: how late the event loop came round at worst (a timer due every
@@ -729,9 +744,17 @@ private:
     bool m_stillCounted = false;
     qint64 m_stillSince = 0;
     QHash<QString, double> m_valueStill; // by kind of step: the longest stretch, ms
-    QStringList m_goodsNames;
-    QList<double> m_fillSearches, m_fillSearchCpu;
-    qint64 m_nextFillSearch = 0;
+    // The searches while the index fills, by kind: the words taken in turn, each search's time.
+    struct FillSearches {
+        QString key;  // in the figures told to the parent
+        QString mode; // of 交易查询
+        QStringList words;
+        QList<double> wall, cpu;
+    };
+    FillSearches m_fillSearches[2]{{u"search"_s, u"按商品名称查询"_s, {}, {}, {}},
+                                   {u"customer-search"_s, u"按客户姓名查询"_s, {}, {}, {}}};
+    int m_fillSearchTurn = 0;
+    bool m_fillSearchFailed = false;
 };
 
 // The program as main() runs it, with the driver, a gateway that answers for the operator and a
@@ -1416,9 +1439,15 @@ private:
         QList<double> fillingCpu, fillingShare; // the UI thread from the main window's ready to the index filled
         QList<double> closedCpu, toReady, readyCpu, firstOpen, firstOpenCpu, sessionStalls;
         QList<double> closedReader, closedReaderCpu, endedReader, cellsRead; // with a screen reader's reading
-        // One goods item's name searched in 交易查询 every two seconds until the index is filled: per
-        // launch the median and the longest, and how many of how many took over 0.1 s.
-        QList<double> fillSearch, fillSearchCpu, fillSearchMax, fillSearchMaxCpu, fillSearchOver, fillSearchCount;
+        // Searches in 交易查询 back to back until the index is filled, by turns for one goods item's
+        // name and for one customer's name: per launch and kind the median and the longest, and how
+        // many of how many took over 0.1 s.
+        struct FillSearchFigures {
+            QString key, mode, caption;
+            QList<double> median, medianCpu, longest, longestCpu, over, count;
+        };
+        QList<FillSearchFigures> fillSearches{{u"fill-search"_s, u"按商品名称查询"_s, u"按商品名称查询（每次换一个商品）"_s, {}, {}, {}, {}, {}, {}},
+                                              {u"fill-customer-search"_s, u"按客户姓名查询"_s, u"按客户姓名查询（每次换一位客户）"_s, {}, {}, {}, {}, {}, {}}};
         // How long the progress window's value stood still at most, per kind of step.
         QMap<QString, QList<double>> valueStill;
         // The session after the upgrade as the operator has it: the trade search opened first, used
@@ -1463,13 +1492,15 @@ private:
             }
             if (l.cpu.contains(u"session-stall"_s))
                 sessionStalls << l.cpu[u"session-stall"_s];
-            if (l.cpu.contains(u"fill-search-count"_s)) {
-                fillSearch << l.cpu[u"fill-search-wall-median"_s];
-                fillSearchCpu << l.cpu[u"fill-search-cpu-median"_s];
-                fillSearchMax << l.cpu[u"fill-search-wall-max"_s];
-                fillSearchMaxCpu << l.cpu[u"fill-search-cpu-max"_s];
-                fillSearchOver << l.cpu[u"fill-search-over"_s];
-                fillSearchCount << l.cpu[u"fill-search-count"_s];
+            for (FillSearchFigures& f : fillSearches) {
+                if (!l.cpu.contains(f.key + u"-count"_s))
+                    continue;
+                f.median << l.cpu[f.key + u"-wall-median"_s];
+                f.medianCpu << l.cpu[f.key + u"-cpu-median"_s];
+                f.longest << l.cpu[f.key + u"-wall-max"_s];
+                f.longestCpu << l.cpu[f.key + u"-cpu-max"_s];
+                f.over << l.cpu[f.key + u"-over"_s];
+                f.count << l.cpu[f.key + u"-count"_s];
             }
             if (l.mem.contains(u"close"_s))
                 memory << l.mem[u"close"_s];
@@ -1524,10 +1555,12 @@ private:
         record(u"早期文件首次打开后：登录 → 主窗口就绪并画出"_s, m_column, summary(toReady, readyCpu));
         record(u"早期文件首次打开后：首先打开“交易查询”"_s, m_column, summary(firstOpen, firstOpenCpu));
         record(u"早期文件首次打开后：就绪 → 索引建完，事件循环最长迟到"_s, m_column, summary(sessionStalls));
-        record(u"早期文件首次打开后：索引建完前按商品名称查询（每两秒换一个商品）"_s, m_column, summary(fillSearch, fillSearchCpu));
-        record(u"早期文件首次打开后：同上，每次打开中最慢的一次"_s, m_column, summary(fillSearchMax, fillSearchMaxCpu));
-        record(u"早期文件首次打开后：同上，超过 0.1 s 的次数"_s, m_column, summary(fillSearchOver), u"次"_s);
-        record(u"早期文件首次打开后：同上，查询次数"_s, m_column, summary(fillSearchCount), u"次"_s);
+        for (const FillSearchFigures& f : std::as_const(fillSearches)) {
+            record(u"早期文件首次打开后：索引建完前接连%1"_s.arg(f.caption), m_column, summary(f.median, f.medianCpu));
+            record(u"早期文件首次打开后：%1，每次打开中最慢的一次"_s.arg(f.mode), m_column, summary(f.longest, f.longestCpu));
+            record(u"早期文件首次打开后：%1，超过 0.1 s 的次数"_s.arg(f.mode), m_column, summary(f.over), u"次"_s);
+            record(u"早期文件首次打开后：%1，查询次数"_s.arg(f.mode), m_column, summary(f.count), u"次"_s);
+        }
         record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed, closedCpu));
         record(u"早期文件首次打开后第一次退出：关闭 → 进程结束"_s, m_column, summary(ended));
         record(u"同上，读屏读过列表：关闭 → 主窗口消失"_s, m_column, summary(closedReader, closedReaderCpu));

@@ -170,20 +170,31 @@ SearchCondition columnTests(const QString& owner, const SearchMode& mode, const 
     // Tested per related row, the rows the index names are gathered once and each row looked up from
     // its listed row is tested against them before it is read: the unary + keeps SQLite from taking
     // them as the way into the table instead (which reads them all again for every listed row).
+    // While the index is still being filled it narrows the rows it holds already (those up to its
+    // mark); the rows past the mark are read with LIKE alone, as the whole table was before.
     if (mode.kind == SearchKind::Contains && (how == Tests::Served || how == Tests::ServedPerRow)) {
-        if (const substring::IndexedTable* index = substring::IndexFor(owner, mode.columns)) {
+        if (const substring::IndexServing index = substring::ServingIndex(owner, mode.columns)) {
             const QString match = substring::MatchQuery(text);
             const auto narrowed = [&](Narrowing by) {
-                return SearchCondition{u"(%1%2.rowid IN (SELECT rowid FROM %3 WHERE %3 MATCH ?) AND %4)"_s.arg(
-                                           by == Narrowing::EachRow ? u"+"_s : QString(), owner, index->index, c.sql),
+                return SearchCondition{u"(%1 AND %2)"_s.arg(substring::RowsNamed(index, by == Narrowing::EachRow), c.sql),
                                        QVariantList{match} + c.params};
             };
-            const int found = substring::RowsFound(*index, match);
-            if (found <= substring::FewRows) {
-                narrowing = how == Tests::ServedPerRow && found > GatheredForFewUpTo ? Narrowing::EachRow
-                                                                                      : Narrowing::Gathered;
+            const substring::RowsGathered found = substring::RowsFound(index, match);
+            // Gathered while the index fills, the rows past its mark are all read, where a page of a list
+            // walked in its order tests about PageSize of every found rows: a word many rows hold
+            // fills it sooner that way (a goods item's name early in the fill of the goods lines:
+            // gathering read the whole table for it and took longer than the walk). Such a word is
+            // searched and counted as without the index.
+            const bool soonerWalked = found.unfilled > 0 && how == Tests::Served
+                && double(found.unfilled) * std::max(found.found, 1) > double(found.rows) * SqlListModel::PageSize;
+            if (found.found <= substring::FewRows && !soonerWalked) {
+                // A list of few rows gathers only what costs less than testing each of its rows: the
+                // rows the index names, and while it fills the rows past its mark too.
+                narrowing = how == Tests::ServedPerRow && found.found + found.unfilled > GatheredForFewUpTo
+                    ? Narrowing::EachRow
+                    : Narrowing::Gathered;
                 c = narrowed(narrowing);
-            } else if (viaIndex && !match.isEmpty()) {
+            } else if (viaIndex && !match.isEmpty() && !soonerWalked) {
                 *viaIndex = narrowed(Narrowing::Gathered);
             }
         }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <malloc.h>
 #include <memory>
@@ -213,25 +214,52 @@ QString IndexDefinition(const IndexedTable& t)
 
 const IndexedTable* IndexFor(const QString& table, const QStringList& columns)
 {
+    const IndexServing by = ServingIndex(table, columns);
+    return by.partly ? nullptr : by.index;
+}
+
+IndexServing ServingIndex(const QString& table, const QStringList& columns)
+{
     // A server's data has no such index: its searches are LIKE alone.
     if (MainOnServer())
-        return nullptr;
+        return {};
     for (const IndexedTable& t : IndexedTables()) {
         if (t.table != table)
             continue;
         for (const QString& c : columns)
             if (!t.columns.contains(c))
-                return nullptr;
+                return {};
         if (columns.isEmpty())
-            return nullptr;
-        // An index still being filled holds only part of its table: the search reads the table.
+            return {};
+        // Asked of the file each time, so that an index another station finished filling serves whole
+        // at once. One not filled at all yet narrows nothing: the search reads the table.
         try {
-            return filling(MainDb(), t) ? nullptr : &t;
+            const QVariant mark = MainDb().scalar(u"SELECT done FROM "_s + fillTable(t));
+            if (!mark.isValid())
+                return {&t, false};
+            return mark.toLongLong() > 0 ? IndexServing{&t, true} : IndexServing{};
         } catch (const DbError&) {
-            return nullptr; // the search itself says why the data file cannot be read
+            return {}; // the search itself says why the data file cannot be read
         }
     }
-    return nullptr;
+    return {};
+}
+
+QString RowsNamed(const IndexServing& by, bool eachRow)
+{
+    // Unquoted, as every statement of the program names the tables.
+    const IndexedTable& t = *by.index;
+    const QString row = (eachRow ? u"+"_s : QString()) + t.table + u".rowid"_s;
+    const QString inIndex = u"%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?)"_s.arg(row, t.index);
+    if (!by.partly)
+        return inIndex;
+    // The index holds exactly the rows up to its mark (the fill and the triggers keep it so), and
+    // the mark is gone once it is whole (the range from NULL names no row). The planner takes both
+    // sides by the row number: the index's rows looked up, the rest read as one range. Bounded on both
+    // sides, the range is taken for a part of the table: with one bound the planner takes it for a
+    // quarter and reads the whole table in the list's order instead, to spare sorting what it finds.
+    return u"(%1 OR %2 BETWEEN (SELECT done FROM %3) + 1 AND (SELECT max(rowid) FROM %4))"_s.arg(
+        inIndex, row, fillTable(t), t.table);
 }
 
 bool IsIndexTable(const QString& name)
@@ -282,6 +310,34 @@ int RowsFound(const IndexedTable& index, const QString& match)
             .toInt();
     } catch (const DbError&) {
         return 0;
+    }
+}
+
+RowsGathered RowsFound(const IndexServing& by, const QString& match)
+{
+    if (!by.partly)
+        return {RowsFound(*by.index, match), 0};
+    if (match.isEmpty())
+        return {FewRows + 1, 0};
+    try {
+        // The count, the mark and the table's last row in one statement: all of the same moment.
+        const IndexedTable& t = *by.index;
+        QSqlQuery q = MainDb().exec(
+            u"SELECT (SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)), (SELECT done FROM %3),"
+            u" (SELECT coalesce(max(rowid), 0) FROM %4)"_s.arg(quoted(t.index), QString::number(FewRows + 1),
+                                                                fillTable(t), quoted(t.table)),
+            {match});
+        if (!q.next())
+            return {};
+        const qint64 found = q.value(0).toLongLong();
+        if (q.value(1).isNull()) // filled meanwhile
+            return {int(found), 0};
+        const qint64 mark = std::max<qint64>(q.value(1).toLongLong(), 1);
+        const qint64 last = std::max(q.value(2).toLongLong(), mark);
+        const double whole = double(found) * double(last) / double(mark);
+        return {whole > FewRows ? FewRows + 1 : int(std::ceil(whole)), last - mark, last};
+    } catch (const DbError&) {
+        return {};
     }
 }
 

@@ -39,6 +39,24 @@ const QList<IndexedTable>& IndexedTables();
 // search then falls back to LIKE alone).
 const IndexedTable* IndexFor(const QString& table, const QStringList& columns);
 
+// An index a search narrows its rows by: a whole one, or one still being filled that holds some rows
+// already (those up to its fill mark; the rows past it are read with LIKE alone).
+struct IndexServing {
+    const IndexedTable* index = nullptr; // none: the search is LIKE alone
+    bool partly = false;                 // still being filled
+    explicit operator bool() const { return index != nullptr; }
+};
+// The table's index when it covers every column of `columns`, whole or filled part of the way.
+IndexServing ServingIndex(const QString& table, const QStringList& columns);
+
+// The condition that names the rows of the index's table that can hold the text of a MATCH value
+// (bound to its one placeholder), the table named as `owner.rowid`: those the index finds, and while
+// it is being filled every row past its mark as well. The mark is read in the same statement, so a
+// slice of the fill committed meanwhile neither hides a row nor names one twice. Gathered, the rows it
+// names are the way into the table (the rows past the mark a range of row numbers); `eachRow` makes
+// it a test of rows reached another way (a related row looked up from its listed row).
+QString RowsNamed(const IndexServing& by, bool eachRow);
+
 // True for the index tables and SQLite's tables behind them: no operator data, kept out of the schema
 // description, the table browser and the exports.
 bool IsIndexTable(const QString& name);
@@ -64,6 +82,20 @@ inline constexpr int FewRows = 20000;
 // value.
 int RowsFound(const IndexedTable& index, const QString& match);
 
+// What gathering the rows RowsNamed names costs and finds.
+struct RowsGathered {
+    // The rows of the table that hold the MATCH value's tokens, up to FewRows + 1: of an index filled
+    // part of the way, those of its filled part in the share of the table it fills (the measure of a
+    // common word is the whole table's).
+    int found = 0;
+    // The rows gathered without the index: those past the fill mark (the span of their row numbers),
+    // 0 for a whole index.
+    qint64 unfilled = 0;
+    // The table's rows (its last row number) while its index is filled part of the way; 0 otherwise.
+    qint64 rows = 0;
+};
+RowsGathered RowsFound(const IndexServing& by, const QString& match);
+
 // Registers the tokenizer on a freshly opened connection (every connection of the program that may
 // read or write the index needs it), folding letters by the file's rule of text equality (lettercase);
 // registered again once the rule changed. Throws DbError.
@@ -73,8 +105,8 @@ void RegisterTokenizer(sqlite3* handle);
 // Brings the indexes of an opened main data file in step: creates a missing one (or one of an earlier
 // definition) and creates this connection's TEMP triggers that keep them in step. A new index of a
 // small table is filled at once, in the same transaction; one of a table with years of rows is left
-// to be filled after the open (IndexFill) and its searches read the table with LIKE alone until
-// then. A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
+// to be filled after the open (IndexFill) and until then its searches read the rows it does not hold
+// yet with LIKE alone (RowsNamed). A file whose indexes were not checked yet (RepairIndexes) is checked once. Throws DbError.
 void PrepareIndexes(Db& db);
 
 // True while an index of the data file is still being filled; never for books on a server.
@@ -82,7 +114,7 @@ bool Filling(Db& db);
 
 // Fills the indexes still being filled on a thread and a connection of its own, below the UI thread's
 // priority: the program's own connection only reads what each slice committed (its searches read the
-// table until an index is whole). Slices of about 40 ms, each a transaction of its own; one begins
+// rows past an index's mark until it is whole). Slices of about 40 ms, each a transaction of its own; one begins
 // only while the program is not waiting to write (data/Db.h, ProgramWaitsToWrite), and another
 // station's write lock is waited for between them. Every slice is whole or not at all, so a program
 // ended at any point leaves an index that the next open goes on filling. The thread ends by itself

@@ -101,9 +101,12 @@ void fixture(Db& db)
 
 // The condition without its index part: the placeholder of each "… rowid IN (… MATCH ?) AND" goes with
 // its bound value, leaving the LIKE tests alone.
+// While an index is being filled, the part is "(… MATCH ?) OR … rowid BETWEEN (SELECT done …) + 1 AND (…)) AND".
 QPair<QString, QVariantList> withoutIndex(QString sql, QVariantList params)
 {
-    static const QRegularExpression part(uR"([^\s(]+\.rowid IN \(SELECT rowid FROM \S+ WHERE \S+ MATCH \?\) AND )"_s);
+    static const QString inIndex = uR"([^\s(]+\.rowid IN \(SELECT rowid FROM \S+ WHERE \S+ MATCH \?\))"_s;
+    static const QRegularExpression part(
+        uR"((?:\(%1 OR \S+ BETWEEN \(SELECT done FROM \S+\) \+ 1 AND \(SELECT max\(rowid\) FROM \S+\)\)|%1) AND )"_s.arg(inIndex));
     for (QRegularExpressionMatch m = part.match(sql); m.hasMatch(); m = part.match(sql)) {
         params.removeAt(sql.left(m.capturedStart()).count(u'?'));
         sql.remove(m.capturedStart(), m.capturedLength());
@@ -160,14 +163,19 @@ QList<Search> searches(const QString& key)
 
 // Compares every search with every key: the first disagreement, or empty; `found` counts the
 // (search, key) pairs that found rows, so that a comparison of empty results alone cannot pass.
-QString compareAll(Db& db, int& found)
+// `served` counts the searches an index narrowed; unless `partly`, every search must be one.
+QString compareAll(Db& db, int& found, const QStringList& keys = Keys, bool partly = false, int* served = nullptr)
 {
     found = 0;
-    for (const QString& key : Keys) {
+    if (served)
+        *served = 0;
+    for (const QString& key : keys) {
         for (const Search& s : searches(key)) {
             const QString where = s.name + u" / \""_s + key + u'"';
-            if (!s.fromWhere.contains(u" MATCH ?"_s))
+            if (!s.fromWhere.contains(u" MATCH ?"_s) && !partly)
                 return where + u": not served by an index"_s;
+            if (served && s.fromWhere.contains(u" MATCH ?"_s))
+                ++*served;
             const QString order = u" ORDER BY 1"_s;
             const QList<qint64> indexed = ids(db, s.select + s.fromWhere + order, s.params);
             const auto [plainSql, plainParams] = withoutIndex(s.fromWhere, s.params);
@@ -531,6 +539,127 @@ private Q_SLOTS:
         const QString failure = compareAll(again, found);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(found > 100, qPrintable(QString::number(found)));
+    }
+
+    // While an index is being filled, a search narrows by it the rows it holds already (those up to
+    // its mark) and reads with LIKE only the rows past the mark: the rows found are LIKE's, rows
+    // changed on both sides of the mark after the fill began included, gathered or tested for each
+    // listed row. The statement takes the index's rows by row number and the rest as a range of row
+    // numbers, and does a fraction of the work LIKE alone does on the table.
+    void searchesWhileTheIndexFills()
+    {
+        TestAppDir dir;
+        constexpr int Trades = 10000;
+        earlierFile(dir, Trades);
+        // A slice fills 9 000 rows: the trades first, then their goods lines.
+        const auto atOnceAgain = FillAfterTheOpen(9000, 0);
+        const auto mark = [](const QString& index) { return MainDb().scalar(u"SELECT done FROM %1_fill"_s.arg(index)); };
+        Db& db = dir.db();
+        const auto changed = [&db](const QString& table, const QString& set, qint64 below, qint64 above) {
+            for (const qint64 id : {below, above}) {
+                db.exec(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, set), {id});
+                db.exec(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(table), {id + 2});
+            }
+        };
+        const QStringList keys = Keys + QStringList{u"赵六"_s, u"周九"_s, u"钱七"_s, u"buyer12"_s, u"围巾 3号"_s, u"紫色"_s};
+
+        // The pages of the file a statement reads (from the disk or the connection's cache): the rows
+        // it reads, and the index entries it looks rows up by.
+        const auto pages = [&db](const QString& sql, const QVariantList& params) {
+            sqlite3* handle = NativeHandle(db.database());
+            const auto read = [handle] {
+                int total = 0;
+                for (const int kind : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
+                    int now = 0, most = 0;
+                    sqlite3_db_status(handle, kind, &now, &most, 0);
+                    total += now;
+                }
+                return total;
+            };
+            const int before = read();
+            ids(db, sql, params);
+            return read() - before;
+        };
+        const auto plan = [&db](const QString& sql, const QVariantList& params) {
+            QStringList lines;
+            for (QSqlQuery q = db.exec(u"EXPLAIN QUERY PLAN "_s + sql, params); q.next();)
+                lines << q.value(3).toString();
+            return lines.join(u" | "_s);
+        };
+        // One search through the program's search path against LIKE alone: the same rows, for a
+        // fraction of the pages (`share` %) LIKE alone reads; answers the plan of the search.
+        const auto narrowed = [&](const QString& what, const trade::TradeListQuery& q, int share) {
+            const QString sql = u"SELECT 交易.流水号 "_s + q.fromWhere + u" ORDER BY 1"_s;
+            const auto [plainSql, plainParams] = withoutIndex(sql, q.params);
+            [&] {
+                QVERIFY2(sql.contains(u" MATCH ?"_s), qPrintable(what + u": "_s + sql));
+                const QList<qint64> found = ids(db, sql, q.params);
+                QCOMPARE(found, ids(db, plainSql, plainParams));
+                QVERIFY2(!found.isEmpty(), qPrintable(what));
+                const int work = pages(sql, q.params), alone = pages(plainSql, plainParams);
+                QVERIFY2(work > 0 && work * 100 < alone * share,
+                         qPrintable(u"%1: %2 pages, LIKE alone %3; %4"_s.arg(what).arg(work).arg(alone).arg(plan(sql, q.params))));
+                qInfo().noquote() << what << work << "pages, LIKE alone" << alone;
+            }();
+            return plan(sql, q.params);
+        };
+
+        // The trades filled part of the way; their goods lines not begun (nothing to narrow).
+        substring::FillForTests(9000, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mark(u"交易_fts"_s).toLongLong(), qint64(9000), 60000);
+        QCOMPARE(mark(u"货品列表_fts"_s).toLongLong(), qint64(0));
+        changed(u"交易"_s, u"客户姓名 = '周九', 备注 = 'moved'"_s, 7, 9500);
+        const qint64 added = db.insert(u"交易"_s, u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) VALUES ('T1', '周九', ?)"_s,
+                                       {trade::StateContact});
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"周九"_s), (QList<qint64>{7, 9500, added}));
+        int found = 0, served = 0;
+        QString failure = compareAll(db, found, keys, true, &served);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100 && served > 200, qPrintable(u"%1 found, %2 served"_s.arg(found).arg(served)));
+        const QString gathered = narrowed(u"trade search"_s, trade::TradeSearchQuery(u"按客户姓名查询"_s, u"周九"_s), 50);
+        // The rows of the index looked up by row number, the rows past the mark read as one range.
+        QVERIFY2(gathered.contains(u"MULTI-INDEX OR"_s) && gathered.contains(u"USING INTEGER PRIMARY KEY (rowid=?)"_s)
+                     && gathered.contains(u"USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s) && gathered.contains(u"VIRTUAL TABLE"_s),
+                 qPrintable(gathered));
+        // A word's share of the table is judged on the filled part: 赵六 is in every second trade.
+        const substring::RowsGathered common =
+            substring::RowsFound(substring::ServingIndex(u"交易"_s, {u"客户姓名"_s}), substring::MatchQuery(u"赵六"_s));
+        QVERIFY2(common.found > 4800 && common.found < 5200 && common.unfilled > 900 && common.unfilled < 1100,
+                 qPrintable(u"%1 found, %2 unfilled"_s.arg(common.found).arg(common.unfilled)));
+
+        // The trades whole, their goods lines filled part of the way.
+        substring::FillForTests(9000, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mark(u"货品列表_fts"_s).toLongLong(), qint64(9000), 60000);
+        QVERIFY(!mark(u"交易_fts"_s).isValid());
+        changed(u"货品列表"_s, u"名称 = '紫色围巾'"_s, 11, 9600);
+        db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES ('T1', 'Z', '紫色手套')"_s);
+        QCOMPARE(tradeSearch(u"按商品名称查询"_s, u"紫色"_s),
+                 (QList<qint64>{db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = (SELECT 交易编号 FROM 货品列表 WHERE rowid = 11)"_s).toLongLong(),
+                                db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = (SELECT 交易编号 FROM 货品列表 WHERE rowid = 9600)"_s).toLongLong(),
+                                added}));
+        failure = compareAll(db, found, keys, true, &served);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100 && served > 200, qPrintable(u"%1 found, %2 served"_s.arg(found).arg(served)));
+        const QString goods = narrowed(u"goods lines gathered"_s, trade::TradeSearchQuery(u"按商品名称查询"_s, u"紫色"_s), 50);
+        QVERIFY2(goods.contains(u"MULTI-INDEX OR"_s) && goods.contains(u"USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s), qPrintable(goods));
+        // Each listed trade tested: its goods lines looked up by trade, each tested against the index's
+        // rows and the mark before LIKE reads it.
+        GatherForFewListedUpTo(-1);
+        const trade::TradeListQuery each = trade::StepSearchQuery(trade::StateContact, u"按商品名称查询"_s, u"紫色"_s);
+        GatherForFewListedUpTo(1000);
+        QVERIFY2(each.fromWhere.contains(u"+货品列表.rowid"_s), qPrintable(each.fromWhere));
+        const QString perRow = narrowed(u"goods lines of each trade"_s, each, 75);
+        QVERIFY2(perRow.contains(u"SEARCH 货品列表 USING INDEX ix_货品列表_交易编号"_s) && perRow.contains(u"SCAN 货品列表_fts VIRTUAL TABLE"_s)
+                     && !perRow.split(u" | "_s).contains(u"SCAN 货品列表"_s) && !perRow.contains(u"MULTI-INDEX OR"_s),
+                 qPrintable(perRow));
+
+        // Filled: the whole index serves the searches, and holds the rows changed meanwhile.
+        substring::FillForTests(0, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!substring::Filling(MainDb()), 120000);
+        const trade::TradeListQuery whole = trade::TradeSearchQuery(u"按商品名称查询"_s, u"紫色"_s);
+        QVERIFY(whole.fromWhere.contains(u" MATCH ?"_s) && !whole.fromWhere.contains(u"SELECT done"_s));
+        QCOMPARE(ids(db, u"SELECT 交易.流水号 "_s + whole.fromWhere + u" ORDER BY 1"_s, whole.params).size(), 3);
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"周九"_s), (QList<qint64>{7, 9500, added}));
     }
 
     // A file written by an earlier build has no index: the first open makes and fills it. Other tools
