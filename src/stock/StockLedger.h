@@ -220,7 +220,11 @@ struct StockRow {
     bool operator==(const StockRow&) const = default;
 };
 
+// The stock row of a code as it is typed or pasted (cleaned as the books keep codes).
 std::optional<StockRow> FindStockRow(Db& db, const QString& code);
+// The stock row of that 流水号, whatever its code holds: a row an earlier build stored with a pasted
+// space or an invisible character in its code is no longer found by its code, but a list still shows it.
+std::optional<StockRow> StockRowById(Db& db, qint64 id);
 
 // Writes the columns the operator changed (after differs from before) into the row before.id, each
 // only while it still holds the value the window read; otherwise the row was changed or deleted

@@ -17,11 +17,13 @@ using namespace ledger;
 
 // ---- The stock detail --------------------------------------------------------------------------
 
-std::optional<StockRow> FindStockRow(Db& db, const QString& code)
+namespace {
+
+std::optional<StockRow> readStockRow(Db& db, const QString& where, const QVariant& value)
 {
     QSqlQuery q = db.exec(u"SELECT 流水号, 商品编号, 商品名称, 所属类别, 规格, 单位, 库存, 订货量, 警戒库存, "
-                          "进货单价, 供应商, 商品说明, 备注 FROM 库存 WHERE 商品编号=? ORDER BY 流水号 LIMIT 1"_s,
-                          {CleanName(code)});
+                          "进货单价, 供应商, 商品说明, 备注 FROM 库存 WHERE "_s + where + u" ORDER BY 流水号 LIMIT 1"_s,
+                          {value});
     if (!q.next())
         return std::nullopt;
     StockRow r;
@@ -40,6 +42,15 @@ std::optional<StockRow> FindStockRow(Db& db, const QString& code)
     r.remark = q.value(12).toString();
     return r;
 }
+
+} // namespace
+
+std::optional<StockRow> FindStockRow(Db& db, const QString& code)
+{
+    return readStockRow(db, u"商品编号=?"_s, CleanName(code));
+}
+
+std::optional<StockRow> StockRowById(Db& db, qint64 id) { return readStockRow(db, u"流水号=?"_s, id); }
 
 void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& typed)
 {

@@ -65,7 +65,7 @@ void TForm_stock_detail::FormShow()
         const QString code = GoodsCode;
         ui->DBComboBox1->clear();
         ui->DBComboBox1->addItems(StockClasses(MainDb()));
-        m_row = FindStockRow(MainDb(), code);
+        m_row = StockId ? StockRowById(MainDb(), StockId) : FindStockRow(MainDb(), code);
         const bool mayEdit = HasAllRights(CurrentSession());
         const bool mayViewPrice = MayViewPurchasePrice(CurrentSession());
         if (m_row) {
@@ -213,7 +213,7 @@ void TForm_stock_detail::suitempBitBtn8Click()
             return;
         const StockRow after = editedRow();
         WriteStockRow(MainDb(), CurrentSession(), *m_row, after);
-        m_row = FindStockRow(MainDb(), after.code);
+        m_row = StockRowById(MainDb(), m_row->id);
         Msg::info(u"更新完毕!"_s);
     });
 }

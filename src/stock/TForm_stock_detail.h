@@ -21,6 +21,7 @@ public:
     ~TForm_stock_detail() override;
 
     QString GoodsCode;                 // input: the 商品编号 of the row to show
+    qint64 StockId = 0;                // input instead, from a list: the row's 流水号, whatever its code holds
     QString CurrentPicturePath;
 
     void FormShow();

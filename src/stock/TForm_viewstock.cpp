@@ -235,6 +235,7 @@ void TForm_viewstock::BitBtn2Click()
     guarded([&] {
         TForm_stock_detail detail(this);
         detail.GoodsCode = m_model->value(index.row(), u"商品编号"_s).toString();
+        detail.StockId = currentId();
         detail.FormShow();
         ExecDialog(detail);
     });

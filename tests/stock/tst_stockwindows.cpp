@@ -303,6 +303,38 @@ private Q_SLOTS:
         QCOMPARE(shop.count(u"SELECT count(*) FROM 库存"_s), 1);
     }
 
+    // A stock row an earlier build stored with a pasted no-break space in its code: no typed or
+    // pasted code reaches it any more (each is cleaned to a plain space), but the stock view lists it,
+    // and its detail opens from there, so the operator can write its code as the books now keep it.
+    void rowWithAPastedSpaceOpensFromTheList()
+    {
+        Shop shop;
+        ScriptedMsg msg;
+        shop.stock(u"X\u00A0Y"_s, 10);
+        QVERIFY(!stock::FindStockRow(shop.db(), u"X\u00A0Y"_s));
+        TForm_viewstock w;
+        QCOMPARE(w.listModel()->totalCount(), 1);
+        auto* grid = Child<QTableView>(&w, "DBGrid1");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QString shown, onHand;
+        OnNextModal([&](QWidget* detail) {
+            shown = Child<QLineEdit>(detail, "DBEdit1")->text();
+            onHand = Child<QLineEdit>(detail, "DBEdit4")->text();
+            Child<QLineEdit>(detail, "DBEdit1")->setText(u"X\u00A0Y"_s.replace(u'\u00A0', u' '));
+            press(detail, "BitBtn8");
+            // A second save reads the row it wrote.
+            Child<QLineEdit>(detail, "DBEdit4")->setText(u"11"_s);
+            press(detail, "BitBtn8");
+        });
+        press(&w, "BitBtn2");
+        QVERIFY(AllModalsHandled());
+        QCOMPARE(shown, u"X\u00A0Y"_s);
+        QCOMPARE(onHand, u"10"_s);
+        QCOMPARE(msg.texts(), (QStringList{u"更新完毕!"_s, u"更新完毕!"_s}));
+        QCOMPARE(shop.db().scalar(u"SELECT 商品编号 || '|' || 库存 FROM 库存"_s).toString(), u"X Y|11"_s);
+        QCOMPARE(stock::FindStockRow(shop.db(), u"X\u00A0Y"_s).value().onHand, qint64(11));
+    }
+
     void browserDeletion()
     {
         Shop shop;
