@@ -357,6 +357,7 @@ void TForm_Customer::editCustomer()
     saveNotes();
     TForm_customerEdit editor(this);
     editor.NetName = hasRow() ? currentValue(u"网名"_s).toString() : QString();
+    editor.Serial = hasRow() ? currentSerial() : 0;
     ExecDialog(editor);
     guarded([this] { reloadKeepingRow(); });
 }

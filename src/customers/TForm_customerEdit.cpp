@@ -53,8 +53,9 @@ TForm_customerEdit::~TForm_customerEdit() = default;
 void TForm_customerEdit::opened()
 {
     guarded([this] {
-        const auto record =
-            NetName.trimmed().isEmpty() ? std::nullopt : customers::ReadCustomerRecord(MainDb(), NetName);
+        const auto record = Serial                    ? customers::ReadCustomerRecord(MainDb(), Serial)
+                            : NetName.trimmed().isEmpty() ? std::nullopt
+                                                          : customers::ReadCustomerRecord(MainDb(), NetName);
         m_serial = record ? record->serial : 0;
         showRow();
     });

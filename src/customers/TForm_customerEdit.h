@@ -19,6 +19,9 @@ public:
     ~TForm_customerEdit() override;
 
     QString NetName;
+    // Set by a list instead: the customer's 流水号, which finds him whatever his stored 网名 holds (an
+    // earlier build kept pasted spaces and invisible characters that a 网名 looked up never has).
+    qint64 Serial = 0;
 
     void suitempBitBtn5Click(); // 打印[&P]
 

@@ -289,6 +289,27 @@ private Q_SLOTS:
         QCOMPARE(status(w, "StatusPanel1"), u"当前第：1条"_s);
     }
 
+    // A customer an earlier build stored with a pasted no-break space in his 网名 is found by no typed
+    // name any more, but the directory lists him and his editor opens on him.
+    void editorOfANameWithAPastedSpace()
+    {
+        shop->insertRow(u"客户"_s, {{u"网名"_s, u"Li\u00A0Wei"_s}, {u"姓名"_s, u"李伟"_s}});
+        TForm_Customer w;
+        w.selectRow(0);
+        QString shown, name;
+        OnNextModal([&](QWidget* dialog) {
+            auto* editor = qobject_cast<TForm_customerEdit*>(dialog);
+            QVERIFY(editor);
+            shown = editor->form()->netName->text();
+            name = editor->form()->name->text();
+            dialog->close();
+        });
+        Child<QPushButton>(&w, "BitBtn2")->click();
+        QVERIFY(AllModalsHandled());
+        QCOMPARE(shown, u"Li\u00A0Wei"_s);
+        QCOMPARE(name, u"李伟"_s);
+    }
+
     void editorChecksAndNew()
     {
         shop->insertRow(u"客户"_s, {{u"网名"_s, u"taken"_s}});
