@@ -1555,11 +1555,15 @@ private:
         record(u"早期文件首次打开后：登录 → 主窗口就绪并画出"_s, m_column, summary(toReady, readyCpu));
         record(u"早期文件首次打开后：首先打开“交易查询”"_s, m_column, summary(firstOpen, firstOpenCpu));
         record(u"早期文件首次打开后：就绪 → 索引建完，事件循环最长迟到"_s, m_column, summary(sessionStalls));
+        // Searched only while an index fills after the open; a small shop's is filled before the first.
+        const auto whileFilling = [&filled](const QList<double>& values, const QList<double>& cpu = {}) {
+            return filled.isEmpty() ? Cell{Cell::NotApplicable} : summary(values, cpu);
+        };
         for (const FillSearchFigures& f : std::as_const(fillSearches)) {
-            record(u"早期文件首次打开后：索引建完前接连%1"_s.arg(f.caption), m_column, summary(f.median, f.medianCpu));
-            record(u"早期文件首次打开后：%1，每次打开中最慢的一次"_s.arg(f.mode), m_column, summary(f.longest, f.longestCpu));
-            record(u"早期文件首次打开后：%1，超过 0.1 s 的次数"_s.arg(f.mode), m_column, summary(f.over), u"次"_s);
-            record(u"早期文件首次打开后：%1，查询次数"_s.arg(f.mode), m_column, summary(f.count), u"次"_s);
+            record(u"早期文件首次打开后：索引建完前接连%1"_s.arg(f.caption), m_column, whileFilling(f.median, f.medianCpu));
+            record(u"早期文件首次打开后：%1，每次打开中最慢的一次"_s.arg(f.mode), m_column, whileFilling(f.longest, f.longestCpu));
+            record(u"早期文件首次打开后：%1，超过 0.1 s 的次数"_s.arg(f.mode), m_column, whileFilling(f.over), u"次"_s);
+            record(u"早期文件首次打开后：%1，查询次数"_s.arg(f.mode), m_column, whileFilling(f.count), u"次"_s);
         }
         record(u"早期文件首次打开后第一次退出：关闭 → 主窗口消失"_s, m_column, summary(closed, closedCpu));
         record(u"早期文件首次打开后第一次退出：关闭 → 进程结束"_s, m_column, summary(ended));
