@@ -53,10 +53,13 @@ TForm_customerEdit::~TForm_customerEdit() = default;
 void TForm_customerEdit::opened()
 {
     guarded([this] {
-        const auto record = Serial                    ? customers::ReadCustomerRecord(MainDb(), Serial)
-                            : NetName.trimmed().isEmpty() ? std::nullopt
-                                                          : customers::ReadCustomerRecord(MainDb(), NetName);
-        m_serial = record ? record->serial : 0;
+        if (Serial) {
+            m_serial = Serial; // showRow reads him, and forgets a serial that is gone
+        } else {
+            const auto record =
+                NetName.trimmed().isEmpty() ? std::nullopt : customers::ReadCustomerRecord(MainDb(), NetName);
+            m_serial = record ? record->serial : 0;
+        }
         showRow();
     });
     if (NetName.trimmed().isEmpty()) {
