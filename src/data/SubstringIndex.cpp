@@ -609,13 +609,31 @@ private:
     sqlite3* m_handle = nullptr;
 };
 
+// The order the indexes are filled in after an open: the goods lines first. Without its index a
+// search of the trades' own columns reads that one table; a search of the goods lines tests the goods
+// lines of every trade it walks in the list's order, each looked up through another index, or reads
+// every goods line. At 200 000 trades, searched back to back during the fill, a customer's name took
+// 40-60 ms from the table alone and a goods item's name 60-130 ms walking the trades, and 20-35 ms
+// once the goods lines' index held most of its rows.
+const QList<const IndexedTable*>& FillOrder()
+{
+    static const QList<const IndexedTable*> order = [] {
+        QList<const IndexedTable*> tables;
+        for (const IndexedTable& t : IndexedTables())
+            tables.insert(t.table == u"货品列表"_s ? 0 : tables.size(), &t);
+        return tables;
+    }();
+    return order;
+}
+
 // Fills up to `rows` more rows of the first index still being filled, in a transaction of its own.
 // The rows past the mark are read under the write lock, so a row the program or another station added
 // meanwhile is taken too; a row added after the last slice is kept in step by the triggers.
 // Another connection's write lock is not waited for (Slice::Busy).
 Slice fillSlice(FillConnection& c, qint64 rows)
 {
-    for (const IndexedTable& t : IndexedTables()) {
+    for (const IndexedTable* filled : FillOrder()) {
+        const IndexedTable& t = *filled;
         if (!c.run(u"SELECT 1 FROM "_s + fillTable(t)))
             continue;
         int busy = 0;

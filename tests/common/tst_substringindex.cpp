@@ -497,6 +497,14 @@ private Q_SLOTS:
         // Before the first slice.
         db.exec(u"UPDATE 交易 SET 客户姓名 = '孙八' WHERE 流水号 = 2"_s);
 
+        // The goods lines are filled first: one slice fills them whole (the fixture's too), the
+        // trades not begun.
+        substring::FillForTests(2 * Trades, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!mark(u"货品列表_fts"_s).isValid(), 60000);
+        QCOMPARE(mark(u"交易_fts"_s).toInt(), 0);
+        QVERIFY(served(u"按商品名称查询"_s));
+        QVERIFY(!served(u"按客户姓名查询"_s));
+
         // One slice: the trades are filled part of the way.
         substring::FillForTests(Trades / 3, 1);
         QTRY_VERIFY_WITH_TIMEOUT(mark(u"交易_fts"_s).toInt() != 0, 60000);
@@ -551,7 +559,7 @@ private Q_SLOTS:
         TestAppDir dir;
         constexpr int Trades = 10000;
         earlierFile(dir, Trades);
-        // A slice fills 9 000 rows: the trades first, then their goods lines.
+        // A slice fills 9 000 rows: the goods lines first, then the trades.
         const auto atOnceAgain = FillAfterTheOpen(9000, 0);
         const auto mark = [](const QString& index) { return MainDb().scalar(u"SELECT done FROM %1_fill"_s.arg(index)); };
         Db& db = dir.db();
@@ -604,40 +612,20 @@ private Q_SLOTS:
             return plan(sql, q.params);
         };
 
-        // The trades filled part of the way; their goods lines not begun (nothing to narrow).
+        // The goods lines are filled first: filled part of the way, the trades not begun.
         substring::FillForTests(9000, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(mark(u"交易_fts"_s).toLongLong(), qint64(9000), 60000);
-        QCOMPARE(mark(u"货品列表_fts"_s).toLongLong(), qint64(0));
-        changed(u"交易"_s, u"客户姓名 = '周九', 备注 = 'moved'"_s, 7, 9500);
+        QTRY_COMPARE_WITH_TIMEOUT(mark(u"货品列表_fts"_s).toLongLong(), qint64(9000), 60000);
+        QCOMPARE(mark(u"交易_fts"_s).toLongLong(), qint64(0));
         const qint64 added = db.insert(u"交易"_s, u"INSERT INTO 交易 (交易编号, 客户姓名, 交易状态) VALUES ('T1', '周九', ?)"_s,
                                        {trade::StateContact});
-        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"周九"_s), (QList<qint64>{7, 9500, added}));
-        int found = 0, served = 0;
-        QString failure = compareAll(db, found, keys, true, &served);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(found > 100 && served > 200, qPrintable(u"%1 found, %2 served"_s.arg(found).arg(served)));
-        const QString gathered = narrowed(u"trade search"_s, trade::TradeSearchQuery(u"按客户姓名查询"_s, u"周九"_s), 50);
-        // The rows of the index looked up by row number, the rows past the mark read as one range.
-        QVERIFY2(gathered.contains(u"MULTI-INDEX OR"_s) && gathered.contains(u"USING INTEGER PRIMARY KEY (rowid=?)"_s)
-                     && gathered.contains(u"USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s) && gathered.contains(u"VIRTUAL TABLE"_s),
-                 qPrintable(gathered));
-        // A word's share of the table is judged on the filled part: 赵六 is in every second trade.
-        const substring::RowsGathered common =
-            substring::RowsFound(substring::ServingIndex(u"交易"_s, {u"客户姓名"_s}), substring::MatchQuery(u"赵六"_s));
-        QVERIFY2(common.found > 4800 && common.found < 5200 && common.unfilled > 900 && common.unfilled < 1100,
-                 qPrintable(u"%1 found, %2 unfilled"_s.arg(common.found).arg(common.unfilled)));
-
-        // The trades whole, their goods lines filled part of the way.
-        substring::FillForTests(9000, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(mark(u"货品列表_fts"_s).toLongLong(), qint64(9000), 60000);
-        QVERIFY(!mark(u"交易_fts"_s).isValid());
         changed(u"货品列表"_s, u"名称 = '紫色围巾'"_s, 11, 9600);
         db.exec(u"INSERT INTO 货品列表 (交易编号, 商品编号, 名称) VALUES ('T1', 'Z', '紫色手套')"_s);
         QCOMPARE(tradeSearch(u"按商品名称查询"_s, u"紫色"_s),
                  (QList<qint64>{db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = (SELECT 交易编号 FROM 货品列表 WHERE rowid = 11)"_s).toLongLong(),
                                 db.scalar(u"SELECT 流水号 FROM 交易 WHERE 交易编号 = (SELECT 交易编号 FROM 货品列表 WHERE rowid = 9600)"_s).toLongLong(),
                                 added}));
-        failure = compareAll(db, found, keys, true, &served);
+        int found = 0, served = 0;
+        QString failure = compareAll(db, found, keys, true, &served);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(found > 100 && served > 200, qPrintable(u"%1 found, %2 served"_s.arg(found).arg(served)));
         const QString goods = narrowed(u"goods lines gathered"_s, trade::TradeSearchQuery(u"按商品名称查询"_s, u"紫色"_s), 50);
@@ -652,6 +640,26 @@ private Q_SLOTS:
         QVERIFY2(perRow.contains(u"SEARCH 货品列表 USING INDEX ix_货品列表_交易编号"_s) && perRow.contains(u"SCAN 货品列表_fts VIRTUAL TABLE"_s)
                      && !perRow.split(u" | "_s).contains(u"SCAN 货品列表"_s) && !perRow.contains(u"MULTI-INDEX OR"_s),
                  qPrintable(perRow));
+
+        // The goods lines whole, the trades filled part of the way.
+        substring::FillForTests(9000, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mark(u"交易_fts"_s).toLongLong(), qint64(9000), 60000);
+        QVERIFY(!mark(u"货品列表_fts"_s).isValid());
+        changed(u"交易"_s, u"客户姓名 = '周九', 备注 = 'moved'"_s, 7, 9500);
+        QCOMPARE(tradeSearch(u"按客户姓名查询"_s, u"周九"_s), (QList<qint64>{7, 9500, added}));
+        failure = compareAll(db, found, keys, true, &served);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(found > 100 && served > 200, qPrintable(u"%1 found, %2 served"_s.arg(found).arg(served)));
+        const QString gathered = narrowed(u"trade search"_s, trade::TradeSearchQuery(u"按客户姓名查询"_s, u"周九"_s), 50);
+        // The rows of the index looked up by row number, the rows past the mark read as one range.
+        QVERIFY2(gathered.contains(u"MULTI-INDEX OR"_s) && gathered.contains(u"USING INTEGER PRIMARY KEY (rowid=?)"_s)
+                     && gathered.contains(u"USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s) && gathered.contains(u"VIRTUAL TABLE"_s),
+                 qPrintable(gathered));
+        // A word's share of the table is judged on the filled part: 赵六 is in every second trade.
+        const substring::RowsGathered common =
+            substring::RowsFound(substring::ServingIndex(u"交易"_s, {u"客户姓名"_s}), substring::MatchQuery(u"赵六"_s));
+        QVERIFY2(common.found > 4800 && common.found < 5200 && common.unfilled > 900 && common.unfilled < 1100,
+                 qPrintable(u"%1 found, %2 unfilled"_s.arg(common.found).arg(common.unfilled)));
 
         // Filled: the whole index serves the searches, and holds the rows changed meanwhile.
         substring::FillForTests(0, -1);
