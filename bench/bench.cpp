@@ -1946,7 +1946,31 @@ private:
                     measureMonthSteps(ranking);
             }
         }
+        measureCustomerSearchAfterRanking();
         return rankings;
+    }
+
+    // The customer directory searched by a customer's name right after 客户排行 wrote its figures into
+    // the customers' rows, a different customer each time: on a server those writes are what the
+    // search reads next.
+    void measureCustomerSearchAfterRanking()
+    {
+        open(u"客户管理"_s);
+        settle();
+        QWidget* w = Form_main ? Form_main->currentChild() : nullptr;
+        auto* modes = w ? w->findChild<QComboBox*>(u"ComboBox1"_s) : nullptr;
+        auto* edit = w ? w->findChild<QLineEdit*>(u"Edit1"_s) : nullptr;
+        auto* button = w ? w->findChild<QPushButton*>(u"SpeedButton1"_s) : nullptr;
+        if (!modes || !edit || !button) {
+            notes << u"客户管理 has no search bar"_s;
+            return;
+        }
+        record(u"客户管理：“客户排行”写完后按姓名查询（每次换一位客户）"_s, m_column, measure({}, [&](int) {
+                   modes->setCurrentIndex(modes->findText(u"按姓名查询"_s));
+                   Q_EMIT modes->activated(modes->currentIndex());
+                   edit->setText(m_words.customer());
+                   button->click();
+               }));
     }
 
     // The operator looks at earlier months of the customer ranking: the month field stepped down a month
