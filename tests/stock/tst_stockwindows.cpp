@@ -320,7 +320,7 @@ private Q_SLOTS:
         OnNextModal([&](QWidget* detail) {
             shown = Child<QLineEdit>(detail, "DBEdit1")->text();
             onHand = Child<QLineEdit>(detail, "DBEdit4")->text();
-            Child<QLineEdit>(detail, "DBEdit1")->setText(u"X\u00A0Y"_s.replace(u'\u00A0', u' '));
+            Child<QLineEdit>(detail, "DBEdit1")->setText(u"X Y"_s);
             press(detail, "BitBtn8");
             // A second save reads the row it wrote.
             Child<QLineEdit>(detail, "DBEdit4")->setText(u"11"_s);
