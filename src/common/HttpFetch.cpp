@@ -110,8 +110,7 @@ Failure Failed(CURLcode code, const HttpRequest& r, const Transfer& t, bool conn
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         if (!connected)
-            return u"在 %1 秒内没有连上 %2，已中止。"_s.arg((std::min(r.totalMs, ConnectMs) + 999) / 1000)
-                .arg(proxy.isEmpty() ? host : proxy);
+            return NotConnectedText((std::min(r.totalMs, ConnectMs) + 999) / 1000, proxy.isEmpty() ? host : proxy);
         return {HttpAnswer::End::TooSlow, AnswerTooSlowText(r.totalMs)};
     case CURLE_COULDNT_RESOLVE_HOST:
         return u"找不到服务器 %1。"_s.arg(host);
@@ -172,6 +171,10 @@ QString HostForUrl(const QString& host)
 }
 
 QString AnswerTooBigText(qint64 limit) { return u"对方的答复超过 %1 字节，已中止。"_s.arg(limit); }
+QString NotConnectedText(int seconds, const QString& peer)
+{
+    return u"在 %1 秒内没有连上 %2，已中止。"_s.arg(seconds).arg(peer);
+}
 QString AnswerTooSlowText(int totalMs) { return u"对方在 %1 秒内没有答复完毕，已中止。"_s.arg((totalMs + 999) / 1000); }
 
 struct HttpFetch::Job {

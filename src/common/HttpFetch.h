@@ -53,6 +53,8 @@ QString HostForUrl(const QString& host);
 // The reasons of a cut answer, as the operator reads them.
 QString AnswerTooBigText(qint64 limit);
 QString AnswerTooSlowText(int totalMs);
+// A peer not reached within the connect timeout, its name's lookup included.
+QString NotConnectedText(int seconds, const QString& peer);
 
 class HttpFetch : public QObject {
     Q_OBJECT

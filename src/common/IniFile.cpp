@@ -43,11 +43,12 @@ QString Decode(QByteArrayView bytes, bool bom, bool* gbk)
     if (*gbk)
         return FromGbk(bytes.toByteArray());
     // Valid UTF-8 and a file whose line breaks are all CR LF: the earlier builds' GBK, unless UTF-8
-    // reads clearly better. This build's own files end their lines in LF (the shipped file does) or
-    // stand behind a byte order mark.
+    // reads far better (a traditional or Korean name another editor wrote). This build's own files
+    // end their lines in LF (the shipped file does) or stand behind a byte order mark.
     if (!bom && textcode::CrLfLines(bytes)) {
         textcode::Reading gbkReading = textcode::ReadGbk(bytes);
-        if (gbkReading.faults == 0 && gbkReading.text != utf8.text && gbkReading.unlikely <= utf8.unlikely) {
+        if (gbkReading.faults == 0 && gbkReading.text != utf8.text
+            && textcode::GbkIsTheText(bytes, utf8, gbkReading, textcode::Origin::Settings)) {
             *gbk = true;
             return std::move(gbkReading.text);
         }

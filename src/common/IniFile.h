@@ -3,8 +3,9 @@
 // regardless of case; every other line (comments, unknown keys) is kept as it was.
 // A file is read as UTF-8 behind a byte order mark; else as GBK when its bytes are not valid UTF-8, or
 // when every line break is CR LF (as the earlier builds' settings files, written by the system's profile
-// functions in GBK) and its GBK reading holds no more characters a shop's text hardly holds than its
-// UTF-8 one ("卢" is UTF-8 "¬" too); else as UTF-8 (this build's files, LF lines).
+// functions in GBK) and its UTF-8 reading is not far likelier as a shop's text ("卢" is UTF-8 "¬" too,
+// but UTF-8 "張偉" that another editor wrote is GBK "寮靛亯"); else as UTF-8 (this build's files, LF
+// lines).
 // A file is written back in the encoding it was read in, with its line ends; a new file is UTF-8.
 // Whatever is written reads back as written: bytes the reader would take otherwise (UTF-8 "é" in a file
 // of CR LF lines is GBK "茅", a name GBK has no code for) are written as UTF-8 behind a byte order mark.

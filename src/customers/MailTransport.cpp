@@ -312,6 +312,11 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
 
     curl_easy_setopt(h.curl, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
+    // The system's lookup of the server's name cannot be interrupted, and a DNS server that never
+    // answers holds it for as long as the system's resolver waits (a minute and more). curl gives up at
+    // the connect timeout all the same and leaves the lookup's thread behind, to end and free itself
+    // when the resolver gives up, instead of waiting for it.
+    curl_easy_setopt(h.curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h.curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(h.curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(h.curl, CURLOPT_MAIL_RCPT, h.recipients);
@@ -375,6 +380,13 @@ MailResult Perform(const Attempt& a, const QString& envelopeFrom, const QStringL
         return {};
     if (code == CURLE_ABORTED_BY_CALLBACK && a.cancel && a.cancel->load())
         return {MailOutcome::SendFailed, Cancelled, 0, true};
+    // Not connected within the connect timeout, the name's lookup included: said in the words the
+    // HTTP client uses.
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(h.curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    if (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0)
+        return {MailOutcome::ConnectFailed,
+                NotConnectedText(a.connectTimeout, a.proxy.isEmpty() ? a.host : a.proxy.mid(a.proxy.indexOf(u"//"_s) + 2))};
     QString text = QString::fromUtf8(errors).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));

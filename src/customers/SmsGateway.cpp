@@ -122,11 +122,14 @@ bool SmsGateway::login(const QString& number, const QString& password, const QSt
 void SmsGateway::loginEnded(const HttpAnswer& answer)
 {
     m_login = 0;
-    if (!answer.done() || answer.status >= 400) {
+    // Once the service answered, its final status alone says whether the login went, whatever became
+    // of the page after it (cut past the limit, or too slow), as the feedback sender reads its own
+    // answer: a 200 is a login, a 500 is named a 500.
+    if (answer.status == 0 || answer.status >= 400) {
         m_areaCode.clear();
         m_waiting.clear();
         // The client's texts name the host only: the login's address holds the password.
-        Q_EMIT failed(SmsLoginFailedText + (answer.done() ? u"HTTP %1"_s.arg(answer.status) : answer.why));
+        Q_EMIT failed(SmsLoginFailedText + (answer.status > 0 ? u"HTTP %1"_s.arg(answer.status) : answer.why));
         return;
     }
     Q_EMIT loggedIn();

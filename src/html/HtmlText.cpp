@@ -578,7 +578,7 @@ QString DecodeHtml(const QByteArray& bytes, bool* damaged)
         // finds bytes that are no character there, or more characters a description hardly holds.
         // Otherwise the word holds, bytes valid both ways included (GBK "3楼" is UTF-8 "3¥").
         if (declared.kind == Charset::Gbk) {
-            if (utf8.faults == 0 && (own.faults > 0 || utf8.unlikely < own.unlikely))
+            if (utf8.faults == 0 && (own.faults > 0 || textcode::ReadsBetterAsUtf8(utf8, own, textcode::DescriptionMargin)))
                 return utf8.text;
             *damaged = own.faults > 0;
             return own.text;
@@ -604,14 +604,13 @@ QString DecodeHtml(const QByteArray& bytes, bool* damaged)
     const Reading gbk = ReadGbk(bytes);
     if (gbk.text == utf8.text || gbk.faults > 0) // ASCII, or UTF-8 alone
         return utf8.text;
-    // Bytes that are valid both ways: the reading that looks like a description. When neither looks
-    // clearly better, the way the lines end decides. Every line ending in CR LF, the last one too, is
-    // how the earlier builds wrote every description in GBK, and how this one writes GBK (its UTF-8
-    // stands behind a byte order mark): GBK, "Size M 平" and not "Size M ƽ", "3楼" and not "3¥".
-    // Other files are UTF-8 then (its multi-byte sequences seldom come about by chance).
-    if (bytes.endsWith("\r\n") && textcode::CrLfLines(bytes))
-        return utf8.unlikely < gbk.unlikely ? utf8.text : gbk.text;
-    return gbk.unlikely < utf8.unlikely ? gbk.text : utf8.text;
+    // Bytes that are valid both ways: the reading that is likelier as a shop's text ("張偉" and not
+    // "寮靛亯", "3楼" and not "3¥", "¥128" and not "楼128"). When neither is clearly likelier, the way
+    // the lines end decides. Every line ending in CR LF, the last one too, is how the earlier builds
+    // wrote every description in GBK, and how this one writes GBK (its UTF-8 stands behind a byte
+    // order mark): GBK, "Size M 平" and not "Size M ƽ". Other files are UTF-8 then (its multi-byte
+    // sequences seldom come about by chance).
+    return textcode::GbkIsTheText(bytes, utf8, gbk, textcode::Origin::Description) ? gbk.text : utf8.text;
 }
 
 } // namespace

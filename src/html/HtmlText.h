@@ -27,17 +27,18 @@ QString EscapeHtml(const QString& text);
 // order mark, else the first <meta> naming a charset); a few bytes that are no character there stand
 // as U+FFFD each, and damaged is set.
 // - A file declaring GBK (gbk, gb2312 and their aliases) is GBK, unless its bytes are UTF-8 throughout
-//   and read better as UTF-8: GBK finds bytes that are no character, or more characters a description
-//   hardly holds (UTF-8 "价格" read as GBK is "浠锋牸"). Bytes that read equally well both ways are
-//   GBK, as declared: GBK "3楼" is UTF-8 "3¥" too.
+//   and read clearly better as UTF-8: GBK finds bytes that are no character, or a reading far less
+//   likely as a shop's text (UTF-8 "价格" read as GBK is "浠锋牸"). Bytes that read about equally well
+//   both ways are GBK, as declared: GBK "3楼" is UTF-8 "3¥" too.
 // - A file declaring another charset: bytes that are no character there but UTF-8 throughout are
 //   UTF-8, and GBK bytes that read far better as GBK are GBK.
 // - A file that declares nothing: GBK when its bytes are not UTF-8; bytes valid both ways are read the
-//   way that gives fewer characters a Chinese description hardly holds (GBK "一些" read as UTF-8 is
-//   "һЩ"). When neither is clearly better: GBK when every line ends in CR LF, the last one too, as the
-//   earlier builds wrote every description (GBK "Size M 平" is UTF-8 "Size M ƽ"); UTF-8 otherwise
-//   (UTF-8 "¥" read as GBK is "楼"). An accented letter counts as likely inside a word and as a word
-//   of its own ("Este produto é novo"), not as an element's whole text ("<P>猫</P>" stays GBK).
+//   way whose characters are likelier in a shop's text, each by its frequency class (textcode::Read:
+//   GBK "一些" read as UTF-8 is "һЩ", UTF-8 "張偉" read as GBK is "寮靛亯", UTF-8 "¥128" is GBK
+//   "楼128"). When neither is clearly likelier: GBK when every line ends in CR LF, the last one too, as
+//   the earlier builds wrote every description (GBK "Size M 平" is UTF-8 "Size M ƽ"); UTF-8 otherwise
+//   (textcode::GbkIsTheText). An accented letter counts as likely inside a word and é è à as a word
+//   of their own ("Este produto é novo"), not as an element's whole text ("<P>猫</P>" stays GBK).
 // An unreadable or missing file gives an empty text.
 QString ReadHtmlFile(const QString& path, bool* damaged = nullptr);
 // The bytes a template file holds: lines ended by CR LF, in the charset the text declares (UTF-8, GBK or

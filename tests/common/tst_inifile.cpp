@@ -200,6 +200,31 @@ private Q_SLOTS:
                                              + counts.join(u", "_s) + u"): "_s + wrong.mid(0, 12).join(u" | "_s)));
     }
 
+    // A remembered operator written by another editor into a file with CR LF lines (Windows Notepad:
+    // UTF-8 without a byte order mark): a traditional or Korean name reads as written, and a name in
+    // GBK still reads as GBK.
+    void otherEditorsNamesReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        for (const QString& name : {u"張偉"_s, u"發貨"_s, u"김민수"_s, u"陳美玲"_s, u"さくら"_s, u"王小明"_s})
+            QTest::newRow(qPrintable(u"UTF-8 "_s + name)) << (u"[Other]\r\nuser="_s + name + u"\r\n"_s).toUtf8() << name;
+        for (const QString& name : {u"卢"_s, u"楼"_s, u"王小明"_s, u"張偉"_s})
+            QTest::newRow(qPrintable(u"GBK "_s + name)) << ToGbk(u"[Other]\r\nuser="_s + name + u"\r\n"_s) << name;
+    }
+
+    void otherEditorsNamesReadAsWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.ini"_s);
+        write(path, bytes);
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value(u"Other"_s, u"user"_s), name);
+    }
+
     // Lines in UTF-8 this program saves: into a new file, into a file with LF lines (as shipped), into
     // one with CR LF lines and into an earlier build's GBK file; and as its saves wrote them so far
     // (UTF-8 without a byte order mark, LF lines). Each reads back as written.

@@ -11,8 +11,11 @@
 #include "customers/MailTransport.h"
 #include "customers/SecretStore.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <ctime>
 #include <QTest>
@@ -240,6 +243,65 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, MailOutcome::BadAddress);
         QCOMPARE(sink.connections, before);
         QCOMPARE(QueueStateText(r.outcome), u"地址无效"_s);
+    }
+
+    // A DNS server that never answers holds the system's lookup of the server's name for as long as
+    // the system's resolver waits (here two tries of 30 s); the send gives up at its connect timeout,
+    // in the words the HTTP client uses. The system's resolver is pointed at a socket on loopback that
+    // reads and never replies: the test runs again in a user, mount and network namespace of its own,
+    // under a resolv.conf of its own.
+    void nameLookupEndsAtTheConnectTimeout()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVEL_SILENT_RESOLVER")) {
+            QTemporaryDir dir;
+            const QString conf = dir.filePath(u"resolv.conf"_s);
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("nameserver 127.0.0.1\noptions timeout:30 attempts:2\n");
+            f.close();
+            QProcess inside;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"QUORVEL_SILENT_RESOLVER"_s, u"1"_s);
+            inside.setProcessEnvironment(env);
+            inside.setProcessChannelMode(QProcess::MergedChannels);
+            inside.start(u"unshare"_s, {u"-rnm"_s, u"sh"_s, u"-c"_s,
+                                        u"mount --bind \"$1\" /etc/resolv.conf || exit 77; ip link set lo up || exit 77; "
+                                        u"exec \"$2\" mailtransport nameLookupEndsAtTheConnectTimeout"_s,
+                                        u"sh"_s, conf, QCoreApplication::applicationFilePath()});
+            if (!inside.waitForStarted())
+                QSKIP("no unshare here");
+            QVERIFY(inside.waitForFinished(600000));
+            const QByteArray output = inside.readAll();
+            if (inside.exitCode() == 77 || (inside.exitCode() == 1 && output.startsWith("unshare:")))
+                QSKIP(qPrintable(u"no user namespace here: "_s + QString::fromLocal8Bit(output)));
+            QVERIFY2(inside.exitStatus() == QProcess::NormalExit && inside.exitCode() == 0, output.constData());
+            return;
+        }
+        QUdpSocket silent;
+        QVERIFY(silent.bind(QHostAddress::LocalHost, 53));
+        int questions = 0;
+        connect(&silent, &QUdpSocket::readyRead, &silent, [&] {
+            while (silent.hasPendingDatagrams()) {
+                silent.receiveDatagram();
+                ++questions;
+            }
+        });
+        SmtpEndpoint e;
+        e.host = u"mail.shop.example"_s;
+        e.port = 25;
+        e.connectTimeoutSeconds = 3;
+        e.timeoutSeconds = 30;
+        const QByteArray message = BuildMimeMessage(SampleMail(), QDateTime::currentDateTime());
+        QElapsedTimer clock;
+        clock.start();
+        const MailResult r = Send(e, message);
+        const qint64 waited = clock.elapsed();
+        QVERIFY(questions > 0); // the lookup did ask the silent server
+        // The resolver alone waits a minute; the send's own bound is 3 s.
+        QVERIFY2(waited < 30000, qPrintable(u"waited %1 ms: %2"_s.arg(waited).arg(r.error)));
+        QCOMPARE(r.outcome, MailOutcome::ConnectFailed);
+        QCOMPARE(r.error, u"在 3 秒内没有连上 mail.shop.example，已中止。"_s);
+        QCOMPARE(ComposerFailureText(r), u"网络连接失败！\n在 3 秒内没有连上 mail.shop.example，已中止。"_s);
     }
 
     // A real server that takes the connection but refuses a recipient, or the message at its end

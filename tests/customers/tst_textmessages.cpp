@@ -63,6 +63,7 @@ public:
     QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
     QList<Request> requests;
     QByteArray loginStatus = "200 OK";
+    QByteArray loginBody = "ok";
     QByteArray sendBody; // the send page's answer; empty: a short page saying the message went
 
 private:
@@ -89,8 +90,8 @@ private:
         buffer.clear();
         QByteArray answer;
         if (r.path == "/in.jsp") {
-            answer = "HTTP/1.1 " + loginStatus + "\r\nSet-Cookie: sid=abc; Path=/\r\nContent-Length: 2\r\n"
-                     "Connection: close\r\n\r\nok";
+            answer = "HTTP/1.1 " + loginStatus + "\r\nSet-Cookie: sid=abc; Path=/\r\nContent-Length: " +
+                     QByteArray::number(loginBody.size()) + "\r\nConnection: close\r\n\r\n" + loginBody;
         } else {
             const QByteArray body = !sendBody.isEmpty() ? sendBody : QStringEncoder("GB18030").encode(
                 u"<html><body><p>短信已发送</p><a href=\"http://example.invalid/\">更多</a><script>x()</script></body></html>"_s);
@@ -362,7 +363,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         const QString tooBig = u"对方的答复超过 %1 字节，已中止。"_s.arg(SmsAnswerLimit);
         QTest::newRow("endless answer to a send") << u"/small"_s << u"/endless"_s << u"短信发送失败："_s + tooBig;
-        QTest::newRow("endless answer at login") << u"/endless"_s << u"/small"_s << SmsLoginFailedText + tooBig;
         QTest::newRow("endless reason phrase at login") << u"/reason"_s << u"/small"_s << SmsLoginFailedText + tooBig;
         QTest::newRow("endless headers to a send") << u"/small"_s << u"/headers"_s << u"短信发送失败："_s + tooBig;
     }
@@ -394,6 +394,62 @@ private Q_SLOTS:
         if (testsupport::HeapPeak::available())
             QVERIFY2(heap < 32 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(heap)));
         QVERIFY_WITHIN(clock, 10000, QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The login's answer is judged by its HTTP status, as the feedback window judges its own: once the
+    // status came, a page cut past the limit does not matter (the login reads none), so a 200 is a
+    // login and the message goes with its cookie; a 500 is named as a 500, its page short or not.
+    void loginJudgedByItsStatus_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("page"); // "endless": the hostile peer's page that never ends
+        QTest::addColumn<QString>("told");     // empty: logged in, and the message was sent
+        const QByteArray over(SmsAnswerLimit + 4096, 'x');
+        QTest::newRow("200, short page") << QByteArray("200 OK") << QByteArray("ok") << QString();
+        QTest::newRow("200, page over the limit") << QByteArray("200 OK") << over << QString();
+        QTest::newRow("200, page without end") << QByteArray("200 OK") << QByteArray("endless") << QString();
+        QTest::newRow("500, short page") << QByteArray("500 Internal Server Error") << QByteArray("error")
+                                         << SmsLoginFailedText + u"HTTP 500"_s;
+        QTest::newRow("500, page over the limit") << QByteArray("500 Internal Server Error") << over
+                                                  << SmsLoginFailedText + u"HTTP 500"_s;
+        QTest::newRow("403, page over the limit") << QByteArray("403 Forbidden") << over
+                                                  << SmsLoginFailedText + u"HTTP 403"_s;
+    }
+
+    void loginJudgedByItsStatus()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, told);
+        ShopFixture shop;
+        SetCurrentSession(shop.session);
+        ScriptedMsg msg;
+        FakeSmsService service;
+        service.loginStatus = status;
+        service.loginBody = page;
+        testsupport::HostilePeer peer;
+        QVERIFY(peer.port() != 0);
+        SetServiceAddresses(shop, page == "endless" ? peer.base() + u"/endless"_s : service.base(), service.base());
+        AddAccounts(shop);
+        TForm_SM w(nullptr, {u"13112345678"_s, {}, {}});
+        Child<QPlainTextEdit>(&w, "suiMemo1")->setPlainText(u"x"_s);
+        QSignalSpy answered(w.gateway(), &SmsGateway::answered);
+        QSignalSpy failed(w.gateway(), &SmsGateway::failed);
+        Child<QPushButton>(&w, "suiButton1")->click(); // waits for the login
+        QTRY_VERIFY_WITH_TIMEOUT(answered.count() + failed.count() > 0, 60000);
+        if (told.isEmpty()) {
+            QVERIFY2(msg.infoTexts().isEmpty(), qPrintable(msg.infoTexts().join(u" | "_s)));
+            QCOMPARE(answered.count(), 1);
+            const FakeSmsService::Request& sent = service.requests.last();
+            QCOMPARE(sent.path, "/service/sendmsg_pop.php");
+            if (page != "endless")
+                QCOMPARE(sent.cookie, "sid=abc");
+            QCOMPARE(sent.query.value(u"linkid"_s), u"zjlt"_s);
+        } else {
+            QCOMPARE(msg.infoTexts(), QStringList{told});
+            QCOMPARE(service.requests.size(), 1); // the login only
+            QVERIFY(w.gateway()->areaCode().isEmpty());
+        }
     }
 
     void sendWaitsForLogin()
