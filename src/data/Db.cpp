@@ -526,7 +526,7 @@ void Db::openServer(schema::DbFile kind)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         if (lost)
-            throw DbError(u"无法连接数据库服务器：%1"_s.arg(shown), failure);
+            throw server::ServerUnreachable(u"无法连接数据库服务器：%1"_s.arg(shown), failure);
         throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
     }
     // Books made by an earlier build get the search indexes, the sort indexes ending with the key, the
