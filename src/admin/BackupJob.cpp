@@ -5,6 +5,7 @@
 
 #include "data/Backup.h"
 #include "data/DateText.h"
+#include "data/ServerDb.h"
 #include "data/StationLock.h"
 
 #include <QDir>
@@ -107,6 +108,21 @@ QString FailedCheckText(const QString& file, const QString& found)
     return u"备份文件 %1 检查时发现错误（%2），该备份不可用，请重新备份数据！"_s.arg(QDir::toNativeSeparators(file), found);
 }
 
+QString DamagedBooksText(const QString& dataFile, const QString& found, const QString& appDir)
+{
+    QString restore = u"请用“数据恢复”恢复最近一次完好的备份。"_s;
+    const QFileInfo startCopy(StartCopyPath(appDir));
+    if (startCopy.isFile())
+        restore = u"请用“数据恢复”恢复最近一次完好的备份：%1（%2 备份）。"_s.arg(
+            QDir::toNativeSeparators(startCopy.absoluteFilePath()),
+            startCopy.lastModified().toString(u"yyyy-MM-dd HH:mm"_s));
+    // The engine lists up to a hundred findings: the first of them name the damage.
+    constexpr qsizetype Shown = 300;
+    const QString what = found.size() > Shown ? found.left(Shown) + u"…"_s : found;
+    return u"数据文件 %1 已经损坏（%2）。为免账目出错，这次运行不再保存任何修改，也不再备份。%3"_s.arg(
+        QDir::toNativeSeparators(dataFile), what, restore);
+}
+
 void NoteExitBackupRunning(const QString& appDir, bool running)
 {
     const QMutexLocker lock(&stateMutex);
@@ -154,6 +170,14 @@ void BackupJob::run(const Plan& plan)
 {
     CopyResult copied = CopyResult::Done;
     QStringList failures;
+    // The data file's search indexes, a few lookups each: one that lost its way to its terms answers
+    // every search with nothing, and the copy's check below (which mends the copy only) may not run
+    // today at all.
+    if (plan.checkIndexes && !server::IsServerAddress(plan.source)) {
+        const QStringList damaged = DamagedSearchIndexes(plan.source);
+        if (!damaged.isEmpty())
+            Q_EMIT searchIndexesDamaged(damaged);
+    }
     if (plan.copy) {
         int shown = -1;
         QString found;
@@ -177,10 +201,11 @@ void BackupJob::run(const Plan& plan)
             // The books are copied again: an exit backup cut short in an earlier run is made good.
             QFile::remove(exitMark(plan.appDir));
         } else if (!found.isEmpty()) {
-            // The copy was not put in place; the data file itself may be damaged, so it is reported
-            // as a failed check, not only as a failed copy.
-            failures.append(FailedCheckText(plan.source, found));
+            // The copy was not put in place, and the last good start copy stays. The copy holds the
+            // data file's pages as they were: the books themselves are damaged.
+            failures.append(DamagedBooksText(plan.source, found, plan.appDir));
             recordFailure(plan.appDir, failures.last());
+            Q_EMIT booksDamaged(failures.last());
         }
     }
     // The copies renamed in place unchecked (the exit backups, manual backups), oldest first. A copy

@@ -25,6 +25,10 @@ QStringList UncheckedCopies(const QString& appDir);
 QStringList TakeFailedChecks(const QString& appDir);
 // The operator's text for a check that failed.
 QString FailedCheckText(const QString& file, const QString& found);
+// The operator's text for books whose start copy failed its check: the data file is damaged (what the
+// check found), nothing is saved any more in this run, and the last good backup (the start copy kept
+// in the app dir, which passed its check) is the one to restore.
+QString DamagedBooksText(const QString& dataFile, const QString& found, const QString& appDir);
 // The exit backup runs after the window is gone; a mark beside the start copy says it has begun and is
 // taken away when it is in place. A mark found at the next start means it was cut short (a power cut, a
 // kill): that start copies the books again, whatever day the start copy was made.
@@ -42,6 +46,7 @@ public:
         bool copy = true;          // make the start copy (else only the waiting checks)
         bool holdSnapshot = true;  // WAL mode (see CopyOptions)
         int pagesPerStep = 2048;
+        bool checkIndexes = true;  // try the data file's search indexes first (DamagedSearchIndexes)
     };
 
     explicit BackupJob(QObject* parent = nullptr);
@@ -63,6 +68,12 @@ Q_SIGNALS:
     // The copy's result (Done also when no copy was planned), the failed checks' texts, and whether the
     // job was stopped before its end.
     void finished(CopyResult copied, const QStringList& failedChecks, bool cancelled);
+    // The books' copy failed its check: the data file itself is damaged (DamagedBooksText, which is
+    // also among the failed checks). Emitted before finished.
+    void booksDamaged(const QString& text);
+    // Search indexes of the data file that do not find their rows (substring::DamagedIndexes), found as
+    // the job began; the books are to make them afresh. Emitted before finished.
+    void searchIndexesDamaged(const QStringList& indexes);
 
 private:
     void run(const Plan& plan);

@@ -357,6 +357,7 @@ int RunProgram(QApplication& app)
         } else {
             // Both data files are checked before any window shows; one that is not ours ends the start
             // with a message naming it. Books of an earlier build show their upgrade meanwhile.
+            ShowIndexesRemade(); // the open may make a damaged search index afresh
             {
                 UpgradeWindow upgrading;
                 upgrading.run(UpgradeMainFile);

@@ -50,22 +50,33 @@ void LoadStartupConfig(const QString& appDir, const QString& programFile)
     } else {
         DbPath = config.value(u"DateMode"_s, u"Path"_s);
         // A server address instead of a shared file: reachable and holding a shop's tables, or the
-        // same messages as a missing file.
+        // same messages as a missing file. A server that answers and refuses the books (another way of
+        // folding letters, no shop's tables there) is no missing file: the operator is told its
+        // refusal as quorvel-server words it, and local mode is not offered, which would only open an
+        // empty data file at the next start.
         bool reached = isFile(DbPath);
+        bool refused = false;
         if (server::IsServerAddress(DbPath)) {
             serverAddress = DbPath.trimmed();
             try {
                 Db probe({{}, false, serverAddress}, u"startup-probe"_s);
                 reached = true;
+            } catch (const server::ServerUnreachable& e) {
+                std::fprintf(stderr, "%s\n", e.what());
             } catch (const DbError& e) {
-                std::fprintf(stderr, "%s\n%s\n", e.what(), qUtf8Printable(e.detail()));
+                std::fprintf(stderr, "%s\n", e.what());
+                Msg::info(OneLine(e));
+                refused = true;
             }
         } else if (reached) {
             // SQLite's own locking is not made for a file that several stations open over a network.
             Msg::info(u"多台电脑共用一个网络共享的数据文件时，数据可能损坏。"
                       "请改用数据库服务器（PostgreSQL），方法见使用说明。"_s);
         }
-        if (!reached) {
+        if (refused) {
+            serverAddress.clear();
+            RequestEnd();
+        } else if (!reached) {
             serverAddress.clear();
             Msg::info(u"连接数据库失败，请确认服务器正常开启！"_s);
             if (Msg::askOkCancel(u"需要将数据设置成本地运用模式吗？"_s)) {

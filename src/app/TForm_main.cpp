@@ -24,9 +24,11 @@
 #include "common/TForm_waiting.h"
 #include "data/DateText.h"
 #include "data/Db.h"
+#include "data/SubstringIndex.h"
 #include "import/TakeOverUi.h"
 #include "trade/TForm_reg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -87,10 +89,35 @@ TForm_main::TForm_main(QWidget* parent)
             [this](CopyResult copied, const QStringList& failed, bool cancelled) {
                 backgroundBackupFinished(int(copied), failed, cancelled);
             });
+    // Damage the start's check found in the books: the operator is told by the job's end (its failed
+    // checks); meanwhile nothing more is written that the damage could spread to.
+    connect(m_backupJob, &BackupJob::booksDamaged, this, [](const QString& text) {
+        guarded([&text] { MainDb().refuseWrites(text); });
+    });
+    // Search indexes that find nothing hold nothing of the books: they are made afresh at once.
+    connect(m_backupJob, &BackupJob::searchIndexesDamaged, this, [](const QStringList& indexes) {
+        if (EndRequested())
+            return;
+        guarded([&indexes] {
+            if (MainDb().writesRefused().isEmpty())
+                MainDb().remakeSearchIndexes(indexes);
+        });
+    });
+    ShowIndexesRemade();
+}
+
+void ShowIndexesRemade()
+{
+    // Told once the event loop runs again: a search meets the damage while a list is being painted,
+    // the start's open before any window shows.
+    substring::SetIndexesRemadeNotice([](const QString& text) {
+        QMetaObject::invokeMethod(qApp, [text] { Msg::info(text); }, Qt::QueuedConnection);
+    });
 }
 
 TForm_main::~TForm_main()
 {
+    substring::SetIndexesRemadeNotice({});
     // Before anything of the window goes: the job reports to it until it has stopped.
     m_backupJob->cancelAndWait();
     if (Form_main == this)
@@ -354,8 +381,12 @@ void TForm_main::closeEvent(QCloseEvent* event)
     }
     {
         PleaseWait wait(u"退出中，请稍候..."_s);
-        // A failure here is shown, but never keeps the operator from leaving.
-        guarded([] { CancelOverdueWarnings(MainDb(), WarnDays, Now()); });
+        // A failure here is shown, but never keeps the operator from leaving. Books found damaged take
+        // no writes.
+        guarded([] {
+            if (MainDb().writesRefused().isEmpty())
+                CancelOverdueWarnings(MainDb(), WarnDays, Now());
+        });
         prepareExitBackup();
     }
     event->accept();
@@ -372,7 +403,9 @@ void TForm_main::startBackgroundBackup()
     // A second start on the same day copies nothing, unless the last exit backup was cut short.
     plan.copy = StartCopyDue(AppDir, plan.today) || ExitBackupWasCut(AppDir);
     plan.holdSnapshot = !MainDb().settings().shared;
-    if (!plan.copy && UncheckedCopies(AppDir).isEmpty())
+    // A data file's search indexes are tried at every start, a few lookups in the background.
+    plan.checkIndexes = !MainDb().onServer();
+    if (!plan.copy && !plan.checkIndexes && UncheckedCopies(AppDir).isEmpty())
         return;
     if (plan.copy)
         setStatusText(BackupPanel, u" 数据备份中 0%"_s);
@@ -404,7 +437,8 @@ void TForm_main::prepareExitBackup()
     // So is the search index's fill: the next start goes on with it where it stopped.
     StopIndexFill();
     try {
-        ExitBackupDue = ExitBackupNeeded(MainDb());
+        // A copy of books found damaged would only push the last good backups out.
+        ExitBackupDue = MainDb().writesRefused().isEmpty() && ExitBackupNeeded(MainDb());
     } catch (const std::exception&) {
         ExitBackupDue = false; // the books cannot be read: a copy of them could not be made either
     }

@@ -94,3 +94,6 @@ extern TForm_main* Form_main;
 // after the window is gone, so that the operator never waits on the size of the books. Called once
 // the message loop has ended, before the connections close; a failure is told in a box of its own.
 void FinishExitBackup();
+// Has the data layer's word that it made search indexes afresh shown to the operator
+// (substring::SetIndexesRemadeNotice); the main window does so while it lives.
+void ShowIndexesRemade();

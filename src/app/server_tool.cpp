@@ -53,24 +53,6 @@ int usage()
     return 2;
 }
 
-// One line for the operator: what failed and, where the server or libpq gave a reason, its first line
-// (the lines after it, and Qt's driver text, only repeat or pad it).
-QString OneLine(const DbError& e)
-{
-    QString why;
-    for (const QString& line : e.detail().split(u'\n')) {
-        why = line.trimmed();
-        if (!why.isEmpty())
-            break;
-    }
-    if (why.startsWith(QLatin1StringView("QPSQL:")))
-        why.clear();
-    // The message carries the detail after a line break.
-    const QString summary = e.detail().isEmpty() ? e.message() : e.message().chopped(e.detail().size() + 1);
-    const QString what = summary.simplified();
-    return why.isEmpty() ? what : what + QStringLiteral("（") + why + QStringLiteral("）");
-}
-
 } // namespace
 
 int main(int argc, char** argv)

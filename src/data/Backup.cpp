@@ -13,6 +13,7 @@
 #include <QMultiHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QUrl>
@@ -295,7 +296,11 @@ QString checkOnce(const QString& file, const std::atomic<bool>* cancel)
         if (!c.openForCheck(file, &error))
             return error;
         const InterruptibleCheck interruptible(cancel, c.handle);
-        if (const FileCheck found = CheckOpenFile(c.handle, schema::DbFile::Main, {}, CheckDepth::Pages, cancel); !found.passed())
+        // Every index entry against its row, not only every page: an index whose pages are sound but
+        // belong to another index (a root page swapped) passes quick_check, and books copied from it
+        // take a second customer under a 网名 that is already there. The check runs in the background,
+        // so the whole of it costs the operator nothing.
+        if (const FileCheck found = CheckOpenFile(c.handle, schema::DbFile::Main, {}, CheckDepth::Everything, cancel); !found.passed())
             return found.text();
     }
     return RepairCopyIndexes(file, cancel);
@@ -527,6 +532,23 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
                 found.brokenIndexes.append(t.index);
         }
     return found;
+}
+
+QStringList DamagedSearchIndexes(const QString& file)
+{
+    QString error;
+    sqlite3* handle = OpenForCheck(file, &error);
+    if (!handle)
+        return {};
+    const auto close = qScopeGuard([handle] { sqlite3_close_v2(handle); });
+    sqlite3_busy_timeout(handle, BusyTimeoutMs);
+    try {
+        const auto holding = forkguard::HoldForks();
+        substring::RegisterTokenizer(handle);
+        return substring::DamagedIndexes(handle);
+    } catch (const DbError&) {
+        return {};
+    }
 }
 
 qint64 ChangeCount(Db& db)

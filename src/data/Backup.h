@@ -17,7 +17,7 @@ struct sqlite3;
 struct CopyOptions {
     // Pages copied in one step; between two steps other connections read and write as usual.
     int pagesPerStep = 2048;
-    // Check the finished copy (quick_check) before its name replaces the previous one. A copy that
+    // Check the finished copy (CheckCopy) before its name replaces the previous one. A copy that
     // is not checked here is checked later, in the background (see BackupJob).
     bool check = false;
     // Filled with what the check found when the copy failed its check.
@@ -40,7 +40,7 @@ struct CopyOptions {
 // was full) leaves the previous target as it was and no side file (CopySideSuffixes).
 CopyResult CopyFileOnline(const QString& source, const QString& target, const CopyOptions& options = {});
 
-// CheckOpenFile to the depth of every page, of a copy on a read-only connection of its own (a server's
+// CheckOpenFile to the depth of every page and index entry, of a copy on a read-only connection of its own (a server's
 // dump: its table of contents), then RepairCopyIndexes. Empty when the copy is sound; otherwise what was found (a file that cannot be
 // opened counts as unsound). A cancelled check answers CheckCancelled().
 QString CheckCopy(const QString& file, const std::atomic<bool>* cancel = nullptr);
@@ -96,6 +96,11 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
 // wrong. Read-only: nothing is written into the file, except that a save cut short (a hot journal beside
 // it) is rolled back first, as SQLite does at any connection that may write (RollBackHotJournal).
 QString CheckDataFile(const QString& file, schema::DbFile kind = schema::DbFile::Main);
+
+// The search indexes of a data file that do not answer or do not find their rows
+// (substring::DamagedIndexes), tried on a read-only connection of its own, which waits for another
+// connection's write as the program's own do. Empty also when the file cannot be read here.
+QStringList DamagedSearchIndexes(const QString& file);
 
 // The change count of the books (数据变更.次数, counted by triggers on every table, on every
 // connection of every station); 0 when the file has no count.

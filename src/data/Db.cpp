@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSqlDriver>
 #include <QRegularExpression>
@@ -364,6 +365,33 @@ void Db::upgradeEarlierFile()
     tx.commit();
 }
 
+void Db::remakeSearchIndexes(const QStringList& indexes)
+{
+    if (indexes.isEmpty() || onServer())
+        return;
+    {
+        Transaction tx(*this);
+        substring::RemakeIndexes(NativeHandle(database()), indexes);
+        tx.commit();
+    }
+    // A big table's index is left to the fill, which runs beside the operator's work (one that ended
+    // already is started again).
+    if (substring::Filling(*this)) {
+        m_indexFill.reset();
+        m_indexFill = substring::FillInBackground(*this);
+    }
+    substring::NoteIndexesRemade(indexes);
+}
+
+void Db::refuseWrites(const QString& text)
+{
+    m_writesRefused = text;
+    if (text.isEmpty() || onServer())
+        return;
+    // Whatever way a write takes, the connection itself refuses it.
+    execOn(database(), u"PRAGMA query_only = 1"_s, {});
+}
+
 void Db::remakeIndexes(const QStringList& indexes)
 {
     // Every other index is left as it is: only these were found answering no search.
@@ -374,7 +402,7 @@ void Db::remakeIndexes(const QStringList& indexes)
     Transaction tx(*this);
     const QStringList remade = substring::RepairIndexes(NativeHandle(database()), others);
     tx.commit();
-    qWarning("data file: search indexes made afresh: %s", qPrintable(remade.join(u", "_s)));
+    substring::NoteIndexesRemade(remade);
 }
 
 Db::Db(const ConnectionSettings& settings, const QString& connectionName, schema::DbFile kind)
@@ -526,7 +554,7 @@ void Db::openServer(schema::DbFile kind)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         if (lost)
-            throw DbError(u"无法连接数据库服务器：%1"_s.arg(shown), failure);
+            throw server::ServerUnreachable(u"无法连接数据库服务器：%1"_s.arg(shown), failure);
         throw DbError(u"数据库服务器上的 %1 不是本系统的数据库。"_s.arg(shown), failure);
     }
     // Books made by an earlier build get the search indexes, the sort indexes ending with the key, the
@@ -657,6 +685,8 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
     // A write outside an operation's transaction waits for the shop's write lock on a server too, as
     // it waits for the file's on a data file: it never lands between another station's check and write.
     static const QRegularExpression write(u"^\\s*(INSERT|UPDATE|DELETE)\\b"_s, QRegularExpression::CaseInsensitiveOption);
+    if (!m_writesRefused.isEmpty() && m_depth == 0 && write.match(sql).hasMatch())
+        throw DbError(m_writesRefused);
     if (m_depth == 0 && (onServer() || m_indexFill) && write.match(sql).hasMatch()) {
         if (!onServer()) {
             // The index fill's next slice waits for this write instead of keeping it waiting.
@@ -678,7 +708,28 @@ QSqlQuery Db::onConnection(const QString& sql, const QVariantList& params)
     try {
         return execOn(database(), sql, params);
     } catch (const DbError& e) {
-        if (!onServer() || !server::ConnectionLost(database(), e.detail()))
+        if (!onServer()) {
+            // A search index holds nothing but what its table holds: one that a search finds damaged
+            // is made afresh from its table, the operator is told, and the search runs once more. Only
+            // outside an operation, whose other writes would go with the rollback, and never while
+            // the books take no writes.
+            if (m_depth > 0 || m_remaking || !m_writesRefused.isEmpty() || !e.detail().contains(u"malformed"_s))
+                throw;
+            QStringList named;
+            for (const substring::IndexedTable& t : substring::IndexedTables())
+                if (sql.contains(t.index))
+                    named.append(t.index);
+            if (named.isEmpty())
+                throw;
+            const QScopedValueRollback remaking(m_remaking, true);
+            try {
+                remakeSearchIndexes(named);
+            } catch (const DbError&) {
+                throw e;
+            }
+            return execOn(database(), sql, params);
+        }
+        if (!server::ConnectionLost(database(), e.detail()))
             throw;
         m_lost = true;
         const DbError lost(u"与数据库服务器的连接断开了，这次操作没有完成。下一次操作时将重新连接。"_s, e.detail());
@@ -886,6 +937,8 @@ void Db::run(const QString& statement) { onConnection(statement, {}); }
 
 Transaction::Transaction(Db& db, Commit commit) : m_db(db), m_level(db.m_depth)
 {
+    if (!m_db.m_writesRefused.isEmpty())
+        throw DbError(m_db.m_writesRefused);
     if (m_level == 0) {
         m_db.reconnectIfLost();
         QStringList begin = m_db.dialect().beginWrite();

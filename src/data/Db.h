@@ -82,6 +82,16 @@ public:
     void requireTransaction(const char* operation) const;
     // Stops the search index fill this connection started, if it runs (StopIndexFill).
     void stopIndexFill();
+    // Makes the data file's search indexes named afresh from their tables (substring::RemakeIndexes)
+    // in one transaction, a big table's then filled in the background as a new index is, and tells the
+    // operator (substring::NoteIndexesRemade). Throws DbError.
+    void remakeSearchIndexes(const QStringList& indexes);
+    // The books were found damaged in a way that writing on would spread (an index that no longer
+    // matches its table lets a second row take a key that is already there): from now on this connection
+    // takes no writes, and every operation that would write is refused with `text` (DbError). Empty
+    // while the books write as usual.
+    void refuseWrites(const QString& text);
+    const QString& writesRefused() const { return m_writesRefused; }
 
 private:
     friend class Transaction;
@@ -112,6 +122,8 @@ private:
     bool m_lost = false; // the server connection broke; reopened by the next operation
     bool m_beside = false; // a connection of a thread of its own (Beside)
     bool m_customerTrades = true;
+    QString m_writesRefused;
+    bool m_remaking = false; // making search indexes afresh after a search met their damage
     QStringList m_foldedKeys;
     // The main data file's stations lock (data/StationLock.h), held shared while this connection is open.
     std::unique_ptr<SideFileLock> m_stations;

@@ -27,3 +27,8 @@ public:
 private:
     QString m_detail;
 };
+
+// The error as one line for the operator, as the command-line tools print it: what failed and, where
+// the server or the engine gave a reason, its first line in brackets (the lines after it, and Qt's
+// driver text, only repeat or pad it).
+QString OneLine(const DbError& e);

@@ -235,7 +235,7 @@ QSqlDatabase Open(const QString& connectionName, const QString& uri, const QStri
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw DbError(u"无法连接数据库服务器：%1"_s.arg(uri.trimmed()), detail);
+        throw ServerUnreachable(u"无法连接数据库服务器：%1"_s.arg(uri.trimmed()), detail);
     }
     // A station that waits this long for another's write (or a statement for a lock) gives up and says
     // the data is busy, rather than hang; an operation's writes take a moment.

@@ -31,8 +31,17 @@ bool IsServerAddress(const QString& text);
 // value that cannot be passed on safely.
 Address ParseAddress(const QString& uri);
 
+// The server could not be reached: no connection was made (the server is down, the address or the
+// login is wrong), or the one made broke off while the books were being opened. Any other DbError of
+// an open means the server answered and refused.
+class ServerUnreachable : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Opens a connection of the given name to the server, as the address's user or as the login given;
-// throws DbError with the server's reason.
+// throws ServerUnreachable with the server's reason when no connection is made, DbError for an address
+// it does not take.
 QSqlDatabase Open(const QString& connectionName, const QString& uri, const QString& login = {});
 
 // A statement with values for a server, as one text: each ? placeholder outside quotes and comments

@@ -366,6 +366,145 @@ bool Usable(sqlite3* handle, const IndexedTable& t)
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
+bool FindsItsRows(sqlite3* handle, const IndexedTable& t)
+{
+    // Answers the statement's first row as texts (nothing: no row); false: the statement failed.
+    const auto row = [handle](const QString& sql, std::initializer_list<qint64> values, QList<QByteArray>& out) {
+        out.clear();
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &q, nullptr) != SQLITE_OK)
+            return false;
+        int i = 0;
+        for (const qint64 v : values)
+            sqlite3_bind_int64(q, ++i, v);
+        const int rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(q); ++c)
+                out.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q, c)), sqlite3_column_bytes(q, c)));
+        sqlite3_finalize(q);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+    QList<QByteArray> values;
+    if (!row(u"SELECT coalesce(max(rowid), 0) FROM "_s + quoted(t.table), {}, values) || values.isEmpty())
+        return false;
+    qint64 last = values[0].toLongLong();
+    // While it is being filled the index holds the rows up to its mark only.
+    if (!row(u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '%1'"_s.arg(t.index + u"_fill"_s), {}, values))
+        return false;
+    if (!values.isEmpty()) {
+        if (!row(u"SELECT done FROM "_s + fillTable(t), {}, values))
+            return false;
+        if (!values.isEmpty())
+            last = std::min(last, values[0].toLongLong());
+    }
+    if (last <= 0)
+        return true;
+    QStringList texts;
+    for (const QString& c : t.columns)
+        texts.append(u"coalesce(%1, '')"_s.arg(quoted(c)));
+    const QString sample = u"SELECT rowid, %1 FROM %2 WHERE rowid >= ? AND rowid <= ? ORDER BY rowid LIMIT 1"_s.arg(
+        texts.join(u", "_s), quoted(t.table));
+    const QString lookup = u"SELECT 1 FROM %1 WHERE %1 MATCH ? AND rowid = ?"_s.arg(quoted(t.index));
+    constexpr qint64 Samples = 24;
+    qint64 next = 1;
+    for (qint64 i = 0; i < Samples && next <= last; ++i) {
+        const qint64 from = std::max(next, 1 + (last - 1) * i / (Samples - 1));
+        if (!row(sample, {from, last}, values))
+            return false;
+        if (values.isEmpty())
+            break;
+        const qint64 rowid = values[0].toLongLong();
+        next = rowid + 1;
+        // The first characters of the first column with text, up to a NUL as the tokenizer reads
+        // them, asked for as a search asks (MatchQuery): their overlapping triples, or each of them in a
+        // text of fewer than three. Several terms to a row reach more of the index's pages.
+        QList<QByteArray> terms;
+        for (qsizetype c = 1; c < values.size() && terms.isEmpty(); ++c) {
+            const QByteArray& text = values[c];
+            const qsizetype length = text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0');
+            // Where each of the first eight characters begins, and where the last of them ends.
+            QList<qsizetype> starts;
+            qsizetype at = 0;
+            while (at < length && starts.size() < 8) {
+                starts.append(at);
+                at += charLength(static_cast<unsigned char>(text[at]), int(length - at));
+            }
+            const qsizetype count = starts.size();
+            starts.append(at);
+            const qsizetype width = count >= 3 ? 3 : 1;
+            for (qsizetype k = 0; k + width <= count; ++k)
+                terms.append(text.mid(starts[k], starts[k + width] - starts[k]));
+        }
+        if (terms.isEmpty())
+            continue;
+        QByteArray match;
+        for (const QByteArray& term : std::as_const(terms))
+            match += (match.isEmpty() ? "\"" : " AND \"") + QByteArray(term).replace('"', "\"\"") + '"';
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(handle, lookup.toUtf8().constData(), -1, &q, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_bind_text(q, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(q, 2, rowid);
+        const int rc = sqlite3_step(q);
+        sqlite3_finalize(q);
+        if (rc != SQLITE_ROW)
+            return false;
+    }
+    return true;
+}
+
+QStringList DamagedIndexes(sqlite3* handle)
+{
+    QStringList damaged;
+    for (const IndexedTable& t : IndexedTables()) {
+        sqlite3_stmt* q = nullptr;
+        bool present = false;
+        if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1, &q, nullptr) == SQLITE_OK) {
+            const QByteArray name = t.index.toUtf8();
+            sqlite3_bind_text(q, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            present = sqlite3_step(q) == SQLITE_ROW;
+        }
+        sqlite3_finalize(q);
+        // A file of a build before the indexes: its open makes them.
+        if (present && (!Usable(handle, t) || !FindsItsRows(handle, t)))
+            damaged.append(t.index);
+    }
+    return damaged;
+}
+
+namespace {
+std::mutex noticeMutex;
+std::function<void(const QString&)> remadeNotice;
+} // namespace
+
+QString IndexesRemadeText(const QStringList& indexes)
+{
+    QStringList tables;
+    for (const IndexedTable& t : IndexedTables())
+        if (indexes.contains(t.index))
+            tables.append(t.table);
+    return u"数据文件中%1的搜索索引已经损坏，搜索会找不到记录或者出错。系统已经按数据表把它重新建立，账目没有受到影响。"_s.arg(
+        tables.join(u"、"_s));
+}
+
+void SetIndexesRemadeNotice(std::function<void(const QString& text)> notice)
+{
+    const std::lock_guard lock(noticeMutex);
+    remadeNotice = std::move(notice);
+}
+
+void NoteIndexesRemade(const QStringList& indexes)
+{
+    qWarning("data file: search indexes made afresh: %s", qPrintable(indexes.join(u", "_s)));
+    std::function<void(const QString&)> notice;
+    {
+        const std::lock_guard lock(noticeMutex);
+        notice = remadeNotice;
+    }
+    if (notice && !indexes.isEmpty())
+        notice(IndexesRemadeText(indexes));
+}
+
 namespace {
 
 // Sets an index's own records back to those of an empty index, for an index too damaged to open.
@@ -432,7 +571,10 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
         if (!opened)
             ResetIndex(handle, t);
         // The index checks itself against its own structure; a failure is reported as corruption.
-        const int rc = opened ? run(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(quoted(t.index))) : SQLITE_CORRUPT;
+        int rc = opened ? run(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(quoted(t.index))) : SQLITE_CORRUPT;
+        // The own check does not follow the way a search takes to the terms: that is tried on a few rows.
+        if (rc == SQLITE_OK && !FindsItsRows(handle, t))
+            rc = SQLITE_CORRUPT;
         if (rc == SQLITE_OK)
             continue;
         if ((rc & 0xFF) != SQLITE_CORRUPT)
@@ -462,7 +604,7 @@ QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh)
     return rebuilt;
 }
 
-void RemakeIndexes(sqlite3* handle)
+void RemakeIndexes(sqlite3* handle, const QStringList& only)
 {
     const auto failed = [handle](const QString& what) {
         return DbError(u"数据库操作失败。"_s, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)));
@@ -489,6 +631,8 @@ void RemakeIndexes(sqlite3* handle)
             throw failed(sql);
     };
     for (const IndexedTable& t : IndexedTables()) {
+        if (!only.isEmpty() && !only.contains(t.index))
+            continue;
         // An index of an earlier definition, or none, is made afresh by the open anyway.
         if (value(u"SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, t.index).toString() != createSql(t))
             continue;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -142,6 +143,21 @@ void FillAtOnceUpTo(qint64 rows);
 // Whether the index answers a search at all: false when its settings or structure record are
 // unreadable, which fails every search and every write of its table.
 bool Usable(sqlite3* handle, const IndexedTable& t);
+// Whether the index finds a few rows of its table, spread over it, each by the first characters of its
+// own text (the rows up to its fill mark while it is being filled). The index's own check passes an
+// index that lost its table of leaf pages (the terms are all there, but no search reaches them), and
+// every search of its table then answers nothing; one that lost leaves fails as it is read. A few
+// lookups, cheap enough for the start's check. False also when the index cannot be read.
+bool FindsItsRows(sqlite3* handle, const IndexedTable& t);
+// The indexes of the file that fail either test (Usable, FindsItsRows), on a connection with the
+// tokenizer; read-only.
+QStringList DamagedIndexes(sqlite3* handle);
+// The operator's words for search indexes made afresh, by the tables they serve.
+QString IndexesRemadeText(const QStringList& indexes);
+// Where the data layer tells the operator that it made search indexes afresh (the main window installs
+// it); without one it is only logged.
+void SetIndexesRemadeNotice(std::function<void(const QString& text)> notice);
+void NoteIndexesRemade(const QStringList& indexes);
 
 // Runs the own check of every index the file holds (FTS5 'integrity-check', which sees what SQLite's
 // integrity_check does not: the index's own structure) and makes afresh, from its table, each one
@@ -150,10 +166,11 @@ bool Usable(sqlite3* handle, const IndexedTable& t);
 // transaction. Answers the indexes made afresh; throws DbError when a check or a rebuild could not run
 // (the file busy or full, the work interrupted).
 QStringList RepairIndexes(sqlite3* handle, const QStringList& fresh = {});
-// Empties every index the file holds and fills it anew from its table, or leaves it to be filled after
-// the open as a new index of that size is: for a file that comes from elsewhere, whose indexes' own
-// check does not see every damage (a changed byte may leave the check passing and a search finding
-// nothing). Same connection and transaction as RepairIndexes. Throws DbError.
-void RemakeIndexes(sqlite3* handle);
+// Empties every index the file holds (or only those named in `only`) and fills it anew from its
+// table, or leaves it to be filled after the open as a new index of that size is: for a file that
+// comes from elsewhere, whose indexes' own check does not see every damage (a changed byte may leave
+// the check passing and a search finding nothing), and for indexes of the books found damaged. Same
+// connection and transaction as RepairIndexes. Throws DbError.
+void RemakeIndexes(sqlite3* handle, const QStringList& only = {});
 
 } // namespace substring

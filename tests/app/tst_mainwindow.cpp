@@ -2,6 +2,7 @@
 // and the close, and the timer.
 
 #include "EnterKeys.h"
+#include "IndexCheck.h"
 #include "MainWindowDriver.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
@@ -28,9 +29,13 @@
 #include "common/IniFile.h"
 #include "common/ShellWidget.h"
 #include "common/TForm_waiting.h"
+#include "customers/CustomerEditing.h"
+#include "customers/CustomerList.h"
 #include "data/Backup.h"
 #include "data/BackgroundCount.h"
 #include "data/DateText.h"
+#include "data/DbError.h"
+#include "data/SubstringIndex.h"
 #include "reports/StatRankings.h"
 #include "trade/TForm_reg.h"
 
@@ -51,6 +56,10 @@
 #include <atomic>
 #include <cstdio>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +104,52 @@ const MainFunction& target(const MainFunction& f)
     if (const auto it = steps.find(f.item); it != steps.end())
         return *FindMainFunction(*it);
     return f;
+}
+
+// The root pages of two indexes swapped in the file's schema, as a tool with writable_schema (or a
+// disk that wrote a page of the schema astray) leaves them: each index's pages sound, but another's.
+QString SwapIndexRoots(const QString& file, const QString& one, const QString& other)
+{
+    const QString name = u"swap-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            problem = db.lastError().text();
+        QSqlQuery q(db);
+        const auto root = [&q](const QString& index) {
+            q.prepare(u"SELECT rootpage FROM sqlite_schema WHERE name = ?"_s);
+            q.addBindValue(index);
+            return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+        };
+        const qint64 a = root(one);
+        const qint64 b = root(other);
+        if (problem.isEmpty() && (a == 0 || b == 0))
+            problem = u"no such index"_s;
+        const QStringList statements{u"PRAGMA writable_schema = ON"_s,
+                                     u"UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'"_s.arg(b).arg(one),
+                                     u"UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'"_s.arg(a).arg(other),
+                                     u"PRAGMA writable_schema = OFF"_s};
+        for (const QString& statement : statements)
+            if (problem.isEmpty() && !q.exec(statement))
+                problem = statement + u": "_s + q.lastError().text();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
+}
+
+// The customers the directory's search by 网名 lists.
+QStringList CustomersFound(const QString& typed)
+{
+    const customers::CustomerListQuery query = customers::SearchCustomers({}, u"按网名查询"_s, typed);
+    QStringList found;
+    QSqlQuery rows = MainDb().exec(query.select(u"客户.网名"_s), query.params);
+    while (rows.next())
+        found << rows.value(0).toString();
+    return found;
 }
 
 } // namespace
@@ -513,6 +568,120 @@ private Q_SLOTS:
         QTRY_COMPARE(msg->infoTexts().size(), 1);
         QVERIFY2(msg->infoTexts().at(0).startsWith(u"备份文件 "_s + backup), qPrintable(msg->infoTexts().at(0)));
         QVERIFY(TakeFailedChecks(dir->path()).isEmpty()); // told once
+    }
+
+    // Books whose unique index of 网名 holds another index's pages open at the start (its check reads
+    // only the schema's pages). The start's check in the background finds it in the start copy: the
+    // operator is told what is damaged and which backup to restore, the last good start copy stays,
+    // nothing more is written (no second customer under a 网名 already there) and no exit backup of
+    // the damaged books is made. Both kinds of journal.
+    void damagedBooksFoundByTheStartsCheck_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("local, write-ahead log") << false;
+        QTest::newRow("shared path, rollback journal") << true;
+    }
+
+    void damagedBooksFoundByTheStartsCheck()
+    {
+        QFETCH(bool, shared);
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        dir->db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('aaa', '甲'), ('bbb', '乙')"_s);
+        // Yesterday's start copy, of the sound books.
+        QCOMPARE(MakeStartCopy(dir->db(), dir->path()), CopyResult::Done);
+        const QString startCopy = dir->file(u"_qvrl.bak"_s);
+        const QByteArray goodCopy = Contents(startCopy);
+        CloseDataConnections();
+        QCOMPARE(SwapIndexRoots(DbPath, u"ux_客户_网名"_s, u"ix_客户_姓名"_s), QString());
+        ConnStr.shared = shared;
+        SetDataConnections(ConnStr, RefConnStr);
+
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QVERIFY(Form_main->startupDone());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
+        QTRY_VERIFY(!msg->infoTexts().isEmpty());
+        const QString told = msg->infoTexts().join(u'\n');
+        for (const QString& words : {u"数据文件 "_s + QDir::toNativeSeparators(DbPath) + u" 已经损坏"_s, u"ux_客户_网名"_s,
+                                     u"不再保存任何修改"_s, u"恢复最近一次完好的备份："_s + QDir::toNativeSeparators(startCopy)})
+            QVERIFY2(told.contains(words), qPrintable(told));
+        QCOMPARE(Contents(startCopy), goodCopy);
+
+        customers::CustomerRecord again;
+        again.details.netName = u"aaa"_s;
+        bool refused = false;
+        try {
+            customers::SaveCustomer(MainDb(), CurrentSession(), again, {});
+        } catch (const AppError& e) {
+            refused = e.message().contains(u"已经损坏"_s);
+        }
+        QCOMPARE(MainDb().scalar(u"SELECT count(*) FROM 客户 NOT INDEXED WHERE 网名 = 'aaa'"_s).toInt(), 1);
+        QVERIFY(refused);
+
+        msg->answer(true); // 确定退出吗？
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        FinishExitBackup();
+        QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
+        QCOMPARE(Contents(startCopy), goodCopy);
+    }
+
+    // A search index that lost pages of its terms, or its table of pages (whose own check still passes),
+    // while the day's start copy was made already: the start's look at the indexes finds it, the index is
+    // made afresh and the operator told, and the directory's search finds each customer again.
+    void damagedSearchIndexMadeAfreshAtTheStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("shared");
+        for (const QString& damage : {u"half the leaves"_s, u"page table emptied"_s}) {
+            QTest::addRow("%s, local", qPrintable(damage)) << damage << false;
+            QTest::addRow("%s, shared path", qPrintable(damage)) << damage << true;
+        }
+    }
+
+    void damagedSearchIndexMadeAfreshAtTheStart()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, shared);
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        const auto netName = [](int i) { return u"%1客%2"_s.arg(i * 7919 % 99991).arg(i); };
+        {
+            Transaction tx(dir->db());
+            for (int i = 0; i < 3000; ++i)
+                dir->db().exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {netName(i)});
+            tx.commit();
+        }
+        // Today's start copy is there: the start copies nothing.
+        QCOMPARE(MakeStartCopy(dir->db(), dir->path()), CopyResult::Done);
+        {
+            QFile day(dir->file(u"_qvrl.bak.day"_s));
+            QVERIFY(day.open(QIODevice::WriteOnly));
+            day.write(DateText(FixedNow.date()).toUtf8() + '\n');
+        }
+        CloseDataConnections();
+        if (damage == u"half the leaves"_s)
+            QCOMPARE(indextest::DropHalfTheLeaves(DbPath, u"客户_fts"_s), QString());
+        else
+            QCOMPARE(indextest::EmptyPageTable(DbPath, u"客户_fts"_s), QString());
+        ConnStr.shared = shared;
+        SetDataConnections(ConnStr, RefConnStr);
+
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
+        QTRY_COMPARE(msg->infoTexts(), QStringList{substring::IndexesRemadeText({u"客户_fts"_s})});
+        QStringList wrong;
+        for (int i = 0; i < 3000; i += 100) {
+            try {
+                if (const QStringList found = CustomersFound(netName(i)); found != QStringList{netName(i)})
+                    wrong << netName(i) + u": "_s + found.join(u", "_s);
+            } catch (const DbError& e) {
+                wrong << netName(i) + u": "_s + e.message();
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QCOMPARE(indextest::IndexProblem(DbPath), QString());
+        QCOMPARE(msg->infoTexts().size(), 1); // told once
     }
 
     // A check that failed in an earlier run whose job could not tell it is told at the start.

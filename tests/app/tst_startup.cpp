@@ -189,11 +189,13 @@ private Q_SLOTS:
         QTest::newRow("Flag 2 is network mode too") << u"[datemode]\nflag=2\npath=%NET%\n"_s << true << true
             << QList<bool>{} << QStringList{UseServer} << false << true << u"2"_s;
         // A server that cannot be reached is a missing shared file: the same messages and offer.
-        QTest::newRow("server unreachable, OK") << u"[DateMode]\nFlag=1\nPath=postgresql:///books?host=%NET%\n"_s
+        QTest::newRow("server unreachable, OK") << u"[DateMode]\nFlag=1\nPath=postgresql:///books?host=/nonexistent/quorvel-socket\n"_s
             << false << true << QList<bool>{true} << QStringList{ConnectFailed, AskLocal, LocalSet} << true << false << u"0"_s;
-        QTest::newRow("server address with a password, Cancel")
+        // An address the program does not take is no server out of reach: said as it is, without the
+        // offer of local mode.
+        QTest::newRow("server address with a password")
             << u"[DateMode]\nFlag=1\nPath=postgresql://shop:secret@localhost/books\n"_s << false << true
-            << QList<bool>{false} << QStringList{ConnectFailed, AskLocal} << true << true << u"1"_s;
+            << QList<bool>{} << QStringList{u"数据库服务器的地址有误：地址里不能写口令，请写在 ~/.pgpass 中"_s} << true << true << u"1"_s;
         QTest::newRow("shared file missing, OK") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << false << true
             << QList<bool>{true} << QStringList{ConnectFailed, AskLocal, LocalSet} << true << false << u"0"_s;
         QTest::newRow("shared file missing, Cancel") << u"[DateMode]\nFlag=1\nPath=%NET%\n"_s << false << true

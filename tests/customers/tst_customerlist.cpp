@@ -1,13 +1,18 @@
 // The customer directory's rows: the trees' bases, the search modes and the blacklist view, as the
 // one query value every list-wide command takes.
 
+#include "IndexCheck.h"
 #include "ShopFixture.h"
 #include "TestRegistry.h"
+
+#include "common/Globals.h"
 
 #include "customers/CustomerList.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/SubstringIndex.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -152,6 +157,54 @@ private Q_SLOTS:
                  (QStringList{u"ann"_s, u"d'Arcy"_s}));
         QCOMPARE(names(db, customers::CustomersOf({CustomerBase::Level, u"金卡"_s})), (QStringList{u"ann"_s, u"cat"_s}));
         QCOMPARE(names(db, customers::BlacklistedCustomers()), (QStringList{u"bob"_s, u"cat"_s}));
+    }
+
+    // Pages of the customers' search index lost while the books are open (a failing disk): the search
+    // that meets the damage has the index made afresh from the table and says so once, and every search
+    // answers as the table holds, on both kinds of journal.
+    void searchMeetsADamagedIndex_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("local, write-ahead log") << false;
+        QTest::newRow("shared path, rollback journal") << true;
+    }
+
+    void searchMeetsADamagedIndex()
+    {
+        QFETCH(bool, shared);
+        ShopFixture shop;
+        if (shop.db().onServer())
+            QSKIP("a data file's search index");
+        CloseDataConnections();
+        ConnStr.shared = shared;
+        SetDataConnections(ConnStr, RefConnStr);
+        Db& db = MainDb();
+        const auto netName = [](int i) { return u"%1客%2"_s.arg(i * 7919 % 99991).arg(i); };
+        {
+            Transaction tx(db);
+            for (int i = 0; i < 3000; ++i)
+                db.exec(u"INSERT INTO 客户 (网名) VALUES (?)"_s, {netName(i)});
+            tx.commit();
+        }
+        QStringList told;
+        substring::SetIndexesRemadeNotice([&told](const QString& text) { told << text; });
+        const auto quiet = qScopeGuard([] { substring::SetIndexesRemadeNotice({}); });
+        QCOMPARE(indextest::DropHalfTheLeaves(DbPath, u"客户_fts"_s), QString());
+
+        QStringList wrong;
+        for (int i = 0; i < 3000; i += 100) {
+            try {
+                const QStringList found = names(db, customers::SearchCustomers({}, u"按网名查询"_s, netName(i)));
+                if (found != QStringList{netName(i)})
+                    wrong << netName(i) + u": "_s + found.join(u", "_s);
+            } catch (const DbError& e) {
+                wrong << netName(i) + u": "_s + e.message();
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QCOMPARE(told, QStringList{substring::IndexesRemadeText({u"客户_fts"_s})});
+        QCOMPARE(told.first(), u"数据文件中客户的搜索索引已经损坏，搜索会找不到记录或者出错。系统已经按数据表把它重新建立，账目没有受到影响。"_s);
+        QCOMPARE(indextest::IndexProblem(DbPath), QString());
     }
 
     // The list pages its rows: no cut at 5000, whatever the search.

@@ -57,4 +57,19 @@ inline QString DamageIndex(const QString& file, const QString& index)
     return RunOn(file, {QStringLiteral("DELETE FROM %1_data WHERE id = (SELECT max(id) FROM %1_data)").arg(index)}, false);
 }
 
+// Every other of the index's pages of terms is lost (its settings and structure records stay): the
+// searches that reach a lost page fail as a damaged file does.
+inline QString DropHalfTheLeaves(const QString& file, const QString& index)
+{
+    return RunOn(file, {QStringLiteral("DELETE FROM %1_data WHERE id IN (SELECT id FROM (SELECT id, row_number() OVER "
+                                       "(ORDER BY id) AS n FROM %1_data WHERE id > 10) WHERE n % 2 = 0)").arg(index)},
+                 false);
+}
+
+// The index's table of pages is emptied: its own check passes, and no search reaches its terms.
+inline QString EmptyPageTable(const QString& file, const QString& index)
+{
+    return RunOn(file, {QStringLiteral("DELETE FROM %1_idx").arg(index)}, false);
+}
+
 } // namespace indextest
