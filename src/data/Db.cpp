@@ -191,7 +191,7 @@ std::unique_ptr<Db> refDb;
 DbError failure(const QSqlQuery& q)
 {
     if (q.lastError().nativeErrorCode() == u"55P03"_s)
-        return DbError(u"数据正忙（另一台电脑正在保存数据），请稍后再试。"_s, q.lastError().text());
+        return DbError(StationSavingText, q.lastError().text());
     return DbError(u"数据库操作失败。"_s, q.lastError().text());
 }
 
