@@ -97,11 +97,49 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
 fi
 
+# Another package manager may be at work (a fresh desktop runs its first upgrades at the first login):
+# apt then waits for its locks instead of failing at once. apt takes them with fcntl, so a lock is seen
+# as held by its entry in /proc/locks (flock(1) and its -n do not see such locks; any user may read the
+# list, so this works through sudo too).
+lock_wait=1800
+lock_held() {
+    [ -e "$1" ] || return 1
+    local inode dev
+    inode=$(stat -c %i "$1") && dev=$((16#$(stat -c %D "$1"))) || return 1
+    # "1: POSIX  ADVISORY  WRITE 1234 fe:00:405102 0 EOF"; a waiter's line has "->" and is not a holder.
+    grep -qE "^[0-9]+: +(POSIX|OFDLCK) +ADVISORY +WRITE +[^ ]+ $(printf '%02x:%02x' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00)))):$inode " /proc/locks 2>/dev/null
+}
+# Says once that it waits, then waits until the lock is let go (at most lock_wait seconds, after which
+# apt says what holds it).
+wait_for_lock() {
+    local waited=0
+    while lock_held "$1" && [ $waited -lt $lock_wait ]; do
+        if [ $waited -eq 0 ]; then
+            echo "正在等待另一个软件包管理程序结束（它占用着 $1）… / Waiting for another package manager to finish (it holds $1)..."
+        fi
+        sleep 2
+        waited=$((waited + 2))
+    done
+}
+# apt-get update takes the lists' lock, for which apt's own wait (DPkg::Lock::Timeout) does not wait: it
+# is waited for here, and an update that lost the race for it is tried again.
+update_lists() {
+    local lists=/var/lib/apt/lists/lock deadline=$((SECONDS + lock_wait))
+    wait_for_lock "$lists"
+    until "${as_root[@]}" apt-get -q -o DPkg::Lock::Timeout=$lock_wait update; do
+        if ! lock_held "$lists" || [ $SECONDS -ge $deadline ]; then
+            return 1
+        fi
+        wait_for_lock "$lists"
+    done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    "${as_root[@]}" apt-get update -q
-    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    update_lists
+    wait_for_lock /var/lib/dpkg/lock-frontend
+    "${as_root[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=$lock_wait "${missing[@]}"
 fi
 
 # Through /etc/locale.gen, so that a later locale-gen (the package's own, at an upgrade) keeps them.

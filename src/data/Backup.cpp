@@ -454,11 +454,20 @@ sqlite3* OpenForCheck(const QString& path, QString* error)
         return nullptr;
     }
     HardenConnection(handle);
+    // Another station's save holds the file's lock for a moment: the check waits for it as the books'
+    // own connections do. A file read as it stands takes no lock (no station has it open: its log would
+    // be beside it), so there is nothing to wait for.
+    sqlite3_busy_timeout(handle, BusyTimeoutMs);
     return handle;
 }
 
-FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& shown, CheckDepth depth,
-                        const std::atomic<bool>* cancel)
+namespace {
+
+// Whether the connection's last statement failed on another station's lock held past the wait.
+bool lockedOut(sqlite3* handle) { return (sqlite3_errcode(handle) & 0xFF) == SQLITE_BUSY; }
+
+FileCheck checkOpen(sqlite3* handle, schema::DbFile kind, const QString& shown, CheckDepth depth,
+                    const std::atomic<bool>* cancel)
 {
     FileCheck found;
     const QString inFile = shown.isEmpty() ? QString() : u' ' + shown + u' ';
@@ -528,9 +537,31 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
             if (!present.contains(t.index.toCaseFolded()))
                 continue;
             const auto holding = forkguard::HoldForks();
-            if (!substring::Usable(handle, t))
+            if (!substring::Usable(handle, t)) {
+                // An index that another station's save kept from being read is not a broken one.
+                if (lockedOut(handle)) {
+                    found.brokenIndexes.clear();
+                    found.refusal = StationSavingText;
+                    return found;
+                }
                 found.brokenIndexes.append(t.index);
+            }
         }
+    return found;
+}
+
+} // namespace
+
+FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& shown, CheckDepth depth,
+                        const std::atomic<bool>* cancel)
+{
+    FileCheck found = checkOpen(handle, kind, shown, depth, cancel);
+    // A lock that another station's save held past the wait says nothing of the file: it is named as
+    // what it is, never as damage.
+    if (!found.passed() && found.refusal != StationSavingText && lockedOut(handle)) {
+        found = {};
+        found.refusal = StationSavingText;
+    }
     return found;
 }
 
@@ -541,7 +572,6 @@ QStringList DamagedSearchIndexes(const QString& file)
     if (!handle)
         return {};
     const auto close = qScopeGuard([handle] { sqlite3_close_v2(handle); });
-    sqlite3_busy_timeout(handle, BusyTimeoutMs);
     try {
         const auto holding = forkguard::HoldForks();
         substring::RegisterTokenizer(handle);

@@ -192,7 +192,10 @@ std::unique_ptr<Db> refDb;
 DbError failure(const QSqlQuery& q)
 {
     if (q.lastError().nativeErrorCode() == u"55P03"_s)
-        return DbError(u"数据正忙（另一台电脑正在保存数据），请稍后再试。"_s, q.lastError().text());
+        return DbError(StationSavingText, q.lastError().text());
+    // The same on a data file: SQLite's busy code, after the connection's wait (BusyTimeoutMs).
+    if (q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite && (q.lastError().nativeErrorCode().toInt() & 0xFF) == SQLITE_BUSY)
+        return DbError(StationSavingText, q.lastError().text());
     return DbError(u"数据库操作失败。"_s, q.lastError().text());
 }
 
@@ -515,6 +518,10 @@ void Db::openFile(schema::DbFile kind, Purpose purpose)
         QSqlDatabase::removeDatabase(m_name);
         // Stopped by the operator: not a file that cannot be opened, and the next open goes on.
         upgrade::ThrowWhenStopped();
+        // Another station held the lock past the wait: said as such ("数据正忙…"), not as a file that
+        // cannot be opened.
+        if (e.message().startsWith(u"数据正忙"_s))
+            throw;
         throw DbError(u"无法打开数据文件：%1"_s.arg(shown), e.detail());
     }
 }
@@ -594,7 +601,7 @@ QString RollBackHotJournal(const QString& path)
     HardenConnection(h);
     sqlite3_busy_timeout(h, BusyTimeoutMs);
     if (sqlite3_exec(h, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed();
+        return (sqlite3_errcode(h) & 0xFF) == SQLITE_BUSY ? StationSavingText : failed();
     return {};
 }
 
@@ -630,7 +637,9 @@ QStringList Db::checkOwnFile(const QString& path, schema::DbFile kind)
         throw DbError(u"数据文件 %1 所在的文件夹 %2 不能写入。"_s.arg(shown, QDir::toNativeSeparators(folder.filePath())));
 
     // A save cut short leaves its journal, which the read-only check below cannot put back.
-    if (const QString failed = RollBackHotJournal(path); !failed.isEmpty())
+    if (const QString failed = RollBackHotJournal(path); failed == StationSavingText)
+        throw DbError(StationSavingText, u"database is locked"_s);
+    else if (!failed.isEmpty())
         throw DbError(u"无法打开数据文件：%1"_s.arg(shown), failed);
 
     // Then read-only through SQLite, the check every file that comes in passes (CheckOpenFile): the
@@ -1162,7 +1171,7 @@ static bool CopyIsSound(const QString& file)
     bool sound = false;
     {
         QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        check.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        check.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
         check.setDatabaseName(file);
         if (check.open()) {
             HardenConnection(NativeHandle(check));

@@ -27,6 +27,8 @@ struct sqlite3;
 
 // How long a statement waits for another connection's lock before it fails.
 inline constexpr int BusyTimeoutMs = 5000;
+// What the operator is told when another station held the books' write lock for longer than that.
+inline const QString StationSavingText = QStringLiteral("数据正忙（另一台电脑正在保存数据），请稍后再试。");
 
 // The SQLite connection behind a data file's connection; nullptr for a server's.
 sqlite3* NativeHandle(const QSqlDatabase& db);

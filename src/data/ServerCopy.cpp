@@ -269,8 +269,13 @@ void openFile(Connection& c, const QString& file, bool readOnly)
     // Read as the check read it, without writing beside it: a copy in a folder that may not be written
     // is uploaded as well as one in a folder that may.
     const QString asItStands = readOnly ? AsItStandsUri(file) : QString();
+    // Another station's save is waited for as the books' own connections wait (a file read as it
+    // stands takes no lock).
+    const QString wait = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs);
     if (readOnly)
-        c.db.setConnectOptions(asItStands.isEmpty() ? u"QSQLITE_OPEN_READONLY"_s : u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
+        c.db.setConnectOptions(asItStands.isEmpty() ? u"QSQLITE_OPEN_READONLY;"_s + wait : u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;"_s + wait);
+    else
+        c.db.setConnectOptions(wait);
     c.db.setDatabaseName(asItStands.isEmpty() ? file : asItStands);
     if (!c.db.open())
         throw DbError(u"无法打开数据文件：%1"_s.arg(QDir::toNativeSeparators(file)), c.db.lastError().text());
@@ -283,6 +288,8 @@ void openFile(Connection& c, const QString& file, bool readOnly)
 void CopyUp(const QString& dataFile, const QString& uri)
 {
     const QString problem = CheckDataFile(dataFile);
+    if (problem == StationSavingText)
+        throw DbError(StationSavingText, u"database is locked"_s);
     if (!problem.isEmpty())
         throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(QDir::toNativeSeparators(dataFile)), problem);
     Connection file;

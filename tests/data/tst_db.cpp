@@ -1,6 +1,7 @@
 // Connections, statements and transactions of the data layer.
 
 #include "PlainConnection.h"
+#include "SecondProcess.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -904,6 +905,91 @@ private Q_SLOTS:
         char* error = nullptr;
         QVERIFY2(sqlite3_exec(h, sql, nullptr, nullptr, &error) == SQLITE_OK, error);
         std::raise(SIGKILL);
+    }
+
+    // Another station saving holds the file's write lock: on a shared path (rollback journal) while its
+    // commit writes the file, on a local file (WAL) while its last connection folds the log into the file
+    // as it closes. A start meanwhile waits for it as the books' own connections wait, and opens the books
+    // with what the station saved. A lock held past the wait is named as another station's save, not as
+    // damage, and neither the start nor the check of a file to restore or upload changes the books.
+    void startWaitsForAnotherStationsSave_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("shared path, lock let go") << true << true;
+        QTest::newRow("local file, lock let go") << false << true;
+        QTest::newRow("shared path, lock held past the wait") << true << false;
+        QTest::newRow("local file, lock held past the wait") << false << false;
+    }
+
+    void startWaitsForAnotherStationsSave()
+    {
+        QFETCH(bool, shared);
+        QFETCH(bool, letGo);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        Db({path, shared}, u"first"_s).exec(u"INSERT INTO 记事本 (主题) VALUES ('kept')"_s);
+
+        QProcess station;
+        const QString said = StartSecondProcess(station, u"QUORVEL_HOLD_WRITE_LOCK"_s, path,
+                                                {u"db"_s, u"holdWriteLock"_s}, u"held"_s);
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
+        const auto stop = qScopeGuard([&station] {
+            if (station.state() == QProcess::NotRunning)
+                return;
+            station.write("go\n");
+            station.closeWriteChannel();
+            station.waitForFinished(60000);
+        });
+        QCOMPARE(ReadOnlyRead(path) & 0xFF, SQLITE_BUSY);
+        const QByteArray before = BytesOf(path);
+
+        if (letGo) {
+            // The station lets go a moment after it is told: the start is waiting by then.
+            station.write("go\n");
+            QVERIFY(station.waitForBytesWritten(60000));
+            try {
+                Db db({path, shared}, u"t"_s);
+                QCOMPARE(db.scalar(u"SELECT group_concat(主题) FROM 记事本"_s).toString(), u"kept,station"_s);
+            } catch (const DbError& e) {
+                QFAIL(qPrintable(e.message() + u' ' + e.detail()));
+            }
+            QVERIFY(station.waitForFinished(60000));
+            QCOMPARE(station.exitCode(), 0);
+            return;
+        }
+        try {
+            Db db({path, shared}, u"t"_s);
+            QFAIL("opened while another station held the lock");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message() == StationSavingText, qPrintable(e.message() + u' ' + e.detail()));
+        }
+        QCOMPARE(CheckDataFile(path), StationSavingText);
+        QCOMPARE(BytesOf(path), before);
+        QVERIFY(!QFileInfo::exists(path + u"-journal"_s));
+    }
+
+    // The station of startWaitsForAnotherStationsSave: holds the file's write lock, as a save's commit
+    // holds it, until a line comes on its input; a moment later it saves a note and lets go.
+    void holdWriteLock()
+    {
+        const QByteArray path = qgetenv("QUORVEL_HOLD_WRITE_LOCK");
+        if (path.isEmpty())
+            QSKIP("started by startWaitsForAnotherStationsSave only");
+        sqlite3* h = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const auto close = qScopeGuard([h] { sqlite3_close_v2(h); });
+        char* error = nullptr;
+        // Kept for the whole connection: a file in WAL mode is then held as its last connection holds
+        // it while it closes; one in rollback-journal mode as a commit holds it.
+        QVERIFY2(sqlite3_exec(h, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, &error) == SQLITE_OK, error);
+        std::printf("held\n");
+        std::fflush(stdout);
+        char line[16];
+        QVERIFY(std::fgets(line, sizeof line, stdin));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        QVERIFY2(sqlite3_exec(h, "INSERT INTO 记事本 (主题) VALUES ('station'); COMMIT", nullptr, nullptr, &error) == SQLITE_OK, error);
     }
 
     // A data file's CHECK constraint or index expression that names a function of the program never

@@ -3,6 +3,7 @@
 // that it was copied. The cases on a server run only where QUORVEL_TEST_SERVER names one.
 
 #include "PlainConnection.h"
+#include "SecondProcess.h"
 #include "TestAppDir.h"
 #include "TestRegistry.h"
 
@@ -12,6 +13,7 @@
 #include "data/ServerDb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,6 +53,12 @@ Run RunTool(const QStringList& args)
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+QByteArray BytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The same server as `address`, another database and login.
@@ -363,6 +371,29 @@ private Q_SLOTS:
         QVERIFY(r.out.isEmpty());
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() == 1 && lines[0].contains(u"含有本系统不建立的"_s) && lines[0].contains(named), qPrintable(r.err));
+    }
+
+    // A data file that another station is saving (its write lock held past the wait) is not called
+    // damaged: the upload says that another station is saving and leaves the file as it was.
+    void uploadBesideAnotherStationsSave()
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(u"db17.mdb"_s);
+        CreateDataFile(file, schema::DbFile::Main);
+        QProcess station;
+        const QString said = StartSecondProcess(station, u"QUORVEL_HOLD_WRITE_LOCK"_s, file,
+                                                {u"db"_s, u"holdWriteLock"_s}, u"held"_s);
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
+        const auto stop = qScopeGuard([&station] {
+            station.write("go\n");
+            station.closeWriteChannel();
+            station.waitForFinished(60000);
+        });
+        const QByteArray before = BytesOf(file);
+        const Run r = RunTool({u"upload"_s, file, u"postgresql:///books?host=/nonexistent-quorvel&port=5433"_s});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(StationSavingText) && !r.err.contains(u"损坏"_s), qPrintable(r.err));
+        QCOMPARE(BytesOf(file), before);
     }
 
     // A copy of the books in WAL mode, without its log, in a folder nobody may write (a read-only
