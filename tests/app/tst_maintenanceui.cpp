@@ -11,11 +11,15 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TForm_Importprocess.h"
+#include "admin/Maintenance.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +38,28 @@ void trigger(const QString& item)
 }
 
 const QString RestoreFailed = u"更新过程中出现异常！请退出系统再试一次。"_s;
+
+// Runs statements on a plain connection of their own, each on a fresh one (a changed definition is
+// read again); the first error, or empty.
+QString RunEach(const QString& file, const QStringList& statements)
+{
+    for (const QString& statement : statements) {
+        QString problem;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+            db.setDatabaseName(file);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(u"PRAGMA writable_schema=ON"_s) || !q.exec(statement))
+                problem = statement + u": "_s + q.lastError().text() + db.lastError().text();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"plain"_s);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -111,7 +137,32 @@ private Q_SLOTS:
         msg->clear();
         msg->answer(true).answerText(text);
         trigger(u"数据恢复"_s);
-        QCOMPARE(msg->infoTexts(), QStringList{RestoreFailed});
+        QCOMPARE(msg->infoTexts(), QStringList{RestoreFailed + u"\n所选文件不是本系统的数据文件：not a SQLite file"_s});
+    }
+
+    // A backup whose index lost the entry of a row (the index was written under another definition, as
+    // a tool that ignores the program's schema leaves it): the box says under its first line that the
+    // file is damaged and which index, with the engine's words after it.
+    void restoreRefusalNamesTheDamage()
+    {
+        QTemporaryDir out;
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir->db(), backup, dir->path()), CopyResult::Done);
+        const QString index = u"ix_记事本_设置提醒_已经提醒"_s;
+        const QString defined = u"UPDATE sqlite_schema SET sql = 'CREATE INDEX %1 ON 记事本 (%2)' WHERE name = '%1'"_s;
+        QCOMPARE(RunEach(backup, {defined.arg(index, u"已经提醒, 设置提醒"_s),
+                                  u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒) VALUES ('x', 1, 0)"_s,
+                                  defined.arg(index, u"设置提醒, 已经提醒"_s)}),
+                 QString());
+        msg->answer(true).answerText(backup);
+        trigger(u"数据恢复"_s);
+        const QStringList said = msg->infoTexts();
+        QCOMPARE(said.size(), 1);
+        const QStringList lines = said.first().split(u'\n');
+        QCOMPARE(lines.first(), RestoreFailed);
+        QVERIFY2(lines.size() == 2 && lines.at(1).startsWith(u"所选文件已经损坏：索引“%1”"_s.arg(index))
+                     && lines.at(1).contains(u"missing from index %1"_s.arg(index)),
+                 qPrintable(said.first()));
     }
 
     // The open dialog starts in the backup folder and offers the program's own backups first.
