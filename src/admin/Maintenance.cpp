@@ -234,7 +234,7 @@ RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const
         outcome.problem = u"所选文件是正在使用的数据文件本身（或它的日志），不能用来恢复。"_s;
         return outcome;
     }
-    outcome.problem = SayCheckFinding(CheckDataFile(file), u"所选文件"_s);
+    outcome.problem = SayCheckFinding(CheckDataFile(file), u"所选文件"_s, file);
     if (!outcome.problem.isEmpty())
         return outcome;
 
@@ -260,7 +260,7 @@ RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const
         return fail(u"无法在恢复用的副本里重建搜索索引：%1"_s.arg(why));
     // The books put in place pass the check the chosen file passed.
     if (const QString found = CheckDataFile(staged); !found.isEmpty())
-        return fail(SayCheckFinding(found, u"恢复用的副本"_s));
+        return fail(SayCheckFinding(found, u"恢复用的副本"_s, staged));
 
     if (MainDb().inTransaction())
         return fail(u"数据正在保存，请稍后再试。"_s);

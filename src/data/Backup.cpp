@@ -448,7 +448,41 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     return CheckOpenFile(c.handle, kind, {}, CheckDepth::Everything).text();
 }
 
-QString SayCheckFinding(const QString& found, const QString& subject)
+namespace {
+
+// The table or index a page of the file belongs to, by name: the tree that starts there, or else the
+// tree that holds it (SQLite's page statistics, which walk every tree); empty when it cannot be read.
+QString TreeName(const QString& file, int page)
+{
+    if (file.isEmpty())
+        return {};
+    QString error;
+    Connection c;
+    if (!c.openForCheck(file, &error))
+        return {};
+    const auto holding = forkguard::HoldForks();
+    QString named;
+    for (const char* sql : {"SELECT type, name FROM sqlite_schema WHERE rootpage = ?",
+                            "SELECT s.type, s.name FROM dbstat AS d JOIN sqlite_schema AS s ON s.name = d.name WHERE d.pageno = ?"}) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(c.handle, sql, -1, &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(q, 1, page);
+            if (sqlite3_step(q) == SQLITE_ROW) {
+                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+                named = (type == u"index"_s ? u"索引“%1”"_s : u"数据表“%1”"_s).arg(name);
+            }
+        }
+        sqlite3_finalize(q);
+        if (!named.isEmpty())
+            break;
+    }
+    return named;
+}
+
+} // namespace
+
+QString SayCheckFinding(const QString& found, const QString& subject, const QString& file)
 {
     if (found.isEmpty())
         return {};
@@ -469,6 +503,8 @@ QString SayCheckFinding(const QString& found, const QString& subject)
     static const QRegularExpression index(u"(?:missing from index|wrong # of entries in index|non-unique entry in index) (\\S+)"_s);
     static const QRegularExpression column(u"NULL value in ([^.\\s]+)\\.(\\S+)"_s);
     static const QRegularExpression table(u"(?:CHECK constraint failed in|constraint failed in table) (\\S+)"_s);
+    // "Tree <root> page <page>", or "On tree page <page>" (the engine's words differ between versions).
+    static const QRegularExpression tree(u"^(?:Tree|On tree page) (\\d+)"_s);
     static const QRegularExpression pages(u"never used|reference to page|freelist|Fragmentation|Multiple uses|btreeInitPage|"
                                           u"out of order|overflow|malformed|corrupt|Tree \\d+ page|On tree page|Page \\d+"_s,
                                           QRegularExpression::CaseInsensitiveOption);
@@ -484,6 +520,8 @@ QString SayCheckFinding(const QString& found, const QString& subject)
             add(u"数据表“%1”的“%2”列"_s.arg(c.captured(1), c.captured(2)));
         else if (const QRegularExpressionMatch t = table.match(line); t.hasMatch())
             add(u"数据表“%1”"_s.arg(t.captured(1)));
+        else if (const QRegularExpressionMatch r = tree.match(line); r.hasMatch() && !TreeName(file, r.captured(1).toInt()).isEmpty())
+            add(TreeName(file, r.captured(1).toInt()));
         else if (line.contains(u"freelist"_s, Qt::CaseInsensitive))
             add(u"空闲页的记录"_s);
         else if (pages.match(line).hasMatch())

@@ -108,11 +108,12 @@ void SetCopyStepHook(std::function<void()> hook);
 // statement holds, so that a test can make a check as slow as a big file's. Empty = none.
 void SetCheckHook(std::function<void()> hook);
 
-// What a check found (CheckDataFile, CheckCopy), said to the operator of a file (subject: "所选文件"…):
-// in Chinese what is damaged (an index or a table by name, the pages of the file, its free-page
-// record), or that it is no data file or another station is saving, with the engine's words after it.
-// A finding the program already says in Chinese (a refusal, missing tables) is given as it is.
-QString SayCheckFinding(const QString& found, const QString& subject);
+// What a check of file found (CheckDataFile, CheckCopy), said to the operator (subject: "所选文件"…):
+// in Chinese what is damaged (an index or a table by name, as far as the file's schema can be read;
+// the pages of the file; its free-page record), or that it is no data file or another station is
+// saving, with the engine's words after it. A finding the program already says in Chinese (a
+// refusal, missing tables) is given as it is.
+QString SayCheckFinding(const QString& found, const QString& subject, const QString& file = {});
 
 // SQLite's files beside a data file: the rollback journal, the WAL log and its index.
 const QStringList& JournalSuffixes();
