@@ -63,7 +63,7 @@ std::unique_ptr<SideFileLock> CloseForReplacement(const QString& dataFile)
 {
     CloseDataConnections();
     auto alone = std::make_unique<SideFileLock>(StationsLockPath(dataFile));
-    if (!alone->lock(SideFileLock::Mode::Exclusive) || QFileInfo(dataFile + u"-wal"_s).size() > 0)
+    if (!alone->lock(SideFileLock::Mode::Exclusive) || QFileInfo::exists(dataFile + u"-wal"_s))
         return nullptr;
     return alone;
 }
