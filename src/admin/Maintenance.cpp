@@ -12,10 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,6 +46,14 @@ bool Rename(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+const QString& OpenElsewhere()
+{
+    static const QString text = u"数据文件正在被其他站点或程序使用：请先在其他站点退出本系统，再试一次。"_s;
+    return text;
+}
+
 // Closes the connections for a file replacement and takes the stations lock exclusively; the file may
 // be replaced while the returned lock is held. Nothing when another station (or another program) has the
 // books open: it holds the lock shared, in either journal mode, and its later writes would go to the
@@ -54,6 +66,114 @@ std::unique_ptr<SideFileLock> CloseForReplacement(const QString& dataFile)
     if (!alone->lock(SideFileLock::Mode::Exclusive) || QFileInfo::exists(dataFile + u"-wal"_s))
         return nullptr;
     return alone;
+}
+
+// A rollback journal that SQLite would play into its file at the next open: its header is there.
+bool IsHotJournal(const QString& journal)
+{
+    static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QFile f(journal);
+    return f.open(QIODevice::ReadOnly) && f.read(magic.size()) == magic;
+}
+
+// Whether a process holds one of SQLite's locks on the file now (the bytes it locks past the first
+// gigabyte): a save in progress by a program that takes no stations lock.
+bool LockedBySqlite(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;
+    probe.l_len = 2 + 510;
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+// With the stations lock held exclusively and the program's connections closed, before the books being
+// replaced are kept: a journal a station killed inside a save left beside them is rolled back into
+// them, as their next open would, so that the kept copy holds what was committed and nothing of the
+// journal stays beside the file put in their place. The journal is tried on a copy of the books first,
+// which must then pass the check of a file coming in: one that belongs to another file (it would cut
+// the books to that file's size and write its pages into them) is refused, and the books stay as they
+// are. Empty when the books are settled; otherwise why not, for the operator.
+QString SettleBooks(const QString& dataFile)
+{
+    const QString journal = dataFile + u"-journal"_s;
+    const QFileInfo j(journal);
+    if (!j.exists() && !j.isSymLink())
+        return {};
+    if (!j.isFile() || j.isSymLink())
+        return u"数据文件旁边的“%1”不是日志文件：请移走它，再试一次。"_s.arg(Shown(journal));
+    if (!IsHotJournal(journal))
+        return {};
+    if (LockedBySqlite(dataFile))
+        return OpenElsewhere();
+    const QString trial = RolledBackBooksPath(dataFile);
+    const auto refused = [&trial](const QString& why) {
+        ClearStagedFile(trial);
+        return why;
+    };
+    if (const QString blocked = ClearStagedFile(trial); !blocked.isEmpty())
+        return u"无法清除数据文件旁边的“%1”：请移走它，再试一次。"_s.arg(Shown(blocked));
+    if (!QFile::copy(dataFile, trial) || !QFile::copy(journal, trial + u"-journal"_s))
+        return refused(u"无法在数据文件旁边写入“%1”（磁盘已满，或文件夹不能写入）。"_s.arg(Shown(trial)));
+    QString found = RollBackHotJournal(trial);
+    if (found.isEmpty())
+        found = CheckDataFile(trial);
+    if (!found.isEmpty())
+        return refused(u"数据文件旁边的日志文件“%1”不能还原到数据文件里，它可能属于另一个文件：数据没有改变。请移走这个日志文件，"
+                       u"再试一次。（%2）"_s.arg(Shown(journal), found));
+    ClearStagedFile(trial);
+    if (const QString failed = RollBackHotJournal(dataFile); !failed.isEmpty() || IsHotJournal(journal))
+        return u"无法还原数据文件旁边的日志文件“%1”：%2"_s.arg(Shown(journal), failed);
+    return {};
+}
+
+// Before the rename: nothing of the replaced books' journals may stay beside the file put in their
+// place, where its next open would play it. What is left now holds nothing (SettleBooks, the WAL log
+// checkpointed by the last close): it goes. Empty when the way is clear.
+QString ClearReplacedJournals(const QString& dataFile)
+{
+    if (QFileInfo(dataFile + u"-wal"_s).size() > 0 || IsHotJournal(dataFile + u"-journal"_s))
+        return OpenElsewhere();
+    for (const QString& suffix : JournalSuffixes()) {
+        const QFileInfo side(dataFile + suffix);
+        if ((side.exists() || side.isSymLink()) && !QFile::remove(side.filePath()))
+            return u"无法删除数据文件旁边的“%1”：请移走它，再试一次。"_s.arg(Shown(side.filePath()));
+    }
+    return {};
+}
+
+// One value read from a data file on a read-only connection of its own, which plays no journal into
+// it; invalid when it cannot be read.
+QVariant ReadOnlyScalar(const QString& file, const QString& sql)
+{
+    const QString name = u"read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0);
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+// The change count of a data file (数据变更.次数); invalid when it cannot be read.
+QVariant ChangeCountOf(const QString& file)
+{
+    return ReadOnlyScalar(file, u"SELECT 次数 FROM 数据变更 ORDER BY id LIMIT 1"_s);
 }
 
 } // namespace
@@ -99,6 +219,10 @@ RestoreOutcome RestoreServer(const QString& file, const QString& appDir, const Q
 
 } // namespace
 
+QString RestoreCopyPath(const QString& dataFile) { return dataFile + u".restore"_s; }
+
+QString RolledBackBooksPath(const QString& dataFile) { return dataFile + u".rollback"_s; }
+
 RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const QDateTime& now)
 {
     RestoreOutcome outcome;
@@ -107,41 +231,59 @@ RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const
         return RestoreServer(file, appDir, now);
     const QString dataFile = settings.path;
     if (IsDataFileOrJournal(file, dataFile)) {
-        outcome.problem = u"the data file itself"_s;
+        outcome.problem = u"所选文件是正在使用的数据文件本身（或它的日志），不能用来恢复。"_s;
         return outcome;
     }
-    outcome.problem = CheckDataFile(file);
+    outcome.problem = SayCheckFinding(CheckDataFile(file), u"所选文件"_s, file);
     if (!outcome.problem.isEmpty())
         return outcome;
 
     // Beside the data file, so that the final rename is one step on one file system.
-    const QString staged = dataFile + u".restore"_s;
+    const QString staged = RestoreCopyPath(dataFile);
     const auto fail = [&](const QString& why) {
-        QFile::remove(staged);
+        ClearStagedFile(staged);
         outcome.problem = why;
         return outcome;
     };
+    // What a restore cut off left under that name goes first: its hot journal would be played into
+    // the copy at its first open.
+    if (const QString blocked = ClearStagedFile(staged); !blocked.isEmpty()) {
+        outcome.problem = u"恢复用的副本要写入“%1”，但那里有一个文件夹或不能删除的文件：请移走它，再试一次。"_s.arg(Shown(blocked));
+        return outcome;
+    }
     CopyOptions fromFile;
     if (CopyFileOnline(file, staged, fromFile) != CopyResult::Done)
-        return fail(u"copy beside the data file"_s);
+        return fail(u"无法在数据文件旁边写入恢复用的副本“%1”（磁盘已满，或文件夹不能写入）。"_s.arg(Shown(staged)));
     // The search indexes are not part of integrity_check, and their own check misses some damage: made
     // anew on the copy, so that the books put in place search as they should.
     if (const QString why = RemakeCopyIndexes(staged); !why.isEmpty())
-        return fail(u"search index: "_s + why);
+        return fail(u"无法在恢复用的副本里重建搜索索引：%1"_s.arg(why));
+    // The books put in place pass the check the chosen file passed.
+    if (const QString found = CheckDataFile(staged); !found.isEmpty())
+        return fail(SayCheckFinding(found, u"恢复用的副本"_s, staged));
 
-    // The books being replaced are kept, dated, where the backups are.
-    const QString kept = BackupFolder(MainDb(), appDir) + u'/' + now.toString(u"yyyyMMdd_HHmmss"_s)
+    if (MainDb().inTransaction())
+        return fail(u"数据正在保存，请稍后再试。"_s);
+    const std::unique_ptr<SideFileLock> alone = CloseForReplacement(dataFile);
+    if (!alone)
+        return fail(OpenElsewhere());
+    if (const QString why = SettleBooks(dataFile); !why.isEmpty())
+        return fail(why);
+    // The books being replaced are kept, dated, where the backups are (BackupFolder): as they are now
+    // that no station can write them. Nothing read them before they were settled: a read on a connection
+    // that may write plays a journal beside them, whoever's it is.
+    const QString folder = ReadOnlyScalar(dataFile, u"SELECT 备份路径 FROM 基本信息 ORDER BY id LIMIT 1"_s).toString();
+    const QString kept = (folder.trimmed().isEmpty() ? appDir : folder) + u'/' + now.toString(u"yyyyMMdd_HHmmss"_s)
         + u"_qvrl_restore.bak"_s;
     CopyOptions keep;
     keep.holdSnapshot = !settings.shared;
-    if (MainDb().inTransaction() || CopyFileOnline(dataFile, kept, keep) != CopyResult::Done)
-        return fail(u"copy of the current data file"_s);
-
-    const std::unique_ptr<SideFileLock> alone = CloseForReplacement(dataFile);
-    if (!alone)
-        return fail(u"the data file is open elsewhere"_s);
+    if (CopyFileOnline(dataFile, kept, keep) != CopyResult::Done)
+        return fail(u"无法保存现有数据的副本“%1”（磁盘已满，或备份文件夹不能写入）。"_s.arg(Shown(kept)));
+    if (const QString why = ClearReplacedJournals(dataFile); !why.isEmpty())
+        return fail(why);
     if (!Rename(staged, dataFile))
-        return fail(u"rename over the data file"_s);
+        return fail(u"无法用恢复用的副本替换数据文件“%1”。"_s.arg(Shown(dataFile)));
+    ClearStagedFile(staged);
     outcome.done = true;
     outcome.keptAs = kept;
     outcome.problem.clear();
@@ -162,17 +304,23 @@ bool CompactDataFile(const QString& appDir)
     const QString dataFile = MainDb().settings().path;
     const QString temp = QFileInfo(dataFile).absolutePath() + u"/temp.mdb"_s;
     const QString bak = appDir + u"/bak"_s;
+    // What an earlier compaction left under these names goes, with the journals beside them.
     for (const QString& old : {temp, bak})
-        if (QFileInfo(old).isFile())
-            QFile::remove(old);
+        if (!ClearStagedFile(old).isEmpty())
+            return false;
     // Compacted, checked and renamed to temp.mdb only when complete (CopyDataFile): the live file has
     // not been touched yet.
     if (CopyDataFile(MainDb(), temp) != CopyResult::Done)
         return false;
     {
         const std::unique_ptr<SideFileLock> alone = CloseForReplacement(dataFile);
-        if (!alone || CopyFileOnline(dataFile, bak) != CopyResult::Done || !Rename(temp, dataFile)) {
-            QFile::remove(temp);
+        // The books as committed, then kept; a station that saved after the compacted copy was made
+        // (and has gone since) would lose that save: the compaction is given up instead.
+        if (!alone || !SettleBooks(dataFile).isEmpty() || !ChangeCountOf(dataFile).isValid()
+            || ChangeCountOf(dataFile) != ChangeCountOf(temp)
+            || CopyFileOnline(dataFile, bak) != CopyResult::Done || !ClearReplacedJournals(dataFile).isEmpty()
+            || !Rename(temp, dataFile)) {
+            ClearStagedFile(temp);
             return false;
         }
     }

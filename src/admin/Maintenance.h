@@ -20,22 +20,31 @@ CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, co
 struct RestoreOutcome {
     bool done = false;
     QString keptAs;  // the replaced data file, kept as a dated copy in the backup folder
-    QString problem; // why nothing was changed (for the log of a support call, not shown as such)
+    QString problem; // why nothing was changed, in Chinese for the operator (under the window's own line)
 };
 
 // The restore: file must open as SQLite, pass integrity_check and hold every table of the main data
-// file; otherwise nothing changes. A good file is copied beside the data file under a temporary name
-// (where a search index that fails its own check is made afresh),
-// the current data file is kept as a dated copy in the backup folder, the connections are closed, the
-// copy is renamed over the data file, and the connections open again on their next use. Whoever runs
-// background copies of the data file stops them first. On a server, file must be a dump of the books
-// (pg_dump's custom format, as the backups there are); the current books are kept as a dump, and the
-// dump's replace them in one transaction.
+// file; otherwise nothing changes. A good file is copied beside the data file under a name of its own
+// (RestoreCopyPath, cleared of what a cut-off restore left there first), its search indexes are made
+// anew there, and the copy must pass the same check. Then the connections are closed and the stations
+// lock is taken: a save another station was killed inside is rolled back into the current books (a
+// journal that is not theirs is refused), the books are kept as a dated copy in the backup folder, no
+// journal of theirs is left beside the file, the copy is renamed over it, and the connections open again
+// on their next use. Whoever runs background copies of the data file stops them first. On a server, file
+// must be a dump of the books (pg_dump's custom format, as the backups there are); the current books are
+// kept as a dump, and the dump's replace them in one transaction.
 RestoreOutcome RestoreDataFile(const QString& file, const QString& appDir, const QDateTime& now);
 
+// Where a restore stages its copy beside the data file, and where a journal found beside the books is
+// tried before it is rolled back into them. Only a restore or a compaction writes there; what a cut-off
+// one left is cleared before the name is written again, and by the next start (RemoveCopyLeftovers).
+QString RestoreCopyPath(const QString& dataFile);
+QString RolledBackBooksPath(const QString& dataFile);
+
 // The compaction: the data file compacted (VACUUM INTO) into temp.mdb beside it, that copy checked,
-// the connections closed, the current file kept as appDir/bak and the compacted one renamed over it;
-// then the picture clean-up. False when the compaction failed: the data file is then as it was. On a
+// the connections closed, a save another station was killed inside rolled back as the restore does,
+// the current file kept as appDir/bak and the compacted one renamed over it, unless another station
+// saved after the compacted copy was made; then the picture clean-up. False when the compaction failed: the data file is then as it was. On a
 // server: VACUUM (ANALYZE) in place, then the picture clean-up.
 bool CompactDataFile(const QString& appDir);
 

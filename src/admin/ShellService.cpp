@@ -322,7 +322,9 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
 
 void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today)
 {
-    static const QRegularExpression sideFile(u"^([0-9]{8})?_qvrl\\.bak\\.new(-journal|-wal|-shm)?$"_s);
+    // The exit backups' and the start copy's, and the copy of the books a restore keeps.
+    static const QRegularExpression sideFile(
+        u"^([0-9]{8})?(?:_[0-9]{6}_qvrl_restore|_qvrl)\\.bak\\.new(-journal|-wal|-shm)?$"_s);
     // A state file is written under a name of its own and renamed: a run killed in between leaves that
     // name behind. Only this program writes them, and it holds the app dir.
     static const QRegularExpression stateSideFile(u"^_qvrl\\.(bak\\.day|check|failed|exit)\\.[A-Za-z0-9]{6}$"_s);
@@ -345,6 +347,17 @@ void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today)
             if (m.hasMatch() && (noneRunning || m.captured(1) != todayName))
                 QFile::remove(f.filePath());
         }
+    }
+    // A restore cut off leaves its copy beside the data file (and the books' trial of a journal). One
+    // that another station runs now cannot put its copy in place while this station has the books open,
+    // and it checks its copy before the rename: what goes here only makes it fail.
+    if (!db.onServer()) {
+        const QFileInfo data(db.settings().path);
+        const QString name = QRegularExpression::escape(data.fileName());
+        const QRegularExpression restoreSide(u"^%1\\.(?:restore|rollback)(?:\\.new)?(?:-journal|-wal|-shm)?$"_s.arg(name));
+        for (const QFileInfo& f : QDir(data.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (restoreSide.match(f.fileName()).hasMatch())
+                QFile::remove(f.filePath());
     }
 }
 

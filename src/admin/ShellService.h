@@ -81,7 +81,9 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
 // app dir and the backup folder. Only files of our own names go, and a side file of today only when no
 // exit backup is being written into its folder (one may be in progress: this station's last run
 // finishing its exit, another station's on a shared backup folder). Also the side files of the state
-// files (the start copy's day, the checks, the exit mark) that a run killed while writing one left.
+// files (the start copy's day, the checks, the exit mark) that a run killed while writing one left,
+// the side files of the copy a restore keeps of the books it replaces, and what a restore cut off left
+// beside the data file (its copy and that copy's journals, the books' trial of a journal).
 void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today);
 
 // The figures of the home page, each one COUNT.

@@ -84,7 +84,8 @@ void DataRestore(TForm_main* main)
                     Form_welcome->FormShow(); // the home page counts the restored books
                 Msg::info(u"更新成功！"_s);
             } else {
-                Msg::info(RestoreFailed);
+                // The cause under the window's own line: what is damaged, what is in the way.
+                Msg::info(outcome.problem.isEmpty() ? RestoreFailed : RestoreFailed + u'\n' + outcome.problem);
             }
         }
     }

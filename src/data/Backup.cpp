@@ -13,6 +13,7 @@
 #include <QMultiHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
@@ -227,11 +228,38 @@ bool StartCopyFile(const QString& target)
            && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+const QStringList& JournalSuffixes()
+{
+    static const QStringList suffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
+    return suffixes;
+}
+
+QString ClearStagedFile(const QString& path)
+{
+    QStringList names{path};
+    for (const QString& suffix : JournalSuffixes() + CopySideSuffixes())
+        names.append(path + suffix);
+    for (const QString& name : std::as_const(names)) {
+        const QFileInfo f(name);
+        if (!f.exists() && !f.isSymLink())
+            continue;
+        // A link goes as the link; a folder is not the program's to remove.
+        if ((!f.isFile() && !f.isSymLink()) || !QFile::remove(name))
+            return name;
+    }
+    return {};
+}
+
 CopyResult PlaceCopy(const QString& target)
 {
     const QString temp = target + CopySideSuffixes().first();
     if (!QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !SyncToDisk(temp, false))
         return DropCopy(target);
+    // A journal beside the copy being replaced (a check of it cut off) would be played into the new
+    // copy at its first open: it goes with the copy it belongs to.
+    for (const QString& suffix : JournalSuffixes())
+        if (QFileInfo(target + suffix).isFile())
+            QFile::remove(target + suffix);
     // POSIX rename replaces the target in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         return DropCopy(target, errno == ENOSPC ? CopyResult::DiskFull : CopyResult::Failed);
@@ -423,6 +451,90 @@ QString CheckDataFile(const QString& file, schema::DbFile kind)
     if (!c.openForCheck(file, &error))
         return error;
     return CheckOpenFile(c.handle, kind, {}, CheckDepth::Everything).text();
+}
+
+namespace {
+
+// The table or index a page of the file belongs to, by name: the tree that starts there, or else the
+// tree that holds it (SQLite's page statistics, which walk every tree); empty when it cannot be read.
+QString TreeName(const QString& file, int page)
+{
+    if (file.isEmpty())
+        return {};
+    QString error;
+    Connection c;
+    if (!c.openForCheck(file, &error))
+        return {};
+    const auto holding = forkguard::HoldForks();
+    QString named;
+    for (const char* sql : {"SELECT type, name FROM sqlite_schema WHERE rootpage = ?",
+                            "SELECT s.type, s.name FROM dbstat AS d JOIN sqlite_schema AS s ON s.name = d.name WHERE d.pageno = ?"}) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(c.handle, sql, -1, &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(q, 1, page);
+            if (sqlite3_step(q) == SQLITE_ROW) {
+                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+                named = (type == u"index"_s ? u"索引“%1”"_s : u"数据表“%1”"_s).arg(name);
+            }
+        }
+        sqlite3_finalize(q);
+        if (!named.isEmpty())
+            break;
+    }
+    return named;
+}
+
+} // namespace
+
+QString SayCheckFinding(const QString& found, const QString& subject, const QString& file)
+{
+    if (found.isEmpty())
+        return {};
+    // The program's own refusals and findings are said in Chinese already.
+    if (found.front().unicode() >= 0x2e80)
+        return found;
+    // integrity_check's rows, without its heading.
+    QStringList lines = found.split(QRegularExpression(u"; |\n"_s), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& line) { return line.startsWith(u"***"_s); });
+    const qsizetype all = lines.size();
+    lines = lines.mid(0, 3);
+    const QString detail = lines.join(u"; "_s) + (all > lines.size() ? u" …"_s : QString());
+    if (found.contains(u"not a database"_s) || found.contains(u"not a SQLite file"_s))
+        return u"%1不是本系统的数据文件：%2"_s.arg(subject, detail);
+    if (found.contains(u"database is locked"_s) || found.contains(u"busy"_s))
+        return u"%1正被其他站点使用（正在保存数据），请稍后再试。（%2）"_s.arg(subject, detail);
+
+    static const QRegularExpression index(u"(?:missing from index|wrong # of entries in index|non-unique entry in index) (\\S+)"_s);
+    static const QRegularExpression column(u"NULL value in ([^.\\s]+)\\.(\\S+)"_s);
+    static const QRegularExpression table(u"(?:CHECK constraint failed in|constraint failed in table) (\\S+)"_s);
+    // "Tree <root> page <page>", or "On tree page <page>" (the engine's words differ between versions).
+    static const QRegularExpression tree(u"^(?:Tree|On tree page) (\\d+)"_s);
+    static const QRegularExpression pages(u"never used|reference to page|freelist|Fragmentation|Multiple uses|btreeInitPage|"
+                                          u"out of order|overflow|malformed|corrupt|Tree \\d+ page|On tree page|Page \\d+"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList damaged;
+    const auto add = [&damaged](const QString& what) {
+        if (!damaged.contains(what))
+            damaged.append(what);
+    };
+    for (const QString& line : found.split(QRegularExpression(u"; |\n"_s), Qt::SkipEmptyParts)) {
+        if (const QRegularExpressionMatch m = index.match(line); m.hasMatch())
+            add(u"索引“%1”"_s.arg(m.captured(1)));
+        else if (const QRegularExpressionMatch c = column.match(line); c.hasMatch())
+            add(u"数据表“%1”的“%2”列"_s.arg(c.captured(1), c.captured(2)));
+        else if (const QRegularExpressionMatch t = table.match(line); t.hasMatch())
+            add(u"数据表“%1”"_s.arg(t.captured(1)));
+        else if (const QRegularExpressionMatch r = tree.match(line); r.hasMatch() && !TreeName(file, r.captured(1).toInt()).isEmpty())
+            add(TreeName(file, r.captured(1).toInt()));
+        else if (line.contains(u"freelist"_s, Qt::CaseInsensitive))
+            add(u"空闲页的记录"_s);
+        else if (pages.match(line).hasMatch())
+            add(u"数据文件的页面结构"_s);
+    }
+    if (damaged.isEmpty())
+        return u"%1无法读取或已经损坏。（%2）"_s.arg(subject, detail);
+    return u"%1已经损坏：%2。（%3）"_s.arg(subject, damaged.join(u"、"_s), detail);
 }
 
 QString AsItStandsUri(const QString& path)

@@ -113,6 +113,21 @@ void SetCopyStepHook(std::function<void()> hook);
 // statement holds, so that a test can make a check as slow as a big file's. Empty = none.
 void SetCheckHook(std::function<void()> hook);
 
+// What a check of file found (CheckDataFile, CheckCopy), said to the operator (subject: "所选文件"…):
+// in Chinese what is damaged (an index or a table by name, as far as the file's schema can be read;
+// the pages of the file; its free-page record), or that it is no data file or another station is
+// saving, with the engine's words after it. A finding the program already says in Chinese (a
+// refusal, missing tables) is given as it is.
+QString SayCheckFinding(const QString& found, const QString& subject, const QString& file = {});
+
+// SQLite's files beside a data file: the rollback journal, the WAL log and its index.
+const QStringList& JournalSuffixes();
+// Clears a name the program stages a file under before it writes it: whatever an earlier try left
+// there (the file, SQLite's journals beside it, a copy's side files) goes, so that nothing of it, least
+// of all a hot journal, is taken into the new file. Empty when done; otherwise the name that could not
+// be cleared (a folder, a file in a folder that cannot be written).
+QString ClearStagedFile(const QString& path);
+
 // Removes the side file of a copy and SQLite's journals beside it, as far as they are files.
 void RemoveCopySideFiles(const QString& target);
 // Gives up a copy of target: its side files are removed; answers result (how the copy failed).
@@ -122,7 +137,8 @@ CopyResult DropCopy(const QString& target, CopyResult result = CopyResult::Faile
 bool StartCopyFile(const QString& target);
 // Puts a finished copy (the side file "<target>.new") in place: readable and writable by its owner only,
 // its bytes on the disk before its name replaces the previous copy's, and the folder's entry after the
-// rename, so that after a power cut there is the old copy or the new one, never a hole. A copy that
+// rename, so that after a power cut there is the old copy or the new one, never a hole. SQLite's
+// journals beside the previous copy go before the rename: they would be played into the new one. A copy that
 // cannot be put in place leaves no side file; DiskFull when the disk was full.
 CopyResult PlaceCopy(const QString& target);
 // Finishes a copy written into its side file: checked first when the options ask for it (CheckCopy,

@@ -6,6 +6,7 @@
 #include "TestAppDir.h"
 #include "SecondProcess.h"
 #include "TestRegistry.h"
+#include "WatchedFile.h"
 
 #include "admin/BackupJob.h"
 #include "admin/Maintenance.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,6 +82,34 @@ QStringList Customers(Db& db)
 void AddCustomer(Db& db, const QString& netName, const QString& name = {})
 {
     db.exec(u"INSERT INTO 客户 (网名, 姓名) VALUES (?, ?)"_s, {netName, name});
+}
+
+// Notes enough to fill pages: a commit of them writes many pages of the file.
+void AddNotes(Db& db, const QString& subject, int count)
+{
+    db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            u"INSERT INTO 记事本 (主题, 内容) SELECT ? || i, hex(zeroblob(300)) FROM n"_s,
+            {count, subject});
+}
+
+// The books of a data file as the next start finds them: the program's own check of a file that comes
+// in, then the net names.
+QString CheckedCustomers(const QString& file)
+{
+    if (const QString found = CheckDataFile(file); !found.isEmpty())
+        return u"check: "_s + found;
+    return Column(file, u"SELECT 网名 FROM 客户 ORDER BY 网名"_s).join(u',');
+}
+
+// Where a second station is told (QUORVEL_STATION) which file to open, and in which journal mode.
+QString StationValue(const ConnectionSettings& settings)
+{
+    return (settings.shared ? u"shared:"_s : u"local:"_s) + settings.path;
+}
+
+ConnectionSettings StationSettings(const QString& value)
+{
+    return {value.section(u':', 1), value.startsWith(u"shared:"_s)};
 }
 
 } // namespace
@@ -273,6 +303,270 @@ private Q_SLOTS:
         QCOMPARE(Customers(dir.db()), QStringList{u"before"_s});
     }
 
+    // A restore killed inside its last step (the commit of the copy's search indexes) leaves its copy
+    // and a hot journal of it under the staged name. The next restore, of another backup, takes
+    // nothing of them in: the books in place pass the program's own check and are that backup's.
+    void restoreCutOffLeavesNothingForTheNext_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("shared path (rollback journal)") << true;
+        QTest::newRow("local (WAL)") << false;
+    }
+
+    void restoreCutOffLeavesNothingForTheNext()
+    {
+        QFETCH(bool, shared);
+        TestAppDir dir;
+        QTemporaryDir out;
+        ConnectionSettings settings = dir.db().settings();
+        settings.shared = shared;
+        SetDataConnections(settings, dir.ref().settings());
+        // The one cut off is the bigger: its journal, played into the smaller copy, would reach past it.
+        AddCustomer(dir.db(), u"bigger"_s);
+        AddNotes(dir.db(), u"note "_s, 3000);
+        const QString bigger = out.filePath(u"bigger.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), bigger, dir.path()), CopyResult::Done);
+        dir.db().exec(u"DELETE FROM 记事本"_s);
+        dir.db().exec(u"UPDATE 客户 SET 网名 = 'smaller'"_s);
+        const QString smaller = out.filePath(u"smaller.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), smaller, dir.path()), CopyResult::Done);
+
+        QProcess restorer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_STATION"_s, StationValue(settings));
+        env.insert(u"QUORVEL_RESTORE_FROM"_s, bigger);
+        restorer.setProcessEnvironment(env);
+        restorer.setProcessChannelMode(QProcess::ForwardedChannels);
+        restorer.start(QCoreApplication::applicationFilePath(), {u"maintenance"_s, u"restoreKilledInItsLastStep"_s});
+        QVERIFY(restorer.waitForFinished(120000));
+        QCOMPARE(restorer.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(settings.path + u".restore-journal"_s).size() > 0);
+
+        const RestoreOutcome outcome = RestoreDataFile(smaller, dir.path(), Now);
+        QVERIFY2(outcome.done, qPrintable(outcome.problem));
+        CloseDataConnections();
+        QCOMPARE(CheckedCustomers(settings.path), u"smaller"_s);
+        QCOMPARE(Column(settings.path, u"SELECT count(*) FROM 记事本"_s), QStringList{u"0"_s});
+        QCOMPARE(QDir(dir.path()).entryList({u"db17.mdb.restore*"_s}, QDir::Files), QStringList());
+        // The next start's copy of the books passes its check.
+        CopyOptions checked;
+        checked.check = true;
+        QCOMPARE(CopyFileOnline(settings.path, out.filePath(u"start.bak"_s), checked), CopyResult::Done);
+    }
+
+    // The restorer of restoreCutOffLeavesNothingForTheNext: restores a backup and is killed at the first
+    // page its last step writes into the copy beside the data file.
+    void restoreKilledInItsLastStep()
+    {
+        const QString from = qEnvironmentVariable("QUORVEL_RESTORE_FROM");
+        if (from.isEmpty())
+            QSKIP("started by restoreCutOffLeavesNothingForTheNext only");
+        const ConnectionSettings settings = StationSettings(qEnvironmentVariable("QUORVEL_STATION"));
+        const QString appDir = QFileInfo(settings.path).absolutePath();
+        SetDataConnections(settings, {appDir + u"/zip"_s, false});
+        const WatchedFile killed(settings.path + u".restore"_s, WatchedFile::Moment::FirstWrite, [] { std::raise(SIGKILL); });
+        const RestoreOutcome outcome = RestoreDataFile(from, appDir, Now);
+        QFAIL(qPrintable(u"the restore was not cut off: "_s + outcome.problem));
+    }
+
+    // Another station is killed inside a save while the books are being restored or compacted, after
+    // they were read for their kept copy: its journal holds pages of the books being replaced. None of
+    // it reaches the books put in place; the kept copy holds what that station had saved, and not its
+    // cut save.
+    void stationKilledInsideASaveDuringTheReplacement_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore, shared path (rollback journal)") << true << true;
+        QTest::newRow("restore, local (WAL)") << false << true;
+        QTest::newRow("compaction, shared path (rollback journal)") << true << false;
+        QTest::newRow("compaction, local (WAL)") << false << false;
+    }
+
+    void stationKilledInsideASaveDuringTheReplacement()
+    {
+        QFETCH(bool, shared);
+        QFETCH(bool, restore);
+        TestAppDir dir;
+        QTemporaryDir out;
+        ConnectionSettings settings = dir.db().settings();
+        settings.shared = shared;
+        SetDataConnections(settings, dir.ref().settings());
+        AddCustomer(dir.db(), u"before"_s);
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
+
+        QProcess station;
+        const QString said = StartSecondProcess(station, u"QUORVEL_STATION"_s, StationValue(settings),
+                                                {u"maintenance"_s, u"dieInsideASave"_s}, u"open"_s);
+        QVERIFY2(said.contains(u"open"_s), qPrintable(said));
+
+        // The station dies as this station lets go of the books (the kept copy read, or the program's
+        // own connection closed for the rename).
+        CloseDataConnections();
+        bool killed = false;
+        RestoreOutcome outcome;
+        bool compacted = false;
+        {
+            WatchedFile watch(settings.path, WatchedFile::Moment::Close, [&station, &killed] {
+                station.write("go\n");
+                station.closeWriteChannel();
+                killed = station.waitForFinished(120000) && station.exitStatus() == QProcess::CrashExit;
+            }, false);
+            // The program's connection is opened under the watch, so that its close is seen.
+            QCOMPARE(Customers(dir.db()), (QStringList{u"before"_s, u"station saved"_s}));
+            watch.arm();
+            if (restore)
+                outcome = RestoreDataFile(backup, dir.path(), Now);
+            else
+                compacted = CompactDataFile(dir.path());
+            CloseDataConnections();
+            QVERIFY(watch.acted());
+        }
+        QVERIFY(killed);
+        const QString kept = restore ? outcome.keptAs : dir.file(u"bak"_s);
+        if (!shared && !(restore ? outcome.done : compacted)) {
+            // The cut save's log is still beside the books: refused, saying why, the books as they were.
+            QVERIFY2(!restore || outcome.problem.contains(u"其他站点"_s), qPrintable(outcome.problem));
+            QCOMPARE(CheckedCustomers(settings.path), u"before,station saved"_s);
+            return;
+        }
+        QVERIFY2(restore ? outcome.done : compacted, qPrintable(outcome.problem));
+        QVERIFY(!QFileInfo::exists(settings.path + u"-journal"_s));
+        QCOMPARE(CheckedCustomers(settings.path), restore ? u"before"_s : u"before,station saved"_s);
+        QCOMPARE(Column(settings.path, u"SELECT count(*) FROM 记事本"_s), QStringList{u"0"_s});
+        QCOMPARE(CheckedCustomers(kept), u"before,station saved"_s);
+        QCOMPARE(Column(kept, u"SELECT count(*) FROM 记事本"_s), QStringList{u"0"_s});
+        // The next start opens the books as they were put in place.
+        QCOMPARE(Customers(dir.db()), restore ? QStringList{u"before"_s} : (QStringList{u"before"_s, u"station saved"_s}));
+    }
+
+    // The station of stationKilledInsideASaveDuringTheReplacement: opens the books, saves, waits for a
+    // line on its input, then is killed inside a save that has written pages into the file.
+    void dieInsideASave()
+    {
+        const QString value = qEnvironmentVariable("QUORVEL_STATION");
+        if (value.isEmpty() || qEnvironmentVariableIsSet("QUORVEL_RESTORE_FROM"))
+            QSKIP("started by stationKilledInsideASaveDuringTheReplacement only");
+        Db db(StationSettings(value), u"station"_s);
+        AddCustomer(db, u"station saved"_s);
+        std::printf("open\n");
+        std::fflush(stdout);
+        char line[16];
+        QVERIFY(std::fgets(line, sizeof line, stdin));
+        // A page cache too small for the save: its pages go into the file before the commit.
+        db.exec(u"PRAGMA cache_size=8"_s);
+        Transaction tx(db);
+        AddNotes(db, u"cut "_s, 2000);
+        std::raise(SIGKILL);
+    }
+
+    // A copy of the books whose own check was cut off inside its commit leaves a hot journal beside
+    // it. The next copy of that name takes nothing of it in: the copy passes the check and holds the
+    // books as they are now.
+    void copyOverACutOffChecksJournal()
+    {
+        TestAppDir dir;
+        QTemporaryDir out;
+        AddCustomer(dir.db(), u"older"_s);
+        AddNotes(dir.db(), u"note "_s, 2000);
+        const QString target = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), target, dir.path()), CopyResult::Done);
+
+        QProcess checker;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_REMAKE_KILLED"_s, target);
+        checker.setProcessEnvironment(env);
+        checker.setProcessChannelMode(QProcess::ForwardedChannels);
+        checker.start(QCoreApplication::applicationFilePath(), {u"maintenance"_s, u"remakeKilledAtTheFirstWrite"_s});
+        QVERIFY(checker.waitForFinished(120000));
+        QCOMPARE(checker.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(target + u"-journal"_s).size() > 0);
+
+        dir.db().exec(u"DELETE FROM 记事本"_s);
+        dir.db().exec(u"UPDATE 客户 SET 网名 = 'newer'"_s);
+        QCOMPARE(BackupDataTo(dir.db(), target, dir.path()), CopyResult::Done);
+        QCOMPARE(CheckedCustomers(target), u"newer"_s);
+        QCOMPARE(Column(target, u"SELECT count(*) FROM 记事本"_s), QStringList{u"0"_s});
+    }
+
+    // The checker of copyOverACutOffChecksJournal: remakes a copy's search indexes and is killed at the
+    // first page it writes into the copy.
+    void remakeKilledAtTheFirstWrite()
+    {
+        const QString file = qEnvironmentVariable("QUORVEL_REMAKE_KILLED");
+        if (file.isEmpty())
+            QSKIP("started by copyOverACutOffChecksJournal only");
+        const WatchedFile killed(file, WatchedFile::Moment::FirstWrite, [] { std::raise(SIGKILL); });
+        QFAIL(qPrintable(u"the remake was not cut off: "_s + RemakeCopyIndexes(file)));
+    }
+
+    // What the restore cannot take beside the books is refused with the reason in Chinese, and the
+    // books stay as they were: a journal beside them that is not theirs (played into them, it would cut
+    // them to another file's size), a folder where the restore writes its copy or that copy's journal.
+    void restoreRefusesWhatItCannotTakeBesideTheBooks_data()
+    {
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a journal of another file") << u"-journal"_s << u"日志"_s;
+        QTest::newRow("a folder at the copy's name") << u".restore"_s << u"db17.mdb.restore"_s;
+        QTest::newRow("a folder at the copy's journal") << u".restore-journal"_s << u"db17.mdb.restore-journal"_s;
+    }
+
+    void restoreRefusesWhatItCannotTakeBesideTheBooks()
+    {
+        QFETCH(QString, beside);
+        QFETCH(QString, said);
+        TestAppDir dir;
+        QTemporaryDir out;
+        ConnectionSettings settings = dir.db().settings();
+        settings.shared = true;
+        SetDataConnections(settings, dir.ref().settings());
+        AddCustomer(dir.db(), u"before"_s);
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir.db(), backup, dir.path()), CopyResult::Done);
+        AddNotes(dir.db(), u"note "_s, 1000);
+        const QString planted = settings.path + beside;
+        if (beside == u"-journal"_s) {
+            // A station killed inside a save of another file left this journal: a copy of the backup
+            // that went its own way (customers where the books have notes).
+            const QString other = out.filePath(u"other.mdb"_s);
+            QVERIFY(QFile::copy(backup, other));
+            {
+                Db otherBooks({other, true}, u"other"_s);
+                otherBooks.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                u"INSERT INTO 客户 (网名, 附注) SELECT 'other ' || i, hex(zeroblob(300)) FROM n"_s);
+            }
+            QProcess station;
+            const QString opened = StartSecondProcess(station, u"QUORVEL_STATION"_s, u"shared:"_s + other,
+                                                      {u"maintenance"_s, u"dieInsideASave"_s}, u"open"_s);
+            QVERIFY2(opened.contains(u"open"_s), qPrintable(opened));
+            station.write("go\n");
+            station.closeWriteChannel();
+            QVERIFY(station.waitForFinished(120000));
+            QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+            QVERIFY(QFileInfo(other + u"-journal"_s).size() > 0);
+            QVERIFY(QFile::rename(other + u"-journal"_s, planted));
+        } else {
+            QVERIFY(QDir().mkpath(planted + u"/in-the-way"_s));
+        }
+        const QByteArray before = Digest(settings.path);
+        const QByteArray plantedBytes = Bytes(planted);
+
+        const RestoreOutcome outcome = RestoreDataFile(backup, dir.path(), Now);
+        QVERIFY(!outcome.done);
+        QVERIFY2(outcome.problem.contains(said), qPrintable(outcome.problem));
+        QCOMPARE(Digest(settings.path), before);
+        if (beside == u"-journal"_s) {
+            QCOMPARE(Bytes(planted), plantedBytes);
+            QVERIFY(QFile::remove(planted));
+        } else {
+            QVERIFY(QFileInfo(planted).isDir());
+        }
+        QCOMPARE(Column(settings.path, u"SELECT count(*) FROM 记事本"_s), QStringList{u"1000"_s});
+        QCOMPARE(Customers(dir.db()), QStringList{u"before"_s});
+    }
+
     // A second station has the books open in shared-file mode (rollback journal: no file beside the data
     // file tells). Restore and compaction are refused while it does, and what it writes afterwards is in
     // the books; once it is gone the restore runs.
@@ -294,7 +588,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(shared.path + u"-wal"_s));
 
         const QByteArray held = Digest(shared.path);
-        QVERIFY(!RestoreDataFile(backup, dir.path(), Now).done);
+        const RestoreOutcome refused = RestoreDataFile(backup, dir.path(), Now);
+        QVERIFY(!refused.done);
+        QVERIFY2(refused.problem.contains(u"其他站点"_s), qPrintable(refused.problem));
         QVERIFY(!CompactDataFile(dir.path()));
         QCOMPARE(Digest(shared.path), held);
 

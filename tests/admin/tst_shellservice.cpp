@@ -454,14 +454,20 @@ private Q_SLOTS:
         // With the side files of the state files that a run killed while writing one left.
         const QStringList appGone{u"_qvrl.bak.new"_s,           u"_qvrl.bak.new-journal"_s, u"20050101_qvrl.bak.new"_s,
                                   u"_qvrl.bak.day.a1B2c3"_s,    u"_qvrl.exit.Zz9yX8"_s,     u"_qvrl.check.q0w9e8"_s,
-                                  u"_qvrl.failed.AAAAAA"_s};
-        const QStringList appKept{u"_qvrl.exit"_s, u"_qvrl.bak.day"_s, u"_qvrl.exit.toolong1"_s, u"x_qvrl.exit.abcdef"_s};
+                                  u"_qvrl.failed.AAAAAA"_s,
+                                  // A restore cut off leaves its copy beside the data file (here in the app dir).
+                                  u"db17.mdb.restore"_s,        u"db17.mdb.restore-journal"_s, u"db17.mdb.restore.new"_s,
+                                  u"db17.mdb.restore.new-journal"_s, u"db17.mdb.rollback"_s, u"db17.mdb.rollback-journal"_s};
+        const QStringList appKept{u"_qvrl.exit"_s, u"_qvrl.bak.day"_s, u"_qvrl.exit.toolong1"_s, u"x_qvrl.exit.abcdef"_s,
+                                  u"db17.mdb.restore.txt"_s, u"db17.mdb.restored"_s};
         for (const QString& name : appKept)
             WriteFile(dir.file(name), "state");
         const QStringList backupGone{u"20050316_qvrl.bak.new"_s, u"20050316_qvrl.bak.new-journal"_s,
-                                     u"20040229_qvrl.bak.new-wal"_s};
+                                     u"20040229_qvrl.bak.new-wal"_s, u"20050316_093000_qvrl_restore.bak.new"_s,
+                                     u"20050316_093000_qvrl_restore.bak.new-journal"_s};
         const QStringList backupKept{u"20050317_qvrl.bak.new"_s, u"20050316_qvrl.bak"_s, u"my_qvrl.bak.new"_s,
-                                     u"notes.new"_s, u"20050316_qvrl.bak.new.txt"_s};
+                                     u"notes.new"_s, u"20050316_qvrl.bak.new.txt"_s,
+                                     u"20050316_093000_qvrl_restore.bak"_s, u"20050317_093000_qvrl_restore.bak.new"_s};
         for (const QString& name : appGone)
             WriteFile(dir.file(name), "half");
         for (const QString& name : backupGone + backupKept)
@@ -485,6 +491,7 @@ private Q_SLOTS:
         // No copy running any more: today's half copy goes too.
         RemoveCopyLeftovers(dir.db(), dir.path(), Day);
         expected.removeOne(u"20050317_qvrl.bak.new"_s);
+        expected.removeOne(u"20050317_093000_qvrl_restore.bak.new"_s);
         QCOMPARE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         QVERIFY(QFileInfo::exists(elsewhere.filePath(u"20050316_qvrl.bak.new"_s)));
         QVERIFY(QFileInfo::exists(dir.file(u"db17.mdb"_s)));

@@ -11,12 +11,17 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TForm_Importprocess.h"
+#include "admin/Maintenance.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +39,28 @@ void trigger(const QString& item)
 }
 
 const QString RestoreFailed = u"更新过程中出现异常！请退出系统再试一次。"_s;
+
+// Runs statements on a plain connection of their own, each on a fresh one (a changed definition is
+// read again); the first error, or empty.
+QString RunEach(const QString& file, const QStringList& statements)
+{
+    for (const QString& statement : statements) {
+        QString problem;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"plain"_s);
+            db.setDatabaseName(file);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(u"PRAGMA writable_schema=ON"_s) || !q.exec(statement))
+                problem = statement + u": "_s + q.lastError().text() + db.lastError().text();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"plain"_s);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -111,7 +138,70 @@ private Q_SLOTS:
         msg->clear();
         msg->answer(true).answerText(text);
         trigger(u"数据恢复"_s);
-        QCOMPARE(msg->infoTexts(), QStringList{RestoreFailed});
+        QCOMPARE(msg->infoTexts(), QStringList{RestoreFailed + u"\n所选文件不是本系统的数据文件：not a SQLite file"_s});
+    }
+
+    // A refused backup: the box says under its first line what is damaged, by name, with the engine's
+    // words after it. An index that lost the entry of a row (written under another definition, as a
+    // tool that ignores the program's schema leaves it); a table whose tree points past the file.
+    void restoreRefusalNamesTheDamage_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("index short of a row")
+            << u"index"_s << u"索引“ix_记事本_设置提醒_已经提醒”"_s << u"missing from index ix_记事本_设置提醒_已经提醒"_s;
+        QTest::newRow("table rows out of order") << u"table"_s << u"数据表“记事本”"_s << u"out of order"_s;
+    }
+
+    void restoreRefusalNamesTheDamage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        QFETCH(QString, detail);
+        dir->db().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       u"INSERT INTO 记事本 (主题, 内容) SELECT 'note ' || i, hex(zeroblob(300)) FROM n"_s);
+        QTemporaryDir out;
+        const QString backup = out.filePath(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(dir->db(), backup, dir->path()), CopyResult::Done);
+        if (damage == u"index"_s) {
+            const QString index = u"ix_记事本_设置提醒_已经提醒"_s;
+            const QString defined = u"UPDATE sqlite_schema SET sql = 'CREATE INDEX %1 ON 记事本 (%2)' WHERE name = '%1'"_s;
+            QCOMPARE(RunEach(backup, {defined.arg(index, u"已经提醒, 设置提醒"_s),
+                                      u"INSERT INTO 记事本 (主题, 设置提醒, 已经提醒) VALUES ('x', 1, 0)"_s,
+                                      defined.arg(index, u"设置提醒, 已经提醒"_s)}),
+                     QString());
+        } else {
+            // The first row of the table's first leaf gets a greater rowid than the rows after it.
+            const int root = ScalarIn(backup, u"SELECT rootpage FROM sqlite_schema WHERE name = '记事本'"_s).toInt();
+            const qint64 pageSize = ScalarIn(backup, u"PRAGMA page_size"_s).toInt();
+            QFile f(backup);
+            QVERIFY(root > 1 && f.open(QIODevice::ReadWrite));
+            const auto at = [&f](qint64 offset, int size) {
+                f.seek(offset);
+                return f.read(size);
+            };
+            const QByteArray rootPage = at((root - 1) * pageSize, int(pageSize));
+            QCOMPARE(rootPage.at(0), char(0x05)); // an interior page of a table
+            const auto u16 = [](const QByteArray& b, int i) { return (uchar(b.at(i)) << 8) | uchar(b.at(i + 1)); };
+            const int firstCell = u16(rootPage, 12);
+            const qint64 leaf = qFromBigEndian<quint32>(rootPage.constData() + firstCell);
+            const QByteArray leafPage = at((leaf - 1) * pageSize, int(pageSize));
+            QCOMPARE(leafPage.at(0), char(0x0d)); // a leaf page of a table
+            const int cell = u16(leafPage, 8);
+            // The payload's size takes two bytes; the rowid (1) one.
+            QCOMPARE(leafPage.at(cell + 2), char(1));
+            f.seek((leaf - 1) * pageSize + cell + 2);
+            f.write(QByteArray(1, char(0x7f)));
+        }
+        msg->answer(true).answerText(backup);
+        trigger(u"数据恢复"_s);
+        const QStringList said = msg->infoTexts();
+        QCOMPARE(said.size(), 1);
+        const QStringList lines = said.first().split(u'\n');
+        QCOMPARE(lines.first(), RestoreFailed);
+        QVERIFY2(lines.size() == 2 && lines.at(1).startsWith(u"所选文件已经损坏："_s + named) && lines.at(1).contains(detail),
+                 qPrintable(said.first()));
     }
 
     // The open dialog starts in the backup folder and offers the program's own backups first.
