@@ -771,6 +771,12 @@ private Q_SLOTS:
         QTest::newRow("ideographic space inside, no-break space after") << u"X Y"_s << u"X\u3000Y\u00A0"_s;
         // Each space stays one: a code of two blanks is not the code of one.
         QTest::newRow("no-break space beside a blank") << u"X  Y"_s << u"X\u00A0 Y"_s;
+        // Cells copied from a sheet, lines from a page: each tab or break (CR LF as one) is one blank.
+        QTest::newRow("tab inside") << u"X Y"_s << u"X\tY"_s;
+        QTest::newRow("line feed inside") << u"X Y"_s << u"X\nY"_s;
+        QTest::newRow("CR LF inside, tab after") << u"X Y"_s << u"X\r\nY\t"_s;
+        QTest::newRow("CR inside") << u"X Y"_s << u"X\rY"_s;
+        QTest::newRow("form feed inside") << u"X Y"_s << u"X\fY"_s;
     }
 
     void invisibleCharactersInCodes()
@@ -782,6 +788,8 @@ private Q_SLOTS:
         SaveStockInBill(shop.db(), shop.session, InBill({InLine(code, 10, "1")}));
         const LineCells in{QString(), typed, name, u"文具"_s, u"个"_s, u"大"_s, u"1"_s, u"1"_s, u"1"_s};
         QCOMPARE(ParseStockInLine(1, in).code, code);
+        QCOMPARE(ParseStockInLine(1, {QString(), typed, u"品"_s + typed.trimmed(), u"文具"_s, u"个"_s, u"大"_s, u"1"_s, u"1"_s, u"1"_s}).name,
+                 name);
         QCOMPARE(CodesMissingFromCatalogue(shop.db(), {ParseStockInLine(1, in)}), QStringList{code});
         SaveStockInBill(shop.db(), shop.session, InBill({ParseStockInLine(1, in)}));
         QCOMPARE(shop.onHand(code), qint64(11));
@@ -809,9 +817,11 @@ private Q_SLOTS:
         const StockRow read = FindStockRow(shop.db(), typed).value();
         StockRow renamed = read;
         renamed.code = QString(typed).replace(typed.indexOf(code.front()), 1, u"B"_s);
+        renamed.name = u"品"_s + typed.trimmed(); // the stock detail's name, typed anew
         WriteStockRow(shop.db(), shop.session, read, renamed);
         const QString renamedCode = u"B"_s + code.mid(1);
         QCOMPARE(FindStockRow(shop.db(), renamedCode).value().onHand, qint64(11));
+        QCOMPARE(FindStockRow(shop.db(), renamedCode).value().name, name);
 
         QStringList stored;
         for (const QString& table : {u"入库单"_s, u"出库单"_s, u"采购单"_s, u"库存"_s})
