@@ -833,6 +833,30 @@ private Q_SLOTS:
                                       u"库存: "_s + renamedCode}));
     }
 
+    // The supplier typed or pasted into a stock-in bill or a purchase order is the directory's one-line
+    // name as the books keep it: a tab, a break or a page's space is one blank.
+    void supplierOfBillsCleaned_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("tab") << u"华\t光"_s;
+        QTest::newRow("CR LF") << u"华\r\n光"_s;
+        QTest::newRow("no-break space, line feed after") << u"华\u00A0光\n"_s;
+    }
+
+    void supplierOfBillsCleaned()
+    {
+        QFETCH(QString, typed);
+        Shop shop;
+        StockInBill bill = InBill({InLine(u"A"_s, 1, "1")});
+        bill.supplier = typed;
+        SaveStockInBill(shop.db(), shop.session, bill);
+        SaveAsPurchaseOrder(shop.db(), shop.session, {QDate(), u"李四"_s, typed, {InLine(u"A"_s, 1, "1")}});
+        QStringList stored;
+        for (const QString& table : {u"入库单"_s, u"库存"_s, u"采购单"_s})
+            stored << Rows(shop.db(), u"SELECT 供应商 FROM %1"_s.arg(table));
+        QCOMPARE(stored, QStringList(3, u"华 光"_s));
+    }
+
     void rights_data()
     {
         QTest::addColumn<int>("operation");
