@@ -1,10 +1,12 @@
 #include "admin/Login.h"
 
 #include "common/Globals.h"
+#include "common/Helpers.h"
 #include "common/IniFile.h"
 #include "common/Rights.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Gbk.h"
 
 #include <sodium.h>
@@ -118,23 +120,50 @@ QStringList LoginNames(Db& db)
     return names;
 }
 
+namespace {
+
+// The id of the account FindLoginAccount reads; invalid when there is none.
+QVariant loginAccountId(Db& db, const QString& typed)
+{
+    // The login as stored first: an account an earlier build stored with a space pasted from a page
+    // is still its own, beside a twin holding the cleaned login. The unique index on 用户名 (compared
+    // without regard to case) gives at most one row.
+    const QVariant id = db.scalar(u"SELECT id FROM 用户管理 WHERE 用户名=?"_s, { TrimTyped(typed) });
+    if (id.isValid())
+        return id;
+    // Then as the books keep names and fold their keys: every login is one of a few rows.
+    const QString key = MainDialect().textKey(CleanName(typed));
+    if (key.isEmpty())
+        return {};
+    QSqlQuery q = db.exec(u"SELECT id, 用户名 FROM 用户管理 ORDER BY id"_s);
+    while (q.next())
+        if (MainDialect().textKey(CleanName(q.value(1).toString())) == key)
+            return q.value(0);
+    return {};
+}
+
+} // namespace
+
 std::optional<LoginAccount> FindLoginAccount(Db& db, const QString& name)
 {
+    const QVariant id = loginAccountId(db, name);
+    if (!id.isValid())
+        return std::nullopt;
     const QStringList& columns = RightColumns();
-    // Column names come from our own list, never from input; the name is bound. The unique index on
-    // 用户名 (compared without regard to case) gives at most one row.
-    QSqlQuery q = db.exec(u"SELECT 密码, 姓名, 权限, "_s + columns.join(u", "_s) + u" FROM 用户管理 WHERE 用户名=?"_s,
-        { TrimTyped(name) });
+    // Column names come from our own list, never from input; the key is bound.
+    QSqlQuery q = db.exec(u"SELECT 密码, 姓名, 权限, 用户名, "_s + columns.join(u", "_s) + u" FROM 用户管理 WHERE id=?"_s,
+        { id });
     if (!q.next())
         return std::nullopt;
     LoginAccount account;
     account.hash = q.value(0).toString();
     account.outcome.operatorName = q.value(1).toString();
+    account.login = q.value(3).toString();
     if (q.value(2).toString() == SuperUserText) {
         account.outcome.rights = AllRights;
     } else {
         for (qsizetype bit = 0; bit < columns.size(); ++bit)
-            if (q.value(int(3 + bit)).toInt() == 1)
+            if (q.value(int(4 + bit)).toInt() == 1)
                 account.outcome.rights |= quint32(1) << bit;
     }
     return account;
@@ -150,7 +179,7 @@ std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QStrin
 
 QString CreateSuperUser(Db& db, const QString& loginName, const QString& password)
 {
-    const QString name = TrimTyped(loginName);
+    const QString name = CleanName(loginName);
     const QString pass = TrimTyped(password);
     if (name.isEmpty())
         throw AppError(u"用户名不能为空！"_s);

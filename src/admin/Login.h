@@ -24,7 +24,10 @@ std::optional<LoginOutcome> CheckLogin(Db& db, const QString& name, const QStrin
 struct LoginAccount {
     QString hash;
     LoginOutcome outcome;
+    QString login; // 用户管理.用户名 as stored
 };
+// The account of a typed login: the one that holds it as stored (without regard to case), else the
+// first whose login is the typed one as the books keep names (CleanName) and fold their keys.
 std::optional<LoginAccount> FindLoginAccount(Db& db, const QString& name);
 // Writes the first super user (权限 "超级用户", 姓名 = the login name) and returns the login name as
 // stored. Throws AppError with the operator's message when the name or password is not acceptable.
@@ -35,11 +38,12 @@ QString CreateSuperUser(Db& db, const QString& loginName, const QString& passwor
 QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& hash, const QString& password);
 // Whether a stored hash was made with other settings than HashPassword's (an earlier build's): after a
-// login it matched, the login stores the password's hash anew (RenewPasswordHash, the name as typed).
+// login it matched, the login stores the password's hash anew (RenewPasswordHash, the login as stored).
 bool PasswordNeedsRehash(const QString& hash);
 void RenewPasswordHash(Db& db, const QString& name, const QString& oldHash, const QString& newHash);
 
-// A typed name or password as login compares it: blanks and control characters at either end removed.
+// A typed password as login compares it: blanks and control characters at either end removed. Logins
+// are names, cleaned as the books keep them (CleanName).
 QString TrimTypedText(const QString& text);
 
 // config.ini [Other] user in AppDir.

@@ -129,7 +129,7 @@ void TForm_login::suitempBitBtn1Click()
         // The earlier setting's hash goes once the password is known to match it; books that cannot
         // be written now keep it until a later login.
         try {
-            RenewPasswordHash(MainDb(), name, account->hash, m_renewedHash);
+            RenewPasswordHash(MainDb(), account->login, account->hash, m_renewedHash);
         } catch (const std::exception& e) {
             qWarning("login: the password's hash was not renewed: %s", e.what());
         }

@@ -1,9 +1,11 @@
 #include "admin/UserAccounts.h"
 
 #include "admin/Login.h"
+#include "common/Helpers.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "data/Db.h"
+#include "data/Dialect.h"
 #include "data/Gbk.h"
 
 #include <QSqlQuery>
@@ -38,6 +40,29 @@ bool otherSuperUserExists(Db& db, qint64 id)
     return db.exists(u"SELECT 1 FROM 用户管理 WHERE id<>? AND 权限=?"_s, {id, SuperUserRank});
 }
 
+// Whether an account other than `id` holds the login, compared as the books keep names and fold their
+// keys (the key the unique index on 用户名 holds), so that an account an earlier build stored with a
+// space pasted from a page or a character that shows nothing is found as well. Accounts are few.
+bool loginTaken(Db& db, const QString& login, qint64 id)
+{
+    const QString key = MainDialect().textKey(login);
+    QSqlQuery q = db.exec(u"SELECT 用户名 FROM 用户管理 WHERE id<>?"_s, {id});
+    while (q.next())
+        if (MainDialect().textKey(CleanName(q.value(0).toString())) == key)
+            return true;
+    return false;
+}
+
+// The login a save writes: the typed login cleaned, but the login the account holds where an earlier
+// build stored it uncleaned and another account holds it cleaned: the account then keeps its own.
+QString loginToStore(Db& db, const QString& typed, qint64 id, bool* held)
+{
+    const QString login = CleanName(typed);
+    const QString stored = id ? db.scalar(u"SELECT 用户名 FROM 用户管理 WHERE id=?"_s, {id}).toString() : QString();
+    *held = id && CleanName(stored) == login;
+    return *held && stored != login && loginTaken(db, login, id) ? stored : login;
+}
+
 } // namespace
 
 QList<UserAccount> UserAccounts(Db& db)
@@ -61,7 +86,7 @@ QList<UserAccount> UserAccounts(Db& db)
 
 std::optional<QString> CheckUserName(const QString& name)
 {
-    const QString n = TrimTypedText(name);
+    const QString n = CleanName(name);
     if (n.isEmpty())
         return NameEmpty;
     if (GbkByteLength(n) > MaxNameBytes)
@@ -71,7 +96,7 @@ std::optional<QString> CheckUserName(const QString& name)
 
 std::optional<QString> CheckUserLogin(const QString& login)
 {
-    if (GbkByteLength(TrimTypedText(login)) > MaxLoginBytes)
+    if (GbkByteLength(CleanName(login)) > MaxLoginBytes)
         return LoginTooLong;
     return std::nullopt;
 }
@@ -92,7 +117,7 @@ std::optional<QString> CheckUserRank(const QString& rank)
 
 void CheckUserInput(const UserInput& input, bool adding)
 {
-    const QString login = TrimTypedText(input.login);
+    const QString login = CleanName(input.login);
     // A new account always gets a password: no password given counts as an empty one.
     const bool passwordTyped = adding || input.password.has_value();
     const QString password = TrimTypedText(input.password.value_or(QString()));
@@ -130,18 +155,19 @@ qint64 SaveUserAccount(Db& db, const Session& session, qint64 id, const UserInpu
     RequireRight(session, rights::SuperUser);
     const bool adding = id == 0;
     CheckUserInput(input, adding);
-    const QString login = TrimTypedText(input.login);
-    const QString name = TrimTypedText(input.name);
+    const QString name = CleanName(input.name);
     // Hashing takes a while, so it happens before the write lock is taken.
     const std::optional<QString> hash =
         adding || input.password ? std::optional<QString>(HashPassword(TrimTypedText(*input.password)))
                                  : std::nullopt;
 
     Transaction tx(db);
-    // The login is looked up by the column's own comparison, the one its unique key and the login
-    // window use: a name the key would hold as this one is refused here, with the editor's message,
-    // and a name the key keeps apart (the long s beside s) is another account.
-    if (db.exists(u"SELECT 1 FROM 用户管理 WHERE 用户名=? AND id<>?"_s, {login, id}))
+    // The login is compared as its unique key folds it, cleaned as the login window cleans it: a name
+    // the key would hold as this one is refused here, with the editor's message, and a name the key
+    // keeps apart (the long s beside s) is another account. The login the account holds passes.
+    bool held = false;
+    const QString login = loginToStore(db, input.login, id, &held);
+    if (!held && loginTaken(db, login, id))
         throw UserRefused(LoginTaken, UserField::Login);
 
     QStringList columns{u"用户名"_s, u"姓名"_s, u"权限"_s};

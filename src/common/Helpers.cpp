@@ -57,6 +57,16 @@ bool invisible(char32_t c)
         || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
+// What breaks a line or moves to the next cell: the tab, LF, CR (CR LF is one break), the vertical
+// tab, the form feed, the next-line control and the Unicode line and paragraph separators. Cells
+// copied from a spreadsheet or lines from a web page bring them into a one-line edit, which keeps them
+// though it cannot show them.
+bool lineLayout(QChar c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x0085)
+        || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 } // namespace
 
 QString WithoutLayoutControls(const QString& text, bool multiLine)
@@ -66,10 +76,14 @@ QString WithoutLayoutControls(const QString& text, bool multiLine)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (invisible(pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode())) {
+        if (!multiLine && lineLayout(c)) {
+            // A one-line text shows each break or tab as the one blank it stands for.
+            if (!(c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+                clean += u' ';
+        } else if (invisible(pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode())) {
             i += pair ? 1 : 0;
         } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            clean += multiLine ? u'\n' : u' ';
+            clean += u'\n';
         } else {
             clean += c;
             if (pair)

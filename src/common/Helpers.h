@@ -14,12 +14,16 @@ QString PinyinInitials(const QString& text);
 // left out (the bidirectional controls, since a right-to-left override shows a name reversed; zero
 // width spaces and joiners, the byte order mark, the soft hyphen, control characters such as NUL and
 // ESC but the tab and the line breaks, the Hangul fillers, the variation selectors), so that two names
-// that look the same are the same; the line and paragraph separators (U+2028, U+2029) become a line
-// break in a text of several lines and a blank in a one-line text, whose edit cannot show them.
+// that look the same are the same. A text of several lines keeps its tabs and line breaks, the line and
+// paragraph separators (U+2028, U+2029) becoming a line break. A one-line text, whose edit cannot show
+// them, has one blank for each tab and each break: LF, CR, CR LF as one, the vertical tab, the form
+// feed, U+0085, U+2028 and U+2029.
 QString WithoutLayoutControls(const QString& text, bool multiLine = false);
-// A name or code as the books keep it and as it is looked up: without what shows nothing
-// (WithoutLayoutControls), every other space separator (U+00A0, U+2007, U+202F, U+3000, …) as a plain
-// space, one for one, and without blanks at either end; never a null text.
+// A one-line name or code as the books keep it and as it is looked up: without what shows nothing,
+// each tab and line break a blank (WithoutLayoutControls), every other space separator (U+00A0,
+// U+2007, U+202F, U+3000, …) as a plain space, one for one, and without blanks at either end; never a
+// null text. Every path by which a one-line code or name comes in (typed, pasted, imported) and every
+// lookup of one goes through it.
 QString CleanName(const QString& text);
 
 // Every numbered document of the system. A number is its prefix, today as yyMMdd, "-", and the

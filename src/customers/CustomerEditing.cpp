@@ -116,6 +116,26 @@ std::optional<CustomerRecord> ReadCustomerRecord(Db& db, const QString& netName)
     return readRecord(db, u"网名 = ?"_s, CleanName(netName));
 }
 
+namespace {
+
+// The 网名 a save writes: the typed name cleaned, but the name the row holds where an earlier build
+// stored it uncleaned (a space pasted from a page, a character that shows nothing) and another row
+// holds its cleaned form. The customer then keeps his own name: a change to his phone number neither
+// renames him into his twin nor is refused for the name he already holds.
+QString netNameToStore(Db& db, const QString& typed, qint64 ownSerial)
+{
+    const QString name = CleanName(typed);
+    if (ownSerial == 0)
+        return name;
+    const QString held = db.scalar(u"SELECT 网名 FROM 客户 WHERE 流水号 = ?"_s, {ownSerial}).toString();
+    if (held != name && CleanName(held) == name
+        && db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 流水号 <> ?"_s, {name, ownSerial}))
+        return held;
+    return name;
+}
+
+} // namespace
+
 void CheckCustomerNetName(Db& db, const QString& netName, qint64 ownSerial)
 {
     const QString name = CleanName(netName);
@@ -123,7 +143,8 @@ void CheckCustomerNetName(Db& db, const QString& netName, qint64 ownSerial)
         throw CustomerRefused(CustomerField::NetName, u"网名不能为空！"_s);
     if (GbkByteLength(name) > WindowNetNameLimit)
         throw CustomerRefused(CustomerField::NetName, u"网名太长，请简写！"_s);
-    if (db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 流水号 <> ?"_s, {name, ownSerial}))
+    if (db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 流水号 <> ?"_s,
+                  {netNameToStore(db, netName, ownSerial), ownSerial}))
         throw CustomerRefused(CustomerField::NetName, u"网名重复，请重新输入！"_s);
 }
 
@@ -159,7 +180,7 @@ qint64 SaveCustomer(Db& db, const Session& session, const CustomerRecord& record
     requireCustomerRight(session);
     // Measured as stored: the blanks around a text are never written.
     const CustomerDetails d = StoredDetails(record.details);
-    CheckCustomerNetName(db, d.netName, record.serial);
+    CheckCustomerNetName(db, record.details.netName, record.serial);
     if (const auto v = CheckCustomerLimits(d))
         throw CustomerRefused(fieldOfColumn(v->column), v->message);
     CheckCustomerFormField(db, CustomerField::MemberLevel, d.memberLevel);
@@ -195,7 +216,8 @@ qint64 SaveCustomer(Db& db, const Session& session, const CustomerRecord& record
 
     Transaction tx(db);
     // Asked again under the write lock: another station may have taken the name meanwhile.
-    CheckCustomerNetName(db, d.netName, record.serial);
+    CheckCustomerNetName(db, record.details.netName, record.serial);
+    values[0] = netNameToStore(db, record.details.netName, record.serial);
     qint64 serial = record.serial;
     if (serial == 0) {
         columns << u"登记时间"_s;

@@ -66,8 +66,9 @@ std::optional<CustomerRecord> ReadCustomerRecord(Db& db, qint64 serial);
 std::optional<CustomerRecord> ReadCustomerRecord(Db& db, const QString& netName);
 
 // The name check: empty "网名不能为空！", over 20 GBK bytes "网名太长，请简写！", held by another row than
-// `ownSerial` (0 for a new customer) "网名重复，请重新输入！". The name counts without the blanks around
-// it and without regard to case.
+// `ownSerial` (0 for a new customer) "网名重复，请重新输入！". The name counts as the books keep names
+// (CleanName) and without regard to case. The name the row holds passes, also where an earlier build
+// stored it uncleaned beside a row holding its cleaned form.
 void CheckCustomerNetName(Db& db, const QString& netName, qint64 ownSerial);
 // The check of one other field, as Enter runs it: the byte limit of its column, or for 会员等级 and 类别
 // an empty text or one found in its directory ("不存在此会员等级", "不存在此客户类别"), or 风格's 50 bytes

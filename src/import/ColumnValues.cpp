@@ -59,31 +59,14 @@ namespace {
 bool IsControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
 bool IsLayout(QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; }
 
-// Text as a text column keeps it. Control characters other than tabs and line breaks never come from
-// typing: a NUL or an escape in a cell is what another program's export left there, or was put there
-// on purpose; a spreadsheet shows it as nothing, and what reads the text as a C string (the search
-// index, LIKE) stops at a NUL. They are dropped, so the text stored is the text the operator sees.
-// Tabs and line breaks are a cell's layout: a memo keeps them; a one-line text, whose edit cannot show
-// them, shows each break (CR LF as one) or tab as a blank. The bidirectional controls and Unicode
-// line separators go the way of typed names (WithoutLayoutControls).
-QString CleanText(const QString& source, bool multiLine)
-{
-    const QString text = WithoutLayoutControls(source, multiLine);
-    QString clean;
-    clean.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!IsControl(c)) {
-            clean += c;
-        } else if (IsLayout(c)) {
-            if (multiLine)
-                clean += c;
-            else if (!(c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
-                clean += u' ';
-        }
-    }
-    return clean;
-}
+// Text as a text column keeps it, cleaned as typed text is (WithoutLayoutControls), so that a sheet's
+// cell and the same text typed or pasted into a window are stored alike. Control characters other
+// than tabs and line breaks never come from typing: a NUL or an escape in a cell is what another
+// program's export left there, or was put there on purpose; a spreadsheet shows it as nothing, and
+// what reads the text as a C string (the search index, LIKE) stops at a NUL. They are dropped, so the
+// text stored is the text the operator sees. Tabs and line breaks are a cell's layout: a memo keeps
+// them; a one-line text, whose edit cannot show them, shows each break (CR LF as one) or tab as a blank.
+QString CleanText(const QString& source, bool multiLine) { return WithoutLayoutControls(source, multiLine); }
 
 // The value as a message shows it: a control character as "?".
 QString Shown(QString text)

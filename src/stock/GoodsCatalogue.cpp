@@ -114,7 +114,8 @@ std::optional<GoodsItem> FindGoodsItem(Db& db, const Session& session, const QSt
 
 QString GoodsCodeOfName(Db& db, const QString& name)
 {
-    return db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE 商品名称 = ? ORDER BY id LIMIT 1"_s, {name.trimmed()})
+    // Names are stored cleaned: a name pasted from a page, with its spaces and breaks, is looked up so.
+    return db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE 商品名称 = ? ORDER BY id LIMIT 1"_s, {CleanName(name)})
         .toString();
 }
 
@@ -139,21 +140,41 @@ qint64 ParseWarnStockText(const QString& text)
     return value;
 }
 
+namespace {
+
+// The code a save writes: the typed code cleaned, but the code the row holds where an earlier build
+// stored it uncleaned (a space pasted from a page) and another row holds its cleaned form. The row
+// then keeps its own code: a change to its other fields neither renames it into its twin nor is
+// refused for the code it already holds.
+QString codeToStore(Db& db, const QString& typed, qint64 ownId)
+{
+    const QString code = CleanName(typed);
+    if (ownId == 0)
+        return code;
+    const QString held = db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {ownId}).toString();
+    if (held != code && CleanName(held) == code
+        && db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ? AND id <> ?"_s, {code, ownId}))
+        return held;
+    return code;
+}
+
+} // namespace
+
 void CheckGoodsCode(Db& db, const QString& typed, qint64 ownId)
 {
-    const QString code = typed.trimmed();
+    const QString code = CleanName(typed);
     if (code.isEmpty())
         throw GoodsRefused(GoodsField::Code, u"编号不能为空！"_s);
     if (GbkByteLength(code) > byteLimit(u"商品编号"_s))
         throw GoodsRefused(GoodsField::Code, u"编号太长，请简写！"_s);
     // The row's own code passes, also typed in another case; the unique index compares the same way.
-    if (db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ? AND id <> ?"_s, {code, ownId}))
+    if (db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ? AND id <> ?"_s, {codeToStore(db, typed, ownId), ownId}))
         throw GoodsRefused(GoodsField::Code, u"商品编号重复，请重新输入！"_s);
 }
 
 void CheckGoodsName(const QString& typed)
 {
-    const QString name = typed.trimmed();
+    const QString name = CleanName(typed);
     if (name.isEmpty())
         throw GoodsRefused(GoodsField::Name, u"名称不能为空！"_s);
     if (GbkByteLength(name) > byteLimit(u"商品名称"_s))
@@ -170,10 +191,11 @@ qint64 SaveGoodsItem(Db& db, const Session& session, const GoodsItem& typed, boo
     RequireRight(session, rights::DirectoryEdit);
     if (typed.purchasePrice && !MayViewPurchasePrice(session))
         throw RightDenied();
-    const GoodsItem item = trimmed(typed);
+    GoodsItem item = trimmed(typed);
 
     Transaction tx(db);
-    CheckGoodsCode(db, item.code, item.id);
+    CheckGoodsCode(db, typed.code, item.id);
+    item.code = codeToStore(db, typed.code, item.id);
     CheckGoodsName(item.name);
     if (ClassMissing(db, item.goodsClass)) {
         if (!addMissingClass)

@@ -74,8 +74,8 @@ std::optional<GoodsItem> ReadGoodsItem(Db& db, const Session& session, qint64 id
 // The row of a goods code as stored (the code is compared as given, in any case), or nothing when no
 // row has it; the purchase price only when the session may see it.
 std::optional<GoodsItem> FindGoodsItem(Db& db, const Session& session, const QString& code);
-// The goods code of the oldest row with this name (the name as the column compares it, blanks around
-// it dropped); empty when no row has it.
+// The goods code of the oldest row with this name (the name cleaned as the books keep names, then as
+// the column compares it); empty when no row has it.
 QString GoodsCodeOfName(Db& db, const QString& name);
 
 // The numbers typed into the editor; an empty field reads 0. A text that is no number is refused
@@ -83,10 +83,11 @@ QString GoodsCodeOfName(Db& db, const QString& name);
 Money ParsePriceText(GoodsField field, const QString& text);
 qint64 ParseWarnStockText(const QString& text);
 
-// The code as saving checks it: present, at most 20 GBK bytes, held by no other row than `ownId`
-// (0 while adding). Blanks around the code do not count.
+// The code as saving checks it, cleaned as the books keep codes: present, at most 20 GBK bytes, held
+// by no other row than `ownId` (0 while adding). The code the row holds passes, also where an earlier
+// build stored it uncleaned beside a row holding its cleaned form.
 void CheckGoodsCode(Db& db, const QString& code, qint64 ownId);
-// The name: present and at most 50 GBK bytes.
+// The name, cleaned as the books keep names: present and at most 50 GBK bytes.
 void CheckGoodsName(const QString& name);
 // True when the class is typed and not in the class directory yet: the operator is asked before the
 // save whether to add it. An empty class is allowed and never added.

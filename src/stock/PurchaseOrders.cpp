@@ -198,7 +198,7 @@ QString SaveAsPurchaseOrder(Db& db, const Session& session, const OrderDraft& dr
             continue;
         const QString where = linePrefix(l.row > 0 ? l.row : row);
         Values v{{u"填单时间"_s, DateText(draft.date.isValid() ? draft.date : session.today())},
-                 {u"经办人"_s, text(draft.handledBy.trimmed())}, {u"供应商"_s, text(draft.supplier.trimmed())},
+                 {u"经办人"_s, text(draft.handledBy.trimmed())}, {u"供应商"_s, text(CleanName(draft.supplier))},
                  {u"商品编号"_s, l.code},           {u"商品名称"_s, text(l.name)},
                  {u"所属类别"_s, text(l.goodsClass)}, {u"规格"_s, text(l.spec)},
                  {u"单位"_s, text(l.unit)},         {u"数量"_s, l.quantity},

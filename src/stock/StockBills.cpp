@@ -49,7 +49,7 @@ Line parseLine(int row, const LineCells& cells, int remarkColumn)
     l.code = CleanName(cell(cells, CodeColumn));
     if (l.code.isEmpty())
         return l;
-    l.name = cell(cells, NameColumn);
+    l.name = CleanName(cell(cells, NameColumn));
     if (l.name.isEmpty())
         throw AppError(prefix(row) + u"商品名称不能为空"_s);
     l.quantity = quantityOf(row, cell(cells, QuantityColumn));

@@ -80,7 +80,7 @@ SavedBill SaveStockInBill(Db& db, const Session& session, const StockInBill& bil
 {
     RequireRight(session, rights::StockInOut);
     const QString handledBy = bill.handledBy.trimmed();
-    const QString supplier = bill.supplier.trimmed();
+    const QString supplier = CleanName(bill.supplier); // a directory name, kept as the books keep names
     const QString reason = bill.reason.trimmed();
     if (handledBy.isEmpty())
         throw AppError(u"经办人不能为空"_s);

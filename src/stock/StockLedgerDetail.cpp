@@ -55,10 +55,12 @@ std::optional<StockRow> StockRowById(Db& db, qint64 id) { return readStockRow(db
 void WriteStockRow(Db& db, const Session& session, const StockRow& before, const StockRow& typed)
 {
     RequireRight(session, rights::SuperUser);
-    // A code typed anew is kept clean; a code left as it was is no change, whatever it holds.
+    // A code or name typed anew is kept clean; one left as it was is no change, whatever it holds.
     StockRow after = typed;
     if (typed.code != before.code)
         after.code = CleanName(typed.code);
+    if (typed.name != before.name)
+        after.name = CleanName(typed.name);
 
     struct Change {
         QString column;

@@ -63,20 +63,52 @@ void CheckSupplierField(SupplierField field, const QString& text)
             throw SupplierRefused(field, r.tooLong);
 }
 
+namespace {
+
+// The name the row `ownId` holds where it is `typed` as the books keep names: an earlier build's row,
+// stored uncleaned. Empty otherwise (and for a new row).
+QString heldName(Db& db, const QString& typed, qint64 ownId)
+{
+    if (ownId == 0)
+        return {};
+    const QString held = db.scalar(u"SELECT 供应商名称 FROM 供应商目录 WHERE id = ?"_s, {ownId}).toString();
+    return CleanName(held) == CleanName(typed) ? held : QString();
+}
+
+// Whether a row other than `ownId` holds the name, compared as the books keep names and fold their
+// keys, so that a row an earlier build wrote with blanks around it, an invisible character or another
+// space is found as well. The directory holds a few dozen rows.
+bool nameTaken(Db& db, const QString& name, qint64 ownId)
+{
+    const QString key = MainDialect().textKey(name);
+    QSqlQuery q = db.exec(u"SELECT 供应商名称 FROM 供应商目录 WHERE id <> ?"_s, {ownId});
+    while (q.next())
+        if (MainDialect().textKey(CleanName(q.value(0).toString())) == key)
+            return true;
+    return false;
+}
+
+// The name a save writes: the typed name cleaned, but the name the row holds where an earlier build
+// stored it uncleaned and another row holds it as the books keep names. The supplier then keeps his
+// own name: a change to his phone number neither makes him his twin nor is refused for his name.
+QString nameToStore(Db& db, const QString& typed, qint64 ownId)
+{
+    const QString name = CleanName(typed);
+    const QString held = heldName(db, typed, ownId);
+    return !held.isEmpty() && held != name && nameTaken(db, name, ownId) ? held : name;
+}
+
+} // namespace
+
 void CheckSupplierName(Db& db, const QString& typed, qint64 ownId)
 {
     const QString name = CleanName(typed);
     if (name.isEmpty())
         throw SupplierRefused(SupplierField::Name, u"供应商名称不能为空！"_s);
     CheckSupplierField(SupplierField::Name, name);
-    // Every stored name is compared as the books keep names and fold their keys, so that a row an
-    // earlier build wrote with blanks around it, an invisible character or another space is found as
-    // well. The directory holds a few dozen rows.
-    const QString key = MainDialect().textKey(name);
-    QSqlQuery q = db.exec(u"SELECT 供应商名称 FROM 供应商目录 WHERE id <> ?"_s, {ownId});
-    while (q.next())
-        if (MainDialect().textKey(CleanName(q.value(0).toString())) == key)
-            throw SupplierRefused(SupplierField::Name, u"供应商名称重复，请重新输入！"_s);
+    // The name the row already holds is never its twin's.
+    if (heldName(db, typed, ownId).isEmpty() && nameTaken(db, name, ownId))
+        throw SupplierRefused(SupplierField::Name, u"供应商名称重复，请重新输入！"_s);
 }
 
 qint64 SaveSupplier(Db& db, const Session& session, const Supplier& s)
@@ -89,7 +121,7 @@ qint64 SaveSupplier(Db& db, const Session& session, const Supplier& s)
     CheckSupplierName(db, s.name, s.id);
     for (const auto& [field, text] : fields)
         CheckSupplierField(field, *text);
-    const QVariantList values{CleanName(s.name), s.contact, s.phone, s.address, s.postcode, s.email, s.fax, s.remark};
+    const QVariantList values{nameToStore(db, s.name, s.id), s.contact, s.phone, s.address, s.postcode, s.email, s.fax, s.remark};
     qint64 id = s.id;
     if (id == 0) {
         id = db.insert(u"供应商目录"_s, u"INSERT INTO 供应商目录 (供应商名称, 联系人, 电话, 地址, 邮编, 电子邮件地址, 传真, 备注) "

@@ -48,11 +48,13 @@ std::optional<Supplier> ReadSupplier(Db& db, qint64 id);
 // The remark has no limit.
 void CheckSupplierField(SupplierField field, const QString& text);
 // The name as the books keep names (CleanName): present, within its limit and held by no other row
-// than ownId (0 while adding), compared as the books fold their keys.
+// than ownId (0 while adding), compared as the books fold their keys. The name the row holds passes,
+// also where an earlier build stored it uncleaned beside a row holding its cleaned form.
 void CheckSupplierName(Db& db, const QString& name, qint64 ownId);
 
 // Saves a new supplier (id 0) or a change in one transaction, after every check; the name is stored
-// as CleanName leaves it. Returns the row's id.
+// as CleanName leaves it, unless it is the name the row holds uncleaned and its cleaned form is another
+// row's (the row then keeps it). Returns the row's id.
 qint64 SaveSupplier(Db& db, const Session& session, const Supplier& supplier);
 // False when the row was gone already.
 bool DeleteSupplier(Db& db, const Session& session, qint64 id);

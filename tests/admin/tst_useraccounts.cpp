@@ -10,6 +10,7 @@
 #include "admin/TForm_storeroomList.h"
 #include "admin/UserAccounts.h"
 #include "common/Globals.h"
+#include "common/Helpers.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 
@@ -293,6 +294,75 @@ private Q_SLOTS:
         for (const admin::UserAccount& a : admin::UserAccounts(shop.db()))
             logins << a.login;
         QCOMPARE(logins, taken ? QStringList{first} : (QStringList{first, second}));
+    }
+
+    // A login is cleaned as every other name, when an account is saved and at the login: a space of a
+    // web page, a character that shows nothing, a tab or a line break does not make a second account,
+    // and the login typed either way opens the one account. Only blanks and breaks is no login.
+    void loginsCleanedAsNames_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("no-break space") << u"a b"_s << u"a\u00A0b"_s;
+        QTest::newRow("zero width space") << u"ab"_s << u"a\u200Bb"_s;
+        QTest::newRow("ideographic space") << u"a b"_s << u"a\u3000b"_s;
+        QTest::newRow("tab") << u"a b"_s << u"a\tb"_s;
+        QTest::newRow("CR LF") << u"a b"_s << u"a\r\nb"_s;
+        QTest::newRow("line feed, saved first") << u"a\nb"_s << u"a b"_s;
+        QTest::newRow("byte order mark, saved first") << u"\uFEFFab"_s << u"AB"_s;
+    }
+
+    void loginsCleanedAsNames()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        ShopFixture shop;
+        addAccount(shop, first, Super, u"pw1"_s);
+        QString refusal;
+        try {
+            addAccount(shop, second, Assigned, u"pw2"_s);
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, u"用户名已存在！"_s);
+        QCOMPARE(admin::UserAccounts(shop.db()).size(), 1);
+        QCOMPARE(admin::UserAccounts(shop.db()).value(0).login, CleanName(first));
+        for (const QString& typed : {first, second}) {
+            const auto login = CheckLogin(shop.db(), typed, u"pw1"_s);
+            QVERIFY2(login && login->rights == AllRights, qPrintable(typed));
+        }
+        admin::UserInput blank{u"\t\r\n\u2028"_s, u"甲"_s, Assigned, u"pw"_s, u"pw"_s, 0};
+        QVERIFY_THROWS_EXCEPTION(admin::UserRefused, admin::SaveUserAccount(shop.db(), shop.session, 0, blank));
+        try {
+            admin::CheckUserInput(blank, true);
+        } catch (const admin::UserRefused& e) {
+            QCOMPARE(e.message(), u"用户名不能为空！"_s);
+            QCOMPARE(e.field(), UserField::Login);
+        }
+    }
+
+    // Accounts an earlier build stored with such a character: each logs in by the login as stored and,
+    // when no account holds it as typed, by the login cleaned; each stays editable beside its twin.
+    void earlierLoginsStillLogIn()
+    {
+        ShopFixture shop;
+        const auto add = [&](const QString& login, const QString& password) {
+            return shop.db().insert(u"用户管理"_s, u"INSERT INTO 用户管理 (用户名, 姓名, 密码, 权限) VALUES (?, ?, ?, ?)"_s,
+                                    {login, login.left(2), HashPassword(password), Super});
+        };
+        const qint64 spaced = add(u"a\u00A0b"_s, u"pw1"_s);
+        add(u"a b"_s, u"pw2"_s);
+        add(u"c\u200Bd"_s, u"pw3"_s);
+        QVERIFY(CheckLogin(shop.db(), u"a\u00A0b"_s, u"pw1"_s));
+        QVERIFY(CheckLogin(shop.db(), u"a b"_s, u"pw2"_s));
+        QVERIFY(!CheckLogin(shop.db(), u"a b"_s, u"pw1"_s));
+        QVERIFY(CheckLogin(shop.db(), u"cd"_s, u"pw3"_s));
+        QVERIFY(CheckLogin(shop.db(), u"C\u200BD"_s, u"pw3"_s));
+        // Its rank changed, the earlier account keeps its login beside its twin.
+        admin::UserInput in{u"a\u00A0b"_s, u"甲"_s, Assigned, std::nullopt, QString(), 0};
+        admin::SaveUserAccount(shop.db(), shop.session, spaced, in);
+        QCOMPARE(shop.db().scalar(u"SELECT 用户名 FROM 用户管理 WHERE id = ?"_s, {spaced}).toString(), u"a\u00A0b"_s);
+        QCOMPARE(shop.db().scalar(u"SELECT 权限 FROM 用户管理 WHERE id = ?"_s, {spaced}).toString(), Assigned);
     }
 
     void theLastSuperUserStays()

@@ -303,7 +303,16 @@ private Q_SLOTS:
         QTest::newRow("registration: narrow no-break space") << false << u"张\u202F三"_s << all
                                                              << u"网名重复，请重新输入！"_s;
         QTest::newRow("direct sale: ideographic space") << true << u"张\u3000三"_s << all << u"网名重复，请重新输入！"_s;
+        // Tabs and line breaks of cells copied from a sheet or lines of a page are one blank each.
+        QTest::newRow("registration: tab") << false << u"Li\tWei"_s << all << u"网名重复，请重新输入！"_s;
+        QTest::newRow("direct sale: line feed") << true << u"Li\nWei"_s << all << u"网名重复，请重新输入！"_s;
+        QTest::newRow("registration: CR LF") << false << u"张\r\n三"_s << all << u"网名重复，请重新输入！"_s;
+        QTest::newRow("direct sale: CR") << true << u"张\r三"_s << all << u"网名重复，请重新输入！"_s;
+        QTest::newRow("registration: vertical tab")
+            << false << u"Li\vWei"_s << all << u"网名重复，请重新输入！"_s;
+        QTest::newRow("direct sale: next line") << true << u"张\u0085三"_s << all << u"网名重复，请重新输入！"_s;
         QTest::newRow("registration: empty name") << false << u"  "_s << all << u"网名不能为空！"_s;
+        QTest::newRow("direct sale: only tabs and breaks") << true << u"\t\r\n\f\u2028"_s << all << u"网名不能为空！"_s;
         QTest::newRow("registration: no right") << false << u"new"_s << quint32(rights::DirectSale)
                                                 << u"您没有此项操作权限！"_s;
         QTest::newRow("direct sale: no right") << true << u"new"_s << quint32(rights::OrderEntry)

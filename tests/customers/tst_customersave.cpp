@@ -159,6 +159,59 @@ private Q_SLOTS:
                                                u"客户#1 助记码: NULL -> "_s, u"客户#1 黑名单: 0 -> 1"_s}));
     }
 
+    // A customer an earlier build stored with a pasted space or a character that shows nothing, beside
+    // the twin the books now keep: the editor opens him by serial and any change to him is saved, his
+    // 网名 as he holds it (typed as the books keep names, it is still his own); renamed, he takes the new
+    // name cleaned; his twin's name in other letter case stays the twin's.
+    // Alone, the name he holds is written cleaned at his next save.
+    void earlierNameBesideItsTwinStaysEditable_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("twin"); // empty: none
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("no-break space") << u"Li\u00A0Wei"_s << u"Li Wei"_s << u"Li\u00A0Wei"_s;
+        QTest::newRow("ideographic space") << u"Zhang\u3000San"_s << u"zhang san"_s << u"Zhang\u3000San"_s;
+        QTest::newRow("zero width space") << u"LiWei\u200B"_s << u"liwei"_s << u"LiWei\u200B"_s;
+        QTest::newRow("tab") << u"Li\tWei"_s << u"Li Wei"_s << u"Li\tWei"_s;
+        QTest::newRow("blanks around") << u" Li Wei "_s << u"Li Wei"_s << u" Li Wei "_s;
+        QTest::newRow("no-break space, no twin") << u"Li\u00A0Wei"_s << QString() << u"Li Wei"_s;
+    }
+
+    void earlierNameBesideItsTwinStaysEditable()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, twin);
+        QFETCH(QString, kept);
+        ShopFixture shop;
+        Db& db = shop.db();
+        shop.insertRow(u"客户"_s, {{u"网名"_s, stored}, {u"姓名"_s, u"李伟"_s}, {u"电话号码"_s, u"111"_s}});
+        if (!twin.isEmpty())
+            shop.insertRow(u"客户"_s, {{u"网名"_s, twin}, {u"姓名"_s, u"另一个"_s}});
+        CustomerRecord r = customers::ReadCustomerRecord(db, qint64(1)).value();
+        QCOMPARE(r.details.netName, stored);
+        const auto refusalOf = [&](const std::function<void()>& work) {
+            try {
+                work();
+            } catch (const customers::CustomerRefused& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        // The editor's check on Enter, then the save of a new phone number.
+        QCOMPARE(refusalOf([&] { customers::CheckCustomerNetName(db, r.details.netName, 1); }), QString());
+        r.details.phone = u"13800000000"_s;
+        QCOMPARE(refusalOf([&] { customers::SaveCustomer(db, shop.session, r, {}); }), QString());
+        QCOMPARE(Joined(db, u"SELECT 网名 || '|' || 电话号码 FROM 客户 WHERE 流水号 = 1"_s, u" "_s), kept + u"|13800000000"_s);
+        if (!twin.isEmpty()) {
+            r.details.netName = twin.toUpper();
+            QCOMPARE(refusalOf([&] { customers::SaveCustomer(db, shop.session, r, {}); }), u"网名重复，请重新输入！"_s);
+        }
+        r.details.netName = u"Li\u00A0Wei2"_s;
+        QCOMPARE(refusalOf([&] { customers::SaveCustomer(db, shop.session, r, {}); }), QString());
+        QCOMPARE(Joined(db, u"SELECT 网名 FROM 客户 ORDER BY 流水号"_s, u"/"_s),
+                 twin.isEmpty() ? u"Li Wei2"_s : u"Li Wei2/"_s + twin);
+    }
+
     void rowWrites_data()
     {
         QTest::addColumn<quint32>("rights");

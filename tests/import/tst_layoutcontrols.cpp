@@ -50,6 +50,12 @@ private Q_SLOTS:
         QTest::newRow("left-to-right override") << u"\u202D周\u202C"_s << u"周"_s;
         QTest::newRow("line separator as a blank") << u"吴\u2028郑"_s << u"吴 郑"_s;
         QTest::newRow("paragraph separator as a blank") << u"冯\u2029陈"_s << u"冯 陈"_s;
+        // Cells copied from a sheet or lines of a page: each tab or break is one blank, typed as imported.
+        QTest::newRow("tab as a blank") << u"吴\t郑"_s << u"吴 郑"_s;
+        QTest::newRow("line feed as a blank") << u"吴\n郑"_s << u"吴 郑"_s;
+        QTest::newRow("CR LF as one blank") << u"吴\r\n郑"_s << u"吴 郑"_s;
+        QTest::newRow("CR as a blank") << u"吴\r郑"_s << u"吴 郑"_s;
+        QTest::newRow("vertical tab, form feed, next line") << u"吴\v郑\f王\u0085李"_s << u"吴 郑 王 李"_s;
         QTest::newRow("override and isolate") << u"\u202E褚\u2066卫\u2069"_s << u"褚卫"_s;
         QTest::newRow("zero width space and joiners") << u"蒋\u200B沈\u200C韩\u200D杨"_s << u"蒋沈韩杨"_s;
         QTest::newRow("word joiner, byte order mark, soft hyphen") << u"\uFEFF朱\u2060秦\u00AD尤"_s << u"朱秦尤"_s;

@@ -162,6 +162,76 @@ private Q_SLOTS:
                  (QStringList{u"C|货品"_s, u"B|乙"_s}));
     }
 
+    // Two cells copied from a spreadsheet, or lines from a web page, pasted into the one-line code or
+    // name: each tab or break is the one blank it shows as, so the code is the goods item already
+    // there and the name is found by the order text that holds it. Only breaks and tabs is no text.
+    void tabsAndBreaksInCodesAndNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("tab") << u"X\tY"_s;
+        QTest::newRow("line feed") << u"X\nY"_s;
+        QTest::newRow("CR LF") << u"X\r\nY"_s;
+        QTest::newRow("CR") << u"X\rY"_s;
+        QTest::newRow("vertical tab") << u"X\vY"_s;
+        QTest::newRow("form feed") << u"X\fY"_s;
+        QTest::newRow("next line") << u"X\u0085Y"_s;
+        QTest::newRow("line separator") << u"X\u2028Y"_s;
+    }
+
+    void tabsAndBreaksInCodesAndNames()
+    {
+        QFETCH(QString, typed);
+        TestAppDir dir;
+        Db& db = dir.db();
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(u"X Y"_s, u"甲"_s), false); }), QString());
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(typed, u"乙"_s), false); }),
+                 u"商品编号重复，请重新输入！"_s);
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(u"B"_s, u"品"_s + typed), false); }), QString());
+        QCOMPARE(stock::FindGoodsItem(db, Clerk, typed).value_or(GoodsItem()).code, u"X Y"_s);
+        QCOMPARE(stock::GoodsCodeOfName(db, u"品"_s + typed), u"B"_s);
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(u"\t\r\n\u2029"_s, u"丙"_s), false); }),
+                 u"编号不能为空！"_s);
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(u"C"_s, u" \r\n\t\v"_s), false); }),
+                 u"名称不能为空！"_s);
+        QCOMPARE(Rows(db, u"商品目录"_s, u"商品编号, 商品名称"_s), (QStringList{u"X Y|甲"_s, u"B|品X Y"_s}));
+    }
+
+    // A code an earlier build stored with a space pasted from a web page, beside its plain twin: the
+    // row keeps the code it holds when anything else of it changes, and can take a code of its own.
+    void earlierCodeBesideItsTwinStaysEditable_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("twin"); // empty: none
+        QTest::addColumn<QString>("kept"); // the code after a change of its name
+        QTest::newRow("no-break space, twin") << u"X\u00A0Y"_s << u"X Y"_s << u"X\u00A0Y"_s;
+        QTest::newRow("ideographic space, twin") << u"X\u3000Y"_s << u"X Y"_s << u"X\u3000Y"_s;
+        QTest::newRow("zero width space, twin") << u"XY\u200B"_s << u"XY"_s << u"XY\u200B"_s;
+        QTest::newRow("tab, twin") << u"X\tY"_s << u"X Y"_s << u"X\tY"_s;
+        QTest::newRow("no-break space, alone: cleaned") << u"X\u00A0Y"_s << QString() << u"X Y"_s;
+    }
+
+    void earlierCodeBesideItsTwinStaysEditable()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, twin);
+        QFETCH(QString, kept);
+        TestAppDir dir;
+        Db& db = dir.db();
+        const qint64 id = AddGoods(db, stored, u"甲"_s);
+        if (!twin.isEmpty())
+            AddGoods(db, twin, u"乙"_s);
+        QCOMPARE(Message([&] { stock::CheckGoodsCode(db, stored, id); }), QString()); // the window's check on Enter
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(stored, u"甲二"_s, id), false); }), QString());
+        QCOMPARE(db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {id}).toString(), kept);
+        QCOMPARE(db.scalar(u"SELECT 商品名称 FROM 商品目录 WHERE id = ?"_s, {id}).toString(), u"甲二"_s);
+        // Its twin's code is still another item's; a code of its own is written cleaned.
+        if (!twin.isEmpty())
+            QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(twin.toLower(), u"甲"_s, id), false); }),
+                     u"商品编号重复，请重新输入！"_s);
+        QCOMPARE(Message([&] { stock::SaveGoodsItem(db, Clerk, Item(u"Z\u00A0Z"_s, u"甲"_s, id), false); }), QString());
+        QCOMPARE(db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {id}).toString(), u"Z Z"_s);
+    }
+
     void classQuestion_data()
     {
         QTest::addColumn<QString>("goodsClass");

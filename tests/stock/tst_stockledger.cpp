@@ -771,6 +771,12 @@ private Q_SLOTS:
         QTest::newRow("ideographic space inside, no-break space after") << u"X Y"_s << u"X\u3000Y\u00A0"_s;
         // Each space stays one: a code of two blanks is not the code of one.
         QTest::newRow("no-break space beside a blank") << u"X  Y"_s << u"X\u00A0 Y"_s;
+        // Cells copied from a sheet, lines from a page: each tab or break (CR LF as one) is one blank.
+        QTest::newRow("tab inside") << u"X Y"_s << u"X\tY"_s;
+        QTest::newRow("line feed inside") << u"X Y"_s << u"X\nY"_s;
+        QTest::newRow("CR LF inside, tab after") << u"X Y"_s << u"X\r\nY\t"_s;
+        QTest::newRow("CR inside") << u"X Y"_s << u"X\rY"_s;
+        QTest::newRow("form feed inside") << u"X Y"_s << u"X\fY"_s;
     }
 
     void invisibleCharactersInCodes()
@@ -782,6 +788,8 @@ private Q_SLOTS:
         SaveStockInBill(shop.db(), shop.session, InBill({InLine(code, 10, "1")}));
         const LineCells in{QString(), typed, name, u"文具"_s, u"个"_s, u"大"_s, u"1"_s, u"1"_s, u"1"_s};
         QCOMPARE(ParseStockInLine(1, in).code, code);
+        QCOMPARE(ParseStockInLine(1, {QString(), typed, u"品"_s + typed.trimmed(), u"文具"_s, u"个"_s, u"大"_s, u"1"_s, u"1"_s, u"1"_s}).name,
+                 name);
         QCOMPARE(CodesMissingFromCatalogue(shop.db(), {ParseStockInLine(1, in)}), QStringList{code});
         SaveStockInBill(shop.db(), shop.session, InBill({ParseStockInLine(1, in)}));
         QCOMPARE(shop.onHand(code), qint64(11));
@@ -809,9 +817,11 @@ private Q_SLOTS:
         const StockRow read = FindStockRow(shop.db(), typed).value();
         StockRow renamed = read;
         renamed.code = QString(typed).replace(typed.indexOf(code.front()), 1, u"B"_s);
+        renamed.name = u"品"_s + typed.trimmed(); // the stock detail's name, typed anew
         WriteStockRow(shop.db(), shop.session, read, renamed);
         const QString renamedCode = u"B"_s + code.mid(1);
         QCOMPARE(FindStockRow(shop.db(), renamedCode).value().onHand, qint64(11));
+        QCOMPARE(FindStockRow(shop.db(), renamedCode).value().name, name);
 
         QStringList stored;
         for (const QString& table : {u"入库单"_s, u"出库单"_s, u"采购单"_s, u"库存"_s})
@@ -821,6 +831,30 @@ private Q_SLOTS:
         QCOMPARE(stored, (QStringList{u"入库单: "_s + QStringList(3, code).join(u'|'),
                                       u"出库单: "_s + QStringList(4, code).join(u'|'), u"采购单: "_s + code,
                                       u"库存: "_s + renamedCode}));
+    }
+
+    // The supplier typed or pasted into a stock-in bill or a purchase order is the directory's one-line
+    // name as the books keep it: a tab, a break or a page's space is one blank.
+    void supplierOfBillsCleaned_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("tab") << u"华\t光"_s;
+        QTest::newRow("CR LF") << u"华\r\n光"_s;
+        QTest::newRow("no-break space, line feed after") << u"华\u00A0光\n"_s;
+    }
+
+    void supplierOfBillsCleaned()
+    {
+        QFETCH(QString, typed);
+        Shop shop;
+        StockInBill bill = InBill({InLine(u"A"_s, 1, "1")});
+        bill.supplier = typed;
+        SaveStockInBill(shop.db(), shop.session, bill);
+        SaveAsPurchaseOrder(shop.db(), shop.session, {QDate(), u"李四"_s, typed, {InLine(u"A"_s, 1, "1")}});
+        QStringList stored;
+        for (const QString& table : {u"入库单"_s, u"库存"_s, u"采购单"_s})
+            stored << Rows(shop.db(), u"SELECT 供应商 FROM %1"_s.arg(table));
+        QCOMPARE(stored, QStringList(3, u"华 光"_s));
     }
 
     void rights_data()

@@ -110,8 +110,10 @@ private Q_SLOTS:
         s.postcode = u"123456789"_s;
         QCOMPARE(ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); }), u"邮编太长，请简写！"_s);
         s.postcode.clear();
-        s.name = u" "_s;
-        QCOMPARE(ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); }), u"供应商名称不能为空！"_s);
+        for (const QString& blank : {u" "_s, u"\t\r\n"_s, u"\u2028\v\f\u0085"_s}) {
+            s.name = blank;
+            QCOMPARE(ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); }), u"供应商名称不能为空！"_s);
+        }
         // Changes need the directory right.
         const Session reader{u"李四"_s, rights::DirectoryQuery};
         QVERIFY_THROWS_EXCEPTION(RightDenied, DeleteSupplier(shop.db(), reader, id));
@@ -134,6 +136,13 @@ private Q_SLOTS:
         QTest::newRow("soft hyphen") << u"宏达"_s << false << u"宏达\u00AD"_s << one;
         QTest::newRow("cleaned when saved") << u"\u202E宏达\u200B"_s << false << u"宏达"_s << one;
         QTest::newRow("no-break space") << u"宏 达"_s << false << u"宏\u00A0达"_s << QStringList{u"宏 达"_s};
+        // Cells copied from a sheet, lines from a page: each tab or break is one blank.
+        QTest::newRow("tab") << u"宏 达"_s << false << u"宏\t达"_s << QStringList{u"宏 达"_s};
+        QTest::newRow("line feed") << u"宏 达"_s << false << u"宏\n达"_s << QStringList{u"宏 达"_s};
+        QTest::newRow("CR LF") << u"宏 达"_s << false << u"宏\r\n达"_s << QStringList{u"宏 达"_s};
+        QTest::newRow("CR") << u"宏 达"_s << false << u"宏\r达"_s << QStringList{u"宏 达"_s};
+        QTest::newRow("form feed") << u"宏 达"_s << false << u"宏\f达"_s << QStringList{u"宏 达"_s};
+        QTest::newRow("tab saved first") << u"宏\t达"_s << false << u"宏 达"_s << QStringList{u"宏 达"_s};
         QTest::newRow("dotted capital I") << u"\u0130x"_s << false << u"ix"_s << QStringList{u"\u0130x"_s};
         QTest::newRow("full-width letters") << u"ＡＢ"_s << false << u"ａｂ"_s << QStringList{u"ＡＢ"_s};
         QTest::newRow("long s beside s") << u"\u017Fa"_s << false << u"sa"_s << QStringList{u"\u017Fa"_s, u"sa"_s};
@@ -162,6 +171,45 @@ private Q_SLOTS:
         const QString error = ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); });
         QCOMPARE(error, names.size() == 2 ? u"(no error)"_s : u"供应商名称重复，请重新输入！"_s);
         QCOMPARE(SupplierNames(shop.db()), names);
+    }
+
+    // A supplier an earlier build stored with a pasted space beside the twin the books now keep: a
+    // change to his other fields is saved, his name as he holds it; renamed, he takes the new name
+    // cleaned, his twin's name in other letter case stays the twin's; alone, his name is written cleaned
+    // at his next save.
+    void earlierSupplierBesideItsTwinStaysEditable_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("twin"); // empty: none
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("no-break space") << u"Hong\u00A0Da"_s << u"Hong Da"_s << u"Hong\u00A0Da"_s;
+        QTest::newRow("zero width space") << u"HongDa\u200B"_s << u"hongda"_s << u"HongDa\u200B"_s;
+        QTest::newRow("line feed") << u"Hong\nDa"_s << u"Hong Da"_s << u"Hong\nDa"_s;
+        QTest::newRow("no-break space, no twin") << u"Hong\u00A0Da"_s << QString() << u"Hong Da"_s;
+    }
+
+    void earlierSupplierBesideItsTwinStaysEditable()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, twin);
+        QFETCH(QString, kept);
+        Shop shop;
+        const qint64 id = shop.db().insert(u"供应商目录"_s, u"INSERT INTO 供应商目录 (供应商名称) VALUES (?)"_s, {stored});
+        if (!twin.isEmpty())
+            shop.db().exec(u"INSERT INTO 供应商目录 (供应商名称) VALUES (?)"_s, {twin});
+        Supplier s = ReadSupplier(shop.db(), id).value();
+        QCOMPARE(ErrorOf([&] { CheckSupplierName(shop.db(), s.name, id); }), u"(no error)"_s);
+        s.phone = u"123"_s;
+        QCOMPARE(ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); }), u"(no error)"_s);
+        QCOMPARE(ReadSupplier(shop.db(), id)->name, kept);
+        QCOMPARE(ReadSupplier(shop.db(), id)->phone, u"123"_s);
+        if (!twin.isEmpty()) {
+            s.name = twin.toUpper();
+            QCOMPARE(ErrorOf([&] { SaveSupplier(shop.db(), shop.session, s); }), u"供应商名称重复，请重新输入！"_s);
+        }
+        s.name = u"远\u3000东"_s;
+        SaveSupplier(shop.db(), shop.session, s);
+        QCOMPARE(SupplierNames(shop.db()), twin.isEmpty() ? QStringList{u"远 东"_s} : (QStringList{u"远 东"_s, twin}));
     }
 
     void stockInLineCells_data()

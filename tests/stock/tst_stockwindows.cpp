@@ -18,6 +18,7 @@
 #include "stock/StockLedger.h"
 #include "stock/TForm_StockIN.h"
 #include "stock/TForm_StockOUT.h"
+#include "stock/Suppliers.h"
 #include "stock/TForm_provide.h"
 #include "stock/TForm_viewstock.h"
 
@@ -260,6 +261,29 @@ private Q_SLOTS:
         press(&w, "BitBtn1");
         TForm_StockIN in;
         QCOMPARE(Child<QComboBox>(&in, "ComboBox2")->count(), 2);
+    }
+
+    // Two cells copied from a spreadsheet or lines of a page pasted into the name: the window refuses
+    // each as the supplier already there, on Enter and on 保存, and the directory keeps one row.
+    void supplierWindowTakesTabsAndBreaksAsBlanks()
+    {
+        Shop shop;
+        ScriptedMsg msg;
+        TForm_provide w;
+        press(&w, "BitBtn1");
+        Child<QLineEdit>(&w, "DBEdit1")->setText(u"华光 纸业"_s);
+        press(&w, "BitBtn1");
+        QCOMPARE(msg.texts(), QStringList{u"供应商信息添加成功！"_s});
+        press(&w, "BitBtn1");
+        for (const QString& pasted : {u"华光\t纸业"_s, u"华光\n纸业"_s, u"华光\r\n纸业"_s}) {
+            msg.clear();
+            Child<QLineEdit>(&w, "DBEdit1")->setText(pasted);
+            QTest::keyClick(Child<QLineEdit>(&w, "DBEdit1"), Qt::Key_Return);
+            press(&w, "BitBtn1");
+            QCOMPARE(msg.texts(), QStringList(2, u"供应商名称重复，请重新输入！"_s));
+            QCOMPARE(Child<QPushButton>(&w, "BitBtn1")->text(), u"保存[&S]"_s);
+        }
+        QCOMPARE(stock::SupplierNames(shop.db()), QStringList{u"华光 纸业"_s});
     }
 
     void stockViewOpensWithEveryRow()

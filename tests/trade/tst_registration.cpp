@@ -8,6 +8,9 @@
 #include "common/Globals.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "customers/CustomerRecords.h"
+#include "stock/GoodsCatalogue.h"
+#include "trade/OrderTextAnalysis.h"
 #include "trade/Registration.h"
 
 #include <QTest>
@@ -210,6 +213,40 @@ private Q_SLOTS:
         // The goods code as well: one stock row reserved twice.
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 库存"_s).toInt(), 1);
         QCOMPARE(db.scalar(u"SELECT 订货量 FROM 库存 WHERE 商品编号 = 'A'"_s).toInt(), 2);
+    }
+
+    // An order text copied from a marketplace's page, whose blanks are the page's spaces (or a tab of
+    // a table cell): the goods name finds its goods code, as the buyer's net name finds the customer,
+    // the analysed text then cleaned and compared as the books keep names.
+    void pastedOrderTextFindsItsGoods_data()
+    {
+        QTest::addColumn<QString>("blank");
+        QTest::newRow("plain blank") << u" "_s;
+        QTest::newRow("no-break space") << u"\u00A0"_s;
+        QTest::newRow("ideographic space") << u"\u3000"_s;
+        QTest::newRow("en space") << u"\u2002"_s;
+        QTest::newRow("tab") << u"\t"_s;
+    }
+
+    void pastedOrderTextFindsItsGoods()
+    {
+        QFETCH(QString, blank);
+        Db& db = dir->db();
+        const Session clerk{.rights = AllRights};
+        stock::GoodsItem item;
+        item.code = u"G1"_s;
+        item.name = u"Wool Scarf 围巾"_s;
+        stock::SaveGoodsItem(db, clerk, item, false);
+        customers::CustomerDetails buyer;
+        buyer.netName = u"lucky cat"_s;
+        customers::AddRegisteredCustomer(db, clerk, buyer);
+
+        const QString mail = u"恭喜您在淘宝网成功出售了宝贝！\r\n买家用户名：lucky%1cat\r\n姓名：李小雨\r\n"
+                             "宝贝名称：Wool%1Scarf%1围巾\r\n价格：100.00元\r\n数量：2\r\n"_s.arg(blank);
+        const OrderText t = AnalyzeOrderText(mail);
+        QVERIFY(t.analysed());
+        QCOMPARE(stock::GoodsCodeOfName(db, t.goodsName), u"G1"_s);
+        QCOMPARE(customers::FindCustomer(db, t.netName).value_or(customers::Customer()).details.netName, u"lucky cat"_s);
     }
 
     void needsTheRight()
