@@ -517,7 +517,7 @@ private Q_SLOTS:
     // every one of them into a data file: a name that would become one with another is renamed, and
     // so is every trade, visit and points row that names it, so that each stays on its customer (and a
     // trade of no customer on no customer); the renames are listed, one line each. The file then goes
-    // up to a database made by the README's command, as the README says.
+    // up to a database that folds as the program does, as the README says.
     void downloadRenamesNamesThatBecomeOne()
     {
         if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
@@ -567,7 +567,7 @@ private Q_SLOTS:
         QCOMPARE(FileRows(file, counted), ServerRows(books.address, counted));
         QCOMPARE(FileRows(file, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
 
-        // On to a database the README's command makes, with every row on its customer.
+        // On to a database that folds as the program does, with every row on its customer.
         TestAppDir fitting;
         const Run up = RunTool({u"upload"_s, file, fitting.serverAddress()});
         QVERIFY2(up.exitCode == 0 && up.err.isEmpty(), qPrintable(up.err));
