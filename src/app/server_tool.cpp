@@ -4,6 +4,7 @@
 //                                          before the role existed)
 //   quorvel-server upload FILE ADDRESS     copies a data file's books up to such a database
 //   quorvel-server download ADDRESS FILE   copies the books of a server database into a new data file
+//                                          (names that only the server holds apart are renamed, listed)
 // ADDRESS is a PostgreSQL URI without a password (postgresql://user@host/database?sslmode=require).
 
 #include "common/CommandLine.h"
@@ -88,8 +89,15 @@ int main(int argc, char** argv)
                 downloadSideFiles.push_back(QFile::encodeName(side).toStdString());
             for (const int stop : {SIGINT, SIGTERM, SIGHUP})
                 std::signal(stop, removeDownloadSideFiles);
-            server::CopyDown(args[2], args[3]);
+            const QStringList renamed = server::CopyDown(args[2], args[3]);
             std::printf("已把 %s 的账目复制到 %s。\n", qUtf8Printable(args[2].trimmed()), qUtf8Printable(args[3]));
+            // Names the database held apart and the program holds as one, renamed on the way: the
+            // operator sees each of them, to tell the customers concerned apart in the books.
+            if (!renamed.isEmpty()) {
+                std::printf("下列网名按本系统的规则会与别的网名相同，已改名（共 %lld 个）：\n", static_cast<long long>(renamed.size()));
+                for (const QString& line : renamed)
+                    std::printf("%s\n", qUtf8Printable(line));
+            }
             return 0;
         }
     } catch (const DbError& e) {

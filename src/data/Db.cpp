@@ -130,18 +130,18 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
 }
 
 // A file of an earlier build compares text by the rule of a server from now on (lettercase), unless its
-// unique keys would clash under it: then it keeps its rule, and the clashing values are named. So does a
-// file whose indexes another tool rebuilt by SQLite's own rule.
-void convertLetterCase(const QSqlDatabase& db, const QString& shown, SideFileLock* stations)
+// unique keys would clash under it: then it keeps its rule, and the clashing values are answered. So does
+// a file whose indexes another tool rebuilt by SQLite's own rule.
+QStringList convertLetterCase(const QSqlDatabase& db, SideFileLock* stations)
 {
     // A converted file got its rule as its connection opened (openConnection), its tokenizer with it.
     if (!lettercase::ConversionDue(NativeHandle(db)))
-        return;
+        return {};
     // Converting reorders the indexes that every connection writes into by the rule it opened the file
     // with: only a station alone with the books converts them, and no other opens them until it is done
     // (their open waits for the shared lock). Otherwise the file keeps its rule until a later open.
     if (stations && !stations->change(SideFileLock::Mode::Exclusive))
-        return;
+        return {};
     const auto shareAgain = qScopeGuard([stations] {
         if (stations)
             stations->change(SideFileLock::Mode::Shared);
@@ -162,11 +162,43 @@ void convertLetterCase(const QSqlDatabase& db, const QString& shown, SideFileLoc
             dependents.append({t.table, t.columns, {u"DROP TABLE \"%1\""_s.arg(t.index)}});
     const QStringList refused = lettercase::Convert(NativeHandle(db), dependents);
     substring::RegisterTokenizer(db);
+    return refused;
+}
+
+void convertLetterCase(const QSqlDatabase& db, const QString& shown, SideFileLock* stations)
+{
+    const QStringList refused = convertLetterCase(db, stations);
     if (!refused.isEmpty())
         qWarning("%s", qUtf8Printable(u"数据文件 %1 仍按 ASCII 字母不分大小写比较文字，因为以下数据按服务器的规则会重复：\n%2"_s
                                          .arg(shown, refused.join(u'\n'))));
 }
 
+} // namespace
+
+QStringList ConvertCopyLetterCase(const QString& path)
+{
+    const QString name = u"letter-case-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QStringList refused;
+    {
+        QSqlDatabase db = openConnection(name, path, "rw");
+        try {
+            execOn(db, u"PRAGMA journal_mode=DELETE"_s);
+            // The conversion makes the substring indexes afresh, whose tables name the tokenizer.
+            substring::RegisterTokenizer(db);
+            refused = convertLetterCase(db, nullptr);
+        } catch (const DbError&) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return refused;
+}
+
+namespace {
 
 // Write transactions open on the thread's connections (one per connection at most: inner ones are
 // savepoints). A box shown on the UI thread keeps the books waiting only for the UI thread's own.

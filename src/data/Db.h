@@ -211,6 +211,13 @@ QString RollBackHotJournal(const QString& path);
 // order, and no writes. Throws DbError as the program's own open does.
 QSqlDatabase OpenReader(const QString& connectionName, const QString& path);
 
+// Orders the case-folded indexes of a copy of the books by the program's rule, as the program's open of
+// the books does (a file whose indexes another SQLite tool rebuilt, or an earlier build's file), and
+// makes afresh what the books keep by that rule. For a copy that nothing else has open, which is written
+// into. Empty when the copy compares by the program's rule now; otherwise the values that keep it from
+// being converted (lettercase::Convert), and it is left as it was. Throws DbError.
+QStringList ConvertCopyLetterCase(const QString& path);
+
 // Opens a connection of the given name to the books' server for the program's own statements (the
 // program's connection, a list's count): without the server's parallel workers. Throws DbError as
 // server::Open does.

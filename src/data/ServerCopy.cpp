@@ -5,8 +5,10 @@
 #include "data/OwnSchema.h"
 #include "data/LetterCase.h"
 #include "data/DbError.h"
+#include "data/Gbk.h"
 #include "data/Schema.h"
 #include "data/SchemaScript.h"
+#include "data/SortKeys.h"
 #include "data/ServerDb.h"
 #include "data/StationLock.h"
 
@@ -15,10 +17,16 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <optional>
+
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -56,70 +64,115 @@ QList<const schema::Table*> bookTables()
     return tables;
 }
 
-// One line per table: its row count and the sums of its number and money columns.
-QStringList figures(const QSqlDatabase& db)
+// One line per table: its row count and the sums of its number and money columns and of its texts'
+// lengths; a text column's sum moved by lengthMoves ("table.column": characters), for texts the copy
+// renames on the way.
+QStringList figures(const QSqlDatabase& db, const QHash<QString, qint64>& lengthMoves = {})
 {
     QStringList out;
     for (const schema::Table* t : bookTables()) {
         QStringList sums{u"count(*)"_s};
+        QStringList of{QString()};
         for (const schema::Column& c : t->columns)
             if (c.type == schema::ColType::Integer || c.type == schema::ColType::Currency
                 || c.type == schema::ColType::Boolean || c.type == schema::ColType::AutoNumber
-                || c.type == schema::ColType::RowId)
+                || c.type == schema::ColType::RowId) {
                 sums.append(u"coalesce(sum(%1), 0)"_s.arg(quoted(c.name)));
-            else if (c.isText())
+                of.append(QString());
+            } else if (c.isText()) {
                 sums.append(u"coalesce(sum(length(%1)), 0)"_s.arg(quoted(c.name)));
+                of.append(t->name + u'.' + c.name);
+            }
         QSqlQuery q = execOn(db, u"SELECT %1 FROM %2"_s.arg(sums.join(u", "_s), t->name));
         QStringList values;
         if (q.next())
             for (int i = 0; i < q.record().count(); ++i)
-                values.append(QString::number(q.value(i).toLongLong()));
+                values.append(QString::number(q.value(i).toLongLong() + lengthMoves.value(of.value(i))));
         out.append(t->name + u": "_s + values.join(u' '));
     }
     return out;
 }
 
-void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to)
+// The columns that name a customer by his net name (客户.网名), each shown by a column of its row: the
+// program finds a row's customer by comparing the two texts.
+struct NameReference {
+    QString table, column, shown;
+};
+
+const QList<NameReference>& nameReferences()
 {
-    const QStringList a = figures(from);
+    static const QList<NameReference> references{
+        {u"交易"_s, u"客户编码"_s, u"交易编号"_s}, {u"回访"_s, u"网名"_s, u"id"_s}, {u"消费积分"_s, u"客户"_s, u"id"_s}};
+    return references;
+}
+
+// Net names a copy gives otherwise than its source holds them: the customers' by their name there, the
+// other columns' (nameReferences) by their text there. What the operator is told of them, one line
+// each; the change of each text column's summed length.
+struct Renames {
+    QHash<QString, QString> customers;
+    QHash<QString, QString> references;
+    QStringList lines;
+    QHash<QString, qint64> lengthMoves;
+    bool isEmpty() const { return customers.isEmpty() && references.isEmpty(); }
+};
+
+void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {})
+{
+    const QStringList a = figures(from, renames.lengthMoves);
     const QStringList b = figures(to);
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a[i] != b.value(i))
             throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, a[i] + u" / "_s + b.value(i));
 }
 
-// Each trade's customer on both sides, as each side's rule of text finds it: the figures alone pass a
-// copy whose target gives a trade to another customer, or to none, because the two rules disagree.
-// Both copies compare them before they keep anything.
-void compareCustomers(const QSqlDatabase& from, const QSqlDatabase& to)
+// Each trade's customer on both sides, as each side's rule of text finds it, and the customer of each
+// other row that names one: the figures alone pass a copy whose target gives a trade to another
+// customer, or to none, because the two rules disagree. Both copies compare them before they keep
+// anything; a customer the copy renamed is compared by his new name.
+void compareCustomers(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {})
 {
-    const QString sql = u"SELECT t.交易编号, c.网名 FROM 交易 t LEFT JOIN 客户 c ON c.网名 = t.客户编码 ORDER BY t.%1"_s
-                            .arg(schema::FindTable(u"交易"_s)->keyColumn());
-    QSqlQuery a = execOn(from, sql);
-    QSqlQuery b = execOn(to, sql);
-    const auto shown = [](const QSqlQuery& q) {
-        return u"%1 → %2"_s.arg(q.value(0).toString(), q.value(1).isNull() ? u"-"_s : q.value(1).toString());
-    };
-    for (;;) {
-        const bool more = a.next();
-        if (more != b.next())
-            throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, u"交易的行数不同"_s);
-        if (!more)
-            return;
-        if (a.value(0).toString() != b.value(0).toString() || a.value(1).isNull() != b.value(1).isNull()
-            || a.value(1).toString() != b.value(1).toString())
-            throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, shown(a) + u" / "_s + shown(b));
+    for (const NameReference& r : nameReferences()) {
+        const QString sql = u"SELECT r.%1, c.网名 FROM %2 r LEFT JOIN 客户 c ON c.网名 = r.%3 ORDER BY r.%4"_s
+                                .arg(r.shown, r.table, r.column, schema::FindTable(r.table)->keyColumn());
+        QSqlQuery a = execOn(from, sql);
+        QSqlQuery b = execOn(to, sql);
+        const auto customerOf = [](const QSqlQuery& q, const QHash<QString, QString>& renamed) {
+            return q.value(1).isNull() ? u"-"_s : renamed.value(q.value(1).toString(), q.value(1).toString());
+        };
+        const auto shown = [](const QSqlQuery& q, const QString& customer) {
+            return u"%1 → %2"_s.arg(q.value(0).toString(), customer);
+        };
+        for (;;) {
+            const bool more = a.next();
+            if (more != b.next())
+                throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, u"%1的行数不同"_s.arg(r.table));
+            if (!more)
+                break;
+            const QString was = customerOf(a, renames.customers);
+            const QString is = customerOf(b, {});
+            if (a.value(0).toString() != b.value(0).toString() || was != is)
+                throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, shown(a, was) + u" / "_s + shown(b, is));
+        }
     }
 }
 
 // Copies every row of the books from one connection to the other, which has an open transaction and
-// whose tables are empty. A full batch of rows goes through one statement prepared once per table.
-void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
+// whose tables are empty, each net name as the renames give it. A full batch of rows goes through one
+// statement prepared once per table.
+void copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {})
 {
     const int rowsPerInsert = to.driverName() == u"QPSQL"_s ? RowsPerServerInsert : 1;
     for (const schema::Table* t : bookTables()) {
         const QStringList names = columnList(*t);
         const int width = int(names.size());
+        // The columns of the table that hold a net name the copy renames, with the renames of it.
+        QList<std::pair<int, const QHash<QString, QString>*>> renamed;
+        if (t->name == u"客户"_s && !renames.customers.isEmpty())
+            renamed.append({int(names.indexOf(u"网名"_s)), &renames.customers});
+        for (const NameReference& r : nameReferences())
+            if (r.table == t->name && !renames.references.isEmpty())
+                renamed.append({int(names.indexOf(r.column)), &renames.references});
         const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
         const auto insertOf = [&](int rows) {
             return u"INSERT INTO %1 (%2) VALUES %3"_s.arg(t->name, names.join(u", "_s), QStringList(rows, row).join(u", "_s));
@@ -131,8 +184,13 @@ void copyRows(const QSqlDatabase& from, const QSqlDatabase& to)
         QVariantList values;
         int rows = 0;
         while (q.next()) {
+            const qsizetype first = values.size();
             for (int i = 0; i < width; ++i)
                 values.append(q.value(i));
+            for (const auto& [column, byName] : renamed)
+                if (const QVariant& v = values[first + column]; !v.isNull())
+                    if (const auto it = byName->constFind(v.toString()); it != byName->cend())
+                        values[first + column] = *it;
             if (++rows < rowsPerInsert)
                 continue;
             for (qsizetype i = 0; i < values.size(); ++i)
@@ -230,6 +288,103 @@ void refuseClashes(const QSqlDatabase& file)
                   "没有复制。请先用本系统把它们改成不同的名称：\n%1"_s.arg(list));
 }
 
+// The characters of a text, as a text column's length counts them on either side.
+qint64 characters(const QString& text) { return text.toUcs4().size(); }
+
+// The renames that carry the books of a server database whose rule of text differs from the program's
+// into a data file whole: customers whose net names the server holds apart and the program's rule
+// holds as one (Äx and äx in a database whose LC_CTYPE is C), and every row that names one of them
+// (nameReferences), so that each such row stays on the customer the server gives it, and a row of no
+// customer there on none. Of customers that become one, the first (by number) keeps his name; every
+// other gets it with "（2）", "（3）"… after it, shortened to the net name's limit where needed, a name
+// that no text of the books folds to. A row is renamed only where its text would otherwise find
+// another customer in the file, or none: to its customer's name there, or, of no customer there, to a
+// name of its own. Read inside the source's snapshot of the books.
+Renames plannedRenames(const QSqlDatabase& source)
+{
+    Renames plan;
+    struct Named {
+        QString text;
+        qint64 customer; // 0: none
+        qint64 rows;
+        QString table, column;
+    };
+    QList<std::pair<qint64, QString>> customers;
+    for (QSqlQuery q = execOn(source, u"SELECT 流水号, 网名::text FROM 客户 WHERE 网名 IS NOT NULL ORDER BY 流水号"_s); q.next();)
+        customers.append({q.value(0).toLongLong(), q.value(1).toString()});
+    // Each text of a row that names a customer, with the customer the server finds by it.
+    QList<Named> named;
+    for (const NameReference& r : nameReferences())
+        for (QSqlQuery q = execOn(source, u"SELECT r.%1::text, coalesce(c.流水号, 0), count(*) FROM %2 r LEFT JOIN 客户 c ON c.网名 = r.%1 "
+                                          "WHERE r.%1 IS NOT NULL GROUP BY 1, 2 ORDER BY min(r.%3)"_s
+                                              .arg(r.column, r.table, schema::FindTable(r.table)->keyColumn()));
+             q.next();)
+            named.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(), r.table, r.column});
+
+    // Every text the books hold, as the program's rule compares it: no new name may meet one of them.
+    QSet<QString> taken;
+    for (const auto& [number, name] : customers)
+        taken.insert(lettercase::Folded(name));
+    for (const Named& n : named)
+        taken.insert(lettercase::Folded(n.text));
+    const schema::Column* netName = schema::FindTable(u"客户"_s)->column(u"网名"_s);
+    const qsizetype limit = netName ? netName->byteLimit : 0;
+    const auto freshName = [&taken, limit](const QString& name) {
+        for (int n = 2;; ++n) {
+            const QString suffix = u"（%1）"_s.arg(n);
+            QString stem = name;
+            while (limit > 0 && !stem.isEmpty() && GbkByteLength(QString(stem + suffix)) > limit)
+                stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+            const QString fresh = stem + suffix;
+            if (!taken.contains(lettercase::Folded(fresh))) {
+                taken.insert(lettercase::Folded(fresh));
+                return fresh;
+            }
+        }
+    };
+
+    // The customers' names in the file, and who each folded name belongs to there.
+    QHash<qint64, QString> nameOf;
+    QHash<QString, qint64> holder;
+    QSet<qint64> renamedNumbers;
+    for (const auto& [number, name] : customers) {
+        QString kept = name;
+        if (holder.contains(lettercase::Folded(name))) {
+            kept = freshName(name);
+            plan.customers.insert(name, kept);
+            renamedNumbers.insert(number);
+            plan.lines.append(u"客户“%1” → “%2”"_s.arg(name, kept));
+            plan.lengthMoves[u"客户.网名"_s] += characters(kept) - characters(name);
+        }
+        nameOf.insert(number, kept);
+        holder.insert(lettercase::Folded(kept), number);
+    }
+    for (const Named& n : named) {
+        // The same text in another table: the server gives it the same customer.
+        QString to = plan.references.value(n.text);
+        if (to.isEmpty()) {
+            const QString folded = lettercase::Folded(n.text);
+            if (n.customer != 0) {
+                const QString& customer = nameOf.value(n.customer);
+                if (lettercase::Folded(customer) != folded) {
+                    to = customer;
+                    // A row that follows its customer's new name says nothing new.
+                    if (!renamedNumbers.contains(n.customer))
+                        plan.lines.append(u"网名“%1” → “%2”（属于客户“%2”）"_s.arg(n.text, customer));
+                }
+            } else if (holder.contains(folded)) {
+                to = freshName(n.text);
+                plan.lines.append(u"没有对应客户的网名“%1” → “%2”"_s.arg(n.text, to));
+            }
+        }
+        if (to.isEmpty())
+            continue;
+        plan.references.insert(n.text, to);
+        plan.lengthMoves[n.table + u'.' + n.column] += n.rows * (characters(to) - characters(n.text));
+    }
+    return plan;
+}
+
 void clearBooks(const QSqlDatabase& db)
 {
     for (const schema::Table* t : bookTables())
@@ -283,6 +438,36 @@ void openFile(Connection& c, const QString& file, bool readOnly)
     lettercase::Register(NativeHandle(c.db));
 }
 
+// Copies a data file into a new file, read as the check reads it: nothing is written beside it (a file
+// in WAL mode without its log would otherwise get one, and its index). Throws DbError.
+void copyAsItStands(const QString& source, const QString& target)
+{
+    QString error;
+    sqlite3* from = OpenForCheck(source, &error);
+    sqlite3* to = nullptr;
+    int rc = SQLITE_CANTOPEN;
+    if (from) {
+        sqlite3_busy_timeout(from, BusyTimeoutMs);
+        rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+            rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(to);
+            if (backup && sqlite3_backup_finish(backup) != SQLITE_OK && rc == SQLITE_DONE)
+                rc = sqlite3_errcode(to);
+        }
+        if (rc != SQLITE_DONE)
+            error = QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    sqlite3_close_v2(to);
+    sqlite3_close_v2(from);
+    if (rc == SQLITE_DONE)
+        return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+    throw DbError(rc == SQLITE_FULL ? u"临时文件夹 %1 所在的磁盘已满，没有复制。"_s.arg(folder)
+                                    : u"无法把数据文件 %1 复制到临时文件夹 %2，没有复制。"_s.arg(QDir::toNativeSeparators(source), folder),
+                  error);
+}
+
 } // namespace
 
 void CopyUp(const QString& dataFile, const QString& uri)
@@ -292,21 +477,43 @@ void CopyUp(const QString& dataFile, const QString& uri)
         throw DbError(StationSavingText, u"database is locked"_s);
     if (!problem.isEmpty())
         throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(QDir::toNativeSeparators(dataFile)), problem);
-    Connection file;
-    openFile(file, dataFile, true);
+    // Where a copy to be converted lies (below); it goes after the connection that reads it.
+    std::optional<QTemporaryDir> converted;
+    std::optional<Connection> file(std::in_place);
+    openFile(*file, dataFile, true);
     // A file of an earlier build is brought up to date by opening it once with the program; the copy
     // carries every table of the books.
     for (const QString& table : schema::LaterTables())
-        if (!execOn(file.db, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {table}).next())
+        if (!execOn(file->db, u"SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"_s, {table}).next())
             throw DbError(u"数据文件 %1 是较早版本的，请先用本程序打开一次，再复制。"_s.arg(QDir::toNativeSeparators(dataFile)),
                           u"no table "_s + table);
+    // A file whose case-folded indexes another SQLite tool rebuilt by its own rule (its REINDEX, VACUUM,
+    // a dump read into a new file), or that an earlier build converted, compares text by that rule until
+    // the program's open orders them by its own; the start and the restore take it so. The upload does
+    // the same on a copy of its own, which it then reads: the operator's file is never written.
+    if (lettercase::ConversionDue(NativeHandle(file->db))) {
+        file.reset();
+        converted.emplace();
+        if (!converted->isValid())
+            throw DbError(u"无法建立临时文件夹，没有复制。"_s, converted->errorString());
+        const QString copy = converted->filePath(u"db17.mdb"_s);
+        copyAsItStands(dataFile, copy);
+        // The copy is checked as the file was: it is what goes up.
+        if (const QString copyProblem = CheckDataFile(copy); !copyProblem.isEmpty())
+            throw DbError(u"数据文件 %1 不是本系统的数据文件，或者已经损坏。"_s.arg(QDir::toNativeSeparators(dataFile)), copyProblem);
+        // A copy whose unique keys would clash under the program's rule keeps the file's rule, and the
+        // clashes are named below (refuseClashes), as for the file itself.
+        ConvertCopyLetterCase(copy);
+        file.emplace();
+        openFile(*file, copy, true);
+    }
     Connection target;
     target.db = Open(target.name, uri);
     // On a database that folds letters otherwise, names the file holds apart would meet in one unique
     // key, and trades would go to another customer or to none.
     CheckFolding(target.db, uri.trimmed());
     // The file's snapshot holds for the whole copy, so the figures compared are the ones copied.
-    file.begin();
+    file->begin();
     target.begin();
     // Written through to the server's disk at the commit whatever the server's setting: the copy says
     // the books are there only when they are, and until the commit is on disk the vacuum below cannot
@@ -315,15 +522,15 @@ void CopyUp(const QString& dataFile, const QString& uri)
     for (const QString& table : {u"交易"_s, u"客户"_s, u"商品目录"_s, u"库存"_s, u"银行帐"_s, u"日常收支"_s})
         if (execOn(target.db, u"SELECT 1 FROM %1 LIMIT 1"_s.arg(table)).next())
             throw DbError(u"数据库服务器上的 %1 已经有账目，没有复制。"_s.arg(uri.trimmed()));
-    refuseClashes(file.db);
+    refuseClashes(file->db);
     clearBooks(target.db);
-    copyRows(file.db, target.db);
+    copyRows(file->db, target.db);
     for (const QString& statement : KeySequenceStatements())
         execOn(target.db, statement);
-    compareFigures(file.db, target.db);
-    compareCustomers(file.db, target.db);
+    compareFigures(file->db, target.db);
+    compareCustomers(file->db, target.db);
     target.commit();
-    file.commit();
+    file->commit();
     // The copied tables are vacuumed and their planner's figures taken at once, before any station
     // opens them. Rows written by one bulk transaction are not yet known to every reader as committed:
     // the first sessions would mark each row they read (writing every page of years of trades while the
@@ -358,8 +565,9 @@ QStringList CopyDownSideFiles(const QString& dataFile)
     return sides;
 }
 
-void CopyDown(const QString& uri, const QString& dataFile)
+QStringList CopyDown(const QString& uri, const QString& dataFile)
 {
+    QStringList renamed;
     if (QFileInfo::exists(dataFile))
         throw DbError(u"数据文件已经存在：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
     const QString temp = dataFile + u".part"_s;
@@ -374,7 +582,16 @@ void CopyDown(const QString& uri, const QString& dataFile)
         {
             Connection source;
             source.db = Open(source.name, uri);
+            // Books that an earlier build put on a database folding letters otherwise (its LC_CTYPE C)
+            // may hold names apart that the program's rule holds as one: they are renamed on the way.
+            bool foldsOtherwise = false;
+            try {
+                CheckFolding(source.db, uri.trimmed());
+            } catch (const DbError&) {
+                foldsOtherwise = true;
+            }
             source.begin(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
+            const Renames renames = foldsOtherwise ? plannedRenames(source.db) : Renames{};
             // The rows go in on a plain connection: the names' sort keys and the search index are
             // built afterwards, all at once, when the data layer first opens the file (row by row
             // they would take many times as long).
@@ -383,16 +600,28 @@ void CopyDown(const QString& uri, const QString& dataFile)
                 openFile(file, temp, false);
                 file.begin();
                 clearBooks(file.db);
-                copyRows(source.db, file.db);
+                copyRows(source.db, file.db, renames);
                 file.commit();
             }
             Db local({temp, false, {}}, u"copy-down-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+            // The sort keys of a renamed text came with the text it had: made again from the new one.
+            if (!renames.isEmpty()) {
+                Transaction tx(local);
+                for (const QString& name : renames.customers)
+                    local.exec(u"UPDATE 客户 SET 网名 = 网名 WHERE 网名 = ?"_s, {name});
+                for (const NameReference& r : nameReferences())
+                    if (schema::FindTable(r.table)->column(sortkeys::KeyColumnOf(r.column)))
+                        for (const QString& name : renames.references)
+                            local.exec(u"UPDATE %1 SET %2 = %2 WHERE %2 = ?"_s.arg(r.table, r.column), {name});
+                tx.commit();
+            }
             // Writing the keys counted as changes; the copy keeps the count of the books it copies.
             QSqlQuery count = execOn(source.db, u"SELECT 次数 FROM 数据变更"_s);
             if (count.next())
                 local.exec(u"UPDATE 数据变更 SET 次数 = ?"_s, {count.value(0)});
-            compareFigures(source.db, local.database());
-            compareCustomers(source.db, local.database());
+            compareFigures(source.db, local.database(), renames);
+            compareCustomers(source.db, local.database(), renames);
+            renamed = renames.lines;
         }
         if (!QFile::rename(temp, dataFile))
             throw DbError(u"无法创建数据文件：%1"_s.arg(QDir::toNativeSeparators(dataFile)));
@@ -402,6 +631,7 @@ void CopyDown(const QString& uri, const QString& dataFile)
         removeSideFiles();
         throw;
     }
+    return renamed;
 }
 
 } // namespace server

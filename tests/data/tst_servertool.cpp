@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -146,6 +147,33 @@ void LetterCaseShop(const QString& path)
     int n = 0;
     for (const QString& name : trades)
         file.exec(u"INSERT INTO 交易 (交易编号, 客户编码) VALUES (?, ?)"_s, {u"T%1"_s.arg(++n, 2, 10, QChar(u'0')), name});
+}
+
+// Runs SQLite's own command-line tool on a file, with `input` on its standard input; its output, or
+// nothing when it failed (the failure is then in *failure).
+std::optional<QByteArray> SqliteTool(const QStringList& args, const QByteArray& input, QString* failure)
+{
+    const QString tool = QStandardPaths::findExecutable(u"sqlite3"_s);
+    if (tool.isEmpty()) {
+        *failure = u"SQLite's own tool is not installed (scripts/install-deps.sh --tests)"_s;
+        return std::nullopt;
+    }
+    QProcess run;
+    run.start(tool, args);
+    run.write(input);
+    run.closeWriteChannel();
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        *failure = u"sqlite3 %1: %2"_s.arg(args.join(u' '), QString::fromUtf8(run.readAllStandardError()));
+        return std::nullopt;
+    }
+    return run.readAllStandardOutput();
+}
+
+// The bytes of a file, to tell whether anything wrote into it.
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Rows of a statement on a data file, as ServerRows gives them.
@@ -338,6 +366,60 @@ private Q_SLOTS:
         QCOMPARE(ServerRows(dir.serverAddress(), u"SELECT count(*) FROM 交易"_s), QStringList{u"0"_s});
     }
 
+    // SQLite's own tool rebuilds a data file's indexes by its own rule of letter case: its REINDEX or
+    // VACUUM, a dump of the file read into a new one, the same in UTF-16. The start takes such a file
+    // and orders those indexes by the program's rule again; so does the upload, on a copy of its own:
+    // the operator's file stays as it was, and the books arrive with each trade's customer as the
+    // program finds him in the file.
+    void uploadTakesAFileRebuiltBySqlitesTool_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run by the tool on the file itself
+        QTest::addColumn<QString>("dumpedAfter");    // the dump goes into a new file after this; "-": none
+        QTest::newRow("REINDEX") << QStringList{u"REINDEX"_s} << u"-"_s;
+        QTest::newRow("VACUUM") << QStringList{u"VACUUM"_s} << u"-"_s;
+        QTest::newRow("dump into a new file") << QStringList{} << QString();
+        QTest::newRow("UTF-16") << QStringList{} << u"PRAGMA encoding = 'UTF-16le';"_s;
+    }
+
+    void uploadTakesAFileRebuiltBySqlitesTool()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, dumpedAfter);
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        TestAppDir dir;
+        QTemporaryDir files;
+        const QString shop = files.filePath(u"shop.mdb"_s);
+        LetterCaseShop(shop);
+        const QString customers = u"SELECT 流水号, 网名 FROM 客户 ORDER BY 流水号"_s;
+        const QStringList trades = FileRows(shop, TradeCustomers);
+        const QStringList named = FileRows(shop, customers);
+        // Each trade has its customer in the program's books.
+        QVERIFY2(!trades.join(u'\n').contains(u"|-"_s), qPrintable(trades.join(u'\n')));
+
+        QVERIFY(QDir(files.path()).mkdir(u"rebuilt"_s));
+        const QString rebuilt = files.filePath(u"rebuilt/db17.mdb"_s);
+        QString failure;
+        if (dumpedAfter == u"-"_s) {
+            QVERIFY(QFile::copy(shop, rebuilt));
+            for (const QString& statement : statements)
+                QVERIFY2(SqliteTool({rebuilt, statement}, {}, &failure), qPrintable(failure));
+        } else {
+            const std::optional<QByteArray> dump = SqliteTool({shop, u".dump"_s}, {}, &failure);
+            QVERIFY2(dump, qPrintable(failure));
+            QVERIFY2(SqliteTool({rebuilt}, dumpedAfter.toUtf8() + '\n' + *dump, &failure), qPrintable(failure));
+        }
+        const QByteArray before = FileBytes(rebuilt);
+        const QStringList beside = QDir(files.filePath(u"rebuilt"_s)).entryList(QDir::Files | QDir::Hidden);
+
+        const Run r = RunTool({u"upload"_s, rebuilt, dir.serverAddress()});
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(r.err.left(2000)));
+        QCOMPARE(ServerRows(dir.serverAddress(), TradeCustomers), trades);
+        QCOMPARE(ServerRows(dir.serverAddress(), customers), named);
+        QVERIFY(FileBytes(rebuilt) == before);
+        QCOMPARE(QDir(files.filePath(u"rebuilt"_s)).entryList(QDir::Files | QDir::Hidden), beside);
+    }
+
     // A data file carrying an object the program never makes, or one of its own redefined, goes
     // nowhere: refused before the server is reached, naming the object.
     void uploadRefusesForeignObjects_data()
@@ -459,6 +541,69 @@ private Q_SLOTS:
         QCOMPARE(r.out, u"已把 %1 的账目复制到 %2。\n"_s.arg(dir.serverAddress(), file));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"copy.mdb"_s});
         QCOMPARE(CheckDataFile(file), QString());
+    }
+
+    // Books an earlier build put on a database whose LC_CTYPE is C, which folds ASCII letters only: its
+    // customers "Äx" and "äx" are two there, and one under the program's rule. The download carries
+    // every one of them into a data file: a name that would become one with another is renamed, and
+    // so is every trade, visit and points row that names it, so that each stays on its customer (and a
+    // trade of no customer on no customer); the renames are listed, one line each. The file then goes
+    // up to a database that folds as the program does, as the README says.
+    void downloadRenamesNamesThatBecomeOne()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        const ServerDatabase books(u"CREATE DATABASE %1 TEMPLATE template0 ENCODING UTF8 LOCALE 'C' LOCALE_PROVIDER libc"_s);
+        // The tables and rows as an earlier build left them there, which asked nothing of the database.
+        OnServer(books.address, QStringList{u"BEGIN"_s} + server::SchemaStatements() + QStringList{u"COMMIT"_s});
+        OnServer(books.address,
+                 {u"INSERT INTO 客户 (流水号, 网名) VALUES (1, 'Äx'), (2, 'äx'), (3, 'ＡＢ'), (4, 'ａｂ'), (5, 'İx'), (6, 'ix'), "
+                  "(7, 'ıx'), (8, '王五'), (9, 'Σοφία'), (10, 'ΣΟΦΊΑ')"_s,
+                  u"INSERT INTO 交易 (交易编号, 客户编码) VALUES ('T01', 'Äx'), ('T02', 'äx'), ('T03', 'ÄX'), ('T04', 'äX'), "
+                  "('T05', 'ＡＢ'), ('T06', 'ａｂ'), ('T07', 'Ａｂ'), ('T08', 'İx'), ('T09', 'ix'), ('T10', 'IX'), ('T11', 'ıx'), "
+                  "('T12', '王五'), ('T13', 'Σοφία'), ('T14', 'ΣΟΦΊΑ'), ('T15', 'nobody'), ('T16', NULL), ('T17', 'Ａｂ')"_s,
+                  u"INSERT INTO 回访 (网名, 业务编号) VALUES ('äx', 'T02'), ('Äx', 'T01'), ('ａｂ', 'T06'), ('Ａｂ', 'T07')"_s,
+                  u"INSERT INTO 消费积分 (客户, 积分) VALUES ('ix', 5), ('İx', 7), ('ΣΟΦΊΑ', 9)"_s});
+        // Each row that names a customer, with the customer's number as the books' own comparison finds him.
+        const QStringList owners{
+            u"SELECT t.交易编号, c.流水号 FROM 交易 t LEFT JOIN 客户 c ON c.网名 = t.客户编码 ORDER BY t.交易编号"_s,
+            u"SELECT r.业务编号, c.流水号 FROM 回访 r LEFT JOIN 客户 c ON c.网名 = r.网名 ORDER BY r.业务编号"_s,
+            u"SELECT p.积分, c.流水号 FROM 消费积分 p LEFT JOIN 客户 c ON c.网名 = p.客户 ORDER BY p.积分"_s};
+        QList<QStringList> onServer;
+        for (const QString& sql : owners)
+            onServer << ServerRows(books.address, sql);
+        QVERIFY2(onServer[0].contains(u"T07|-"_s) && onServer[0].contains(u"T10|6"_s), qPrintable(onServer[0].join(u", "_s)));
+
+        QTemporaryDir files;
+        const QString file = files.filePath(u"books.mdb"_s);
+        const Run r = RunTool({u"download"_s, books.address, file});
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{u"已把 %1 的账目复制到 %2。"_s.arg(books.address, file),
+                              u"下列网名按本系统的规则会与别的网名相同，已改名（共 5 个）："_s,
+                              u"客户“äx” → “äx（2）”"_s,
+                              u"客户“ａｂ” → “ａｂ（2）”"_s,
+                              u"客户“ix” → “ix（2）”"_s,
+                              u"客户“ΣΟΦΊΑ” → “ΣΟΦΊΑ（2）”"_s,
+                              u"没有对应客户的网名“Ａｂ” → “Ａｂ（3）”"_s}));
+        for (qsizetype i = 0; i < owners.size(); ++i)
+            QCOMPARE(FileRows(file, owners[i]), onServer[i]);
+        QStringList customers = ServerRows(books.address, u"SELECT 流水号, 网名 FROM 客户 ORDER BY 流水号"_s);
+        customers.replace(1, u"2|äx（2）"_s);
+        customers.replace(3, u"4|ａｂ（2）"_s);
+        customers.replace(5, u"6|ix（2）"_s);
+        customers.replace(9, u"10|ΣΟΦΊΑ（2）"_s);
+        QCOMPARE(FileRows(file, u"SELECT 流水号, 网名 FROM 客户 ORDER BY 流水号"_s), customers);
+        const QString counted = u"SELECT c.流水号, k.次数 FROM 客户 c JOIN 客户交易数 k ON k.客户 = c.流水号 ORDER BY c.流水号"_s;
+        QCOMPARE(FileRows(file, counted), ServerRows(books.address, counted));
+        QCOMPARE(FileRows(file, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+
+        // On to a database that folds as the program does, with every row on its customer.
+        TestAppDir fitting;
+        const Run up = RunTool({u"upload"_s, file, fitting.serverAddress()});
+        QVERIFY2(up.exitCode == 0 && up.err.isEmpty(), qPrintable(up.err));
+        for (qsizetype i = 0; i < owners.size(); ++i)
+            QCOMPARE(ServerRows(fitting.serverAddress(), owners[i]), onServer[i]);
     }
 
     // The README's set-up: a login that owns the database the README's command makes and is no
