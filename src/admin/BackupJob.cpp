@@ -103,9 +103,22 @@ QStringList TakeFailedChecks(const QString& appDir)
     return lines;
 }
 
+namespace {
+
+// What is damaged, by name, with the first of the engine's findings after it (SayCheckFinding); a
+// finding said in Chinese already is put after its subject.
+QString SaidDamage(const QString& found, const QString& subject, const QString& file)
+{
+    const QString said = SayCheckFinding(found, subject, file);
+    return said == found ? u"%1已经损坏（%2）。"_s.arg(subject, found) : said;
+}
+
+} // namespace
+
 QString FailedCheckText(const QString& file, const QString& found)
 {
-    return u"备份文件 %1 检查时发现错误（%2），该备份不可用，请重新备份数据！"_s.arg(QDir::toNativeSeparators(file), found);
+    return u"备份文件 %1 检查时发现错误：%2该备份不可用，请重新备份数据！"_s.arg(
+        QDir::toNativeSeparators(file), SaidDamage(found, u"备份"_s, file));
 }
 
 QString DamagedBooksText(const QString& dataFile, const QString& found, const QString& appDir)
@@ -116,11 +129,8 @@ QString DamagedBooksText(const QString& dataFile, const QString& found, const QS
         restore = u"请用“数据恢复”恢复最近一次完好的备份：%1（%2 备份）。"_s.arg(
             QDir::toNativeSeparators(startCopy.absoluteFilePath()),
             startCopy.lastModified().toString(u"yyyy-MM-dd HH:mm"_s));
-    // The engine lists up to a hundred findings: the first of them name the damage.
-    constexpr qsizetype Shown = 300;
-    const QString what = found.size() > Shown ? found.left(Shown) + u"…"_s : found;
-    return u"数据文件 %1 已经损坏（%2）。为免账目出错，这次运行不再保存任何修改，也不再备份。%3"_s.arg(
-        QDir::toNativeSeparators(dataFile), what, restore);
+    const QString what = SaidDamage(found, u"数据文件 %1 "_s.arg(QDir::toNativeSeparators(dataFile)), dataFile);
+    return u"%1为免账目出错，这次运行不再保存任何修改，也不再备份。%2"_s.arg(what, restore);
 }
 
 void NoteExitBackupRunning(const QString& appDir, bool running)
