@@ -922,9 +922,10 @@ private Q_SLOTS:
                     // The rows before the trade, walked on this connection, were thousands of trades
                     // with their lines. The click reads the first page in the new order, as a refresh
                     // reads it in the list's own, and makes a count here only when an index answers it
-                    // at once. A column without an index of its own is sorted by reading every trade
-                    // for the first page.
-                    const qint64 budget = 2 * refreshSteps + SqlListModel::QuickLocateSteps + 100 * SqlListModel::PageSize;
+                    // at once (a common word's count is never made here). A column without an index of
+                    // its own is sorted by reading every trade for the first page.
+                    const qint64 budget = 2 * refreshSteps + 100 * SqlListModel::PageSize
+                        + (mode == u"按商品名称查询"_s ? 0 : SqlListModel::QuickLocateSteps);
                     if (title.field != u"货款合计"_s)
                         QVERIFY2(steps < budget, qPrintable(u"%1: %2 steps (a refresh: %3) for %4 trades found"_s
                                                                 .arg(what).arg(steps).arg(refreshSteps).arg(found)));
