@@ -1850,6 +1850,7 @@ private:
             {}, [&](int) { search(w, u"按商品名称查询"_s, m_words.common()); }, options.runs, list);
         record(u"“%1”常见词：按商品名称查询（每次换一个词）"_s.arg(label), m_column, cellOf(common, common.drawn));
         record(u"“%1”常见词：直到全部匹配数完"_s.arg(label), m_column, cellOf(common, common.counted, false));
+        measureFoundSetSorts(w, label, list);
         const Timings middle = measureRuns(
             {}, [&](int) { search(w, u"按商品名称查询"_s, m_words.middle()); }, options.runs, list);
         record(u"“%1”中等词（1–12%的交易）：按商品名称查询（每次换一个词）"_s.arg(label), m_column, cellOf(middle, middle.drawn));
@@ -1864,6 +1865,44 @@ private:
                    if (SqlListModel* model = list(); model && model->totalCount() != 0)
                        notes << u"“%1” found %2 rows"_s.arg(word).arg(model->totalCount());
                }));
+    }
+
+    // Title clicks on a common word's found set, counted to its end: the name and an amount without an
+    // index of its own, each ascending (first click) and descending (second click), timed until the
+    // current trade is current again in the new order (its place is counted below the UI thread).
+    void measureFoundSetSorts(QWidget* w, const QString& label, const std::function<SqlListModel*()>& list)
+    {
+        auto* grid = w->findChild<QTableView*>(u"DBGrid1"_s);
+        if (!grid)
+            grid = w->findChild<QTableView*>(u"DBGrid2"_s);
+        if (!grid || !list())
+            return;
+        for (const QString& field : {u"客户姓名"_s, u"货款合计"_s}) {
+            const int column = columnOf(list(), field);
+            if (column < 0)
+                continue;
+            const auto click = [&] {
+                Q_EMIT grid->horizontalHeader()->sectionClicked(column);
+                SqlListModel* model = list();
+                waitFor([model] { return !model->locating(); }, options.limitSeconds);
+            };
+            // A new common word each run: its first page, its count and its trades' places are not
+            // in any cache of the program.
+            const auto found = [&](int) {
+                search(w, u"按商品名称查询"_s, m_words.common());
+                SqlListModel* model = list();
+                waitFor([model] { return model->totalFinal(); }, options.limitSeconds);
+            };
+            record(u"“%1”常见词的结果点标题按%2排序（升序，回到当前行）"_s.arg(label, field), m_column,
+                   measure(found, [&](int) { click(); }));
+            record(u"“%1”常见词的结果再点标题按%2排序（降序，回到当前行）"_s.arg(label, field), m_column,
+                   measure(
+                       [&](int run) {
+                           found(run);
+                           click();
+                       },
+                       [&](int) { click(); }));
+        }
     }
 
     void measureWindows()

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QWidget>
@@ -155,6 +157,63 @@ private:
 void EndKeyReachesTheLastRow(QTableView* grid, SqlListModel* model)
 {
     grid->installEventFilter(new EndKeyFilter(grid, model));
+}
+
+void ShowRow(QTableView* grid, int row)
+{
+    const QModelIndex at = grid->model() ? grid->model()->index(row, 0) : QModelIndex();
+    QScrollBar* sideways = grid->horizontalScrollBar();
+    const int x = sideways->value();
+    grid->setCurrentIndex(at);
+    if (at.isValid())
+        grid->scrollTo(at);
+    sideways->setValue(x);
+}
+
+namespace {
+
+// One title click's wait for the current row's place in the new order.
+class SortPlacing : public QObject {
+public:
+    static constexpr const char* Name = "quorvelSortPlacing";
+    SortPlacing(QTableView* grid, SqlListModel* model, const QVariant& key, std::function<void(int)> select)
+        : QObject(grid)
+    {
+        setObjectName(QString::fromLatin1(Name));
+        m_located = connect(model, &SqlListModel::keyLocated, this, [this, key, select](const QVariant& found, int row) {
+            if (found != key)
+                return;
+            end();
+            guarded([&] { select(std::max(row, 0)); });
+        });
+        // The operator chose a row meanwhile.
+        m_chosen = connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, model] {
+            end();
+            model->cancelLocate();
+        });
+    }
+    void end()
+    {
+        disconnect(m_located);
+        disconnect(m_chosen);
+        deleteLater();
+    }
+
+private:
+    QMetaObject::Connection m_located, m_chosen;
+};
+
+} // namespace
+
+void PlaceAfterSort(QTableView* grid, SqlListModel* model, const QVariant& key, std::function<void(int row)> select)
+{
+    if (auto* earlier = grid->findChild<SortPlacing*>(QString::fromLatin1(SortPlacing::Name), Qt::FindDirectChildrenOnly))
+        earlier->end();
+    const int at = key.isValid() ? model->locateKey(key) : 0;
+    if (at == SqlListModel::Locating)
+        new SortPlacing(grid, model, key, std::move(select));
+    else
+        select(std::max(at, 0));
 }
 
 void ShowRecordCount(QLabel* panel, const SqlListModel* model)

@@ -2,7 +2,10 @@
 // Small pieces many forms share: number-only edits, grid columns wide enough for their titles, a
 // window placed in the middle of its screen, and closing a borderless window from the keyboard.
 
+#include <functional>
+
 class QLabel;
+class QVariant;
 class QLineEdit;
 class SqlListModel;
 class QTableView;
@@ -35,6 +38,16 @@ void EnterPressesOnlyTheFocusedButton(QWidget* window);
 // Ctrl+End in the grid goes to the list's true last row, also while the list is still being counted
 // (the model reads its end first).
 void EndKeyReachesTheLastRow(QTableView* grid, SqlListModel* model);
+
+// Makes the row current and shows it in the grid, without moving the grid sideways: after a title
+// click the operator's pointer stays over the same title, so a second click there reverses the order.
+void ShowRow(QTableView* grid, int row);
+
+// After a title click: makes the row of the key current in the list's new order, by select, at once
+// when its place is known at once, else once it is counted (SqlListModel::locateKey) while the operator
+// already sees the first rows; the next title click or the operator's own choice of a row ends the
+// wait. No key, or a key the list no longer has: the first row.
+void PlaceAfterSort(QTableView* grid, SqlListModel* model, const QVariant& key, std::function<void(int row)> select);
 
 // Shows the list's record count in the panel ("总记录：n条"), and its true total once a long list is
 // counted.

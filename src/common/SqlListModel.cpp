@@ -126,6 +126,7 @@ void SqlListModel::reload()
     ++m_count.generation; // a slice still queued for the earlier rows does nothing
     m_countAwaitsView = false;
     dropBackgroundCount();
+    cancelLocate();
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
     // read the failing query again.
     const auto finish = qScopeGuard([this] { endResetModel(); });
@@ -468,16 +469,21 @@ void SqlListModel::countEnded(qint64 total)
         endInsertRows();
     }
     Q_EMIT totalCounted();
+    // A row located beyond the rows counted before is there now.
+    if (m_locate.key.isValid() && !m_locate.count && m_locate.row >= 0)
+        finishLocate();
 }
 
-QString SqlListModel::where(const QStringList& conditions) const
+QString SqlListModel::where(const QStringList& conditions) const { return whereIn(m_fromWhere, conditions); }
+
+QString SqlListModel::whereIn(const QString& fromWhere, const QStringList& conditions)
 {
-    const qsizetype at = topLevelWhere(m_fromWhere);
+    const qsizetype at = topLevelWhere(fromWhere);
     QStringList all;
-    QString from = m_fromWhere;
+    QString from = fromWhere;
     if (at >= 0) {
-        from = m_fromWhere.left(at);
-        all.append(u'(' + m_fromWhere.mid(at + 5).trimmed() + u')');
+        from = fromWhere.left(at);
+        all.append(u'(' + fromWhere.mid(at + 5).trimmed() + u')');
     }
     all += conditions;
     return all.isEmpty() ? from : from.trimmed() + u" WHERE "_s + all.join(u" AND "_s);
@@ -884,11 +890,8 @@ bool SqlListModel::setCachedValues(int row, const QStringList& fields, const QVa
     return true;
 }
 
-int SqlListModel::rowOfKey(const QVariant& wanted)
+std::optional<int> SqlListModel::readRowOfKey(const QVariant& wanted) const
 {
-    if (!wanted.isValid() || m_total == 0)
-        return -1;
-    // A page already read (the first one, after a reload) answers without a query.
     for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
         for (qsizetype i = 0; i < it.value().size(); ++i)
             if (it.value()[i].value(m_keyIndex) == wanted)
@@ -896,14 +899,46 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
     for (qsizetype i = 0; i < m_tail.size(); ++i)
         if (m_tail[i].value(m_keyIndex) == wanted)
             return headRows() + int(i);
+    return std::nullopt;
+}
+
+std::optional<SqlListModel::Edge> SqlListModel::edgeOfKey(const QVariant& wanted) const
+{
+    QSqlQuery q = m_db.exec(u"SELECT "_s + (m_orderExpr.isEmpty() ? u"NULL"_s : m_orderExpr) + u' '
+                                + where({keyExpr() + u" = ?"_s}),
+                            m_params + QVariantList{wanted});
+    if (!q.next())
+        return std::nullopt;
+    return Edge{q.value(0), wanted};
+}
+
+void SqlListModel::readPageAround(const Edge& edge, qint64 row)
+{
+    const int pageNo = int(row / PageSize);
+    if (m_pages.contains(pageNo))
+        return;
+    // The page around the row, read from the row itself both ways.
+    const qint64 first = qint64(pageNo) * PageSize;
+    Rows rows = readRows(&edge, false, false, 0, row - first);
+    rows += readRows(&edge, true, true, 0, first + pageRows(pageNo) - row);
+    m_pages.insert(pageNo, rows);
+    const QModelIndex left = index(int(first), 0);
+    const QModelIndex right = index(int(first + pageRows(pageNo) - 1), columnCount() - 1);
+    Q_EMIT dataChanged(left, right);
+}
+
+int SqlListModel::rowOfKey(const QVariant& wanted)
+{
+    if (!wanted.isValid() || m_total == 0)
+        return -1;
+    // A page already read (the first one, after a reload) answers without a query.
+    if (const std::optional<int> read = readRowOfKey(wanted))
+        return *read;
     try {
-        QSqlQuery q = m_db.exec(u"SELECT "_s + (m_orderExpr.isEmpty() ? u"NULL"_s : m_orderExpr) + u' '
-                                    + where({keyExpr() + u" = ?"_s}),
-                                m_params + QVariantList{wanted});
-        if (!q.next())
+        const std::optional<Edge> found = edgeOfKey(wanted);
+        if (!found)
             return -1;
-        const Edge edge{q.value(0), wanted};
-        q.finish();
+        const Edge edge = *found;
         // The operator stands most often among the list's last rows (Ctrl+End, then an action or a
         // refresh there): a row on the last page of a counted list is placed by the few rows after
         // it, not by every row before it. A server walks every index entry it counts, so there a row
@@ -946,17 +981,7 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
             finishCount(); // a row beyond what is counted so far
         if (row >= headRows()) // added since the list was counted (or its end read): the next reload shows it
             return -1;
-        const int pageNo = int(row / PageSize);
-        if (!m_pages.contains(pageNo)) {
-            // The page around the row, read from the row itself both ways.
-            const qint64 first = qint64(pageNo) * PageSize;
-            Rows rows = readRows(&edge, false, false, 0, row - first);
-            rows += readRows(&edge, true, true, 0, first + pageRows(pageNo) - row);
-            m_pages.insert(pageNo, rows);
-            const QModelIndex left = index(int(first), 0);
-            const QModelIndex right = index(int(first + pageRows(pageNo) - 1), columnCount() - 1);
-            Q_EMIT dataChanged(left, right);
-        }
+        readPageAround(edge, row);
         return int(row);
     } catch (const AppError& e) {
         reportFetchFailure(e.message());
@@ -964,6 +989,165 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
         reportFetchFailure(QString::fromUtf8(e.what()));
     }
     return -1;
+}
+
+// After a title click the current row may lie anywhere in the new order. Counting the rows before it
+// walks the list up to it: a common word's found rows (the list's own statement tests every trade on
+// the way), or a column without an index of its own (every row of the table). That count runs on a
+// connection of its own, like a long list's count, while the operator already sees the first page.
+int SqlListModel::locateKey(const QVariant& wanted)
+{
+    cancelLocate();
+    if (!wanted.isValid() || m_total == 0)
+        return -1;
+    if (const std::optional<int> read = readRowOfKey(wanted))
+        return *read;
+    // Inside a transaction the count must see its writes; a data file shared over the network keeps a
+    // rollback journal, where a reader of its own holds up every station's writes: counted here.
+    const bool countOnItsOwn = !m_db.inTransaction() && (m_db.onServer() || !m_db.settings().shared);
+    // A list whose own statement finds its rows by walking it in order (a common word) is counted by
+    // the statement that gathers them in bulk.
+    const bool walked = !m_countFromWhere.isEmpty() && m_countFromWhere != m_fromWhere;
+    // A counted list on a server is placed as a refresh places it: by a sample and a walk of its
+    // indexes that the server does (the window's thread waits for it, without work of its own).
+    if (!countOnItsOwn || (m_db.onServer() && !walked && !m_counting))
+        return rowOfKey(wanted);
+    try {
+        // The row's sort value is read by its key from its table alone: tested against the list's
+        // condition, a search gathered from its index gathers every row it finds for the one row.
+        // Whether the list holds the row is asked with the count.
+        const QString table = oneTable();
+        std::optional<Edge> edge;
+        if (table.isEmpty()) {
+            edge = edgeOfKey(wanted);
+        } else if (QSqlQuery q = m_db.exec(u"SELECT "_s + (m_orderExpr.isEmpty() ? u"NULL"_s : m_orderExpr) + u" FROM "_s
+                                              + table + u" WHERE "_s + keyExpr() + u" = ?"_s,
+                                          {wanted});
+                   q.next()) {
+            edge = Edge{q.value(0), wanted};
+        }
+        if (!edge)
+            return -1;
+        m_locate.key = wanted;
+        m_locate.edge = *edge;
+        const auto [statement, params] = countBeforeStatement(*edge);
+        if (!walked && !m_db.onServer()) {
+            // An index answers at once for the rows before the row; a count that walks more gives way.
+            if (const std::optional<QVariant> before = m_db.scalarWithinSteps(statement, params, QuickLocateSteps))
+                return placeLocated(before->toLongLong() - 1);
+        }
+        m_locate.count = std::make_unique<BackgroundCount>(m_db.settings(), statement, params);
+        connect(m_locate.count.get(), &BackgroundCount::finished, this, &SqlListModel::locateCounted);
+        return Locating;
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
+    }
+    cancelLocate();
+    return -1;
+}
+
+void SqlListModel::cancelLocate()
+{
+    if (m_locate.count) {
+        m_locate.count->disconnect(this);
+        m_locate.count->cancel();
+        // Its thread ends as soon as the statement has stopped; nothing here waits for that.
+        m_locate.count.release()->deleteLater();
+    }
+    m_locate.key = QVariant();
+    m_locate.edge = {};
+    m_locate.row = -1;
+}
+
+std::pair<QString, QVariantList> SqlListModel::countBeforeStatement(const Edge& edge) const
+{
+    const QString& fromWhere = m_countFromWhere.isEmpty() ? m_fromWhere : m_countFromWhere;
+    const QVariantList& base = m_countFromWhere.isEmpty() ? m_params : m_countParams;
+    // The same runs as countBefore counts, each by the index alone, summed in one statement.
+    const bool up = m_descending;
+    const QString cmp = up ? u">"_s : u"<"_s;
+    const QString key = keyExpr();
+    QStringList counts;
+    QVariantList params;
+    const auto count = [&](const QStringList& conditions, const QVariantList& values) {
+        counts << u"(SELECT count(*) "_s + whereIn(fromWhere, conditions) + u')';
+        params += base + values;
+    };
+    if (m_orderExpr.isEmpty()) {
+        count({key + u' ' + cmp + u" ?"_s}, {edge.key});
+    } else if (edge.sort.isNull()) {
+        count({m_orderExpr + u" IS NULL"_s, key + u' ' + cmp + u" ?"_s}, {edge.key});
+        if (up)
+            count({m_orderExpr + u" IS NOT NULL"_s}, {});
+    } else {
+        count({m_orderExpr + u' ' + cmp + u" ?"_s}, {edge.sort});
+        count({m_orderExpr + u" = ?"_s, key + u' ' + cmp + u" ?"_s}, {edge.sort, edge.key});
+        if (!up && m_sortNulls)
+            count({m_orderExpr + u" IS NULL"_s}, {});
+    }
+    // One more than the rows before it when the list holds the row; 0 when not.
+    const QVariantList asked = base + QVariantList{edge.key};
+    return {u"SELECT CASE WHEN EXISTS (SELECT 1 "_s + whereIn(fromWhere, {key + u" = ?"_s}) + u") THEN 1 + "_s
+                + counts.join(u" + "_s) + u" ELSE 0 END"_s,
+            asked + params};
+}
+
+int SqlListModel::placeLocated(qint64 row)
+{
+    if (row < 0) { // the list does not hold the row
+        cancelLocate();
+        return -1;
+    }
+    m_locate.row = row;
+    if (row >= headRows() && m_counting)
+        return Locating; // placed once the list's count reaches it (countEnded)
+    const Edge edge = m_locate.edge;
+    cancelLocate();
+    if (row >= headRows()) // added since the list was counted: the next reload shows it
+        return -1;
+    readPageAround(edge, row);
+    return int(row);
+}
+
+void SqlListModel::locateCounted(qint64 before)
+{
+    // The object that sent this goes once control is back in the event loop.
+    m_locate.count->disconnect(this);
+    m_locate.count.release()->deleteLater();
+    const QVariant key = m_locate.key;
+    int row = -1;
+    try {
+        // A count that failed on its own connection (the books closed meanwhile, say) is made here.
+        if (before > 0)
+            row = placeLocated(before - 1);
+        else if (before < 0) // not counted there: counted here
+            row = placeLocated(edgeOfKey(key) ? countBefore(m_locate.edge) : -1);
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
+    }
+    if (row == Locating)
+        return;
+    cancelLocate();
+    Q_EMIT keyLocated(key, row);
+}
+
+void SqlListModel::finishLocate()
+{
+    const QVariant key = m_locate.key;
+    int row = -1;
+    try {
+        row = placeLocated(m_locate.row);
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
+    }
+    cancelLocate();
+    Q_EMIT keyLocated(key, row);
 }
 
 QModelIndex SqlListModel::index(int row, int column, const QModelIndex& parent) const

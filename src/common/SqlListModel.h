@@ -108,6 +108,17 @@ public:
     // The row of a key: its place from one counting query, then only its page is read; -1 when the
     // query has no such row (or it could not be read: the operator is told).
     int rowOfKey(const QVariant& key);
+    // The row of a key in a list read again in another order (a title click), without keeping the
+    // window waiting: the row when its place is known at once (a page read, or a count that answers
+    // within QuickLocateSteps), -1 when the list has no such row, Locating while the rows before it
+    // are counted on a connection of its own (and, for a row beyond the rows counted so far, while
+    // the list is counted on): keyLocated tells the row then. The next call, a reload or the list's
+    // going stops it; so does cancelLocate.
+    static constexpr int Locating = -2;
+    static constexpr qint64 QuickLocateSteps = 100000;
+    int locateKey(const QVariant& key);
+    void cancelLocate();
+    bool locating() const { return m_locate.key.isValid(); }
     // Every row of the list in the order shown (query and title sort), the given fields only, as one
     // forward-only statement: exports read the whole list without fetching it into the model. The
     // fields are identifiers from the code (quote them where they need it).
@@ -130,6 +141,8 @@ public:
 Q_SIGNALS:
     // The counting of a long list has reached its true total (rows were added at its end).
     void totalCounted();
+    // The row of the key locateKey was counting for (-1: the list no longer has it).
+    void keyLocated(const QVariant& key, int row);
 
 protected:
     bool event(QEvent* e) override;
@@ -198,6 +211,20 @@ private:
     void dropBackgroundCount();
     Edge edgeOf(const QVariantList& row) const;
     QString where(const QStringList& conditions) const;
+    static QString whereIn(const QString& fromWhere, const QStringList& conditions);
+    // The row of a key among the rows read (pages and the list's end); nothing when not read.
+    std::optional<int> readRowOfKey(const QVariant& key) const;
+    // The key's place in list order (its sort value); nothing when the list has no such row.
+    std::optional<Edge> edgeOfKey(const QVariant& key) const;
+    // One statement that counts the rows before the edge in list order (as countBefore does), with the
+    // list's count statement where it has one (a common word's rows are gathered in bulk there).
+    std::pair<QString, QVariantList> countBeforeStatement(const Edge& edge) const;
+    // Makes the page around the row read (from the row's edge both ways).
+    void readPageAround(const Edge& edge, qint64 row);
+    // The located row, its page read: the row, or Locating while the list is counted on to reach it.
+    int placeLocated(qint64 row);
+    void locateCounted(qint64 before);
+    void finishLocate();
     void reportFetchFailure(const QString& message) const;
 
     Db& m_db;
@@ -243,6 +270,13 @@ private:
         bool wholeTried = false; // the count statement was given its countWaitMs
     } m_count;
     std::unique_ptr<BackgroundCount> m_backgroundCount;
+    // A title click's locating of the current row (locateKey).
+    struct Locate {
+        QVariant key; // invalid: none under way
+        Edge edge;
+        qint64 row = -1; // counted, waiting for the list's count to reach it
+        std::unique_ptr<BackgroundCount> count;
+    } m_locate;
     mutable QHash<int, Rows> m_pages;
     Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows
     mutable QSet<int> m_failedPages;

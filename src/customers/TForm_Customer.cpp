@@ -210,10 +210,8 @@ void TForm_Customer::reloadKeepingRow()
 
 void TForm_Customer::selectRow(int row)
 {
-    if (row >= 0 && row < m_model->rowCount()) {
-        ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
-        ui->DBGrid1->scrollTo(m_model->index(row, 0));
-    }
+    if (row >= 0 && row < m_model->rowCount())
+        ShowRow(ui->DBGrid1, row);
     showNotes();
     updateStatus();
 }
@@ -240,7 +238,7 @@ void TForm_Customer::sortByTitle(int column)
         ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
         ui->DBGrid1->horizontalHeader()->setSortIndicator(
             column, m_model->sortText().endsWith(u"DESC"_s) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        selectRow(serial ? std::max(m_model->rowOfKey(serial), 0) : 0);
+        PlaceAfterSort(ui->DBGrid1, m_model, serial ? QVariant(serial) : QVariant(), [this](int row) { selectRow(row); });
     });
 }
 

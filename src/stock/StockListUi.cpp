@@ -35,7 +35,7 @@ void SortOnTitleClick(QTableView* view, SqlListModel* model, std::function<void(
                              const QModelIndex index = view->currentIndex();
                              const QVariant key = index.isValid() ? model->key(index.row()) : QVariant();
                              model->sortByColumn(column);
-                             select(key.isValid() ? std::max(model->rowOfKey(key), 0) : 0);
+                             PlaceAfterSort(view, model, key, select);
                          });
                      });
 }

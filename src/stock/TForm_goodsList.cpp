@@ -235,10 +235,8 @@ void TForm_goodsList::reloadList(qint64 selectId, int fallbackRow)
 
 void TForm_goodsList::selectRow(int row)
 {
-    if (row >= 0 && row < m_model->rowCount()) {
-        ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
-        ui->DBGrid1->scrollTo(m_model->index(row, 0));
-    }
+    if (row >= 0 && row < m_model->rowCount())
+        ShowRow(ui->DBGrid1, row);
     showCurrentRow();
     updateStatus();
 }
@@ -251,7 +249,7 @@ void TForm_goodsList::sortByTitle(int column)
         ui->DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
         ui->DBGrid1->horizontalHeader()->setSortIndicator(
             column, m_model->sortText().endsWith(u"DESC"_s) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        selectRow(std::max(m_model->rowOfKey(id), 0));
+        PlaceAfterSort(ui->DBGrid1, m_model, id ? QVariant(id) : QVariant(), [this](int row) { selectRow(row); });
     });
 }
 

@@ -2,6 +2,7 @@
 #include "ui_TForm_viewstock.h"
 
 #include "common/DialogWidget.h"
+#include "common/FormUi.h"
 #include "common/Globals.h"
 #include "common/Guard.h"
 #include "common/MenuWidget.h"
@@ -120,10 +121,8 @@ void TForm_viewstock::openList(const StockFilter& filter, qint64 selectId)
 
 void TForm_viewstock::selectRow(int row)
 {
-    if (row >= 0 && row < m_model->rowCount()) {
-        ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
-        ui->DBGrid1->scrollTo(m_model->index(row, 0));
-    }
+    if (row >= 0 && row < m_model->rowCount())
+        ShowRow(ui->DBGrid1, row);
     updateStatus();
 }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
@@ -70,8 +71,18 @@ TradeGrid::TradeGrid(QWidget* owner, const Parts& parts, const QList<ListColumn>
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_selecting)
             return;
+        // The operator chose a row before the title click's trade was found in the new order.
+        m_placing = {};
+        m_model->cancelLocate();
         setSeen(); // the operator moved to this row
         showCurrentRow();
+    });
+    // The current trade found in the list's new order after a title click.
+    connect(m_model, &SqlListModel::keyLocated, this, [this](const QVariant& key, int row) {
+        if (!m_placing.isValid() || key != m_placing)
+            return;
+        m_placing = {};
+        selectRow(std::max(row, 0));
     });
     // Rows counted on may go before the current row (its list's end was read ahead): its number moves.
     connect(m_model, &SqlListModel::totalCounted, this,
@@ -125,6 +136,7 @@ QString TradeGrid::currentTradeNo() const { return currentValue(u"交易编号"_
 void TradeGrid::open(const TradeListQuery& query)
 {
     saveRemarks();
+    m_placing = {};
     m_model->setQuery(query.fromWhere, query.params, TradeListKey, query.order, query.countFromWhere,
                       query.countParams);
     m_parts.trades->horizontalHeader()->setSortIndicatorShown(false);
@@ -155,13 +167,32 @@ void TradeGrid::sortByTitle(int column)
     guarded([&] {
         saveRemarks();
         const int row = currentRow();
-        const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
-        m_model->sortByColumn(column);
+        // A second click before the first one's trade was found keeps looking for that trade.
+        const QVariant key = row >= 0 ? m_model->key(row) : m_placing;
+        m_placing = {};
+        QScrollBar* sideways = m_parts.trades->horizontalScrollBar();
+        const int x = sideways->value();
+        {
+            // The view loses its current row while the model resets: that is no choice of the operator.
+            const QScopedValueRollback selecting(m_selecting, true);
+            m_model->sortByColumn(column);
+        }
         QHeaderView* header = m_parts.trades->horizontalHeader();
         header->setSortIndicatorShown(true);
         header->setSortIndicator(column,
                                  m_model->sortText().endsWith(u"DESC"_s) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        selectRow(std::max(m_model->rowOfKey(key), 0));
+        const int at = m_model->locateKey(key);
+        if (at == SqlListModel::Locating) {
+            // The trade's place in the new order is counted on while the operator sees the first rows:
+            // it stays the trade shown (its goods lines and remarks) and becomes the current row again
+            // once its place is known (keyLocated). Until then no row is current.
+            m_placing = key;
+            ShowRecordCount(m_parts.countPanel, m_model);
+            m_parts.rowPanel->setText(CurrentRowText(0));
+        } else {
+            selectRow(std::max(at, 0));
+        }
+        sideways->setValue(x);
     });
 }
 
@@ -170,7 +201,8 @@ void TradeGrid::reloadKeepingTrade()
     guarded([this] {
         saveRemarks();
         const int row = currentRow();
-        const QVariant key = row >= 0 ? m_model->key(row) : QVariant();
+        const QVariant key = row >= 0 ? m_model->key(row) : m_placing;
+        m_placing = {};
         m_parts.trades->setUpdatesEnabled(false);
         const auto repaint = qScopeGuard([this] { m_parts.trades->setUpdatesEnabled(true); });
         {
@@ -228,12 +260,7 @@ void TradeGrid::selectRow(int row)
 void TradeGrid::placeAt(int row)
 {
     m_selecting = true;
-    if (row >= 0 && row < m_model->rowCount()) {
-        m_parts.trades->setCurrentIndex(m_model->index(row, 0));
-        m_parts.trades->scrollTo(m_model->index(row, 0));
-    } else {
-        m_parts.trades->setCurrentIndex({});
-    }
+    ShowRow(m_parts.trades, row >= 0 && row < m_model->rowCount() ? row : -1);
     m_selecting = false;
     showCurrentRow();
 }

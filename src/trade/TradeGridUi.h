@@ -100,6 +100,7 @@ private:
     bool m_selecting = false;
     QVariant m_seenKey; // the trade the operator chose or was shown last
     QVariant m_actedKey; // the trade the last action was about, until the operator chooses another
+    QVariant m_placing; // the trade a title click looks for in the new order (SqlListModel::locateKey)
     void setSeen(); // the current trade is the one the operator looks at
     void placeAt(int row); // makes the row current and shows it
 };

@@ -8,6 +8,7 @@
 #include "ServerMessages.h"
 #include "ServerPlan.h"
 #include "ShopFixture.h"
+#include "StatementsRun.h"
 #include "TestDoubles.h"
 #include "TestRegistry.h"
 
@@ -38,6 +39,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
@@ -130,6 +132,58 @@ struct PersistentIndexes : QAbstractItemModel {
     static QModelIndexList of(const QAbstractItemModel* model)
     {
         return (model->*(&PersistentIndexes::persistentIndexList))();
+    }
+};
+
+// A shop of many trades for title clicks: most hold a goods line with 羊毛围巾 (a common word), the
+// rest one with 手套; names, amounts, payment dates (some missing) and trade numbers repeat or scatter
+// so that each order is its own. One trade, M, stands in the middle of every one of those orders and
+// first in the orders of dealing and registering, so it is the current trade after a search or opening.
+struct ClickShop : Shop {
+    const int trades;
+    // The trade numbers scatter over the rows (7919 is a prime no count here divides): M's is the middle one.
+    const QString m = number(trades / 2);
+
+    QString number(int i) const { return u"T%1"_s.arg(qint64(i) * 7919 % trades, 6, 10, QChar(u'0')); }
+
+    explicit ClickShop(int count) : trades(count)
+    {
+        const QStringList names{u"王芳"_s, u"李四"_s, u"张三"_s, u"赵六"_s, u"Anna"_s, u"bob"_s, u"陈七"_s};
+        Transaction tx(db());
+        for (int i = 0; i < trades; ++i) {
+            const bool isM = i == trades / 2;
+            const QString no = number(i);
+            const QVariant paid = isM ? QVariant(u"2005-06-01"_s)
+                : i % 9 == 0          ? QVariant()
+                                      : QVariant(QDate(2004, 9, 1).addDays(i * 13 % 550).toString(Qt::ISODate));
+            db().exec(u"INSERT INTO 交易 (交易编号, 交易状态, 客户姓名, 货款合计, 收到货款时间, 网上成交时间, 登记时间) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                      {no, StateCompleted, isM ? u"李四"_s : names[(i * 3 + i / 7) % names.size()],
+                       qint64(isM ? 500 : i * 37 % 1000) * 10000, paid,
+                       isM ? u"2000-01-01"_s : QDate(2004, 1, 1).addDays(i % 700).toString(Qt::ISODate),
+                       QDateTime(QDate(isM ? 2000 : 2004, 1, 1), QTime(8, 0)).addSecs(isM ? 0 : 60 * i).toString(u"yyyy-MM-dd HH:mm:ss"_s)});
+            db().exec(u"INSERT INTO 货品列表 (交易编号, 名称) VALUES (?, ?)"_s,
+                      {no, !isM && i % 10 == 0 ? u"手套"_s : u"羊毛围巾"_s});
+        }
+        tx.commit();
+    }
+
+    // The trade numbers of the rows the condition finds (none: every trade), in the column's order as
+    // the list shows it: a name as it is read, rows without a value first ascending and last
+    // descending, the row number deciding between equal values.
+    QStringList ordered(const QString& condition, const QVariantList& params, const QString& column,
+                        bool pinyin, bool ascending)
+    {
+        const QString way = ascending ? u" ASC"_s : u" DESC"_s;
+        const QString expr = pinyin ? MainDialect().nameOrder(column) : column;
+        QStringList numbers;
+        for (QSqlQuery q = db().exec(u"SELECT 交易编号 FROM 交易 "_s + (condition.isEmpty() ? QString() : u"WHERE "_s + condition)
+                                         + u" ORDER BY "_s + expr + way + (ascending ? u" NULLS FIRST, "_s : u" NULLS LAST, "_s)
+                                         + u"流水号"_s + way,
+                                     params);
+             q.next();)
+            numbers << q.value(0).toString();
+        return numbers;
     }
 };
 
@@ -781,6 +835,149 @@ private Q_SLOTS:
             QCOMPARE(rowPanel->text(), CurrentRowText(int(expected.indexOf(newest)) + 1));
             QCOMPARE(titles->sortIndicatorSection(), nameColumn);
             QCOMPARE(titles->sortIndicatorOrder(), dir == u"ASC"_s ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
+    }
+
+    // A title click on a list, a found set among them, sorts it in SQL's order, first click ascending
+    // and second descending, and keeps the current trade: it is current again at its place in the new
+    // order once that is known, while the operator already sees the first rows. Finding that place
+    // counts the rows before it; on the window's connection that walked the found trades in the new
+    // order (a common word tests each trade's lines on the way), so on a data file the click's own
+    // statements walk about a page of rows, however many were found. A click while the found set is
+    // still counted sorts what is there and places the trade once the count reaches it.
+    void titleClicksKeepTheTrade_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whileCounting");
+        QTest::newRow("a common goods word") << u"按商品名称查询"_s << u"围巾"_s << false;
+        QTest::newRow("a common goods word, still counted") << u"按商品名称查询"_s << u"围巾"_s << true;
+        QTest::newRow("a customer name") << u"按客户姓名查询"_s << u"李四"_s << false;
+        QTest::newRow("every trade") << QString() << QString() << false;
+    }
+    void titleClicksKeepTheTrade()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, text);
+        QFETCH(bool, whileCounting);
+        // Every row sampled on a server; a word of more than three lines is common there. A data
+        // file's index judges a word common when it names more than FewRows lines.
+        JudgeCommonWords(1, 3);
+        const auto restoreJudge = qScopeGuard([] { JudgeCommonWords(100, substring::FewRows); });
+        ClickShop shop(onServer() ? 3000 : substring::FewRows + 4000);
+        Db& db = shop.db();
+        const int wait = std::exchange(SqlListModel::countWaitMs, whileCounting ? 0 : SqlListModel::countWaitMs);
+        const auto restoreWait = qScopeGuard([wait] { SqlListModel::countWaitMs = wait; });
+
+        TForm_TradeSearch w;
+        w.resize(1100, 680);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SqlListModel* model = w.listModel();
+        auto* grid = w.findChild<QTableView*>(u"DBGrid1"_s);
+        auto* rowPanel = w.findChild<QLabel*>(u"StatusPanel1"_s);
+        QString condition; // the rows found, as SQL states them independently
+        QVariantList params;
+        if (!mode.isEmpty()) {
+            auto* modes = w.findChild<QComboBox*>(u"ComboBox1"_s);
+            modes->setCurrentIndex(modes->findText(mode));
+            w.findChild<QLineEdit*>(u"Edit_Find"_s)->setText(text);
+            w.BitBtn1Click();
+            condition = mode == u"按客户姓名查询"_s
+                ? u"客户姓名 LIKE ? ESCAPE '\\'"_s
+                : u"EXISTS (SELECT 1 FROM 货品列表 g WHERE g.交易编号 = 交易.交易编号 AND g.名称 LIKE ? ESCAPE '\\')"_s;
+            params = {LikeContains(text)};
+        }
+        if (mode == u"按商品名称查询"_s) // a found set whose own statement walks the list
+            QVERIFY(!TradeSearchQuery(mode, text).countFromWhere.isEmpty());
+        if (whileCounting)
+            QVERIFY(!model->totalFinal());
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(model->totalFinal(), 60000);
+        QCOMPARE(w.currentTradeNo(), shop.m);
+        // What the window's connection walks for a refresh of the list: its first page.
+        const qint64 refreshSteps = onServer() ? 0 : stepsRun(db, [&] { w.N1Click(); });
+        QCOMPARE(w.currentTradeNo(), shop.m);
+        const int found = db.scalar(u"SELECT count(*) FROM 交易"_s + (condition.isEmpty() ? QString() : u" WHERE "_s + condition), params).toInt();
+        QVERIFY(found > 2 * SqlListModel::PageSize);
+
+        QHeaderView* titles = grid->horizontalHeader();
+        struct Title {
+            int column;
+            QString field;
+            bool pinyin;
+        };
+        const QList<Title> columns{{3, u"客户姓名"_s, true}, {8, u"货款合计"_s, false},
+                                   {5, u"收到货款时间"_s, false}, {0, u"交易编号"_s, false}};
+        for (const Title& title : columns) {
+            for (const bool ascending : {true, false}) {
+                const QString what = u"%1, %2"_s.arg(title.field, ascending ? u"ascending"_s : u"descending"_s);
+                const auto click = [&] {
+                    titles->sectionClicked(title.column);
+                };
+                if (onServer()) {
+                    click();
+                } else {
+                    const qint64 steps = stepsRun(db, click);
+                    // The rows before the trade, walked on this connection, were thousands of trades
+                    // with their lines. The click reads the first page in the new order, as a refresh
+                    // reads it in the list's own, and makes a count here only when an index answers it
+                    // at once (a common word's count is never made here). A column without an index of
+                    // its own is sorted by reading every trade for the first page.
+                    const qint64 budget = 2 * refreshSteps + 100 * SqlListModel::PageSize
+                        + (mode == u"按商品名称查询"_s ? 0 : SqlListModel::QuickLocateSteps);
+                    if (title.field != u"货款合计"_s)
+                        QVERIFY2(steps < budget, qPrintable(u"%1: %2 steps (a refresh: %3) for %4 trades found"_s
+                                                                .arg(what).arg(steps).arg(refreshSteps).arg(found)));
+                }
+                QTRY_COMPARE_WITH_TIMEOUT(w.currentTradeNo(), shop.m, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(model->totalFinal(), 60000);
+                const QStringList expected = shop.ordered(condition, params, title.field, title.pinyin, ascending);
+                QCOMPARE(model->rowCount(), int(expected.size()));
+                for (const int row : {0, 1, SqlListModel::PageSize - 1, SqlListModel::PageSize, int(expected.size()) / 2,
+                                      int(expected.size()) - 1})
+                    QVERIFY2(model->value(row, u"交易编号"_s).toString() == expected.at(row),
+                             qPrintable(u"%1: row %2 is %3, not %4"_s.arg(what).arg(row).arg(
+                                 model->value(row, u"交易编号"_s).toString(), expected.at(row))));
+                const int at = int(expected.indexOf(shop.m));
+                // Not on the first page, where the page read answers without a count.
+                if (found > 4 * SqlListModel::PageSize)
+                    QVERIFY2(at > SqlListModel::PageSize && at < expected.size() - SqlListModel::PageSize,
+                             qPrintable(u"%1: M at %2 of %3"_s.arg(what).arg(at).arg(expected.size())));
+                QCOMPARE(w.currentRow(), at);
+                QCOMPARE(rowPanel->text(), CurrentRowText(at + 1));
+                QCOMPARE(titles->sortIndicatorSection(), title.column);
+                QCOMPARE(titles->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            }
+        }
+        QCOMPARE(shop.msg.texts(), QStringList{});
+    }
+
+    // An operator who scrolled the list sideways to a title and clicks it finds the list where it was:
+    // a second click on the same spot reverses the order, it does not hit the title beside it.
+    void titleClickKeepsTheSidewaysPlace()
+    {
+        ClickShop shop(3 * SqlListModel::PageSize);
+        TForm_TradeSearch w;
+        w.resize(700, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = w.findChild<QTableView*>(u"DBGrid1"_s);
+        QHeaderView* titles = grid->horizontalHeader();
+        QScrollBar* sideways = grid->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0);
+        const int column = 8; // 货款合计
+        sideways->setValue(std::min(sideways->maximum(), titles->sectionPosition(column) - 100));
+        const int x = sideways->value();
+        QVERIFY(x > 0);
+        const QPoint spot(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2, titles->height() / 2);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            QCOMPARE(titles->logicalIndexAt(spot), column);
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, spot);
+            QTRY_COMPARE_WITH_TIMEOUT(w.currentTradeNo(), shop.m, 60000);
+            QCOMPARE(titles->sortIndicatorSection(), column);
+            QCOMPARE(titles->sortIndicatorOrder(), order);
+            QCOMPARE(sideways->value(), x);
         }
     }
 
