@@ -284,8 +284,10 @@ private Q_SLOTS:
         Db& db = dir.db();
         fixture(db);
         const QString nul(1, QChar(0));
+        // A key is looked for as the one-line text it stands for, a tab or line break as one blank (as
+        // the books keep names): "子\r\n" finds the last text.
         const QStringList texts{u"王"_s + nul + u"芳"_s, nul, u"a\u0001b\u001Fc\u007F"_s, u"杯\t子\r\n"_s + nul + nul,
-                                nul + u"王芳牌"_s};
+                                nul + u"王芳牌"_s, u"杯 子 "_s + nul};
         for (qsizetype i = 0; i < texts.size(); ++i) {
             db.exec(u"INSERT INTO 商品目录 (商品编号, 商品名称, 说明) VALUES (?, ?, ?)"_s,
                     {u"N%1"_s.arg(i), texts[i], texts[(i + 1) % texts.size()]});
