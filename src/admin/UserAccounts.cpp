@@ -53,14 +53,13 @@ bool loginTaken(Db& db, const QString& login, qint64 id)
     return false;
 }
 
-// The login a save writes: the typed login cleaned, but the login the account holds where an earlier
-// build stored it uncleaned and another account holds it cleaned: the account then keeps its own.
+// The login a save writes (NameToStore): an account an earlier build stored uncleaned, beside another
+// that holds the cleaned login, keeps its own. *held: the typed login is the one the account holds.
 QString loginToStore(Db& db, const QString& typed, qint64 id, bool* held)
 {
-    const QString login = CleanName(typed);
     const QString stored = id ? db.scalar(u"SELECT 用户名 FROM 用户管理 WHERE id=?"_s, {id}).toString() : QString();
-    *held = id && CleanName(stored) == login;
-    return *held && stored != login && loginTaken(db, login, id) ? stored : login;
+    *held = id && CleanName(stored) == CleanName(typed);
+    return NameToStore(typed, stored, [&db, id](const QString& login) { return loginTaken(db, login, id); });
 }
 
 } // namespace

@@ -108,6 +108,12 @@ QString CleanName(const QString& text)
     return clean.isNull() ? u""_s : clean;
 }
 
+QString NameToStore(const QString& typed, const QString& held, const std::function<bool(const QString&)>& takenElsewhere)
+{
+    const QString name = CleanName(typed);
+    return held != name && CleanName(held) == name && takenElsewhere(name) ? held : name;
+}
+
 QString PinyinInitials(const QString& text)
 {
     const QByteArray bytes = ToGbk(text);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Db;
 
 // The mnemonic code of a name: for every character of the first level of GB2312 the capital first
@@ -25,6 +27,11 @@ QString WithoutLayoutControls(const QString& text, bool multiLine = false);
 // null text. Every path by which a one-line code or name comes in (typed, pasted, imported) and every
 // lookup of one goes through it.
 QString CleanName(const QString& text);
+// The name or code a save writes into a row that holds `held` (empty for a new row): `typed` as the
+// books keep names (CleanName), except where the row holds an earlier build's uncleaned form of it and
+// another row holds the cleaned form (`takenElsewhere`). The row then keeps its own: a change to its
+// other fields neither renames it into its twin nor is refused for the name it already holds.
+QString NameToStore(const QString& typed, const QString& held, const std::function<bool(const QString&)>& takenElsewhere);
 
 // Every numbered document of the system. A number is its prefix, today as yyMMdd, "-", and the
 // smallest n from 1 that no row of the document's table holds yet (gaps are used again).

@@ -118,20 +118,14 @@ std::optional<CustomerRecord> ReadCustomerRecord(Db& db, const QString& netName)
 
 namespace {
 
-// The 网名 a save writes: the typed name cleaned, but the name the row holds where an earlier build
-// stored it uncleaned (a space pasted from a page, a character that shows nothing) and another row
-// holds its cleaned form. The customer then keeps his own name: a change to his phone number neither
-// renames him into his twin nor is refused for the name he already holds.
+// The 网名 a save writes (NameToStore): a customer an earlier build stored with a space pasted from a
+// page or a character that shows nothing, beside a twin that holds the cleaned name, keeps his own.
 QString netNameToStore(Db& db, const QString& typed, qint64 ownSerial)
 {
-    const QString name = CleanName(typed);
-    if (ownSerial == 0)
-        return name;
-    const QString held = db.scalar(u"SELECT 网名 FROM 客户 WHERE 流水号 = ?"_s, {ownSerial}).toString();
-    if (held != name && CleanName(held) == name
-        && db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 流水号 <> ?"_s, {name, ownSerial}))
-        return held;
-    return name;
+    const QString held = ownSerial ? db.scalar(u"SELECT 网名 FROM 客户 WHERE 流水号 = ?"_s, {ownSerial}).toString() : QString();
+    return NameToStore(typed, held, [&db, ownSerial](const QString& name) {
+        return db.exists(u"SELECT 1 FROM 客户 WHERE 网名 = ? AND 流水号 <> ?"_s, {name, ownSerial});
+    });
 }
 
 } // namespace

@@ -142,20 +142,14 @@ qint64 ParseWarnStockText(const QString& text)
 
 namespace {
 
-// The code a save writes: the typed code cleaned, but the code the row holds where an earlier build
-// stored it uncleaned (a space pasted from a page) and another row holds its cleaned form. The row
-// then keeps its own code: a change to its other fields neither renames it into its twin nor is
-// refused for the code it already holds.
+// The code a save writes (NameToStore): a goods item an earlier build stored with a space pasted from
+// a page, beside a twin that holds the cleaned code, keeps its own.
 QString codeToStore(Db& db, const QString& typed, qint64 ownId)
 {
-    const QString code = CleanName(typed);
-    if (ownId == 0)
-        return code;
-    const QString held = db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {ownId}).toString();
-    if (held != code && CleanName(held) == code
-        && db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ? AND id <> ?"_s, {code, ownId}))
-        return held;
-    return code;
+    const QString held = ownId ? db.scalar(u"SELECT 商品编号 FROM 商品目录 WHERE id = ?"_s, {ownId}).toString() : QString();
+    return NameToStore(typed, held, [&db, ownId](const QString& code) {
+        return db.exists(u"SELECT 1 FROM 商品目录 WHERE 商品编号 = ? AND id <> ?"_s, {code, ownId});
+    });
 }
 
 } // namespace

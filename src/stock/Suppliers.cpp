@@ -88,14 +88,12 @@ bool nameTaken(Db& db, const QString& name, qint64 ownId)
     return false;
 }
 
-// The name a save writes: the typed name cleaned, but the name the row holds where an earlier build
-// stored it uncleaned and another row holds it as the books keep names. The supplier then keeps his
-// own name: a change to his phone number neither makes him his twin nor is refused for his name.
+// The name a save writes (NameToStore): a supplier an earlier build stored uncleaned, beside a twin,
+// keeps his own name.
 QString nameToStore(Db& db, const QString& typed, qint64 ownId)
 {
-    const QString name = CleanName(typed);
-    const QString held = heldName(db, typed, ownId);
-    return !held.isEmpty() && held != name && nameTaken(db, name, ownId) ? held : name;
+    return NameToStore(typed, heldName(db, typed, ownId),
+                       [&db, ownId](const QString& name) { return nameTaken(db, name, ownId); });
 }
 
 } // namespace
