@@ -811,6 +811,19 @@ SqlListModel::Rows SqlListModel::readPage(int page) const
     return readRows(&edge, false, false, best, end - first);
 }
 
+template <typename Work>
+auto SqlListModel::reportingFailure(Work&& work) const -> std::optional<std::invoke_result_t<Work>>
+{
+    try {
+        return work();
+    } catch (const AppError& e) {
+        reportFetchFailure(e.message());
+    } catch (const std::exception& e) {
+        reportFetchFailure(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
 const SqlListModel::Rows* SqlListModel::page(int page, bool forView) const
 {
     if (const auto it = m_pages.constFind(page); it != m_pages.cend())
@@ -819,14 +832,9 @@ const SqlListModel::Rows* SqlListModel::page(int page, bool forView) const
     // the message box closes; the window's own reads (and a reload) try again.
     if (m_fetchFailed || (forView && m_failedPages.contains(page)) || page < 0 || qint64(page) * PageSize >= headRows())
         return nullptr;
-    try {
-        const Rows* rows = &m_pages.insert(page, readPage(page)).value();
+    if (const auto rows = reportingFailure([this, page] { return &m_pages.insert(page, readPage(page)).value(); })) {
         m_failedPages.remove(page);
-        return rows;
-    } catch (const AppError& e) {
-        reportFetchFailure(e.message());
-    } catch (const std::exception& e) {
-        reportFetchFailure(QString::fromUtf8(e.what()));
+        return *rows;
     }
     m_failedPages.insert(page);
     return nullptr;
@@ -934,7 +942,7 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
     // A page already read (the first one, after a reload) answers without a query.
     if (const std::optional<int> read = readRowOfKey(wanted))
         return *read;
-    try {
+    return reportingFailure([&]() -> int {
         const std::optional<Edge> found = edgeOfKey(wanted);
         if (!found)
             return -1;
@@ -983,12 +991,7 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
             return -1;
         readPageAround(edge, row);
         return int(row);
-    } catch (const AppError& e) {
-        reportFetchFailure(e.message());
-    } catch (const std::exception& e) {
-        reportFetchFailure(QString::fromUtf8(e.what()));
-    }
-    return -1;
+    }).value_or(-1);
 }
 
 // After a title click the current row may lie anywhere in the new order. Counting the rows before it
@@ -1012,7 +1015,7 @@ int SqlListModel::locateKey(const QVariant& wanted)
     // indexes that the server does (the window's thread waits for it, without work of its own).
     if (!countOnItsOwn || (m_db.onServer() && !walked && !m_counting))
         return rowOfKey(wanted);
-    try {
+    if (const std::optional<int> at = reportingFailure([&]() -> int {
         // The row's sort value is read by its key from its table alone: tested against the list's
         // condition, a search gathered from its index gathers every row it finds for the one row.
         // Whether the list holds the row is asked with the count.
@@ -1039,11 +1042,8 @@ int SqlListModel::locateKey(const QVariant& wanted)
         m_locate.count = std::make_unique<BackgroundCount>(m_db.settings(), statement, params);
         connect(m_locate.count.get(), &BackgroundCount::finished, this, &SqlListModel::locateCounted);
         return Locating;
-    } catch (const AppError& e) {
-        reportFetchFailure(e.message());
-    } catch (const std::exception& e) {
-        reportFetchFailure(QString::fromUtf8(e.what()));
-    }
+    }))
+        return *at;
     cancelLocate();
     return -1;
 }
@@ -1117,18 +1117,14 @@ void SqlListModel::locateCounted(qint64 before)
     m_locate.count->disconnect(this);
     m_locate.count.release()->deleteLater();
     const QVariant key = m_locate.key;
-    int row = -1;
-    try {
-        // A count that failed on its own connection (the books closed meanwhile, say) is made here.
+    // A count that failed on its own connection (the books closed meanwhile, say) is made here.
+    const int row = reportingFailure([&] {
         if (before > 0)
-            row = placeLocated(before - 1);
-        else if (before < 0) // not counted there: counted here
-            row = placeLocated(edgeOfKey(key) ? countBefore(m_locate.edge) : -1);
-    } catch (const AppError& e) {
-        reportFetchFailure(e.message());
-    } catch (const std::exception& e) {
-        reportFetchFailure(QString::fromUtf8(e.what()));
-    }
+            return placeLocated(before - 1);
+        if (before < 0) // not counted there: counted here
+            return placeLocated(edgeOfKey(key) ? countBefore(m_locate.edge) : -1);
+        return -1;
+    }).value_or(-1);
     if (row == Locating)
         return;
     cancelLocate();
@@ -1138,14 +1134,7 @@ void SqlListModel::locateCounted(qint64 before)
 void SqlListModel::finishLocate()
 {
     const QVariant key = m_locate.key;
-    int row = -1;
-    try {
-        row = placeLocated(m_locate.row);
-    } catch (const AppError& e) {
-        reportFetchFailure(e.message());
-    } catch (const std::exception& e) {
-        reportFetchFailure(QString::fromUtf8(e.what()));
-    }
+    const int row = reportingFailure([this] { return placeLocated(m_locate.row); }).value_or(-1);
     cancelLocate();
     Q_EMIT keyLocated(key, row);
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class Db;
 class BackgroundCount;
@@ -226,6 +227,11 @@ private:
     void locateCounted(qint64 before);
     void finishLocate();
     void reportFetchFailure(const QString& message) const;
+    // Runs work, whose reads may fail: its answer, or nothing when it failed and the failure was
+    // reported (reportFetchFailure). Qt calls the model outside any handler: no exception may reach
+    // its event loop.
+    template <typename Work>
+    auto reportingFailure(Work&& work) const -> std::optional<std::invoke_result_t<Work>>;
 
     Db& m_db;
     QList<ListColumn> m_columns;
