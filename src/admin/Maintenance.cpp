@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
+#include "data/OwnSchema.h"
 #include "data/Schema.h"
 #include "data/StationLock.h"
 #include "data/ServerDump.h"
@@ -149,16 +150,18 @@ QString ClearReplacedJournals(const QString& dataFile)
 }
 
 // One value read from a data file on a read-only connection of its own, which plays no journal into
-// it; invalid when it cannot be read.
+// it; invalid when it cannot be read. It waits for another station's save as every connection to the
+// books does, and runs hardened as a connection to a file from elsewhere.
 QVariant ReadOnlyScalar(const QString& file, const QString& sql)
 {
     const QString name = u"read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QVariant value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
         db.setDatabaseName(file);
         if (db.open()) {
+            HardenConnection(NativeHandle(db));
             QSqlQuery q(db);
             if (q.exec(sql) && q.next())
                 value = q.value(0);
