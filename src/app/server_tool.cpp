@@ -91,10 +91,11 @@ int main(int argc, char** argv)
                 std::signal(stop, removeDownloadSideFiles);
             const QStringList renamed = server::CopyDown(args[2], args[3]);
             std::printf("已把 %s 的账目复制到 %s。\n", qUtf8Printable(args[2].trimmed()), qUtf8Printable(args[3]));
-            // Names the database held apart and the program holds as one, renamed on the way: the
-            // operator sees each of them, to tell the customers concerned apart in the books.
+            // Names and numbers the database held apart and the program holds as one, renamed on the
+            // way: the operator sees each of them, to tell the customers and goods concerned apart in
+            // the books, and an operator whose login was renamed logs in with the new one.
             if (!renamed.isEmpty()) {
-                std::printf("下列网名按本系统的规则会与别的网名相同，已改名（共 %lld 个）：\n", static_cast<long long>(renamed.size()));
+                std::printf("下列名称或编号按本系统的规则会与另一个相同，已改名（共 %lld 个）：\n", static_cast<long long>(renamed.size()));
                 for (const QString& line : renamed)
                     std::printf("%s\n", qUtf8Printable(line));
             }

@@ -93,86 +93,151 @@ QStringList figures(const QSqlDatabase& db, const QHash<QString, qint64>& length
     return out;
 }
 
-// The columns that name a customer by his net name (客户.网名), each shown by a column of its row: the
-// program finds a row's customer by comparing the two texts.
-struct NameReference {
-    QString table, column, shown;
+// A text column of the books.
+struct TextColumn {
+    QString table, column;
+    QString name() const { return table + u'.' + column; }
 };
 
-const QList<NameReference>& nameReferences()
+// A key written into a longer text, which the program finds by that whole text, exactly (a trade's
+// money rows carry "业务编号:" and its number).
+struct WrittenKey {
+    QString table, column, before, after;
+};
+
+// One kind of key the data file keeps one of each value in (a unique index folding its text), and
+// every column that names such a key by its text: the program finds a row's customer, goods item or
+// trade by comparing the two texts. The first column that holds the keys decides who keeps a name.
+// What the operator is told: a key by `label`, a row naming one by `word`, the thing it names by `noun`.
+struct KeyKind {
+    QString label, noun, word;
+    QList<TextColumn> holders;
+    QList<TextColumn> references;
+    QList<WrittenKey> written;
+};
+
+QList<std::pair<QString, QString>> uniqueTextKeys();
+
+// The customers first: an upload compares their rows alone (compareReferences).
+const QList<KeyKind>& keyKinds()
 {
-    static const QList<NameReference> references{
-        {u"交易"_s, u"客户编码"_s, u"交易编号"_s}, {u"回访"_s, u"网名"_s, u"id"_s}, {u"消费积分"_s, u"客户"_s, u"id"_s}};
-    return references;
+    static const QList<KeyKind> kinds = [] {
+        QList<KeyKind> k{
+            {u"客户"_s, u"客户"_s, u"网名"_s, {{u"客户"_s, u"网名"_s}},
+             {{u"交易"_s, u"客户编码"_s}, {u"回访"_s, u"网名"_s}, {u"消费积分"_s, u"客户"_s}, {u"历史邮件"_s, u"收件人"_s}}, {}},
+            {u"商品编号"_s, u"商品"_s, u"商品编号"_s, {{u"商品目录"_s, u"商品编号"_s}, {u"库存"_s, u"商品编号"_s}},
+             {{u"货品列表"_s, u"商品编号"_s}, {u"登记"_s, u"商品编号"_s}, {u"条码"_s, u"商品编号"_s}, {u"入库单"_s, u"商品编号"_s},
+              {u"出库单"_s, u"商品编号"_s}, {u"采购单"_s, u"商品编号"_s}, {u"盘点"_s, u"编号"_s}},
+             {}},
+            // A trade's or counter sale's stock rows carry its number as theirs, a counter sale's in 备注;
+            // its money rows name it as the money book writes it (TradeRef, ShippingRef).
+            {u"交易编号"_s, u"交易"_s, u"交易编号"_s, {{u"交易"_s, u"交易编号"_s}, {u"交易积分"_s, u"交易编号"_s}},
+             {{u"货品列表"_s, u"交易编号"_s}, {u"登记"_s, u"交易编号"_s}, {u"回访"_s, u"业务编号"_s}, {u"出库单"_s, u"单据编号"_s},
+              {u"出库单"_s, u"备注"_s}, {u"入库单"_s, u"单据编号"_s}},
+             {{u"银行帐"_s, u"备注"_s, u"业务编号:"_s, QString()}, {u"日常收支"_s, u"摘要"_s, u"业务编号:"_s, QString()},
+              {u"日常收支"_s, u"摘要"_s, u"业务编号:"_s, u"邮资和其它费用支出"_s}}},
+            {u"盘点单号"_s, u"盘点单"_s, u"单据编号"_s, {{u"盘点单"_s, u"单据编号"_s}}, {{u"盘点"_s, u"单据编号"_s}}, {}},
+            // The operator logs in with it; nothing else names a login.
+            {u"用户名"_s, u"操作员"_s, u"用户名"_s, {{u"用户管理"_s, u"用户名"_s}}, {}, {}},
+        };
+        // A unique key of the schema script that none of them holds is a kind of its own, named by
+        // nothing else: its clashes are renamed all the same.
+        for (const auto& [table, column] : uniqueTextKeys()) {
+            const bool held = std::any_of(k.cbegin(), k.cend(), [&](const KeyKind& kind) {
+                return std::any_of(kind.holders.cbegin(), kind.holders.cend(),
+                                   [&](const TextColumn& c) { return c.table == table && c.column == column; });
+            });
+            if (!held)
+                k.append({table + column, table, column, {{table, column}}, {}, {}});
+        }
+        return k;
+    }();
+    return kinds;
 }
 
-// Net names a copy gives otherwise than its source holds them: the customers' by their name there, the
-// other columns' (nameReferences) by their text there. What the operator is told of them, one line
-// each; the change of each text column's summed length.
+// Keys a copy gives otherwise than its source holds them: by column ("table.column"), each text there
+// with its text in the copy; the same by kind (keyKinds), for the check. What the operator is told of
+// them, one line each.
 struct Renames {
-    QHash<QString, QString> customers;
-    QHash<QString, QString> references;
+    QHash<QString, QHash<QString, QString>> byColumn;
+    QList<QHash<QString, QString>> byKind;
     QStringList lines;
-    QHash<QString, qint64> lengthMoves;
-    bool isEmpty() const { return customers.isEmpty() && references.isEmpty(); }
+    bool isEmpty() const { return byColumn.isEmpty(); }
 };
 
-void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {})
+// The characters of a text, as a text column's length counts them on either side.
+qint64 characters(const QString& text) { return text.toUcs4().size(); }
+
+void compareFigures(const QSqlDatabase& from, const QSqlDatabase& to, const QHash<QString, qint64>& lengthMoves = {})
 {
-    const QStringList a = figures(from, renames.lengthMoves);
+    const QStringList a = figures(from, lengthMoves);
     const QStringList b = figures(to);
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a[i] != b.value(i))
             throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, a[i] + u" / "_s + b.value(i));
 }
 
-// Each trade's customer on both sides, as each side's rule of text finds it, and the customer of each
-// other row that names one: the figures alone pass a copy whose target gives a trade to another
-// customer, or to none, because the two rules disagree. Both copies compare them before they keep
-// anything; a customer the copy renamed is compared by his new name.
-void compareCustomers(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {})
+// Each row that names a key of the kinds (a trade its customer, a goods line its goods item), with
+// the key's holder as each side's rule of text finds it: the figures alone pass a copy whose target
+// gives a trade to another customer, or to none, because the two rules disagree. Both copies compare
+// them before they keep anything; a key the copy renamed is compared by its new text.
+void compareReferences(const QSqlDatabase& from, const QSqlDatabase& to, const QList<KeyKind>& kinds,
+                       const QList<QHash<QString, QString>>& renamed = {})
 {
-    for (const NameReference& r : nameReferences()) {
-        const QString sql = u"SELECT r.%1, c.网名 FROM %2 r LEFT JOIN 客户 c ON c.网名 = r.%3 ORDER BY r.%4"_s
-                                .arg(r.shown, r.table, r.column, schema::FindTable(r.table)->keyColumn());
-        QSqlQuery a = execOn(from, sql);
-        QSqlQuery b = execOn(to, sql);
-        const auto customerOf = [](const QSqlQuery& q, const QHash<QString, QString>& renamed) {
-            return q.value(1).isNull() ? u"-"_s : renamed.value(q.value(1).toString(), q.value(1).toString());
-        };
-        const auto shown = [](const QSqlQuery& q, const QString& customer) {
-            return u"%1 → %2"_s.arg(q.value(0).toString(), customer);
-        };
-        for (;;) {
-            const bool more = a.next();
-            if (more != b.next())
-                throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, u"%1的行数不同"_s.arg(r.table));
-            if (!more)
-                break;
-            const QString was = customerOf(a, renames.customers);
-            const QString is = customerOf(b, {});
-            if (a.value(0).toString() != b.value(0).toString() || was != is)
-                throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, shown(a, was) + u" / "_s + shown(b, is));
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        const TextColumn& holder = kinds[k].holders.first();
+        const QHash<QString, QString> noRenames;
+        const QHash<QString, QString>& renames = k < renamed.size() ? renamed[k] : noRenames;
+        for (const TextColumn& r : kinds[k].holders.mid(1) + kinds[k].references) {
+            // Rows are compared by their number; a trade is shown by its own (as it was there).
+            const QString key = schema::FindTable(r.table)->keyColumn();
+            const QString sql = u"SELECT r.%1, h.%2, r.%6 FROM %3 r LEFT JOIN %4 h ON h.%2 = r.%5 ORDER BY r.%1"_s.arg(
+                key, holder.column, r.table, holder.table, r.column, r.table == u"交易"_s ? u"交易编号"_s : key);
+            QSqlQuery a = execOn(from, sql);
+            QSqlQuery b = execOn(to, sql);
+            const auto holderOf = [](const QSqlQuery& q, const QHash<QString, QString>& names) {
+                return q.value(1).isNull() ? u"-"_s : names.value(q.value(1).toString(), q.value(1).toString());
+            };
+            const auto shown = [](const QSqlQuery& q, const QString& held) {
+                return u"%1 → %2"_s.arg(q.value(2).toString(), held);
+            };
+            for (;;) {
+                const bool more = a.next();
+                if (more != b.next())
+                    throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, u"%1的行数不同"_s.arg(r.table));
+                if (!more)
+                    break;
+                const QString was = holderOf(a, renames);
+                const QString is = holderOf(b, {});
+                if (a.value(0).toString() != b.value(0).toString() || was != is)
+                    throw DbError(u"复制后的数据与原数据不符，没有保存。"_s, shown(a, was) + u" / "_s + shown(b, is));
+            }
         }
     }
 }
 
 // Copies every row of the books from one connection to the other, which has an open transaction and
-// whose tables are empty, each net name as the renames give it. A full batch of rows goes through one
+// whose tables are empty, each key as the renames give it; the change of each text column's summed
+// length goes to *lengthMoves ("table.column": characters). A full batch of rows goes through one
 // statement prepared once per table.
-void copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {})
+void copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& renames = {},
+              QHash<QString, qint64>* lengthMoves = nullptr)
 {
     const int rowsPerInsert = to.driverName() == u"QPSQL"_s ? RowsPerServerInsert : 1;
     for (const schema::Table* t : bookTables()) {
         const QStringList names = columnList(*t);
         const int width = int(names.size());
-        // The columns of the table that hold a net name the copy renames, with the renames of it.
-        QList<std::pair<int, const QHash<QString, QString>*>> renamed;
-        if (t->name == u"客户"_s && !renames.customers.isEmpty())
-            renamed.append({int(names.indexOf(u"网名"_s)), &renames.customers});
-        for (const NameReference& r : nameReferences())
-            if (r.table == t->name && !renames.references.isEmpty())
-                renamed.append({int(names.indexOf(r.column)), &renames.references});
+        // The columns of the table that hold a key the copy renames, with the renames of it.
+        struct Renamed {
+            int column;
+            QString name;
+            const QHash<QString, QString>* byText;
+            qint64 moved = 0;
+        };
+        QList<Renamed> renamed;
+        for (const schema::Column& c : t->columns)
+            if (const auto it = renames.byColumn.constFind(t->name + u'.' + c.name); it != renames.byColumn.cend())
+                renamed.append({int(names.indexOf(quoted(c.name))), it.key(), &*it});
         const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
         const auto insertOf = [&](int rows) {
             return u"INSERT INTO %1 (%2) VALUES %3"_s.arg(t->name, names.join(u", "_s), QStringList(rows, row).join(u", "_s));
@@ -187,10 +252,12 @@ void copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& r
             const qsizetype first = values.size();
             for (int i = 0; i < width; ++i)
                 values.append(q.value(i));
-            for (const auto& [column, byName] : renamed)
-                if (const QVariant& v = values[first + column]; !v.isNull())
-                    if (const auto it = byName->constFind(v.toString()); it != byName->cend())
-                        values[first + column] = *it;
+            for (Renamed& r : renamed)
+                if (const QVariant& v = values[first + r.column]; !v.isNull())
+                    if (const auto it = r.byText->constFind(v.toString()); it != r.byText->cend()) {
+                        r.moved += characters(*it) - characters(v.toString());
+                        values[first + r.column] = *it;
+                    }
             if (++rows < rowsPerInsert)
                 continue;
             for (qsizetype i = 0; i < values.size(); ++i)
@@ -202,6 +269,9 @@ void copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const Renames& r
         }
         if (rows > 0)
             execOn(to, insertOf(rows), values);
+        if (lengthMoves)
+            for (const Renamed& r : renamed)
+                (*lengthMoves)[r.name] += r.moved;
     }
 }
 
@@ -288,47 +358,52 @@ void refuseClashes(const QSqlDatabase& file)
                   "没有复制。请先用本系统把它们改成不同的名称：\n%1"_s.arg(list));
 }
 
-// The characters of a text, as a text column's length counts them on either side.
-qint64 characters(const QString& text) { return text.toUcs4().size(); }
-
-// The renames that carry the books of a server database whose rule of text differs from the program's
-// into a data file whole: customers whose net names the server holds apart and the program's rule
-// holds as one (Äx and äx in a database whose LC_CTYPE is C), and every row that names one of them
-// (nameReferences), so that each such row stays on the customer the server gives it, and a row of no
-// customer there on none. Of customers that become one, the first (by number) keeps his name; every
-// other gets it with "（2）", "（3）"… after it, shortened to the net name's limit where needed, a name
-// that no text of the books folds to. A row is renamed only where its text would otherwise find
-// another customer in the file, or none: to its customer's name there, or, of no customer there, to a
-// name of its own. Read inside the source's snapshot of the books.
-Renames plannedRenames(const QSqlDatabase& source)
+// The renames of one kind of key that carry the books of a server database whose rule of text differs
+// from the program's into a data file whole: keys the server holds apart and the program's rule holds
+// as one (Äx and äx in a database whose LC_CTYPE is C), and every row that names one of them, so that
+// each such row stays on the key the server gives it, and a row naming none there on none. The
+// server's own folding (its lower(), by which its caseless columns compare) tells which texts it holds
+// as one key. Of keys that become one, the first (by its holder's number, the first holding column
+// first) keeps its text; every other gets it with "（2）", "（3）"… after it, shortened to the holders'
+// limit where needed, a text that no text of the kind folds to. A row's text is renamed only where it
+// would otherwise find another key in the file, or none: to its key's text, or, naming no key there,
+// to a text of its own. Answers each text there with its text in the file; the lines for the operator
+// go to *lines. Read inside the source's snapshot of the books.
+QHash<QString, QString> renamesOf(const QSqlDatabase& source, const KeyKind& kind, QStringList* lines)
 {
-    Renames plan;
-    struct Named {
-        QString text;
-        qint64 customer; // 0: none
-        qint64 rows;
-        QString table, column;
+    // The texts the server holds as one key, each text once, in the order the key first appears.
+    struct Key {
+        QStringList texts;
+        bool held = false;
     };
-    QList<std::pair<qint64, QString>> customers;
-    for (QSqlQuery q = execOn(source, u"SELECT 流水号, 网名::text FROM 客户 WHERE 网名 IS NOT NULL ORDER BY 流水号"_s); q.next();)
-        customers.append({q.value(0).toLongLong(), q.value(1).toString()});
-    // Each text of a row that names a customer, with the customer the server finds by it.
-    QList<Named> named;
-    for (const NameReference& r : nameReferences())
-        for (QSqlQuery q = execOn(source, u"SELECT r.%1::text, coalesce(c.流水号, 0), count(*) FROM %2 r LEFT JOIN 客户 c ON c.网名 = r.%1 "
-                                          "WHERE r.%1 IS NOT NULL GROUP BY 1, 2 ORDER BY min(r.%3)"_s
-                                              .arg(r.column, r.table, schema::FindTable(r.table)->keyColumn()));
-             q.next();)
-            named.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(), r.table, r.column});
-
-    // Every text the books hold, as the program's rule compares it: no new name may meet one of them.
+    QList<Key> keys;
+    QHash<QString, qsizetype> keyOf; // the server's folded text → keys
+    // Every text of the kind, as the program's rule compares it: no new text may meet one of them.
     QSet<QString> taken;
-    for (const auto& [number, name] : customers)
-        taken.insert(lettercase::Folded(name));
-    for (const Named& n : named)
-        taken.insert(lettercase::Folded(n.text));
-    const schema::Column* netName = schema::FindTable(u"客户"_s)->column(u"网名"_s);
-    const qsizetype limit = netName ? netName->byteLimit : 0;
+    const auto gather = [&](const TextColumn& c, bool holds) {
+        for (QSqlQuery q = execOn(source, u"SELECT %1::text, lower(%1::text) FROM %2 WHERE %1 IS NOT NULL GROUP BY 1, 2 ORDER BY min(%3)"_s
+                                              .arg(c.column, c.table, schema::FindTable(c.table)->keyColumn()));
+             q.next();) {
+            const QString text = q.value(0).toString();
+            auto at = keyOf.constFind(q.value(1).toString());
+            if (at == keyOf.cend()) {
+                at = keyOf.insert(q.value(1).toString(), keys.size());
+                keys.append({{}, holds});
+            }
+            if (!keys[*at].texts.contains(text))
+                keys[*at].texts.append(text);
+            taken.insert(lettercase::Folded(text));
+        }
+    };
+    for (const TextColumn& c : kind.holders)
+        gather(c, true);
+    for (const TextColumn& c : kind.references)
+        gather(c, false);
+
+    qsizetype limit = 0;
+    for (const TextColumn& c : kind.holders)
+        if (const schema::Column* column = schema::FindTable(c.table)->column(c.column); column && column->byteLimit > 0)
+            limit = limit > 0 ? std::min<qsizetype>(limit, column->byteLimit) : column->byteLimit;
     const auto freshName = [&taken, limit](const QString& name) {
         for (int n = 2;; ++n) {
             const QString suffix = u"（%1）"_s.arg(n);
@@ -343,44 +418,56 @@ Renames plannedRenames(const QSqlDatabase& source)
         }
     };
 
-    // The customers' names in the file, and who each folded name belongs to there.
-    QHash<qint64, QString> nameOf;
-    QHash<QString, qint64> holder;
-    QSet<qint64> renamedNumbers;
-    for (const auto& [number, name] : customers) {
-        QString kept = name;
-        if (holder.contains(lettercase::Folded(name))) {
-            kept = freshName(name);
-            plan.customers.insert(name, kept);
-            renamedNumbers.insert(number);
-            plan.lines.append(u"客户“%1” → “%2”"_s.arg(name, kept));
-            plan.lengthMoves[u"客户.网名"_s] += characters(kept) - characters(name);
+    QHash<QString, QString> to;
+    // The folded texts the keys held in the file have.
+    QSet<QString> held;
+    for (const Key& key : keys) {
+        if (!key.held)
+            continue;
+        const QString& first = key.texts.first();
+        QString name = first;
+        if (held.contains(lettercase::Folded(first))) {
+            name = freshName(first);
+            lines->append(u"%1“%2” → “%3”"_s.arg(kind.label, first, name));
         }
-        nameOf.insert(number, kept);
-        holder.insert(lettercase::Folded(kept), number);
-    }
-    for (const Named& n : named) {
-        // The same text in another table: the server gives it the same customer.
-        QString to = plan.references.value(n.text);
-        if (to.isEmpty()) {
-            const QString folded = lettercase::Folded(n.text);
-            if (n.customer != 0) {
-                const QString& customer = nameOf.value(n.customer);
-                if (lettercase::Folded(customer) != folded) {
-                    to = customer;
-                    // A row that follows its customer's new name says nothing new.
-                    if (!renamedNumbers.contains(n.customer))
-                        plan.lines.append(u"网名“%1” → “%2”（属于客户“%2”）"_s.arg(n.text, customer));
-                }
-            } else if (holder.contains(folded)) {
-                to = freshName(n.text);
-                plan.lines.append(u"没有对应客户的网名“%1” → “%2”"_s.arg(n.text, to));
+        held.insert(lettercase::Folded(name));
+        for (const QString& text : key.texts)
+            if (lettercase::Folded(text) != lettercase::Folded(name)) {
+                to.insert(text, name);
+                // A row that follows its key's new text says nothing new.
+                if (name == first)
+                    lines->append(u"%1“%2” → “%3”（属于%4“%3”）"_s.arg(kind.word, text, name, kind.noun));
             }
-        }
+    }
+    for (const Key& key : keys) {
+        if (key.held)
+            continue;
+        QString name;
+        for (const QString& text : key.texts)
+            if (held.contains(lettercase::Folded(text))) {
+                if (name.isEmpty())
+                    name = freshName(text);
+                to.insert(text, name);
+                lines->append(u"没有对应%1的%2“%3” → “%4”"_s.arg(kind.noun, kind.word, text, name));
+            }
+    }
+    return to;
+}
+
+// The renames of every kind of key (renamesOf), in every column that holds or names one.
+Renames plannedRenames(const QSqlDatabase& source)
+{
+    Renames plan;
+    for (const KeyKind& kind : keyKinds()) {
+        const QHash<QString, QString> to = renamesOf(source, kind, &plan.lines);
+        plan.byKind.append(to);
         if (to.isEmpty())
             continue;
-        plan.references.insert(n.text, to);
-        plan.lengthMoves[n.table + u'.' + n.column] += n.rows * (characters(to) - characters(n.text));
+        for (const TextColumn& c : kind.holders + kind.references)
+            plan.byColumn[c.name()].insert(to);
+        for (const WrittenKey& w : kind.written)
+            for (auto it = to.cbegin(); it != to.cend(); ++it)
+                plan.byColumn[w.table + u'.' + w.column].insert(w.before + it.key() + w.after, w.before + it.value() + w.after);
     }
     return plan;
 }
@@ -528,7 +615,7 @@ void CopyUp(const QString& dataFile, const QString& uri)
     for (const QString& statement : KeySequenceStatements())
         execOn(target.db, statement);
     compareFigures(file->db, target.db);
-    compareCustomers(file->db, target.db);
+    compareReferences(file->db, target.db, keyKinds().mid(0, 1));
     target.commit();
     file->commit();
     // The copied tables are vacuumed and their planner's figures taken at once, before any station
@@ -592,6 +679,7 @@ QStringList CopyDown(const QString& uri, const QString& dataFile)
             }
             source.begin(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
             const Renames renames = foldsOtherwise ? plannedRenames(source.db) : Renames{};
+            QHash<QString, qint64> lengthMoves;
             // The rows go in on a plain connection: the names' sort keys and the search index are
             // built afterwards, all at once, when the data layer first opens the file (row by row
             // they would take many times as long).
@@ -600,27 +688,28 @@ QStringList CopyDown(const QString& uri, const QString& dataFile)
                 openFile(file, temp, false);
                 file.begin();
                 clearBooks(file.db);
-                copyRows(source.db, file.db, renames);
+                copyRows(source.db, file.db, renames, &lengthMoves);
                 file.commit();
             }
             Db local({temp, false, {}}, u"copy-down-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
             // The sort keys of a renamed text came with the text it had: made again from the new one.
             if (!renames.isEmpty()) {
                 Transaction tx(local);
-                for (const QString& name : renames.customers)
-                    local.exec(u"UPDATE 客户 SET 网名 = 网名 WHERE 网名 = ?"_s, {name});
-                for (const NameReference& r : nameReferences())
-                    if (schema::FindTable(r.table)->column(sortkeys::KeyColumnOf(r.column)))
-                        for (const QString& name : renames.references)
-                            local.exec(u"UPDATE %1 SET %2 = %2 WHERE %2 = ?"_s.arg(r.table, r.column), {name});
+                for (auto it = renames.byColumn.cbegin(); it != renames.byColumn.cend(); ++it) {
+                    const QString table = it.key().section(u'.', 0, 0), column = it.key().section(u'.', 1);
+                    if (!schema::FindTable(table)->column(sortkeys::KeyColumnOf(column)))
+                        continue;
+                    for (const QString& name : QSet<QString>(it->cbegin(), it->cend()))
+                        local.exec(u"UPDATE %1 SET %2 = %2 WHERE %2 = ?"_s.arg(table, column), {name});
+                }
                 tx.commit();
             }
             // Writing the keys counted as changes; the copy keeps the count of the books it copies.
             QSqlQuery count = execOn(source.db, u"SELECT 次数 FROM 数据变更"_s);
             if (count.next())
                 local.exec(u"UPDATE 数据变更 SET 次数 = ?"_s, {count.value(0)});
-            compareFigures(source.db, local.database(), renames);
-            compareCustomers(source.db, local.database(), renames);
+            compareFigures(source.db, local.database(), lengthMoves);
+            compareReferences(source.db, local.database(), keyKinds(), renames.byKind);
             renamed = renames.lines;
         }
         if (!QFile::rename(temp, dataFile))

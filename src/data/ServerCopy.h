@@ -16,9 +16,11 @@ void CopyUp(const QString& dataFile, const QString& uri);
 // Copies the books of a server database into a new data file (which must not exist yet), made from
 // the schema like every fresh data file. DbError names what failed; no file is left then. Books on a
 // database that folds letters otherwise than the program (an earlier build's upload to one whose
-// LC_CTYPE is C) come down whole: a net name that the program's rule holds as one with another is
-// renamed, in every row that names it, so that each trade, visit and points row stays on the customer
-// it had there; nothing is merged. Answers the renames for the operator, one line each ("old" → "new").
+// LC_CTYPE is C) come down whole: a key the data file keeps one of each value in (a net name, a goods
+// code, a trade or stocktaking bill number, a login) that the program's rule holds as one with another
+// is renamed, in every row that names it, so that each row stays on the customer, goods item, trade or
+// bill it had there; nothing is merged. Answers the renames for the operator, one line each
+// ("old" → "new").
 QStringList CopyDown(const QString& uri, const QString& dataFile);
 
 // The files a copy down into dataFile writes beside it while it runs: the file being made, the empty

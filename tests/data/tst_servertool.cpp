@@ -580,7 +580,7 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts),
                  (QStringList{u"已把 %1 的账目复制到 %2。"_s.arg(books.address, file),
-                              u"下列网名按本系统的规则会与别的网名相同，已改名（共 5 个）："_s,
+                              u"下列名称或编号按本系统的规则会与另一个相同，已改名（共 5 个）："_s,
                               u"客户“äx” → “äx（2）”"_s,
                               u"客户“ａｂ” → “ａｂ（2）”"_s,
                               u"客户“ix” → “ix（2）”"_s,
@@ -604,6 +604,115 @@ private Q_SLOTS:
         QVERIFY2(up.exitCode == 0 && up.err.isEmpty(), qPrintable(up.err));
         for (qsizetype i = 0; i < owners.size(); ++i)
             QCOMPARE(ServerRows(fitting.serverAddress(), owners[i]), onServer[i]);
+    }
+
+    // The other keys the data file keeps one of each value in, and the net names of the mail history, on
+    // books an earlier build put on a database whose LC_CTYPE is C: each key that would become one with
+    // another is renamed as a net name is, and every row naming it by text follows it, so that each
+    // stays on what it named there. Each case: its rows there; queries whose answers (each row with
+    // what it names) must be the same in the file as there; the renames listed; a query of the file with
+    // the rows it must give.
+    void downloadRenamesEveryKeyThatBecomesOne_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("owners");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QStringList>("inFile");
+        QTest::newRow("goods codes")
+            << QStringList{u"INSERT INTO 商品目录 (id, 商品编号) VALUES (1, 'ÄB'), (2, 'äb'), (3, 'ＣＤ'), (4, 'ef')"_s,
+                           u"INSERT INTO 库存 (流水号, 商品编号) VALUES (1, 'äb'), (2, 'ÄB'), (3, 'ｃｄ'), (4, 'EF')"_s,
+                           u"INSERT INTO 货品列表 (交易编号, 商品编号) VALUES ('T1', 'ÄB'), ('T1', 'äB'), ('T2', 'äb'), "
+                           "('T3', 'ｃｄ'), ('T3', 'ＣＤ'), ('T4', 'Äb'), ('T4', 'Ef')"_s,
+                           u"INSERT INTO 登记 (商品编号) VALUES ('äb'), ('ｃｄ')"_s,
+                           u"INSERT INTO 条码 (商品编号) VALUES ('äb'), ('ÄB')"_s,
+                           u"INSERT INTO 出库单 (单据编号, 商品编号) VALUES ('ck-1', 'äb'), ('ck-1', 'ｃｄ')"_s,
+                           u"INSERT INTO 入库单 (单据编号, 商品编号) VALUES ('rk-1', 'äB'), ('rk-1', 'ÄB')"_s,
+                           u"INSERT INTO 采购单 (单据编号, 商品编号) VALUES ('cg-1', 'ｃｄ')"_s,
+                           u"INSERT INTO 盘点 (单据编号, 编号) VALUES ('pd-1', 'äb'), ('pd-1', 'ｃｄ')"_s}
+            << QStringList{u"SELECT l.id, g.id, s.流水号 FROM 货品列表 l LEFT JOIN 商品目录 g ON g.商品编号 = l.商品编号 "
+                           "LEFT JOIN 库存 s ON s.商品编号 = l.商品编号 ORDER BY l.id"_s,
+                           u"SELECT s.流水号, g.id FROM 库存 s LEFT JOIN 商品目录 g ON g.商品编号 = s.商品编号 ORDER BY s.流水号"_s,
+                           u"SELECT r.id, s.流水号 FROM 登记 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, g.id FROM 条码 r LEFT JOIN 商品目录 g ON g.商品编号 = r.商品编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, s.流水号 FROM 出库单 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, s.流水号 FROM 入库单 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, s.流水号 FROM 采购单 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, s.流水号 FROM 盘点 r LEFT JOIN 库存 s ON s.商品编号 = r.编号 ORDER BY r.id"_s}
+            << QStringList{u"商品编号“äb” → “äb（2）”"_s, u"商品编号“ｃｄ” → “ｃｄ（2）”"_s}
+            << QStringList{u"SELECT 商品编号 FROM 商品目录 ORDER BY id"_s, u"ÄB"_s, u"äb（2）"_s, u"ＣＤ"_s, u"ef"_s};
+        // A trade's number is named by its goods lines, points, visits and stock rows, and, written
+        // into a text, by its money rows, which find it by that text exactly.
+        QTest::newRow("trade numbers")
+            << QStringList{u"INSERT INTO 交易 (流水号, 交易编号) VALUES (1, 'TÄ1'), (2, 'tä1'), (3, 'T2')"_s,
+                           u"INSERT INTO 货品列表 (交易编号, 商品编号) VALUES ('TÄ1', 'a'), ('tä1', 'b'), ('tÄ1', 'c'), ('Tä1', 'd')"_s,
+                           u"INSERT INTO 交易积分 (交易编号, 换算金额) VALUES ('tä1', 1), ('TÄ1', 2)"_s,
+                           u"INSERT INTO 回访 (业务编号) VALUES ('tä1'), ('TÄ1')"_s,
+                           u"INSERT INTO 出库单 (单据编号, 出库原因, 备注) VALUES ('tä1', '出售', ''), ('TÄ1', '出售', ''), "
+                           "('ck-9', '售出', 'tä1')"_s,
+                           u"INSERT INTO 入库单 (单据编号, 入库原因) VALUES ('tä1', '退货')"_s,
+                           u"INSERT INTO 银行帐 (备注, 金额) VALUES ('业务编号:TÄ1', 1), ('业务编号:tä1', 2)"_s,
+                           u"INSERT INTO 日常收支 (摘要, 金额) VALUES ('业务编号:tä1', 1), ('业务编号:tä1邮资和其它费用支出', 2), "
+                           "('业务编号:TÄ1邮资和其它费用支出', 3)"_s}
+            << QStringList{u"SELECT r.id, t.流水号 FROM 货品列表 r LEFT JOIN 交易 t ON t.交易编号 = r.交易编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, t.流水号 FROM 交易积分 r LEFT JOIN 交易 t ON t.交易编号 = r.交易编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, t.流水号 FROM 回访 r LEFT JOIN 交易 t ON t.交易编号 = r.业务编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, t.流水号, u.流水号 FROM 出库单 r LEFT JOIN 交易 t ON t.交易编号 = r.单据编号 "
+                           "LEFT JOIN 交易 u ON u.交易编号 = r.备注 ORDER BY r.id"_s,
+                           u"SELECT r.id, t.流水号 FROM 入库单 r LEFT JOIN 交易 t ON t.交易编号 = r.单据编号 ORDER BY r.id"_s,
+                           // The money rows' texts compared exactly, as the money book finds them.
+                           u"SELECT r.id, t.流水号 FROM 银行帐 r LEFT JOIN 交易 t "
+                           "ON replace(r.备注, '业务编号:', '') = CAST(t.交易编号 AS TEXT) || '' ORDER BY r.id"_s,
+                           u"SELECT r.id, t.流水号 FROM 日常收支 r LEFT JOIN 交易 t "
+                           "ON replace(replace(r.摘要, '业务编号:', ''), '邮资和其它费用支出', '') = CAST(t.交易编号 AS TEXT) || '' ORDER BY r.id"_s}
+            << QStringList{u"交易编号“tä1” → “tä1（2）”"_s}
+            << QStringList{u"SELECT 交易编号 FROM 交易 ORDER BY 流水号"_s, u"TÄ1"_s, u"tä1（2）"_s, u"T2"_s};
+        QTest::newRow("stocktaking bills")
+            << QStringList{u"INSERT INTO 盘点单 (id, 单据编号) VALUES (1, 'PDÄ'), (2, 'pdä')"_s,
+                           u"INSERT INTO 盘点 (单据编号, 编号) VALUES ('pdä', 'a'), ('PDÄ', 'b'), ('pdÄ', 'c')"_s}
+            << QStringList{u"SELECT r.id, b.id FROM 盘点 r LEFT JOIN 盘点单 b ON b.单据编号 = r.单据编号 ORDER BY r.id"_s}
+            << QStringList{u"盘点单号“pdä” → “pdä（2）”"_s}
+            << QStringList{u"SELECT 单据编号 FROM 盘点单 ORDER BY id"_s, u"PDÄ"_s, u"pdä（2）"_s};
+        // A login keeps to its limit of eight bytes.
+        QTest::newRow("logins")
+            << QStringList{u"INSERT INTO 用户管理 (id, 用户名) VALUES (101, 'Ｌi'), (102, 'ｌi'), (103, 'ＡＢＣＤ'), (104, 'ａｂｃｄ')"_s}
+            << QStringList{}
+            << QStringList{u"用户名“ｌi” → “ｌi（2）”"_s, u"用户名“ａｂｃｄ” → “ａ（2）”"_s}
+            << QStringList{u"SELECT 用户名 FROM 用户管理 WHERE id > 100 ORDER BY id"_s, u"Ｌi"_s, u"ｌi（2）"_s, u"ＡＢＣＤ"_s, u"ａ（2）"_s};
+        QTest::newRow("mail history")
+            << QStringList{u"INSERT INTO 客户 (流水号, 网名) VALUES (1, 'Äx'), (2, 'äx')"_s,
+                           u"INSERT INTO 历史邮件 (收件人) VALUES ('äx'), ('Äx'), ('ÄX'), ('äX'), ('nobody')"_s}
+            << QStringList{u"SELECT r.id, c.流水号 FROM 历史邮件 r LEFT JOIN 客户 c ON c.网名 = r.收件人 ORDER BY r.id"_s}
+            << QStringList{u"客户“äx” → “äx（2）”"_s}
+            << QStringList{u"SELECT 收件人 FROM 历史邮件 ORDER BY id"_s, u"äx（2）"_s, u"Äx"_s, u"ÄX"_s, u"äx（2）"_s, u"nobody"_s};
+    }
+
+    void downloadRenamesEveryKeyThatBecomesOne()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVEL_TEST_SERVER"))
+            QSKIP("runs against a server only");
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, owners);
+        QFETCH(QStringList, renamed);
+        QFETCH(QStringList, inFile);
+        const ServerDatabase books(u"CREATE DATABASE %1 TEMPLATE template0 ENCODING UTF8 LOCALE 'C' LOCALE_PROVIDER libc"_s);
+        OnServer(books.address, QStringList{u"BEGIN"_s} + server::SchemaStatements() + QStringList{u"COMMIT"_s});
+        OnServer(books.address, rows);
+        QList<QStringList> onServer;
+        for (const QString& sql : owners)
+            onServer << ServerRows(books.address, sql);
+
+        QTemporaryDir files;
+        const QString file = files.filePath(u"books.mdb"_s);
+        const Run r = RunTool({u"download"_s, books.address, file});
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(r.err));
+        for (qsizetype i = 0; i < owners.size(); ++i)
+            QCOMPARE(FileRows(file, owners[i]), onServer[i]);
+        QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts),
+                 QStringList({u"已把 %1 的账目复制到 %2。"_s.arg(books.address, file),
+                              u"下列名称或编号按本系统的规则会与另一个相同，已改名（共 %1 个）："_s.arg(renamed.size())})
+                     + renamed);
+        QCOMPARE(FileRows(file, inFile.first()), inFile.mid(1));
+        QCOMPARE(FileRows(file, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
     }
 
     // The README's set-up: a login that owns the database the README's command makes and is no
