@@ -127,7 +127,7 @@ const QList<KeyKind>& keyKinds()
              {{u"交易"_s, u"客户编码"_s}, {u"回访"_s, u"网名"_s}, {u"消费积分"_s, u"客户"_s}, {u"历史邮件"_s, u"收件人"_s}}, {}},
             {u"商品编号"_s, u"商品"_s, u"商品编号"_s, {{u"商品目录"_s, u"商品编号"_s}, {u"库存"_s, u"商品编号"_s}},
              {{u"货品列表"_s, u"商品编号"_s}, {u"登记"_s, u"商品编号"_s}, {u"条码"_s, u"商品编号"_s}, {u"入库单"_s, u"商品编号"_s},
-              {u"出库单"_s, u"商品编号"_s}, {u"采购单"_s, u"商品编号"_s}, {u"盘点"_s, u"编号"_s}},
+              {u"出库单"_s, u"商品编号"_s}, {u"采购单"_s, u"商品编号"_s}, {u"盘点"_s, u"编号"_s}, {u"图例"_s, u"编号"_s}},
              {}},
             // A trade's or counter sale's stock rows carry its number as theirs, a counter sale's in 备注;
             // its money rows name it as the money book writes it (TradeRef, ShippingRef).

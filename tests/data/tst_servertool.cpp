@@ -628,7 +628,8 @@ private Q_SLOTS:
                            u"INSERT INTO 出库单 (单据编号, 商品编号) VALUES ('ck-1', 'äb'), ('ck-1', 'ｃｄ')"_s,
                            u"INSERT INTO 入库单 (单据编号, 商品编号) VALUES ('rk-1', 'äB'), ('rk-1', 'ÄB')"_s,
                            u"INSERT INTO 采购单 (单据编号, 商品编号) VALUES ('cg-1', 'ｃｄ')"_s,
-                           u"INSERT INTO 盘点 (单据编号, 编号) VALUES ('pd-1', 'äb'), ('pd-1', 'ｃｄ')"_s}
+                           u"INSERT INTO 盘点 (单据编号, 编号) VALUES ('pd-1', 'äb'), ('pd-1', 'ｃｄ')"_s,
+                           u"INSERT INTO 图例 (编号, 路径) VALUES ('äb', 'b.jpg'), ('ÄB', 'a.jpg')"_s}
             << QStringList{u"SELECT l.id, g.id, s.流水号 FROM 货品列表 l LEFT JOIN 商品目录 g ON g.商品编号 = l.商品编号 "
                            "LEFT JOIN 库存 s ON s.商品编号 = l.商品编号 ORDER BY l.id"_s,
                            u"SELECT s.流水号, g.id FROM 库存 s LEFT JOIN 商品目录 g ON g.商品编号 = s.商品编号 ORDER BY s.流水号"_s,
@@ -637,7 +638,8 @@ private Q_SLOTS:
                            u"SELECT r.id, s.流水号 FROM 出库单 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
                            u"SELECT r.id, s.流水号 FROM 入库单 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
                            u"SELECT r.id, s.流水号 FROM 采购单 r LEFT JOIN 库存 s ON s.商品编号 = r.商品编号 ORDER BY r.id"_s,
-                           u"SELECT r.id, s.流水号 FROM 盘点 r LEFT JOIN 库存 s ON s.商品编号 = r.编号 ORDER BY r.id"_s}
+                           u"SELECT r.id, s.流水号 FROM 盘点 r LEFT JOIN 库存 s ON s.商品编号 = r.编号 ORDER BY r.id"_s,
+                           u"SELECT r.id, g.id FROM 图例 r LEFT JOIN 商品目录 g ON g.商品编号 = r.编号 ORDER BY r.id"_s}
             << QStringList{u"商品编号“äb” → “äb（2）”"_s, u"商品编号“ｃｄ” → “ｃｄ（2）”"_s}
             << QStringList{u"SELECT 商品编号 FROM 商品目录 ORDER BY id"_s, u"ÄB"_s, u"äb（2）"_s, u"ＣＤ"_s, u"ef"_s};
         // A trade's number is named by its goods lines, points, visits and stock rows, and, written
