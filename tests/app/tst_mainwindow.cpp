@@ -944,11 +944,19 @@ private Q_SLOTS:
         CloseCountConnections(dir->db().settings());
     }
 
-    // An exit backup cut short (the program killed while it copies, after its window went) leaves the
-    // previous backup as it was, and the next start removes the half copy and copies the books again,
-    // although the day's start copy was made already.
+    // An exit backup cut short (the program killed while it copies or while it checks the copy, after
+    // its window went) leaves the previous backup as it was, and the next start removes the staged copy
+    // and copies the books again, although the day's start copy was made already.
+    void cutExitBackupIsMadeGoodAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("cutIn");
+        QTest::newRow("copy") << u"copy"_s;
+        QTest::newRow("check") << u"check"_s;
+    }
+
     void cutExitBackupIsMadeGoodAtTheNextStart()
     {
+        QFETCH(QString, cutIn);
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
         const QString previous = dir->file(u"20260316_qvrl.bak"_s);
@@ -962,9 +970,9 @@ private Q_SLOTS:
         dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('after the start copy')"_s);
 
         QProcess exiting;
-        const QString said = StartSecondProcess(exiting, u"QUORVEL_CUT_EXIT"_s, dir->path(),
-                                                {u"mainwindow"_s, u"exitBackupToBeCut"_s}, u"copying"_s);
-        QVERIFY2(said.contains(u"copying"_s), qPrintable(said));
+        const QString said = StartSecondProcess(exiting, u"QUORVEL_CUT_EXIT"_s, cutIn + u':' + dir->path(),
+                                                {u"mainwindow"_s, u"exitBackupToBeCut"_s}, u"held"_s);
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
         exiting.kill();
         QVERIFY(exiting.waitForFinished(20000));
         const QString half = dir->file(u"20260317_qvrl.bak.new"_s);
@@ -981,21 +989,29 @@ private Q_SLOTS:
     }
 
     // The program of cutExitBackupIsMadeGoodAtTheNextStart whose exit backup is killed: it says when
-    // the copy has begun and is held there.
+    // the copy (or its check) has begun and is held there.
     void exitBackupToBeCut()
     {
-        const QString path = qEnvironmentVariable("QUORVEL_CUT_EXIT");
-        if (path.isEmpty())
+        const QString value = qEnvironmentVariable("QUORVEL_CUT_EXIT");
+        if (value.isEmpty())
             QSKIP("started by cutExitBackupIsMadeGoodAtTheNextStart only");
+        const QString cutIn = value.section(u':', 0, 0);
+        const QString path = value.section(u':', 1);
         CloseDataConnections();
         SetDataConnections({path + u"/db17.mdb"_s, false}, {path + u"/zip"_s, false});
-        SetCopyStepHook([] {
-            std::printf("copying\n");
+        const auto hold = [] {
+            std::printf("held\n");
             std::fflush(stdout);
             QThread::sleep(60);
-        });
+        };
+        // The books are opened (and their own check run) before the hold is set.
+        QVERIFY(ExitBackupNeeded(MainDb()));
+        if (cutIn == u"copy"_s)
+            SetCopyStepHook(hold);
+        else
+            SetCheckHook(hold);
         BackupOnExit(MainDb(), path, FixedNow.date());
-        QFAIL("the copy was not held");
+        QFAIL("the exit backup was not held");
     }
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()
