@@ -139,6 +139,18 @@ QString DamagedBooksText(const QString& dataFile, const QString& found, const QS
     return u"%1为免账目出错，这次运行不再保存任何修改，也不再备份。%2"_s.arg(what, restore);
 }
 
+void NoteBooksDamaged(const QString& appDir, const QString& text)
+{
+    const QMutexLocker lock(&stateMutex);
+    writeLines(damagedFile(appDir), {QString(text).replace(u'\n', u' ')});
+}
+
+bool BooksDamageNoted(const QString& appDir)
+{
+    const QMutexLocker lock(&stateMutex);
+    return !readLines(damagedFile(appDir)).isEmpty();
+}
+
 QString BackupFailedText(const QString& cause)
 {
     static const QString failed = u"备份失败！"_s;
@@ -232,10 +244,7 @@ void BackupJob::run(const Plan& plan)
             // data file's pages as they were: the books themselves are damaged. The finding replaces
             // an earlier start's: the operator is told what is found now, once.
             failures.append(DamagedBooksText(plan.source, found, plan.appDir));
-            {
-                const QMutexLocker lock(&stateMutex);
-                writeLines(damagedFile(plan.appDir), {QString(failures.last()).replace(u'\n', u' ')});
-            }
+            NoteBooksDamaged(plan.appDir, failures.last());
             Q_EMIT booksDamaged(failures.last());
         }
     }

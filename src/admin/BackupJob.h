@@ -32,6 +32,11 @@ QString FailedCheckText(const QString& file, const QString& found);
 // check found), nothing is saved any more in this run, and the last good backup (the start copy kept
 // in the app dir, which passed its check) is the one to restore.
 QString DamagedBooksText(const QString& dataFile, const QString& found, const QString& appDir);
+// Damage found in the books by the check of a copy of them (an exit or manual backup, the start copy):
+// the next start copies and checks the books again, whatever day its start copy was made, and says what
+// it finds then; the text is kept until that check ends (TakeFailedChecks).
+void NoteBooksDamaged(const QString& appDir, const QString& text);
+bool BooksDamageNoted(const QString& appDir);
 // The operator's text for a backup that failed ("备份失败！"), with its cause in the same box when known.
 QString BackupFailedText(const QString& cause = {});
 // The exit backup runs after the window is gone; a mark beside the start copy says it has begun and is

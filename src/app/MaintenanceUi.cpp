@@ -64,6 +64,7 @@ void DataBackup(TForm_main* main)
             // more is written that the damage could spread to, as after the start's check.
             const QString text = DamagedBooksText(MainDb().settings().location(), damage, AppDir);
             guarded([&text] { MainDb().refuseWrites(text); });
+            NoteBooksDamaged(AppDir, text);
             Msg::info(BackupFailedText(text));
         } else {
             Msg::info(copied == CopyResult::Done ? u"备份成功！"_s : BackupFailedText());

@@ -400,8 +400,9 @@ void TForm_main::startBackgroundBackup()
     plan.source = MainDb().settings().location();
     plan.appDir = AppDir;
     plan.today = Today();
-    // A second start on the same day copies nothing, unless the last exit backup was cut short.
-    plan.copy = StartCopyDue(AppDir, plan.today) || ExitBackupWasCut(AppDir);
+    // A second start on the same day copies nothing, unless the last exit backup was cut short or a
+    // backup's check found the books damaged.
+    plan.copy = StartCopyDue(AppDir, plan.today) || ExitBackupWasCut(AppDir) || BooksDamageNoted(AppDir);
     // Damage an earlier start found in the books is checked again by this start's copy, which says
     // what it finds: each finding is told once.
     for (const QString& text : TakeFailedChecks(AppDir, !plan.copy))
@@ -492,9 +493,11 @@ void FinishExitBackup()
     if (yielded)
         return;
     // The copy failed its check: the books were damaged after the start; the day's backup stays.
-    if (!damage.isEmpty())
-        Msg::info(BackupFailedText(DamagedBooksText(MainDb().settings().location(), damage, AppDir)));
-    else if (copied == CopyResult::DiskFull)
+    if (!damage.isEmpty()) {
+        const QString text = DamagedBooksText(MainDb().settings().location(), damage, AppDir);
+        NoteBooksDamaged(AppDir, text);
+        Msg::info(BackupFailedText(text));
+    } else if (copied == CopyResult::DiskFull)
         Msg::info(DiskFullText);
     else if (copied != CopyResult::Done)
         Msg::info(u"数据备份失败，请检查您设置的备份路径是否有效!"_s);

@@ -657,6 +657,21 @@ private Q_SLOTS:
             QVERIFY2(told.contains(words), qPrintable(told));
         QVERIFY2(told.startsWith(u"备份失败！"_s), qPrintable(told));
         QCOMPARE(QDir(dir->path()).entryList({u"*.new*"_s}, QDir::Files), QStringList());
+
+        // The next start, the same day, checks the books again (their start copy was made today) and
+        // says what it finds once; nothing more is written.
+        msg->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeletePermanentWindows();
+        CreatePermanentWindows();
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
+        QTRY_VERIFY(!msg->infoTexts().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(msg->infoTexts().size(), 1);
+        QVERIFY2(msg->infoTexts().first().startsWith(u"备份失败！\n数据文件 "_s), qPrintable(msg->infoTexts().first()));
+        QVERIFY(!MainDb().writesRefused().isEmpty());
     }
 
     // A search index that lost pages of its terms, or its table of pages (whose own check still passes),
