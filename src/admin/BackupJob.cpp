@@ -29,6 +29,7 @@ QString startCopy(const QString& appDir) { return StartCopyPath(appDir); }
 QString dayFile(const QString& appDir) { return appDir + u"/_qvrl.bak.day"_s; }
 QString uncheckedFile(const QString& appDir) { return appDir + u"/_qvrl.check"_s; }
 QString failedFile(const QString& appDir) { return appDir + u"/_qvrl.failed"_s; }
+QString damagedFile(const QString& appDir) { return appDir + u"/_qvrl.damaged"_s; }
 QString exitMark(const QString& appDir) { return appDir + u"/_qvrl.exit"_s; }
 
 // A state file holds a few lines; more is not ours.
@@ -95,10 +96,15 @@ QStringList UncheckedCopies(const QString& appDir)
     return readLines(uncheckedFile(appDir));
 }
 
-QStringList TakeFailedChecks(const QString& appDir)
+QStringList TakeFailedChecks(const QString& appDir, bool booksDamage)
 {
     const QMutexLocker lock(&stateMutex);
-    const QStringList lines = readLines(failedFile(appDir));
+    QStringList lines;
+    if (booksDamage) {
+        lines = readLines(damagedFile(appDir));
+        QFile::remove(damagedFile(appDir));
+    }
+    lines += readLines(failedFile(appDir));
     QFile::remove(failedFile(appDir));
     return lines;
 }
@@ -131,6 +137,24 @@ QString DamagedBooksText(const QString& dataFile, const QString& found, const QS
             startCopy.lastModified().toString(u"yyyy-MM-dd HH:mm"_s));
     const QString what = SaidDamage(found, u"数据文件 %1 "_s.arg(QDir::toNativeSeparators(dataFile)), dataFile);
     return u"%1为免账目出错，这次运行不再保存任何修改，也不再备份。%2"_s.arg(what, restore);
+}
+
+void NoteBooksDamaged(const QString& appDir, const QString& text)
+{
+    const QMutexLocker lock(&stateMutex);
+    writeLines(damagedFile(appDir), {QString(text).replace(u'\n', u' ')});
+}
+
+bool BooksDamageNoted(const QString& appDir)
+{
+    const QMutexLocker lock(&stateMutex);
+    return !readLines(damagedFile(appDir)).isEmpty();
+}
+
+QString BackupFailedText(const QString& cause)
+{
+    static const QString failed = u"备份失败！"_s;
+    return cause.isEmpty() ? failed : failed + u'\n' + cause;
 }
 
 void NoteExitBackupRunning(const QString& appDir, bool running)
@@ -183,11 +207,14 @@ void BackupJob::run(const Plan& plan)
     // The data file's search indexes, a few lookups each: one that lost its way to its terms answers
     // every search with nothing, and the copy's check below (which mends the copy only) may not run
     // today at all.
-    if (plan.checkIndexes && !server::IsServerAddress(plan.source)) {
-        const QStringList damaged = DamagedSearchIndexes(plan.source);
+    bool indexesLockedOut = false;
+    const auto lookAtIndexes = [this, &plan, &indexesLockedOut] {
+        const QStringList damaged = DamagedSearchIndexes(plan.source, &indexesLockedOut);
         if (!damaged.isEmpty())
             Q_EMIT searchIndexesDamaged(damaged);
-    }
+    };
+    if (plan.checkIndexes && !server::IsServerAddress(plan.source))
+        lookAtIndexes();
     if (plan.copy) {
         int shown = -1;
         QString found;
@@ -210,11 +237,14 @@ void BackupJob::run(const Plan& plan)
             writeLines(dayFile(plan.appDir), {DateText(plan.today)});
             // The books are copied again: an exit backup cut short in an earlier run is made good.
             QFile::remove(exitMark(plan.appDir));
+            // Damage an earlier start recorded is gone (the books were restored since).
+            QFile::remove(damagedFile(plan.appDir));
         } else if (!found.isEmpty()) {
             // The copy was not put in place, and the last good start copy stays. The copy holds the
-            // data file's pages as they were: the books themselves are damaged.
+            // data file's pages as they were: the books themselves are damaged. The finding replaces
+            // an earlier start's: the operator is told what is found now, once.
             failures.append(DamagedBooksText(plan.source, found, plan.appDir));
-            recordFailure(plan.appDir, failures.last());
+            NoteBooksDamaged(plan.appDir, failures.last());
             Q_EMIT booksDamaged(failures.last());
         }
     }
@@ -238,6 +268,10 @@ void BackupJob::run(const Plan& plan)
         waiting.removeAll(file);
         writeLines(uncheckedFile(plan.appDir), waiting);
     }
+    // Another station's save kept the look at the indexes out past the wait: a lock says nothing of
+    // them. Tried again now; still kept out, the next start looks.
+    if (indexesLockedOut && !m_cancel)
+        lookAtIndexes();
     const bool stopped = m_cancel.load();
     m_running = false;
     Q_EMIT finished(copied, failures, stopped);

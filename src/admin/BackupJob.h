@@ -22,13 +22,23 @@ bool StartCopyDue(const QString& appDir, const QDate& today);
 void NoteUncheckedCopy(const QString& appDir, const QString& file);
 QStringList UncheckedCopies(const QString& appDir);
 // The failed checks recorded so far, one text each for the operator; they are forgotten once taken.
-QStringList TakeFailedChecks(const QString& appDir);
+// The damage a start's check found in the books (DamagedBooksText) comes first; without booksDamage it
+// is left out and kept: the start that is about to check the books again says what it finds instead,
+// and replaces the record (or removes it, when the books are sound by then).
+QStringList TakeFailedChecks(const QString& appDir, bool booksDamage = true);
 // The operator's text for a check that failed.
 QString FailedCheckText(const QString& file, const QString& found);
 // The operator's text for books whose start copy failed its check: the data file is damaged (what the
 // check found), nothing is saved any more in this run, and the last good backup (the start copy kept
 // in the app dir, which passed its check) is the one to restore.
 QString DamagedBooksText(const QString& dataFile, const QString& found, const QString& appDir);
+// Damage found in the books by the check of a copy of them (an exit or manual backup, the start copy):
+// the next start copies and checks the books again, whatever day its start copy was made, and says what
+// it finds then; the text is kept until that check ends (TakeFailedChecks).
+void NoteBooksDamaged(const QString& appDir, const QString& text);
+bool BooksDamageNoted(const QString& appDir);
+// The operator's text for a backup that failed ("备份失败！"), with its cause in the same box when known.
+QString BackupFailedText(const QString& cause = {});
 // The exit backup runs after the window is gone; a mark beside the start copy says it has begun and is
 // taken away when it is in place. A mark found at the next start means it was cut short (a power cut, a
 // kill): that start copies the books again, whatever day the start copy was made.

@@ -181,14 +181,25 @@ QVariant ChangeCountOf(const QString& file)
 
 } // namespace
 
-CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress)
+CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress,
+                        QString* damage)
 {
+    if (damage)
+        damage->clear();
     if ((!db.onServer() && IsDataFileOrJournal(target, db.settings().path)) || db.inTransaction())
         return CopyResult::Failed;
     CopyOptions options;
     options.holdSnapshot = !db.settings().shared;
     options.progress = progress;
+    // Checked before its name replaces the earlier backup: a copy of damaged books must not take the
+    // place of a good one.
+    QString found;
+    options.check = true;
+    options.checkFailure = &found;
     const CopyResult copied = CopyFileOnline(db.settings().location(), target, options);
+    if (damage)
+        *damage = found;
+    // Checked again in the background of the next start: a copy can be damaged on its disk later.
     if (copied == CopyResult::Done)
         NoteUncheckedCopy(appDir, target);
     return copied;
@@ -202,18 +213,23 @@ RestoreOutcome RestoreServer(const QString& file, const QString& appDir, const Q
 {
     RestoreOutcome outcome;
     const QString address = MainDb().settings().server;
-    outcome.problem = server::CheckDump(file);
+    // The tools' words (pg_restore's) follow the operator's, as in the refusals of a data file.
+    outcome.problem = SayCheckFinding(server::CheckDump(file), u"所选文件"_s);
     if (!outcome.problem.isEmpty())
         return outcome;
     const QString kept = BackupFolder(MainDb(), appDir) + u'/' + now.toString(u"yyyyMMdd_HHmmss"_s)
         + u"_qvrl_restore.bak"_s;
     if (MainDb().inTransaction() || CopyFileOnline(address, kept) != CopyResult::Done) {
-        outcome.problem = u"copy of the current books"_s;
+        outcome.problem = u"现有的数据没能先备份到备份文件夹，没有恢复。（copy of the current books）"_s;
         return outcome;
     }
     // The program's own connections go first: they must not hold the tables being replaced.
     CloseDataConnections();
-    outcome.problem = server::Restore(address, file);
+    // The dump goes in in one transaction: a failure leaves the books as they were.
+    if (const QString failed = server::Restore(address, file); !failed.isEmpty())
+        outcome.problem = failed.front().unicode() >= 0x2e80
+            ? failed
+            : u"服务器没能恢复所选文件，现有的数据没有改变。（%1）"_s.arg(failed.split(u'\n', Qt::SkipEmptyParts).mid(0, 3).join(u"; "_s));
     outcome.done = outcome.problem.isEmpty();
     if (outcome.done)
         outcome.keptAs = kept;

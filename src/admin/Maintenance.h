@@ -13,9 +13,11 @@
 
 // The manual backup: the main data file copied online to target, replacing a file of that name; the
 // copy is written beside it and renamed in when complete, so the previous file of that name survives a
-// failure. The data file itself (or a journal of it) is refused as a target (Failed). The copy's check
-// runs in the background of the next start.
-CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress = {});
+// failure. The data file itself (or a journal of it) is refused as a target (Failed). The copy is
+// checked (CheckCopy) before it is renamed in: one that fails is not, Failed is answered and *damage
+// (when given) says what the check found. A second check runs in the background of the next start.
+CopyResult BackupDataTo(Db& db, const QString& target, const QString& appDir, const CopyProgressFn& progress = {},
+                        QString* damage = nullptr);
 
 struct RestoreOutcome {
     bool done = false;

@@ -246,8 +246,10 @@ bool ExitBackupNeeded(Db& db)
 }
 
 CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress,
-                        const std::atomic<bool>* cancel)
+                        const std::atomic<bool>* cancel, QString* damage)
 {
+    if (damage)
+        damage->clear();
     if (db.inTransaction())
         return CopyResult::Failed;
     const QString folder = BackupFolder(db, appDir);
@@ -259,6 +261,11 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
     options.holdSnapshot = !db.settings().shared;
     options.progress = progress;
     options.cancel = cancel;
+    // Checked before its name replaces the day's earlier backup: a copy of books damaged since then
+    // would take the place of the last good one (and, once logged, push the older ones out).
+    QString found;
+    options.check = true;
+    options.checkFailure = &found;
     // Only a run that dies inside, or a copy stopped, leaves the mark: the next start then copies the
     // books again.
     NoteExitBackupRunning(appDir, true);
@@ -275,9 +282,11 @@ CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const
     copying.lock(SideFileLock::Mode::Shared); // a folder where it cannot be made cannot take the copy either
     const CopyResult copied = CopyFileOnline(db.settings().location(), file, options);
     copying.unlock();
+    if (damage)
+        *damage = found;
     if (copied != CopyResult::Done)
         return copied;
-    // The operator is leaving: the check runs in the background of the next start.
+    // Checked again in the background of the next start: a copy can be damaged on its disk later.
     NoteUncheckedCopy(appDir, file);
     // Before the log is written, so that a log that fails does not keep old backups for ever.
     PruneOwnBackups(folder, today);
@@ -327,7 +336,7 @@ void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today)
         u"^([0-9]{8})?(?:_[0-9]{6}_qvrl_restore|_qvrl)\\.bak\\.new(-journal|-wal|-shm)?$"_s);
     // A state file is written under a name of its own and renamed: a run killed in between leaves that
     // name behind. Only this program writes them, and it holds the app dir.
-    static const QRegularExpression stateSideFile(u"^_qvrl\\.(bak\\.day|check|failed|exit)\\.[A-Za-z0-9]{6}$"_s);
+    static const QRegularExpression stateSideFile(u"^_qvrl\\.(bak\\.day|check|failed|damaged|exit)\\.[A-Za-z0-9]{6}$"_s);
     const QString todayName = today.toString(u"yyyyMMdd"_s);
     const QString home = CleanAbsolute(appDir);
     for (const QFileInfo& f : QDir(home).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))

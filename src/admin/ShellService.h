@@ -68,20 +68,22 @@ bool ExitBackupNeeded(Db& db);
 // or appDir when that is blank; logged in 备份日志 (one row per day, with the change count the copy
 // was made at); logged backups more than 10 days old are deleted with their rows, and so are backups
 // of our own name in the folder that are more than 10 days old by their name, logged or not. The copy
-// is online, in steps (progress after each), renamed in place when complete, and noted for its check
-// by the next start's background job. While it copies, a mark in appDir (BackupJob.h
+// is online, in steps (progress after each), checked as the start copy is (CheckCopy) and renamed in
+// place only when complete and sound, then noted for a second check by the next start's background job.
+// A copy that fails its check is not put in place: the day's earlier backup stays, Failed is answered
+// and *damage (when given) says what the check found. While it copies, a mark in appDir (BackupJob.h
 // NoteExitBackupRunning) says so; a run cut short there leaves it for the next start. Failed or DiskFull when the copy failed (nothing logged or
 // deleted then). Throws DbError when the log cannot be written (the backup file is in place then).
 // Setting `cancel` (from the progress callback or any thread) stops the copy at its next step: it
 // counts as failed and leaves the mark, so that the next start copies the books.
 CopyResult BackupOnExit(Db& db, const QString& appDir, const QDate& today, const CopyProgressFn& progress = {},
-                        const std::atomic<bool>* cancel = nullptr);
+                        const std::atomic<bool>* cancel = nullptr, QString* damage = nullptr);
 
 // At the start: the side files an interrupted copy left (the start copy's and the exit backups') in the
 // app dir and the backup folder. Only files of our own names go, and a side file of today only when no
 // exit backup is being written into its folder (one may be in progress: this station's last run
 // finishing its exit, another station's on a shared backup folder). Also the side files of the state
-// files (the start copy's day, the checks, the exit mark) that a run killed while writing one left,
+// files (the start copy's day, the checks, the damage found, the exit mark) that a run killed while writing one left,
 // the side files of the copy a restore keeps of the books it replaces, and what a restore cut off left
 // beside the data file (its copy and that copy's journals, the books' trial of a journal).
 void RemoveCopyLeftovers(Db& db, const QString& appDir, const QDate& today);

@@ -7,6 +7,7 @@
 #include "app/TForm_welcome.h"
 #include "common/Clock.h"
 #include "common/Globals.h"
+#include "common/Guard.h"
 #include "common/Msg.h"
 #include "common/TForm_Importprocess.h"
 #include "common/TForm_waiting.h"
@@ -48,6 +49,7 @@ void DataBackup(TForm_main* main)
                                            MessageGateway::Overwrite::CallerDecides);
     if (!file.isEmpty()) {
         CopyResult copied = CopyResult::Failed;
+        QString damage;
         {
             ProgressRun bar(main, 100);
             copied = BackupDataTo(MainDb(), file, AppDir, [&bar](qint64 done, qint64 total) {
@@ -55,9 +57,18 @@ void DataBackup(TForm_main* main)
                     w->setValue(total > 0 ? int(done * 100 / total) : 100);
                     w->repaint();
                 }
-            });
+            }, &damage);
         }
-        Msg::info(copied == CopyResult::Done ? u"备份成功！"_s : u"备份失败！"_s);
+        if (!damage.isEmpty()) {
+            // The copy holds the books' pages as they are: the books themselves are damaged. Nothing
+            // more is written that the damage could spread to, as after the start's check.
+            const QString text = DamagedBooksText(MainDb().settings().location(), damage, AppDir);
+            guarded([&text] { MainDb().refuseWrites(text); });
+            NoteBooksDamaged(AppDir, text);
+            Msg::info(BackupFailedText(text));
+        } else {
+            Msg::info(copied == CopyResult::Done ? u"备份成功！"_s : BackupFailedText());
+        }
     }
     main->setStatusText(2, WelcomeBack);
 }

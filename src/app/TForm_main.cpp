@@ -22,6 +22,7 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TForm_waiting.h"
+#include "data/Backup.h"
 #include "data/DateText.h"
 #include "data/Db.h"
 #include "data/SubstringIndex.h"
@@ -91,7 +92,8 @@ TForm_main::TForm_main(QWidget* parent)
             });
     // Damage the start's check found in the books: the operator is told by the job's end (its failed
     // checks); meanwhile nothing more is written that the damage could spread to.
-    connect(m_backupJob, &BackupJob::booksDamaged, this, [](const QString& text) {
+    connect(m_backupJob, &BackupJob::booksDamaged, this, [this](const QString& text) {
+        m_booksDamage = text;
         guarded([&text] { MainDb().refuseWrites(text); });
     });
     // Search indexes that find nothing hold nothing of the books: they are made afresh at once.
@@ -394,14 +396,17 @@ void TForm_main::closeEvent(QCloseEvent* event)
 
 void TForm_main::startBackgroundBackup()
 {
-    for (const QString& text : TakeFailedChecks(AppDir))
-        Msg::info(text);
     BackupJob::Plan plan;
     plan.source = MainDb().settings().location();
     plan.appDir = AppDir;
     plan.today = Today();
-    // A second start on the same day copies nothing, unless the last exit backup was cut short.
-    plan.copy = StartCopyDue(AppDir, plan.today) || ExitBackupWasCut(AppDir);
+    // A second start on the same day copies nothing, unless the last exit backup was cut short or a
+    // backup's check found the books damaged.
+    plan.copy = StartCopyDue(AppDir, plan.today) || ExitBackupWasCut(AppDir) || BooksDamageNoted(AppDir);
+    // Damage an earlier start found in the books is checked again by this start's copy, which says
+    // what it finds: each finding is told once.
+    for (const QString& text : TakeFailedChecks(AppDir, !plan.copy))
+        Msg::info(text);
     plan.holdSnapshot = !MainDb().settings().shared;
     // A data file's search indexes are tried at every start, a few lookups in the background.
     plan.checkIndexes = !MainDb().onServer();
@@ -418,14 +423,20 @@ void TForm_main::backgroundBackupFinished(int copied, const QStringList& failedC
     // Stopped for the exit or for a restore: what it found stays recorded for the next start.
     if (cancelled || EndRequested())
         return;
-    if (CopyResult(copied) == CopyResult::DiskFull)
+    // The damage that failed the copy is said with the failure, in one box.
+    const QString cause = std::exchange(m_booksDamage, QString());
+    bool causeTold = false;
+    if (CopyResult(copied) == CopyResult::DiskFull) {
         Msg::info(DiskFullText);
-    else if (CopyResult(copied) != CopyResult::Done)
-        Msg::info(u"备份失败！"_s);
+    } else if (CopyResult(copied) != CopyResult::Done) {
+        Msg::info(BackupFailedText(cause));
+        causeTold = !cause.isEmpty();
+    }
     if (!failedChecks.isEmpty()) {
         TakeFailedChecks(AppDir); // told now, not again at the next start
         for (const QString& text : failedChecks)
-            Msg::info(text);
+            if (!causeTold || text != cause)
+                Msg::info(text);
     }
 }
 
@@ -459,25 +470,34 @@ void FinishExitBackup()
     std::atomic<bool> finished{false};
     std::thread watch([&] {
         while (!finished && !yielded) {
-            if (IsSideFile(yieldRequest))
+            if (IsSideFile(yieldRequest)) {
                 yielded = true;
-            else
+                // The copy's check is one long step of the engine: it is interrupted.
+                InterruptChecks(&yielded);
+            } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
         }
     });
     const auto stopWatching = qScopeGuard([&] {
         finished = true;
         watch.join();
     });
+    QString damage;
     try {
-        copied = BackupOnExit(MainDb(), AppDir, Today(), {}, &yielded);
+        copied = BackupOnExit(MainDb(), AppDir, Today(), {}, &yielded, &damage);
     } catch (const std::exception&) {
         // The backup file is written; its log entry is not worth a message after the operator left.
         copied = CopyResult::Done;
     }
     if (yielded)
         return;
-    if (copied == CopyResult::DiskFull)
+    // The copy failed its check: the books were damaged after the start; the day's backup stays.
+    if (!damage.isEmpty()) {
+        const QString text = DamagedBooksText(MainDb().settings().location(), damage, AppDir);
+        NoteBooksDamaged(AppDir, text);
+        Msg::info(BackupFailedText(text));
+    } else if (copied == CopyResult::DiskFull)
         Msg::info(DiskFullText);
     else if (copied != CopyResult::Done)
         Msg::info(u"数据备份失败，请检查您设置的备份路径是否有效!"_s);

@@ -80,6 +80,7 @@ private:
     QList<QLabel*> m_panels;
     QTimer* Timer1;
     BackupJob* m_backupJob;
+    QString m_booksDamage; // what the start copy's check found in the books, told with the copy's failure
     QPointer<QWidget> CurrentChild;
     QPointer<QMdiSubWindow> m_currentSub;
     bool ShowTips = false;

@@ -500,7 +500,7 @@ QString SayCheckFinding(const QString& found, const QString& subject, const QStr
     const qsizetype all = lines.size();
     lines = lines.mid(0, 3);
     const QString detail = lines.join(u"; "_s) + (all > lines.size() ? u" …"_s : QString());
-    if (found.contains(u"not a database"_s) || found.contains(u"not a SQLite file"_s))
+    if (found.contains(u"not a database"_s) || found.contains(u"not a SQLite file"_s) || found.contains(u"not a dump"_s))
         return u"%1不是本系统的数据文件：%2"_s.arg(subject, detail);
     if (found.contains(u"database is locked"_s) || found.contains(u"busy"_s))
         return u"%1正被其他站点使用（正在保存数据），请稍后再试。（%2）"_s.arg(subject, detail);
@@ -677,8 +677,10 @@ FileCheck CheckOpenFile(sqlite3* handle, schema::DbFile kind, const QString& sho
     return found;
 }
 
-QStringList DamagedSearchIndexes(const QString& file)
+QStringList DamagedSearchIndexes(const QString& file, bool* locked)
 {
+    if (locked)
+        *locked = false;
     QString error;
     sqlite3* handle = OpenForCheck(file, &error);
     if (!handle)
@@ -688,7 +690,9 @@ QStringList DamagedSearchIndexes(const QString& file)
         const auto holding = forkguard::HoldForks();
         substring::RegisterTokenizer(handle);
         return substring::DamagedIndexes(handle);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (locked)
+            *locked = e.message().startsWith(StationSavingText);
         return {};
     }
 }

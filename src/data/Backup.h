@@ -99,8 +99,10 @@ QString CheckDataFile(const QString& file, schema::DbFile kind = schema::DbFile:
 
 // The search indexes of a data file that do not answer or do not find their rows
 // (substring::DamagedIndexes), tried on a read-only connection of its own, which waits for another
-// connection's write as the program's own do. Empty also when the file cannot be read here.
-QStringList DamagedSearchIndexes(const QString& file);
+// connection's write as the program's own do. Empty also when the file cannot be read here, and when
+// another station's save kept the look out past the wait (*locked then says so: a lock is no damage,
+// and the look is worth trying again later).
+QStringList DamagedSearchIndexes(const QString& file, bool* locked = nullptr);
 
 // The change count of the books (数据变更.次数, counted by triggers on every table, on every
 // connection of every station); 0 when the file has no count.

@@ -453,8 +453,36 @@ bool FindsItsRows(sqlite3* handle, const IndexedTable& t)
     return true;
 }
 
+namespace {
+std::mutex probeHookMutex;
+std::function<void()> probeHook;
+
+void runProbeHook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(probeHookMutex);
+        hook = probeHook;
+    }
+    if (hook)
+        hook();
+}
+} // namespace
+
+void SetProbeHook(std::function<void()> hook)
+{
+    const std::lock_guard lock(probeHookMutex);
+    probeHook = std::move(hook);
+}
+
 QStringList DamagedIndexes(sqlite3* handle)
 {
+    // Another station's save that holds the file past the wait fails a probe as damage would; it
+    // says nothing of the index.
+    const auto lockedOut = [handle] {
+        if ((sqlite3_errcode(handle) & 0xFF) == SQLITE_BUSY)
+            throw DbError(StationSavingText, QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
     QStringList damaged;
     for (const IndexedTable& t : IndexedTables()) {
         sqlite3_stmt* q = nullptr;
@@ -465,9 +493,15 @@ QStringList DamagedIndexes(sqlite3* handle)
             present = sqlite3_step(q) == SQLITE_ROW;
         }
         sqlite3_finalize(q);
+        if (!present)
+            lockedOut();
+        if (present)
+            runProbeHook();
         // A file of a build before the indexes: its open makes them.
-        if (present && (!Usable(handle, t) || !FindsItsRows(handle, t)))
+        if (present && (!Usable(handle, t) || !FindsItsRows(handle, t))) {
+            lockedOut();
             damaged.append(t.index);
+        }
     }
     return damaged;
 }

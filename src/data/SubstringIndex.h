@@ -150,8 +150,12 @@ bool Usable(sqlite3* handle, const IndexedTable& t);
 // lookups, cheap enough for the start's check. False also when the index cannot be read.
 bool FindsItsRows(sqlite3* handle, const IndexedTable& t);
 // The indexes of the file that fail either test (Usable, FindsItsRows), on a connection with the
-// tokenizer; read-only.
+// tokenizer; read-only. Throws DbError(StationSavingText) when another station's save kept a probe out
+// past the connection's wait: a lock is no damage.
 QStringList DamagedIndexes(sqlite3* handle);
+// For tests: called before each index's probe in DamagedIndexes, once the index is known to be there,
+// so that a test can act between the file's schema being read and the probe. Empty = none.
+void SetProbeHook(std::function<void()> hook);
 // The operator's words for search indexes made afresh, by the tables they serve.
 QString IndexesRemadeText(const QStringList& indexes);
 // Where the data layer tells the operator that it made search indexes afresh (the main window installs

@@ -8,6 +8,7 @@
 #include "TestRegistry.h"
 
 #include "admin/BackupJob.h"
+#include "admin/Maintenance.h"
 #include "admin/ShellService.h"
 #include "data/Backup.h"
 #include "data/DbError.h"
@@ -293,6 +294,53 @@ private Q_SLOTS:
         QCOMPARE(UncheckedCopies(dir.path()), QStringList());
         QCOMPARE(TakeFailedChecks(dir.path()), report.failed);
         QCOMPARE(TakeFailedChecks(dir.path()), QStringList()); // told once
+    }
+
+    // Books damaged after the day's first backup (an index holding another index's pages, which the
+    // books' own open does not read): the exit backup and a manual backup are checked before they take a
+    // backup's place. The damaged copy is not put in place and leaves no side file, the check's finding
+    // names the index, and the earlier backup stays as it was (the exit's log still says a backup is
+    // due). Both kinds of journal.
+    void damagedCopyNeverReplacesAGoodBackup_data()
+    {
+        QTest::addColumn<bool>("exitBackup");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("exit, local (WAL)") << true << false;
+        QTest::newRow("exit, shared path (rollback journal)") << true << true;
+        QTest::newRow("manual, local (WAL)") << false << false;
+        QTest::newRow("manual, shared path (rollback journal)") << false << true;
+    }
+
+    void damagedCopyNeverReplacesAGoodBackup()
+    {
+        QFETCH(bool, exitBackup);
+        QFETCH(bool, shared);
+        TestAppDir dir;
+        ConnectionSettings settings = dir.db().settings();
+        settings.shared = shared;
+        SetDataConnections(settings, dir.ref().settings());
+        dir.db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('aaa', '甲'), ('bbb', '乙')"_s);
+        const QString backup = exitBackup ? dir.file(u"20050317_qvrl.bak"_s) : dir.file(u"db.mdb"_s);
+        const auto backUp = [&](QString* damage) {
+            return exitBackup ? BackupOnExit(dir.db(), dir.path(), Day, {}, nullptr, damage)
+                              : BackupDataTo(dir.db(), backup, dir.path(), {}, damage);
+        };
+        QString found;
+        QCOMPARE(backUp(&found), CopyResult::Done);
+        QCOMPARE(found, QString());
+        const QByteArray good = ReadFile(backup);
+
+        dir.db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('ccc', '丙')"_s);
+        CloseDataConnections();
+        QCOMPARE(indextest::SwapIndexRoots(settings.path, u"ux_客户_网名"_s, u"ix_客户_姓名"_s), QString());
+        SetDataConnections(settings, dir.ref().settings());
+        QCOMPARE(backUp(&found), CopyResult::Failed);
+        QVERIFY2(found.contains(u"ux_客户_网名"_s), qPrintable(found));
+        QVERIFY(ReadFile(backup) == good);
+        QCOMPARE(SideFiles(backup), QStringList());
+        QCOMPARE(ScalarIn(backup, u"SELECT group_concat(网名) FROM 客户"_s).toString(), u"aaa,bbb"_s);
+        if (exitBackup)
+            QVERIFY(ExitBackupNeeded(dir.db()));
     }
 
     // A backup whose search index lost a page is found by the background check, which makes the

@@ -431,8 +431,9 @@ private Q_SLOTS:
         // Not our backup folder: nothing there is touched.
         WriteFile(dir.file(u"20050301_qvrl.bak"_s), "old");
 
-        // The log cannot be written this time: the old backups go all the same.
-        dir.db().exec(u"DROP TABLE 备份日志"_s);
+        // The log cannot be written this time: the old backups go all the same. (The books stay whole:
+        // books without the log's table would fail the copy's check, and no copy would be put in place.)
+        dir.db().refuseWrites(u"the log cannot be written"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, BackupOnExit(dir.db(), dir.path(), Day));
         QStringList expected = kept;
         expected << u"20050317_qvrl.bak"_s << u"_qvrl.copying"_s; // the lock a copy into the folder holds
@@ -515,7 +516,7 @@ private Q_SLOTS:
     void exitBackupLogErrorKeepsFile()
     {
         TestAppDir dir;
-        dir.db().exec(u"DROP TABLE 备份日志"_s);
+        dir.db().refuseWrites(u"the log cannot be written"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, BackupOnExit(dir.db(), dir.path(), Day));
         QVERIFY(QFileInfo::exists(dir.file(u"20050317_qvrl.bak"_s)));
     }

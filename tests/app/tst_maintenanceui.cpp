@@ -1,5 +1,6 @@
 // The maintenance functions of the menu: their dialogs, questions, status titles and messages.
 
+#include "IndexCheck.h"
 #include "ModalDriver.h"
 #include "ScriptedMsg.h"
 #include "TestAppDir.h"
@@ -114,6 +115,37 @@ private Q_SLOTS:
         msg->answerText(out.filePath(u"missing/db.mdb"_s));
         trigger(u"数据备份"_s);
         QCOMPARE(msg->infoTexts(), QStringList{u"备份失败！"_s});
+    }
+
+    // Books damaged since the last manual backup (an index holding another index's pages): the new
+    // backup fails its check and does not take the earlier file's place. The operator is told in one box
+    // that the backup failed, what is damaged and which backup to restore, and nothing more is saved.
+    void damagedBooksKeepTheEarlierBackup()
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(u"db.mdb"_s);
+        MainDb().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('aaa', '甲'), ('bbb', '乙')"_s);
+        msg->answerText(file);
+        trigger(u"数据备份"_s);
+        QCOMPARE(msg->infoTexts(), QStringList{u"备份成功！"_s});
+        const auto contents = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray good = contents();
+
+        msg->clear();
+        MainDb().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('ccc', '丙')"_s);
+        QCOMPARE(indextest::SwapIndexRoots(MainDb().settings().path, u"ux_客户_网名"_s, u"ix_客户_姓名"_s), QString());
+        msg->answerText(file);
+        trigger(u"数据备份"_s);
+        QCOMPARE(msg->infoTexts().size(), 1);
+        const QString told = msg->infoTexts().first();
+        QVERIFY2(told.startsWith(u"备份失败！"_s), qPrintable(told));
+        for (const QString& words : {u"ux_客户_网名"_s, u"不再保存任何修改"_s, u"恢复最近一次完好的备份"_s})
+            QVERIFY2(told.contains(words), qPrintable(told));
+        QVERIFY(contents() == good);
+        QVERIFY(!MainDb().writesRefused().isEmpty());
     }
 
     void restoreAsksFirstAndRefusesAnUnfitFile()

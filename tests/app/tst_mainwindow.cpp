@@ -106,41 +106,6 @@ const MainFunction& target(const MainFunction& f)
     return f;
 }
 
-// The root pages of two indexes swapped in the file's schema, as a tool with writable_schema (or a
-// disk that wrote a page of the schema astray) leaves them: each index's pages sound, but another's.
-QString SwapIndexRoots(const QString& file, const QString& one, const QString& other)
-{
-    const QString name = u"swap-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(file);
-        if (!db.open())
-            problem = db.lastError().text();
-        QSqlQuery q(db);
-        const auto root = [&q](const QString& index) {
-            q.prepare(u"SELECT rootpage FROM sqlite_schema WHERE name = ?"_s);
-            q.addBindValue(index);
-            return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-        };
-        const qint64 a = root(one);
-        const qint64 b = root(other);
-        if (problem.isEmpty() && (a == 0 || b == 0))
-            problem = u"no such index"_s;
-        const QStringList statements{u"PRAGMA writable_schema = ON"_s,
-                                     u"UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'"_s.arg(b).arg(one),
-                                     u"UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'"_s.arg(a).arg(other),
-                                     u"PRAGMA writable_schema = OFF"_s};
-        for (const QString& statement : statements)
-            if (problem.isEmpty() && !q.exec(statement))
-                problem = statement + u": "_s + q.lastError().text();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return problem;
-}
-
 // The customers the directory's search by 网名 lists.
 QStringList CustomersFound(const QString& typed)
 {
@@ -572,19 +537,24 @@ private Q_SLOTS:
 
     // Books whose unique index of 网名 holds another index's pages open at the start (its check reads
     // only the schema's pages). The start's check in the background finds it in the start copy: the
-    // operator is told what is damaged and which backup to restore, the last good start copy stays,
-    // nothing more is written (no second customer under a 网名 already there) and no exit backup of
-    // the damaged books is made. Both kinds of journal.
+    // operator is told once, in one box, that the backup failed, what is damaged and which backup to
+    // restore (also when an earlier start found the same and could not tell it before its window
+    // went), the last good start copy stays, nothing more is written (no second customer under a 网名
+    // already there) and no exit backup of the damaged books is made. Both kinds of journal.
     void damagedBooksFoundByTheStartsCheck_data()
     {
         QTest::addColumn<bool>("shared");
-        QTest::newRow("local, write-ahead log") << false;
-        QTest::newRow("shared path, rollback journal") << true;
+        QTest::addColumn<bool>("foundBefore");
+        QTest::newRow("local, write-ahead log") << false << false;
+        QTest::newRow("shared path, rollback journal") << true << false;
+        QTest::newRow("local, found at an earlier start too") << false << true;
+        QTest::newRow("shared path, found at an earlier start too") << true << true;
     }
 
     void damagedBooksFoundByTheStartsCheck()
     {
         QFETCH(bool, shared);
+        QFETCH(bool, foundBefore);
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         dir->db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('aaa', '甲'), ('bbb', '乙')"_s);
         // Yesterday's start copy, of the sound books.
@@ -592,16 +562,33 @@ private Q_SLOTS:
         const QString startCopy = dir->file(u"_qvrl.bak"_s);
         const QByteArray goodCopy = Contents(startCopy);
         CloseDataConnections();
-        QCOMPARE(SwapIndexRoots(DbPath, u"ux_客户_网名"_s, u"ix_客户_姓名"_s), QString());
+        QCOMPARE(indextest::SwapIndexRoots(DbPath, u"ux_客户_网名"_s, u"ix_客户_姓名"_s), QString());
         ConnStr.shared = shared;
         SetDataConnections(ConnStr, RefConnStr);
+        if (foundBefore) {
+            // The earlier start's job found the damage and recorded it; its window was gone by then.
+            BackupJob earlier;
+            bool done = false;
+            QObject receiver;
+            connect(&earlier, &BackupJob::finished, &receiver, [&done] { done = true; });
+            BackupJob::Plan plan;
+            plan.source = DbPath;
+            plan.appDir = dir->path();
+            plan.today = FixedNow.date().addDays(-1);
+            plan.holdSnapshot = !shared;
+            earlier.start(plan);
+            QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
+        }
 
         OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
         Form_main->FormShow();
         QVERIFY(Form_main->startupDone());
         QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
         QTRY_VERIFY(!msg->infoTexts().isEmpty());
-        const QString told = msg->infoTexts().join(u'\n');
+        QTest::qWait(100); // whatever else the job's end says has been said
+        QCOMPARE(msg->infoTexts().size(), 1);
+        const QString told = msg->infoTexts().first();
+        QVERIFY2(told.startsWith(u"备份失败！"_s), qPrintable(told));
         for (const QString& words : {u"数据文件 "_s + QDir::toNativeSeparators(DbPath) + u" 已经损坏"_s, u"ux_客户_网名"_s,
                                      u"不再保存任何修改"_s, u"恢复最近一次完好的备份："_s + QDir::toNativeSeparators(startCopy)})
             QVERIFY2(told.contains(words), qPrintable(told));
@@ -624,6 +611,67 @@ private Q_SLOTS:
         FinishExitBackup();
         QVERIFY(!QFileInfo::exists(dir->file(u"20260317_qvrl.bak"_s)));
         QCOMPARE(Contents(startCopy), goodCopy);
+    }
+
+    // Books damaged after the start (the day's start copy and an earlier exit backup passed their
+    // checks): the exit backup, after the window has gone, is checked before it takes the day's backup's
+    // place. It fails its check: the day's backup stays as it was, and the operator is told in one box
+    // that the backup failed, what is damaged and which backup to restore. Both kinds of journal.
+    void damagedBooksAtTheExitKeepTheDaysBackup_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("local, write-ahead log") << false;
+        QTest::newRow("shared path, rollback journal") << true;
+    }
+
+    void damagedBooksAtTheExitKeepTheDaysBackup()
+    {
+        QFETCH(bool, shared);
+        CloseDataConnections();
+        ConnStr.shared = shared;
+        SetDataConnections(ConnStr, RefConnStr);
+        CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
+        dir->db().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('aaa', '甲'), ('bbb', '乙')"_s);
+        const QString backup = dir->file(u"20260317_qvrl.bak"_s);
+        QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date()), CopyResult::Done);
+        const QByteArray goodBackup = Contents(backup);
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
+        QCOMPARE(msg->infoTexts(), QStringList());
+        const QString startCopy = dir->file(u"_qvrl.bak"_s);
+        QVERIFY(QFileInfo::exists(startCopy));
+
+        MainDb().exec(u"INSERT INTO 客户 (网名, 姓名) VALUES ('ccc', '丙')"_s);
+        QCOMPARE(indextest::SwapIndexRoots(DbPath, u"ux_客户_网名"_s, u"ix_客户_姓名"_s), QString());
+        msg->answer(true); // 确定退出吗？
+        QPointer<TForm_main> main = Form_main;
+        QVERIFY(main->close());
+        QVERIFY(!main->isVisible());
+        FinishExitBackup();
+        QVERIFY(Contents(backup) == goodBackup);
+        QCOMPARE(msg->infoTexts().size(), 1);
+        const QString told = msg->infoTexts().first();
+        for (const QString& words : {u"备份失败！"_s, u"数据文件 "_s + QDir::toNativeSeparators(DbPath) + u" 已经损坏"_s,
+                                     u"ux_客户_网名"_s, u"恢复最近一次完好的备份："_s + QDir::toNativeSeparators(startCopy)})
+            QVERIFY2(told.contains(words), qPrintable(told));
+        QVERIFY2(told.startsWith(u"备份失败！"_s), qPrintable(told));
+        QCOMPARE(QDir(dir->path()).entryList({u"*.new*"_s}, QDir::Files), QStringList());
+
+        // The next start, the same day, checks the books again (their start copy was made today) and
+        // says what it finds once; nothing more is written.
+        msg->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeletePermanentWindows();
+        CreatePermanentWindows();
+        OnNextModal([](QWidget* w) { LogIn(w, u"admin"_s, u"pw"_s); });
+        Form_main->FormShow();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form_main->backupJob()->running(), 60000);
+        QTRY_VERIFY(!msg->infoTexts().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(msg->infoTexts().size(), 1);
+        QVERIFY2(msg->infoTexts().first().startsWith(u"备份失败！\n数据文件 "_s), qPrintable(msg->infoTexts().first()));
+        QVERIFY(!MainDb().writesRefused().isEmpty());
     }
 
     // A search index that lost pages of its terms, or its table of pages (whose own check still passes),
@@ -911,11 +959,19 @@ private Q_SLOTS:
         CloseCountConnections(dir->db().settings());
     }
 
-    // An exit backup cut short (the program killed while it copies, after its window went) leaves the
-    // previous backup as it was, and the next start removes the half copy and copies the books again,
-    // although the day's start copy was made already.
+    // An exit backup cut short (the program killed while it copies or while it checks the copy, after
+    // its window went) leaves the previous backup as it was, and the next start removes the staged copy
+    // and copies the books again, although the day's start copy was made already.
+    void cutExitBackupIsMadeGoodAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("cutIn");
+        QTest::newRow("copy") << u"copy"_s;
+        QTest::newRow("check") << u"check"_s;
+    }
+
     void cutExitBackupIsMadeGoodAtTheNextStart()
     {
+        QFETCH(QString, cutIn);
         CreateSuperUser(dir->db(), u"admin"_s, u"pw"_s);
         QCOMPARE(BackupOnExit(dir->db(), dir->path(), FixedNow.date().addDays(-1)), CopyResult::Done);
         const QString previous = dir->file(u"20260316_qvrl.bak"_s);
@@ -929,9 +985,9 @@ private Q_SLOTS:
         dir->db().exec(u"INSERT INTO 记事本 (主题) VALUES ('after the start copy')"_s);
 
         QProcess exiting;
-        const QString said = StartSecondProcess(exiting, u"QUORVEL_CUT_EXIT"_s, dir->path(),
-                                                {u"mainwindow"_s, u"exitBackupToBeCut"_s}, u"copying"_s);
-        QVERIFY2(said.contains(u"copying"_s), qPrintable(said));
+        const QString said = StartSecondProcess(exiting, u"QUORVEL_CUT_EXIT"_s, cutIn + u':' + dir->path(),
+                                                {u"mainwindow"_s, u"exitBackupToBeCut"_s}, u"held"_s);
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
         exiting.kill();
         QVERIFY(exiting.waitForFinished(20000));
         const QString half = dir->file(u"20260317_qvrl.bak.new"_s);
@@ -948,21 +1004,29 @@ private Q_SLOTS:
     }
 
     // The program of cutExitBackupIsMadeGoodAtTheNextStart whose exit backup is killed: it says when
-    // the copy has begun and is held there.
+    // the copy (or its check) has begun and is held there.
     void exitBackupToBeCut()
     {
-        const QString path = qEnvironmentVariable("QUORVEL_CUT_EXIT");
-        if (path.isEmpty())
+        const QString value = qEnvironmentVariable("QUORVEL_CUT_EXIT");
+        if (value.isEmpty())
             QSKIP("started by cutExitBackupIsMadeGoodAtTheNextStart only");
+        const QString cutIn = value.section(u':', 0, 0);
+        const QString path = value.section(u':', 1);
         CloseDataConnections();
         SetDataConnections({path + u"/db17.mdb"_s, false}, {path + u"/zip"_s, false});
-        SetCopyStepHook([] {
-            std::printf("copying\n");
+        const auto hold = [] {
+            std::printf("held\n");
             std::fflush(stdout);
             QThread::sleep(60);
-        });
+        };
+        // The books are opened (and their own check run) before the hold is set.
+        QVERIFY(ExitBackupNeeded(MainDb()));
+        if (cutIn == u"copy"_s)
+            SetCopyStepHook(hold);
+        else
+            SetCheckHook(hold);
         BackupOnExit(MainDb(), path, FixedNow.date());
-        QFAIL("the copy was not held");
+        QFAIL("the exit backup was not held");
     }
 
     void timerWaitsForTheStartThenShowsTipsOnceAndReminders()

@@ -976,7 +976,7 @@ private Q_SLOTS:
     {
         const QByteArray path = qgetenv("QUORVEL_HOLD_WRITE_LOCK");
         if (path.isEmpty())
-            QSKIP("started by startWaitsForAnotherStationsSave only");
+            QSKIP("started by the tests of another station's save only");
         sqlite3* h = nullptr;
         QCOMPARE(sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         const auto close = qScopeGuard([h] { sqlite3_close_v2(h); });
@@ -990,6 +990,41 @@ private Q_SLOTS:
         QVERIFY(std::fgets(line, sizeof line, stdin));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         QVERIFY2(sqlite3_exec(h, "INSERT INTO 记事本 (主题) VALUES ('station'); COMMIT", nullptr, nullptr, &error) == SQLITE_OK, error);
+    }
+
+    // The start's look at the search indexes of books on a shared path (rollback journal) meets another
+    // station's save: the write lock, taken after the look has read the file's schema, held past the
+    // wait. A lock says nothing of the indexes: none is called damaged (each would be made afresh and
+    // the operator told so), and the look says it met a lock, so that it is tried again later. (Books
+    // in WAL mode are read beside a writer: a station's save does not keep this look out.)
+    void searchIndexLookMeetsAStationsSave()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(u"db17.mdb"_s);
+        CreateDataFile(path, schema::DbFile::Main);
+        Db({path, true}, u"first"_s).exec(u"INSERT INTO 客户 (网名) VALUES ('aaa'), ('bbb')"_s);
+        QCOMPARE(DamagedSearchIndexes(path), QStringList());
+
+        QProcess station;
+        QString said;
+        // The station saves as the look is about to try the first index.
+        substring::SetProbeHook([&station, &said, &path] {
+            if (station.state() == QProcess::NotRunning)
+                said = StartSecondProcess(station, u"QUORVEL_HOLD_WRITE_LOCK"_s, path, {u"db"_s, u"holdWriteLock"_s}, u"held"_s);
+        });
+        const auto stop = qScopeGuard([&station] {
+            substring::SetProbeHook({});
+            if (station.state() == QProcess::NotRunning)
+                return;
+            station.write("go\n");
+            station.closeWriteChannel();
+            station.waitForFinished(60000);
+        });
+        bool locked = false;
+        const QStringList damaged = DamagedSearchIndexes(path, &locked);
+        QVERIFY2(said.contains(u"held"_s), qPrintable(said));
+        QCOMPARE(damaged, QStringList());
+        QVERIFY(locked);
     }
 
     // A data file's CHECK constraint or index expression that names a function of the program never

@@ -950,6 +950,51 @@ private Q_SLOTS:
         QCOMPARE(MainDb().scalar(u"SELECT 助记码 FROM 客户 WHERE 网名 = '王1'"_s).toString(), u"WW"_s);
     }
 
+    // A restore on a server that cannot go ahead says why in Chinese (the tools' own words may follow),
+    // and the books stay as they were: a file that is no dump of the books, a dump cut short on its
+    // disk, and books that could not be kept as a dump before they would be replaced.
+    void serverRestoreRefusalsSaidInChinese_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no dump") << u"no dump"_s;
+        QTest::newRow("dump cut short") << u"cut short"_s;
+        QTest::newRow("current books not kept") << u"not kept"_s;
+    }
+
+    void serverRestoreRefusalsSaidInChinese()
+    {
+        NEED_SERVER();
+        QFETCH(QString, kind);
+        ShopFixture shop;
+        fill(shop.db());
+        const QStringList filled = books(shop.db());
+        QString file = shop.dir.file(u"db.mdb"_s);
+        QCOMPARE(BackupDataTo(shop.db(), file, shop.dir.path()), CopyResult::Done);
+        QTemporaryDir bin;
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        if (kind == u"no dump"_s) {
+            file = shop.dir.file(u"zip"_s);
+        } else if (kind == u"cut short"_s) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2));
+        } else {
+            // A pg_dump that fails: the books cannot be kept.
+            QFile fake(bin.filePath(u"pg_dump"_s));
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.write("#!/bin/sh\necho 'pg_dump: error: connection failed' >&2\nexit 1\n");
+            fake.close();
+            QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        }
+        const RestoreOutcome outcome = RestoreDataFile(file, shop.dir.path(), QDateTime::currentDateTime());
+        QVERIFY(!outcome.done);
+        QVERIFY2(!outcome.problem.isEmpty() && outcome.problem.front().unicode() >= 0x2e80, qPrintable(outcome.problem));
+        qputenv("PATH", path);
+        QCOMPARE(books(MainDb()), filled);
+    }
+
     // The exit backup of books on a server is a dump written beside the day's backup and put in its
     // place only when complete: a dump cut short (pg_dump killed, the server gone) leaves the day's
     // earlier backup as it was, and no side file; the next one is made in full.

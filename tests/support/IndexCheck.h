@@ -72,4 +72,39 @@ inline QString EmptyPageTable(const QString& file, const QString& index)
     return RunOn(file, {QStringLiteral("DELETE FROM %1_idx").arg(index)}, false);
 }
 
+// The root pages of two indexes swapped in the file's schema, as a tool with writable_schema (or a
+// disk that wrote a page of the schema astray) leaves them: each index's pages sound, but another's.
+inline QString SwapIndexRoots(const QString& file, const QString& one, const QString& other)
+{
+    const QString name = QStringLiteral("swap-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            problem = db.lastError().text();
+        QSqlQuery q(db);
+        const auto root = [&q](const QString& index) {
+            q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"));
+            q.addBindValue(index);
+            return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+        };
+        const qint64 a = root(one);
+        const qint64 b = root(other);
+        if (problem.isEmpty() && (a == 0 || b == 0))
+            problem = QStringLiteral("no such index");
+        const QStringList statements{QStringLiteral("PRAGMA writable_schema = ON"),
+                                     QStringLiteral("UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'").arg(b).arg(one),
+                                     QStringLiteral("UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'").arg(a).arg(other),
+                                     QStringLiteral("PRAGMA writable_schema = OFF")};
+        for (const QString& statement : statements)
+            if (problem.isEmpty() && !q.exec(statement))
+                problem = statement + QStringLiteral(": ") + q.lastError().text();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
+}
+
 } // namespace indextest
