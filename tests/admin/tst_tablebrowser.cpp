@@ -271,9 +271,11 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(refusal, u"查询结果太大：超过16 MB。"_s);
-        // Generous bounds: refused within a second; a value put together piece by piece grows up to the
-        // 16 MB limit, and growing it holds the old and the new copy at once.
-        QVERIFY_WITHIN(clock, 5000, sql);
+        // Generous bounds: a value put together piece by piece grows up to the 16 MB limit, and growing
+        // it holds the old and the new copy at once. The copy the query runs in touches that much fresh
+        // memory: about a second of processor time alone, but 5.6 s was seen beside the whole suite on a
+        // virtual machine, where every page fault costs several times more.
+        QVERIFY_WITHIN(clock, 20000, sql);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(u"%1 bytes held"_s.arg(peak)));
         QCOMPARE(shop.diff(before), QStringList());

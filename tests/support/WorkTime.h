@@ -68,7 +68,11 @@ private:
 } // namespace testsupport
 
 // Checks that the work measured by `clock` stayed within `budgetMs` (see WorkTime::within), naming both
-// figures and `what` when it did not.
+// figures and `what` when it did not. Every measurement is logged, passing or not, so that a run of the
+// whole suite shows how close each budget comes on a busy machine.
 #define QVERIFY_WITHIN(clock, budgetMs, what)                                                                  \
-    QVERIFY2((clock).within(budgetMs),                                                                        \
-             qPrintable(QStringLiteral("%1: %2 (budget %3 ms)").arg(QString(what), (clock).describe()).arg(budgetMs)))
+    do {                                                                                                      \
+        const QString measured_ = QStringLiteral("%1: %2 (budget %3 ms)").arg(QString(what), (clock).describe()).arg(budgetMs); \
+        qInfo("within budget? %s", qPrintable(measured_));                                                   \
+        QVERIFY2((clock).within(budgetMs), qPrintable(measured_));                                            \
+    } while (false)
