@@ -74,7 +74,9 @@ std::function<std::unique_ptr<QWidget>()> Open()
 
 QVariantHash Trade(int i)
 {
-    return {{u"交易编号"_s, u"T"_s + Padded((i * 37) % Rows)},
+    // The record the table browser's case stands on (StartRow) comes after the first page of the
+    // ascending order, so that its place is read there first.
+    return {{u"交易编号"_s, u"T"_s + Padded((i * 37 + 20) % Rows)},
             {u"客户编码"_s, u"C1"_s},
             {u"客户姓名"_s, u"Z"_s},
             {u"交易费用"_s, (i * 7) % 13 * 10000},
