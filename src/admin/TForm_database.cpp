@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 
@@ -319,6 +320,20 @@ void TForm_database::titleClicked(int column)
     }
     if (!writePending())
         return;
-    guarded([&] { m_model->sortByColumn(column); });
+    // The record the operator stands on stays current in its cell, found in the new order; the grid
+    // stays where it is sideways, so that a second click on the same spot reverses the order.
+    const QModelIndex current = ui->DBGrid1->currentIndex();
+    const qint64 key = current.isValid() ? m_model->keyOf(current.row()) : 0;
+    QScrollBar* sideways = ui->DBGrid1->horizontalScrollBar();
+    const int x = sideways->value();
+    guarded([&] {
+        m_model->sortByColumn(column);
+        const int row = key ? m_model->rowOfKey(key) : -1;
+        const QModelIndex at = m_model->index(std::max(row, 0), current.isValid() ? current.column() : 0);
+        ui->DBGrid1->setCurrentIndex(at);
+        if (at.isValid())
+            ui->DBGrid1->scrollTo(at);
+    });
+    sideways->setValue(x);
     showCount();
 }

@@ -205,13 +205,18 @@ void TableBrowserModel::reload()
     endResetModel();
 }
 
-QString TableBrowserModel::selectText(const QStringList& fields, QVariantList* params) const
+QString TableBrowserModel::orderText() const
 {
     const QString order = m_order.isEmpty() ? QString() : quoted(m_order) + (m_descending ? u" DESC, "_s : u", "_s);
+    return order + quoted(m_key);
+}
+
+QString TableBrowserModel::selectText(const QStringList& fields, QVariantList* params) const
+{
     if (!m_searchColumn.isEmpty())
         *params << (m_searchMode == SearchMode::Contains ? LikeContains(m_searchValue) : m_searchValue);
     return u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + quoted(m_table) + whereText() + u" ORDER BY "_s
-           + order + quoted(m_key);
+           + orderText();
 }
 
 QString TableBrowserModel::exportSelect(QVariantList* params) const
@@ -222,14 +227,14 @@ QString TableBrowserModel::exportSelect(QVariantList* params) const
     return selectText(fields, params);
 }
 
-QList<TableBrowserModel::Row> TableBrowserModel::readPage(qsizetype offset) const
+QList<TableBrowserModel::Row> TableBrowserModel::readPage(qsizetype offset, qsizetype limit) const
 {
     QStringList fields{quoted(m_key)};
     for (const schema::Column& c : m_columns)
         fields << quoted(c.name);
     QVariantList params;
     const QString select = selectText(fields, &params);
-    params << PageSize << offset;
+    params << limit << offset;
     QSqlQuery q = BrowsedDb(m_table).exec(select + u" LIMIT ? OFFSET ?"_s, params);
     QList<Row> rows;
     while (q.next()) {
@@ -258,8 +263,13 @@ void TableBrowserModel::fetchPage()
         Q_EMIT refused(QString::fromUtf8(e.what()));
         return;
     }
+    appendFetched(page, PageSize);
+}
+
+void TableBrowserModel::appendFetched(QList<Row> page, qsizetype asked)
+{
     m_fetched += int(page.size());
-    m_fetchEnded = page.size() < PageSize;
+    m_fetchEnded = page.size() < asked;
     page.removeIf([this](const Row& r) { return m_shown.contains(r.key); });
     if (page.isEmpty())
         return;
@@ -271,6 +281,39 @@ void TableBrowserModel::fetchPage()
         m_rows[m_dbRows + i] = page[i];
     m_dbRows += int(page.size());
     endInsertRows();
+}
+
+qint64 TableBrowserModel::keyOf(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].key : 0; }
+
+int TableBrowserModel::rowOfKey(qint64 key)
+{
+    const auto readRow = [&] {
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (m_rows[r].key == key)
+                return r;
+        return -1;
+    };
+    const int read = key ? readRow() : -1;
+    if (read >= 0 || !key || m_fetchEnded)
+        return read;
+    // The row's place in the order the rows are read in, numbered by the data itself: the rows
+    // before it are not fetched one page at a time to find it.
+    QVariantList params;
+    const QString numbered = selectText({quoted(m_key) + u" AS k"_s, u"ROW_NUMBER() OVER (ORDER BY "_s + orderText()
+                                                                          + u") AS n"_s},
+                                        &params);
+    params << key;
+    const QVariant place = BrowsedDb(m_table).scalar(
+        u"SELECT n FROM ("_s + numbered + u") numbered WHERE k = ?"_s, params);
+    if (!place.isValid() || place.isNull())
+        return -1;
+    const qsizetype through = place.toLongLong(); // the rows up to the key's, counted from 1
+    const qsizetype offset = m_fetched - m_writtenDeletes;
+    if (through > offset) {
+        const qsizetype asked = through - offset + PageSize;
+        appendFetched(readPage(offset, asked), asked);
+    }
+    return readRow();
 }
 
 int TableBrowserModel::totalCount() const { return m_total + m_added - m_removed; }

@@ -64,6 +64,11 @@ public:
     void sortByColumn(int column);
 
     QString table() const { return m_table; }
+    // The key of a row in the grid (0: a new row not written yet).
+    qint64 keyOf(int row) const;
+    // The row of a key in the opened rows; the rows up to it are read in one statement when they are
+    // not read yet. -1 when the opened rows do not hold it.
+    int rowOfKey(qint64 key);
     bool readOnly() const { return BrowsedReadOnly(m_table); }
     // The statement of every shown column of the opened rows (search and title sort included), in the
     // grid's order, for the export; its values are appended to params.
@@ -107,9 +112,13 @@ private:
     void reload();
     QString whereText() const;
     QString selectText(const QStringList& fields, QVariantList* params) const;
-    QList<Row> readPage(qsizetype offset) const;
+    QString orderText() const; // what the rows are ordered by: the title sort, then the key
+    QList<Row> readPage(qsizetype offset, qsizetype limit = PageSize) const;
     // Reads the next page into the grid; a failure is reported by refused().
     void fetchPage();
+    // Puts rows read after the fetched ones into the grid (those already shown are skipped); fewer
+    // than asked: the opened rows end there.
+    void appendFetched(QList<Row> page, qsizetype asked);
     void dropUntouchedNewRows();
     // The value to store for typed text, or the refusal.
     std::optional<QVariant> typedValue(const schema::Column& column, const QString& text, QString* refusal) const;

@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace customers;
@@ -48,12 +49,22 @@ TForm_BackSeeSh::TForm_BackSeeSh(QWidget* parent)
 
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         saveMemos();
-        guarded([&] { m_model->sortByColumn(c); });
+        guarded([&] {
+            const int row = currentRow();
+            const QVariant id = row >= 0 ? m_model->key(row) : QVariant();
+            {
+                const QScopedValueRollback sorting(m_sorting, true);
+                m_model->sortByColumn(c);
+            }
+            PlaceAfterSort(ui->DBGrid1, m_model, id,
+                           [this](int at) { ShowRow(ui->DBGrid1, at < m_model->rowCount() ? at : -1); });
+        });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ADOQuery1AfterScroll(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_model->rowCount() > 0)
+        // A title click keeps the visit the operator stands on.
+        if (m_model->rowCount() > 0 && !m_sorting)
             ui->DBGrid1->setCurrentIndex(m_model->index(0, 0));
         ADOQuery1AfterScroll();
     });

@@ -37,4 +37,5 @@ private:
     qint64 m_shownId = 0;
     QString m_shownOpinion;
     QString m_shownRemarks;
+    bool m_sorting = false; // a title click reads the list again: it keeps the current row
 };

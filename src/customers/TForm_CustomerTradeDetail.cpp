@@ -51,9 +51,9 @@ TForm_CustomerTradeDetail::TForm_CustomerTradeDetail(QWidget* parent)
             saveRemarks();
             const qint64 trade = currentTrade();
             m_trades->sortByColumn(column);
-            const int row = trade ? m_trades->rowOfKey(trade) : 0;
-            ui->DBGrid1->setCurrentIndex(m_trades->index(std::max(row, 0), 0));
-            showTrade();
+            showTrade(); // no row is current until the trade's place in the new order is known
+            PlaceAfterSort(ui->DBGrid1, m_trades, trade ? QVariant(trade) : QVariant(),
+                           [this](int row) { ShowRow(ui->DBGrid1, row < m_trades->rowCount() ? row : -1); });
         });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {

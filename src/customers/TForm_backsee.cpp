@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace customers;
@@ -75,7 +76,8 @@ TForm_backsee::TForm_backsee(QWidget* parent)
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { guarded([this] { ADOQuery1AfterScroll(); }); });
     connect(m_visits, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_visits->rowCount() > 0)
+        // A title click keeps the visit the operator stands on (DBGrid2TitleClick).
+        if (m_visits->rowCount() > 0 && !m_sorting)
             ui->DBGrid2->setCurrentIndex(m_visits->index(0, 0));
         guarded([this] { ADOQuery1AfterScroll(); });
     });
@@ -177,7 +179,13 @@ void TForm_backsee::ADOQuery1AfterScroll()
 void TForm_backsee::DBGrid2TitleClick(int column)
 {
     saveNotesIfChanged();
-    m_visits->sortByColumn(column);
+    const qint64 id = currentId();
+    {
+        const QScopedValueRollback sorting(m_sorting, true);
+        m_visits->sortByColumn(column);
+    }
+    PlaceAfterSort(ui->DBGrid2, m_visits, id ? QVariant(id) : QVariant(),
+                   [this](int row) { ShowRow(ui->DBGrid2, row < m_visits->rowCount() ? row : -1); });
 }
 
 void TForm_backsee::closeEvent(QCloseEvent* event)

@@ -56,4 +56,5 @@ private:
     QString m_shownSatisfaction;
     QString m_shownRemarks;
     bool m_showing = false;
+    bool m_sorting = false; // a title click reads the list again: it keeps the current row
 };

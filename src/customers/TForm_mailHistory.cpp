@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -67,13 +68,21 @@ TForm_mailHistory::TForm_mailHistory(QWidget* parent)
     connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { clearAll(); }); });
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         guarded([&] {
-            m_model->sortByColumn(c);
+            const int row = ui->DBGrid1->currentIndex().row();
+            const QVariant id = row >= 0 && row < m_model->rowCount() ? m_model->key(row) : QVariant();
+            {
+                const QScopedValueRollback sorting(m_sorting, true);
+                m_model->sortByColumn(c);
+            }
             currentChanged();
+            PlaceAfterSort(ui->DBGrid1, m_model, id,
+                           [this](int at) { ShowRow(ui->DBGrid1, at < m_model->rowCount() ? at : -1); });
         });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { currentChanged(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_model->rowCount() > 0)
+        // A title click keeps the mail the operator stands on.
+        if (m_model->rowCount() > 0 && !m_sorting)
             ui->DBGrid1->setCurrentIndex(m_model->index(0, 0));
         currentChanged();
     });

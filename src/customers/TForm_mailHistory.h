@@ -34,6 +34,7 @@ private:
 
     std::unique_ptr<Ui::TForm_mailHistory> ui;
     SqlListModel* m_model;
+    bool m_sorting = false; // a title click reads the list again: it keeps the current row
     customers::MailHistoryFilter m_searchBase;
     customers::MailHistoryFilter m_shown; // the rows on show: the last search or tree choice
 };

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -62,10 +63,23 @@ PickerListWidget::PickerListWidget(QDialog* dialog, QLineEdit* search, QComboBox
 
     connect(classBox, &QComboBox::editTextChanged, this, &PickerListWidget::loadByClass);
     connect(search, &QLineEdit::textChanged, this, &PickerListWidget::searchChanged);
-    connect(titles, &QHeaderView::sectionClicked, this,
-            [this](int column) { guarded([&] { m_list->sortByColumn(column); }); });
-    // Every load and every title click starts on the first row.
-    connect(m_list, &QAbstractItemModel::modelReset, this, &PickerListWidget::showFirstRow);
+    connect(titles, &QHeaderView::sectionClicked, this, [this](int column) {
+        guarded([&] {
+            const QModelIndex current = m_grid->currentIndex();
+            const QVariant key = current.isValid() ? m_list->key(current.row()) : QVariant();
+            {
+                const QScopedValueRollback sorting(m_sorting, true);
+                m_list->sortByColumn(column);
+            }
+            PlaceAfterSort(m_grid, m_list, key,
+                           [this](int row) { ShowRow(m_grid, row < m_list->rowCount() ? row : -1); });
+        });
+    });
+    // Every load starts on the first row; a title click keeps the row the operator stands on.
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_sorting)
+            showFirstRow();
+    });
 
     dialog->installEventFilter(this);
     search->installEventFilter(this);

@@ -64,6 +64,7 @@ private:
     Config m_config;
     SqlListModel* m_list;
     bool m_formShown = false;
+    bool m_sorting = false; // a title click reads the list again: it keeps the current row
 };
 
 } // namespace trade

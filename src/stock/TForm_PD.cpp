@@ -17,6 +17,7 @@
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScrollBar>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,6 +94,18 @@ private:
     SqlListModel* m_list;
 };
 
+// Makes the row current in the count column, which the operator types into, with the grid scrolled
+// sideways to x, where it was before the title click (as ShowRow does for the first column): the
+// list read again through the proxy may have moved it meanwhile.
+void ShowCountRow(QTableView* grid, int row, int x)
+{
+    const QModelIndex at = grid->model()->index(row, CountColumn);
+    grid->setCurrentIndex(at);
+    if (at.isValid())
+        grid->scrollTo(at);
+    grid->horizontalScrollBar()->setValue(x);
+}
+
 } // namespace
 
 TForm_PD::TForm_PD(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_PD), m_model(new SqlListModel(MainDb(), this))
@@ -111,13 +124,16 @@ TForm_PD::TForm_PD(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_PD), m_m
     ui->DBGrid1->setColumnHidden(CountPriceColumn, !MayViewPurchasePrice(CurrentSession()));
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const int x = ui->DBGrid1->horizontalScrollBar()->value();
         commitPendingEdit();
         guarded([&] {
             const qint64 id = currentId();
             m_model->sortByColumn(column);
-            const int row = m_model->rowOfKey(id);
-            ui->DBGrid1->setCurrentIndex(m_counts->index(std::max(row, 0), CountColumn));
             updateStatus();
+            PlaceAfterSort(ui->DBGrid1, m_model, id ? QVariant(id) : QVariant(), [this, x](int row) {
+                if (row < m_model->rowCount())
+                    ShowCountRow(ui->DBGrid1, row, x);
+            });
         });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateStatus(); });
@@ -161,9 +177,13 @@ qint64 TForm_PD::currentId() const
 
 void TForm_PD::commitPendingEdit()
 {
+    // Leaving the cell commits what its editor holds; the grid stays where it is sideways.
     const QModelIndex current = ui->DBGrid1->currentIndex();
+    QScrollBar* sideways = ui->DBGrid1->horizontalScrollBar();
+    const int x = sideways->value();
     ui->DBGrid1->setCurrentIndex(QModelIndex());
     ui->DBGrid1->setCurrentIndex(current);
+    sideways->setValue(x);
 }
 
 void TForm_PD::ComboBox1Change()

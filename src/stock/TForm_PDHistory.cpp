@@ -38,7 +38,16 @@ TForm_PDHistory::TForm_PDHistory(QWidget* parent)
     setUpGrid(ui->DBGrid2, m_headers);
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guarded([&] { m_lines->sortByColumn(column); }); });
+            [this](int column) {
+                guarded([&] {
+                    const QModelIndex current = ui->DBGrid1->currentIndex();
+                    const QVariant id = current.isValid() ? m_lines->key(current.row()) : QVariant();
+                    m_lines->sortByColumn(column);
+                    PlaceAfterSort(ui->DBGrid1, m_lines, id, [this](int row) {
+                        ShowRow(ui->DBGrid1, row < m_lines->rowCount() ? row : -1);
+                    });
+                });
+            });
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TForm_PDHistory::headerChanged);
     guarded([this] { FormShow(); });

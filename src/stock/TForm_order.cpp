@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -144,11 +145,21 @@ TForm_order::TForm_order(QWidget* parent) : QWidget(parent), ui(new Ui::TForm_or
     ui->DBGrid2->horizontalHeader()->setSectionsClickable(true);
     connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         commitPendingEdit();
-        const bool ascending = ui->DBGrid2->horizontalHeader()->sortIndicatorSection() == column
-                               && ui->DBGrid2->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
-        const Qt::SortOrder order = ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        // By the grid's own record of its order: the header has already turned its indicator round
+        // for the click.
+        const Qt::SortOrder order = m_sortColumn == column && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                                 : Qt::AscendingOrder;
+        m_sortColumn = column;
+        m_sortOrder = order;
         ui->DBGrid2->horizontalHeader()->setSortIndicator(column, order);
+        // The sort moves the current line with its record; it is shown where it went, the grid kept
+        // where it is sideways.
+        QScrollBar* sideways = ui->DBGrid2->horizontalScrollBar();
+        const int x = sideways->value();
         m_model->sort(column, order);
+        if (ui->DBGrid2->currentIndex().isValid())
+            ui->DBGrid2->scrollTo(ui->DBGrid2->currentIndex());
+        sideways->setValue(x);
     });
     connect(m_model, &QStandardItemModel::itemChanged, this, &TForm_order::itemChanged);
 
@@ -210,6 +221,7 @@ void TForm_order::setLoaded(bool loaded)
     if (!loaded) {
         const QScopedValueRollback filling(m_filling, true);
         m_model->removeRows(0, m_model->rowCount());
+        m_sortColumn = -1; // a new order's lines come in their own order
         m_lines.clear();
         m_loaded.clear();
     }
@@ -323,9 +335,13 @@ void TForm_order::itemChanged(QStandardItem* item)
 void TForm_order::commitPendingEdit()
 {
     // Leaving the cell commits what its editor holds.
+    // The grid stays where it is sideways: a title click right after an edit hits the same title.
     const QModelIndex current = ui->DBGrid2->currentIndex();
+    QScrollBar* sideways = ui->DBGrid2->horizontalScrollBar();
+    const int x = sideways->value();
     ui->DBGrid2->setCurrentIndex(QModelIndex());
     ui->DBGrid2->setCurrentIndex(current);
+    sideways->setValue(x);
 }
 
 void TForm_order::DBGrid2EditButtonClick()

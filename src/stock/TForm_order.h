@@ -61,4 +61,6 @@ private:
     QStringList m_suppliers;
     QString m_loaded; // the number whose lines the grid holds
     bool m_filling = false;
+    int m_sortColumn = -1; // the column of the last title click, and the order it gave
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

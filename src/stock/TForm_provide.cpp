@@ -40,7 +40,8 @@ TForm_provide::TForm_provide(QWidget* parent)
         guarded([&] {
             const qint64 id = currentId();
             m_model->sortByColumn(column);
-            selectRow(std::max(m_model->rowOfKey(id), 0));
+            updateStatus();
+            PlaceAfterSort(ui->DBGrid2, m_model, id ? QVariant(id) : QVariant(), [this](int row) { selectRow(row); });
         });
     });
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -108,7 +109,7 @@ qint64 TForm_provide::currentId() const
 void TForm_provide::selectRow(int row)
 {
     if (row >= 0 && row < m_model->rowCount())
-        ui->DBGrid2->setCurrentIndex(m_model->index(row, 0));
+        ShowRow(ui->DBGrid2, row);
     showCurrentRow();
     updateStatus();
 }
