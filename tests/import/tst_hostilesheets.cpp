@@ -230,9 +230,12 @@ private Q_SLOTS:
         w.SheetName = u"货品"_s;
         testsupport::WorkTime clock;
         const long long peak = testsupport::HeapPeak::of([&w] { w.FormShow(); });
-        // A generous bound: each of these files is read or refused in well under a second.
+        // A generous bound: each of these files is read or refused in well under a second in a release
+        // build. The test build's slowest (five million shared strings) takes about 2 s of processor time
+        // alone and took 7.6 s beside the whole suite on a machine loaded three times over, where each
+        // page fault and cache miss costs more: the bound leaves room for that.
         qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), peak);
-        QVERIFY_WITHIN(clock, 10000, u"reading the sheet"_s);
+        QVERIFY_WITHIN(clock, 30000, u"reading the sheet"_s);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the sheet"_s.arg(peak)));
         else

@@ -256,7 +256,9 @@ private Q_SLOTS:
             reason.isEmpty() ? u"%1 不是本系统保存的报表文件，无法打开。"_s.arg(shown)
                              : u"无法打开报表文件：%1\n%2"_s.arg(shown, reason));
         qInfo("%s: %s, %lld bytes of heap at most", QTest::currentDataTag(), qPrintable(clock.describe()), peak);
-        QVERIFY_WITHIN(clock, 20'000, kind);
+        // The slowest (2 000 000 rectangles on 400 pages) took 12.7 s of processor time beside the whole
+        // suite on a machine loaded three times over: the bound leaves room for such a machine.
+        QVERIFY_WITHIN(clock, 40'000, kind);
         if (testsupport::HeapPeak::available())
             QVERIFY2(peak < bound, qPrintable(u"%1 bytes held reading the file"_s.arg(peak)));
         else
