@@ -2591,7 +2591,8 @@ Atspi.event_main()
     if (bridge)
         setenv("QUORVEL_BENCH_READER", reader, 1);
     // The accessibility bus is up once its launcher answers for it on the session bus; the reader is
-    // listening once it says so.
+    // listening once it says so. Without it the run stops: a bridge nobody listens to drops its events,
+    // and its figures would be taken for the reader's while they are those of the plain desktop.
     static const char* const session =
         "/usr/libexec/at-spi-bus-launcher --launch-immediately & launcher=$!\n"
         "for i in $(seq 200); do\n"
@@ -2602,7 +2603,9 @@ Atspi.event_main()
         "if [ -n \"$QUORVEL_BENCH_READER\" ]; then\n"
         "  /usr/bin/python3 -u -c \"$QUORVEL_BENCH_READER\" > \"$XDG_RUNTIME_DIR/reader.out\" 2>&1 & reader=$!\n"
         "  for i in $(seq 200); do grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" 2>/dev/null && break; sleep 0.05; done\n"
-        "  grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" || { cat \"$XDG_RUNTIME_DIR/reader.out\" >&2; echo 'the screen reader stand-in did not start' >&2; }\n"
+        "  grep -q listening \"$XDG_RUNTIME_DIR/reader.out\" || { cat \"$XDG_RUNTIME_DIR/reader.out\" >&2;\n"
+        "    echo 'the screen reader stand-in did not start (scripts/install-deps.sh --bench installs what it needs)' >&2;\n"
+        "    kill $reader $launcher 2>/dev/null; exit 1; }\n"
         "  unset QUORVEL_BENCH_READER\n"
         "fi\n"
         "\"$@\"; rc=$?\n"
