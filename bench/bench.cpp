@@ -1365,19 +1365,23 @@ private:
         record(u"进程内存（关闭时，MB）"_s, m_column, summary(memory), u"MB"_s);
         record(u"进程内存峰值（启动起至关闭，MB）"_s, m_column, summary(peak), u"MB"_s);
 
-        // The first window of the day: the trade search opened first in a launch, once the main window
-        // is ready (what the process has not read or built yet is paid here, not in later opens).
-        QList<double> firstOpen, firstOpenCpu;
-        for (int r = 0; r < launches; ++r) {
-            const Launch l = launch(m_dir, false, {}, u"交易查询"_s);
-            if (!l.failure.isEmpty())
-                break;
-            if (l.has(u"open-drawn"_s) && l.has(u"open-click"_s)) {
-                firstOpen << l.at[u"open-drawn"_s] - l.at[u"open-click"_s];
-                firstOpenCpu << l.cpu[u"open-drawn"_s];
+        // The first window of the day: the trade search, or a statistic, opened first in a launch, once
+        // the main window is ready (what the process has not read or built yet is paid here, not in
+        // later opens). The windows part measures the statistics after the lists, in a process that
+        // has drawn and read much of what they need already.
+        for (const QString& window : {u"交易查询"_s, u"客户排行"_s, u"月经营历程"_s}) {
+            QList<double> firstOpen, firstOpenCpu;
+            for (int r = 0; r < launches; ++r) {
+                const Launch l = launch(m_dir, false, {}, window);
+                if (!l.failure.isEmpty())
+                    break;
+                if (l.has(u"open-drawn"_s) && l.has(u"open-click"_s)) {
+                    firstOpen << l.at[u"open-drawn"_s] - l.at[u"open-click"_s];
+                    firstOpenCpu << l.cpu[u"open-drawn"_s];
+                }
             }
+            record(u"登录后首先打开“%1”（进程内首次）"_s.arg(window), m_column, summary(firstOpen, firstOpenCpu));
         }
-        record(u"登录后首先打开“交易查询”（进程内首次）"_s, m_column, summary(firstOpen, firstOpenCpu));
     }
 
     // A start while the last run is making its exit backup, after its window has gone: the last run
