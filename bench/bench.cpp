@@ -1068,6 +1068,24 @@ private:
 };
 
 
+// Whether a list's title click is done: its first page in the new order read and the current row
+// placed in it. Asked only of what the list's model can tell, so that one source of the tool measures
+// builds of the program from before the first page or the row were read on a connection of their own.
+template <class Model>
+bool titleClickDone(const Model* model)
+{
+    if constexpr (requires { model->readingFirstPage(); })
+        if (model->readingFirstPage())
+            return false;
+    if constexpr (requires { model->locating(); })
+        return !model->locating();
+    return true;
+}
+
+// Thrown by an action whose own wait ran past --limit on a connection the watchdog does not stop (a
+// title click's locating of the current row): the figure is shown as too slow, not as the limit.
+struct PastLimit {};
+
 // What one run of an action gave: until drawn, its main-thread CPU, and until the list was counted.
 struct Timings {
     QList<double> drawn, cpu, counted;
@@ -1105,6 +1123,9 @@ Timings measureRuns(const std::function<void(int)>& prepare, const std::function
                 result.timedOut = true;
                 return result;
             }
+        } catch (const PastLimit&) {
+            result.timedOut = true;
+            return result;
         } catch (const std::exception& e) {
             notes << QString::fromUtf8(e.what());
             result.failed = true;
@@ -1888,7 +1909,8 @@ private:
             const auto click = [&] {
                 Q_EMIT grid->horizontalHeader()->sectionClicked(column);
                 SqlListModel* model = list();
-                waitFor([model] { return !model->locating(); }, options.limitSeconds);
+                if (!waitFor([model] { return titleClickDone(model); }, options.limitSeconds))
+                    throw PastLimit{};
             };
             // A new common word each run: its first page, its count and its trades' places are not
             // in any cache of the program.
