@@ -24,6 +24,7 @@
 #include "data/ServerDump.h"
 #include "data/SubstringIndex.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -32,6 +33,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <atomic>
@@ -116,7 +118,21 @@ class TestServer : public QObject {
     public:
         explicit IndexedReads(Db& db) : m_db(db)
         {
-            m_db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
+            // A vacuum leaves a page unmarked while a transaction that might still see its rows' earlier
+            // state runs; until the pages are marked, every row an index finds is read from the table as
+            // well (beside the whole suite, 2 403 rows were counted for one placing). Vacuumed again
+            // until every page is marked, within a generous wait.
+            QDeadlineTimer deadline(60000);
+            for (;;) {
+                m_db.exec(u"VACUUM (FREEZE, ANALYZE) 交易"_s);
+                if (m_db.scalar(u"SELECT relallvisible >= relpages FROM pg_class WHERE oid = '交易'::regclass"_s).toBool())
+                    break;
+                if (deadline.hasExpired()) {
+                    QTest::qFail("the trades' pages were never all marked visible by a vacuum", __FILE__, __LINE__);
+                    break;
+                }
+                QThread::msleep(200);
+            }
             m_db.exec(u"SET enable_seqscan = off"_s);
             m_db.exec(u"SET enable_bitmapscan = off"_s);
         }
