@@ -209,6 +209,8 @@ void PlaceAfterSort(QTableView* grid, SqlListModel* model, const QVariant& key, 
 {
     if (auto* earlier = grid->findChild<SortPlacing*>(QString::fromLatin1(SortPlacing::Name), Qt::FindDirectChildrenOnly))
         earlier->end();
+    if (!select)
+        select = [grid, model](int row) { ShowRow(grid, row < model->rowCount() ? row : -1); };
     const int at = key.isValid() ? model->locateKey(key) : 0;
     if (at == SqlListModel::Locating)
         new SortPlacing(grid, model, key, std::move(select));

@@ -46,8 +46,9 @@ void ShowRow(QTableView* grid, int row);
 // After a title click: makes the row of the key current in the list's new order, by select, at once
 // when its place is known at once, else once it is counted (SqlListModel::locateKey) while the operator
 // already sees the first rows; the next title click or the operator's own choice of a row ends the
-// wait. No key, or a key the list no longer has: the first row.
-void PlaceAfterSort(QTableView* grid, SqlListModel* model, const QVariant& key, std::function<void(int row)> select);
+// wait. No key, or a key the list no longer has: the first row. Without select, the row is shown by
+// ShowRow (none in an empty list).
+void PlaceAfterSort(QTableView* grid, SqlListModel* model, const QVariant& key, std::function<void(int row)> select = {});
 
 // Shows the list's record count in the panel ("总记录：n条"), and its true total once a long list is
 // counted.

@@ -56,8 +56,7 @@ TForm_BackSeeSh::TForm_BackSeeSh(QWidget* parent)
                 const QScopedValueRollback sorting(m_sorting, true);
                 m_model->sortByColumn(c);
             }
-            PlaceAfterSort(ui->DBGrid1, m_model, id,
-                           [this](int at) { ShowRow(ui->DBGrid1, at < m_model->rowCount() ? at : -1); });
+            PlaceAfterSort(ui->DBGrid1, m_model, id);
         });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -52,8 +52,7 @@ TForm_CustomerTradeDetail::TForm_CustomerTradeDetail(QWidget* parent)
             const qint64 trade = currentTrade();
             m_trades->sortByColumn(column);
             showTrade(); // no row is current until the trade's place in the new order is known
-            PlaceAfterSort(ui->DBGrid1, m_trades, trade ? QVariant(trade) : QVariant(),
-                           [this](int row) { ShowRow(ui->DBGrid1, row < m_trades->rowCount() ? row : -1); });
+            PlaceAfterSort(ui->DBGrid1, m_trades, trade ? QVariant(trade) : QVariant());
         });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {

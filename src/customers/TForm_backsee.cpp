@@ -184,8 +184,7 @@ void TForm_backsee::DBGrid2TitleClick(int column)
         const QScopedValueRollback sorting(m_sorting, true);
         m_visits->sortByColumn(column);
     }
-    PlaceAfterSort(ui->DBGrid2, m_visits, id ? QVariant(id) : QVariant(),
-                   [this](int row) { ShowRow(ui->DBGrid2, row < m_visits->rowCount() ? row : -1); });
+    PlaceAfterSort(ui->DBGrid2, m_visits, id ? QVariant(id) : QVariant());
 }
 
 void TForm_backsee::closeEvent(QCloseEvent* event)

@@ -75,8 +75,7 @@ TForm_mailHistory::TForm_mailHistory(QWidget* parent)
                 m_model->sortByColumn(c);
             }
             currentChanged();
-            PlaceAfterSort(ui->DBGrid1, m_model, id,
-                           [this](int at) { ShowRow(ui->DBGrid1, at < m_model->rowCount() ? at : -1); });
+            PlaceAfterSort(ui->DBGrid1, m_model, id);
         });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { currentChanged(); });

@@ -55,8 +55,7 @@ LedgerGrid::LedgerGrid(QTableView* grid, SqlListModel* model, std::function<void
             const qint64 id = currentId();
             m_model->sortByColumn(column);
             m_rowChanged(); // no row is current until the record's place in the new order is known
-            PlaceAfterSort(m_grid, m_model, id ? QVariant(id) : QVariant(),
-                           [this](int row) { ShowRow(m_grid, row < m_model->rowCount() ? row : -1); });
+            PlaceAfterSort(m_grid, m_model, id ? QVariant(id) : QVariant());
         });
     });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { m_rowChanged(); });

@@ -71,8 +71,7 @@ PickerListWidget::PickerListWidget(QDialog* dialog, QLineEdit* search, QComboBox
                 const QScopedValueRollback sorting(m_sorting, true);
                 m_list->sortByColumn(column);
             }
-            PlaceAfterSort(m_grid, m_list, key,
-                           [this](int row) { ShowRow(m_grid, row < m_list->rowCount() ? row : -1); });
+            PlaceAfterSort(m_grid, m_list, key);
         });
     });
     // Every load starts on the first row; a title click keeps the row the operator stands on.

@@ -43,9 +43,7 @@ TForm_PDHistory::TForm_PDHistory(QWidget* parent)
                     const QModelIndex current = ui->DBGrid1->currentIndex();
                     const QVariant id = current.isValid() ? m_lines->key(current.row()) : QVariant();
                     m_lines->sortByColumn(column);
-                    PlaceAfterSort(ui->DBGrid1, m_lines, id, [this](int row) {
-                        ShowRow(ui->DBGrid1, row < m_lines->rowCount() ? row : -1);
-                    });
+                    PlaceAfterSort(ui->DBGrid1, m_lines, id);
                 });
             });
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
