@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -147,30 +146,6 @@ QString ClearReplacedJournals(const QString& dataFile)
             return u"无法删除数据文件旁边的“%1”：请移走它，再试一次。"_s.arg(Shown(side.filePath()));
     }
     return {};
-}
-
-// One value read from a data file on a read-only connection of its own, which plays no journal into
-// it; invalid when it cannot be read. It waits for another station's save as every connection to the
-// books does, and runs hardened as a connection to a file from elsewhere.
-QVariant ReadOnlyScalar(const QString& file, const QString& sql)
-{
-    const QString name = u"read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            HardenConnection(NativeHandle(db));
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                value = q.value(0);
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
 }
 
 // The change count of a data file (数据变更.次数); invalid when it cannot be read.

@@ -1196,26 +1196,32 @@ void CreateDataFile(const QString& path, schema::DbFile kind)
     }
 }
 
-// Checks a finished copy on a connection of its own, read-only, so that nothing is written into it.
-static bool CopyIsSound(const QString& file)
+QVariant ReadOnlyScalar(const QString& file, const QString& sql)
 {
-    const QString name = u"check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool sound = false;
+    const QString name = u"read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant value;
     {
-        QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        check.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
-        check.setDatabaseName(file);
-        if (check.open()) {
-            HardenConnection(NativeHandle(check));
-            lettercase::Register(NativeHandle(check));
-            QSqlQuery q(check);
-            sound = q.exec(u"PRAGMA quick_check"_s) && q.next() && q.value(0).toString() == u"ok"_s;
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            HardenConnection(NativeHandle(db));
+            lettercase::Register(NativeHandle(db));
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0);
             q.finish();
-            check.close();
+            db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
-    return sound;
+    return value;
+}
+
+// Checks a finished copy on a connection of its own, read-only, so that nothing is written into it.
+static bool CopyIsSound(const QString& file)
+{
+    return ReadOnlyScalar(file, u"PRAGMA quick_check"_s).toString() == u"ok"_s;
 }
 
 const QStringList& CopySideSuffixes()

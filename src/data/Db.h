@@ -32,6 +32,10 @@ inline const QString StationSavingText = QStringLiteral("数据正忙（另一�
 
 // The SQLite connection behind a data file's connection; nullptr for a server's.
 sqlite3* NativeHandle(const QSqlDatabase& db);
+// One value read from a data file on a read-only connection of its own, which plays no journal into
+// it; invalid when it cannot be read. It waits for another station's save as every connection to the
+// books does, and runs hardened as a connection to a file from elsewhere.
+QVariant ReadOnlyScalar(const QString& file, const QString& sql);
 // True when a raw connection's file keeps a write-ahead log (a file shared over the network keeps a
 // rollback journal instead).
 bool InWalMode(sqlite3* handle);
