@@ -127,6 +127,9 @@ void SqlListModel::reload()
     m_countAwaitsView = false;
     dropBackgroundCount();
     cancelLocate();
+    dropKeyedReading();
+    m_keyed.on = false;
+    m_viewWaited = false;
     // Whatever fails below, the reset is finished on an empty list, so no old total makes the view
     // read the failing query again.
     const auto finish = qScopeGuard([this] { endResetModel(); });
@@ -135,6 +138,7 @@ void SqlListModel::reload()
     int total = 0;
     bool pageFirst = false;
     std::optional<Rows> first; // read before the count
+    QString stamp;
     // A list opened with its first page is counted on a connection of its own: on a server every list
     // is, on a data file a search. Inside an operation's transaction the count must see its writes,
     // so it stays on this one; so does it on a data file shared over the network, which keeps a
@@ -148,7 +152,7 @@ void SqlListModel::reload()
         // with the whole search. A FROM that binds values of its own is not asked about. The answer
         // holds until the data may have changed: the next search, or a refresh that finds no change,
         // does not ask again (the stamp is taken first, so a write landing meanwhile asks again).
-        const QString stamp = DataChangeStamp(m_db);
+        stamp = DataChangeStamp(m_db);
         m_sortNulls = true;
         if (!m_orderExpr.isEmpty()) {
             const qsizetype at = topLevelWhere(m_fromWhere);
@@ -219,6 +223,8 @@ void SqlListModel::reload()
     if (total > 0) {
         m_total = total;
         try {
+            if (!first && !m_sort.isEmpty() && countOnItsOwn && !m_orderExpr.isEmpty() && readKeyed(stamp, first))
+                return;
             if (!first)
                 first = readPage(0);
             if (pageFirst && first->size() < PageSize) {
@@ -236,12 +242,148 @@ void SqlListModel::reload()
             throw;
         }
     }
+    m_keyed.keys = {}; // kept for a second click only
     if (m_counting && pageFirst && countOnItsOwn) {
         countInBackground();
         return;
     }
     if (m_counting)
         countWhenShown();
+}
+
+bool SqlListModel::readKeyed(const QString& stamp, std::optional<Rows>& first)
+{
+    const auto keyed = [&] {
+        m_keyed.on = true;
+        m_counting = false;
+        dropBackgroundCount();
+        return true;
+    };
+    // Clicked again with nothing written meanwhile: the same keys, the other way round (the key
+    // follows the sort value's direction and the rows without one come first in the natural one).
+    if (!m_keyed.keys.isEmpty() && m_keyed.stamp == stamp && m_keyed.fromWhere == m_fromWhere
+        && m_keyed.params == m_params && m_keyed.orderExpr == m_orderExpr) {
+        if (m_keyed.descending != m_descending)
+            std::reverse(m_keyed.keys.begin(), m_keyed.keys.end());
+        m_keyed.descending = m_descending;
+        m_total = int(m_keyed.keys.size());
+        m_counted = {stamp, m_fromWhere, m_params, m_total};
+        return keyed();
+    }
+    m_keyed.keys = {};
+    if (m_db.withinLimit(quickPageSteps, quickPageMs, [&] { first = readPage(0); }))
+        return false;
+    first.reset();
+    m_keyed.stamp = stamp;
+    m_keyed.fromWhere = m_fromWhere;
+    m_keyed.params = m_params;
+    m_keyed.orderExpr = m_orderExpr;
+    m_keyed.descending = m_descending;
+    // A common word's rows are gathered in bulk by the count's statement.
+    const QString& from = m_countFromWhere.isEmpty() ? m_fromWhere : m_countFromWhere;
+    m_keyed.reading = std::make_unique<BackgroundCount>(
+        m_db.settings(), u"SELECT "_s + keyExpr() + u' ' + from + u" ORDER BY "_s + orderClause(), countParams(),
+        BackgroundCount::Reads::Column);
+    connect(m_keyed.reading.get(), &BackgroundCount::finished, this, &SqlListModel::keyedRead);
+    return keyed();
+}
+
+void SqlListModel::keyedRead(qint64 total)
+{
+    QVariantList keys = m_keyed.reading->takeColumn();
+    dropKeyedReading();
+    const QVariant placing = m_locate.key;
+    if (total < 0) {
+        // Not read there (the books were closed meanwhile, say): read here, as without the keys.
+        m_keyed = {};
+        const QString sort = m_sort;
+        m_sort.clear(); // no keys again
+        reportingFailure([&] {
+            const auto restore = qScopeGuard([&] { m_sort = sort; });
+            reload();
+            return 0;
+        });
+        if (placing.isValid())
+            Q_EMIT keyLocated(placing, rowOfKey(placing));
+        return;
+    }
+    m_keyed.keys = std::move(keys);
+    const int rows = int(m_keyed.keys.size());
+    if (rows > m_total) {
+        beginInsertRows({}, m_total, rows - 1);
+        m_total = rows;
+        endInsertRows();
+    } else if (rows < m_total) {
+        beginRemoveRows({}, rows, m_total - 1);
+        m_total = rows;
+        endRemoveRows();
+    }
+    if (m_keyed.stamp == DataChangeStamp(m_db))
+        m_counted = {m_keyed.stamp, m_fromWhere, m_params, rows};
+    m_viewWaited = false;
+    if (rows > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+    Q_EMIT totalCounted();
+    if (placing.isValid()) {
+        cancelLocate();
+        Q_EMIT keyLocated(placing, int(m_keyed.keys.indexOf(placing)));
+    }
+}
+
+void SqlListModel::dropKeyedReading()
+{
+    if (!m_keyed.reading)
+        return;
+    m_keyed.reading->disconnect(this);
+    m_keyed.reading->cancel();
+    m_keyed.reading.release()->deleteLater();
+}
+
+void SqlListModel::finishKeyedReading()
+{
+    if (!m_keyed.reading)
+        return;
+    const std::optional<qint64> total = m_keyed.reading->wait();
+    keyedRead(total ? *total : -1);
+}
+
+SqlListModel::Rows SqlListModel::readKeyedPage(int page) const
+{
+    const QVariantList keys = m_keyed.keys.mid(qsizetype(page) * PageSize, pageRows(page));
+    const QStringList marks(keys.size(), u"?"_s);
+    QSqlQuery q = m_db.exec(u"SELECT "_s + m_fields.join(u", "_s) + u' '
+                                + where({keyExpr() + u" IN ("_s + marks.join(u", "_s) + u')'}),
+                            m_params + keys);
+    QHash<QString, QVariantList> read;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i)
+            row.append(q.value(i));
+        read.insert(row.value(m_keyIndex).toString(), row);
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(u"数据库操作失败。"_s, q.lastError().text());
+    Rows rows;
+    rows.reserve(keys.size());
+    for (const QVariant& key : keys) {
+        if (const auto it = read.constFind(key.toString()); it != read.cend()) {
+            rows.append(*it);
+        } else {
+            // Gone from the list since its keys were read: a blank row until the next reload.
+            QVariantList blank(m_fields.size());
+            blank[m_keyIndex] = key;
+            rows.append(blank);
+        }
+    }
+    return rows;
+}
+
+QString SqlListModel::orderClause() const
+{
+    const QString dir = m_descending ? u" DESC"_s : u" ASC"_s;
+    const QString nulls = m_descending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
+    return (m_orderExpr.isEmpty() ? QString() : m_orderExpr + dir + nulls + u", "_s) + keyExpr() + dir;
 }
 
 void SqlListModel::countWhenShown()
@@ -779,6 +921,8 @@ const QVariantList* SqlListModel::rowAt(int row, bool forView) const
 // into the middle) skips rows by offset, counted from that nearest place.
 SqlListModel::Rows SqlListModel::readPage(int page) const
 {
+    if (m_keyed.on)
+        return readKeyedPage(page);
     const qint64 first = qint64(page) * PageSize;
     const qint64 end = first + pageRows(page);
     qint64 best = first;
@@ -828,6 +972,15 @@ const SqlListModel::Rows* SqlListModel::page(int page, bool forView) const
 {
     if (const auto it = m_pages.constFind(page); it != m_pages.cend())
         return &it.value();
+    // The view shows the rows blank until the keys of a title click's order are read (the window's
+    // own reads wait for them). While a title click's row is counted elsewhere, a page far from those
+    // read would be walked to here: the view's rows there wait as well, until the row is placed.
+    if (forView && (m_keyed.reading || (m_locate.count && !m_pages.contains(page - 1) && !m_pages.contains(page + 1)))) {
+        m_viewWaited = true;
+        return nullptr;
+    }
+    if (m_keyed.reading)
+        const_cast<SqlListModel*>(this)->finishKeyedReading();
     // A page that failed is not read again for the view's painting, which would ask again as soon as
     // the message box closes; the window's own reads (and a reload) try again.
     if (m_fetchFailed || (forView && m_failedPages.contains(page)) || page < 0 || qint64(page) * PageSize >= headRows())
@@ -844,12 +997,7 @@ QSqlQuery SqlListModel::selectAll(const QStringList& fields) const
 {
     if (m_fromWhere.isEmpty() || fields.isEmpty())
         return m_db.exec(u"SELECT 1 WHERE 0"_s);
-    // The pages' order in one statement: NULL first ascending and last descending, as the pages read
-    // their two runs (SQLite's own order; a server is told).
-    const QString dir = m_descending ? u" DESC"_s : u" ASC"_s;
-    const QString nulls = m_descending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
-    const QString order = (m_orderExpr.isEmpty() ? QString() : m_orderExpr + dir + nulls + u", "_s) + keyExpr() + dir;
-    return m_db.exec(u"SELECT "_s + fields.join(u", "_s) + u' ' + m_fromWhere + u" ORDER BY "_s + order, m_params);
+    return m_db.exec(u"SELECT "_s + fields.join(u", "_s) + u' ' + m_fromWhere + u" ORDER BY "_s + orderClause(), m_params);
 }
 
 void SqlListModel::sortByColumn(int column)
@@ -942,6 +1090,11 @@ int SqlListModel::rowOfKey(const QVariant& wanted)
     // A page already read (the first one, after a reload) answers without a query.
     if (const std::optional<int> read = readRowOfKey(wanted))
         return *read;
+    finishKeyedReading();
+    if (m_keyed.on) {
+        const qsizetype at = m_keyed.keys.indexOf(wanted);
+        return at < m_total ? int(at) : -1;
+    }
     return reportingFailure([&]() -> int {
         const std::optional<Edge> found = edgeOfKey(wanted);
         if (!found)
@@ -1005,6 +1158,13 @@ int SqlListModel::locateKey(const QVariant& wanted)
         return -1;
     if (const std::optional<int> read = readRowOfKey(wanted))
         return *read;
+    // A title click's keys being read place the row once read (keyedRead).
+    if (m_keyed.reading) {
+        m_locate.key = wanted;
+        return Locating;
+    }
+    if (m_keyed.on)
+        return rowOfKey(wanted);
     // Inside a transaction the count must see its writes; a data file shared over the network keeps a
     // rollback journal, where a reader of its own holds up every station's writes: counted here.
     const bool countOnItsOwn = !m_db.inTransaction() && (m_db.onServer() || !m_db.settings().shared);
@@ -1128,7 +1288,14 @@ void SqlListModel::locateCounted(qint64 before)
     if (row == Locating)
         return;
     cancelLocate();
+    redrawWaitedRows();
     Q_EMIT keyLocated(key, row);
+}
+
+void SqlListModel::redrawWaitedRows()
+{
+    if (std::exchange(m_viewWaited, false) && m_total > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_total - 1, columnCount() - 1));
 }
 
 void SqlListModel::finishLocate()
@@ -1136,6 +1303,7 @@ void SqlListModel::finishLocate()
     const QVariant key = m_locate.key;
     const int row = reportingFailure([this] { return placeLocated(m_locate.row); }).value_or(-1);
     cancelLocate();
+    redrawWaitedRows();
     Q_EMIT keyLocated(key, row);
 }
 

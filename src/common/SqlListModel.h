@@ -94,7 +94,17 @@ public:
     // counted until then.
     void readEnd();
     // A title click: descending when the list is already sorted ascending on that column, else ascending.
+    // The first page in the new order is read here when that is quick: about quickPageSteps steps of
+    // SQLite's machine on a data file, quickPageMs of the server's time (a column with an index of
+    // its own, or few rows). Otherwise (a column without one over many rows: every row read and
+    // sorted) the list's keys are read in the new order on a connection of its own, while the list
+    // keeps its rows' number and shows them blank; its pages are then read by their keys
+    // (readingFirstPage). Clicked again with nothing written meanwhile, the keys read are reversed.
+    // Inside a transaction and on a data file shared over the network it is read here, as a count is.
     void sortByColumn(int column);
+    static inline qint64 quickPageSteps = 1000000;
+    static inline int quickPageMs = 50;
+    bool readingFirstPage() const { return m_keyed.reading != nullptr; }
     QString sortText() const { return m_sort; }
 
     // Every row up to the total can be asked for: a row whose page is not read yet is read on the spot
@@ -283,11 +293,36 @@ private:
         qint64 row = -1; // counted, waiting for the list's count to reach it
         std::unique_ptr<BackgroundCount> count;
     } m_locate;
+    // A title sort's keys in list order, read on a connection of their own, as the data stood at the
+    // stamp: the pages are read by them while `on`.
+    struct Keyed {
+        bool on = false;
+        QVariantList keys;
+        QString stamp;
+        QString fromWhere;
+        QVariantList params;
+        QString orderExpr;
+        bool descending = false;
+        std::unique_ptr<BackgroundCount> reading;
+    } m_keyed;
+    // Reads the keys of the list in its order on a connection of their own, or reverses those read
+    // for the other direction: true when the pages are read by them (now, or once read).
+    bool readKeyed(const QString& stamp, std::optional<Rows>& first);
+    void keyedRead(qint64 total);
+    void dropKeyedReading();
+    // Waits for the keys being read (a value the window asks for now).
+    void finishKeyedReading();
+    Rows readKeyedPage(int page) const;
+    // The order of the whole list as ORDER BY states it (NULL first in the natural direction).
+    QString orderClause() const;
     mutable QHash<int, Rows> m_pages;
     Rows m_tail; // the list's last rows in order, read ahead of its count; they follow the counted rows
     mutable QSet<int> m_failedPages;
     mutable bool m_fetchFailed = false; // a failed page read waits for its message
-    mutable bool m_countAwaitsView = false; // the count begins when a view asks for rows (countWhenShown)
+    mutable bool m_countAwaitsView = false;
+    mutable bool m_viewWaited = false; // the view's rows were left blank while a row was located
+    // The view draws again the rows it was left without while the row was located.
+    void redrawWaitedRows(); // the count begins when a view asks for rows (countWhenShown)
 };
 
 // The two status panels of list windows.

@@ -6,6 +6,7 @@
 #include "data/ServerDb.h"
 
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -33,6 +34,8 @@ struct BackgroundCount::Shared : std::enable_shared_from_this<Shared> {
     bool cancelDelivered = false; // and has taken the request
     bool done = false;
     qint64 total = -1;
+    bool readsColumn = false; // the statement's first column is read (BackgroundCount::Reads::Column)
+    QVariantList column; // on the worker's thread until done
 
     // Stops the statement, if it runs; the count ends without a number. A data file's statement is
     // interrupted at once. A server is asked from a thread of its own: it starts a process for the
@@ -245,6 +248,21 @@ void Worker::loop()
     dropConnection();
 }
 
+// The statement's number, or the number of its rows with their first column kept; -1 when a row
+// failed to be read (the statement was stopped, say).
+qint64 readResult(QSqlQuery& q, BackgroundCount::Shared& s)
+{
+    if (!s.readsColumn)
+        return q.next() ? q.value(0).toLongLong() : -1;
+    QVariantList column;
+    while (q.next())
+        column.append(q.value(0));
+    if (q.lastError().type() != QSqlError::NoError)
+        return -1;
+    s.column = std::move(column);
+    return s.column.size();
+}
+
 // The count on the worker's connection to a data file; the total, or -1. The statement holds off a fork
 // of the program as the program's other threads do while they work on the file, and gives way to one
 // as it goes.
@@ -272,8 +290,8 @@ qint64 countInFile(Worker& worker, BackgroundCount::Shared& s, const QString& st
         // statement also looks at the stop between its steps.
         const forkguard::GivingWay givingWay(handle, holding, &s.stopping);
         try {
-            if (QSqlQuery q = execOn(*db, statement, params); q.next())
-                total = q.value(0).toLongLong();
+            QSqlQuery q = execOn(*db, statement, params);
+            total = readResult(q, s);
         } catch (const DbError&) {
             // Stopped, or failed: the list counts on without it.
         }
@@ -312,8 +330,8 @@ qint64 countOnServer(Worker& worker, BackgroundCount::Shared& s, const QString& 
         bool lost = false;
         bool stopped = false; // by the server, as asked
         try {
-            if (QSqlQuery q = execOn(*db, statement, params); q.next())
-                total = q.value(0).toLongLong();
+            QSqlQuery q = execOn(*db, statement, params);
+            total = readResult(q, s);
         } catch (const DbError& e) {
             lost = attempt == 0 && server::ConnectionLost(*db, e.detail());
             stopped = e.detail().contains(u"(57014)"_s); // query_canceled
@@ -350,9 +368,16 @@ qint64 countOnServer(Worker& worker, BackgroundCount::Shared& s, const QString& 
 
 BackgroundCount::BackgroundCount(const ConnectionSettings& where, const QString& statement,
                                  const QVariantList& params, QObject* parent)
+    : BackgroundCount(where, statement, params, Reads::Number, parent)
+{
+}
+
+BackgroundCount::BackgroundCount(const ConnectionSettings& where, const QString& statement,
+                                 const QVariantList& params, Reads reads, QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
+    m_shared->readsColumn = reads == Reads::Column;
     const std::shared_ptr<Shared> shared = m_shared;
     pool().take(where, shared).start(
         [shared, statement, params](Worker& worker) {
@@ -412,6 +437,12 @@ std::optional<qint64> BackgroundCount::wait()
         m_shared->ended.wait(lock, [this] { return m_shared->done; });
     }
     return result();
+}
+
+QVariantList BackgroundCount::takeColumn()
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->done ? std::exchange(m_shared->column, {}) : QVariantList();
 }
 
 void CloseCountConnections(const ConnectionSettings& where) { pool().close(where); }

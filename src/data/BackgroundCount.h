@@ -26,6 +26,11 @@ public:
     // the books `where` names (a server, or a data file) that no other statement uses meanwhile.
     BackgroundCount(const ConnectionSettings& where, const QString& statement, const QVariantList& params,
                     QObject* parent = nullptr);
+    // What the statement gives: one number, or the first column of every row it returns (a list's keys
+    // in its order), whose number of rows is the total then.
+    enum class Reads { Number, Column };
+    BackgroundCount(const ConnectionSettings& where, const QString& statement, const QVariantList& params,
+                    Reads reads, QObject* parent = nullptr);
     // Stops the statement when it still runs, without waiting for it to stop: the count ends on its
     // own thread.
     ~BackgroundCount() override;
@@ -38,6 +43,8 @@ public:
     std::optional<qint64> result() const;
     // Waits for the end of the count: the number, or nothing when it failed or was cancelled.
     std::optional<qint64> wait();
+    // The column read (Reads::Column), once read; empty before, and once taken.
+    QVariantList takeColumn();
 
 Q_SIGNALS:
     // On this object's thread, between events: the number, or -1 when the count failed.

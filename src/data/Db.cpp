@@ -829,10 +829,10 @@ bool InWalMode(sqlite3* handle)
 
 namespace {
 
-// Runs a statement on a data file's connection, handing SQLite's progress every 1 000 steps to `stop`;
-// a statement it stopped answers nothing.
+// Runs work on a data file's connection, handing SQLite's progress every 1 000 steps to `stop`: false
+// when it stopped a statement (whose failure goes no further).
 template <typename Stop>
-std::optional<QVariant> ScalarUnless(Db& db, sqlite3* handle, const QString& sql, const QVariantList& params, Stop stop)
+bool RunUnless(sqlite3* handle, const std::function<void()>& work, Stop stop)
 {
     bool stopped = false;
     auto check = [&] { return stopped = stopped || stop(); };
@@ -840,10 +840,11 @@ std::optional<QVariant> ScalarUnless(Db& db, sqlite3* handle, const QString& sql
         handle, 1000, [](void* c) { return (*static_cast<decltype(check)*>(c))() ? 1 : 0; }, &check);
     const auto reset = qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
     try {
-        return db.scalar(sql, params);
+        work();
+        return !stopped;
     } catch (const DbError&) {
         if (stopped)
-            return std::nullopt;
+            return false;
         throw;
     }
 }
@@ -902,22 +903,8 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
     if (inTransaction())
         return scalar(sql, params);
     if (onServer()) {
-        // The server stops the statement itself (0 would mean no limit at all).
-        exec(u"SET statement_timeout = %1"_s.arg(std::max(ms, 1)));
-        const auto reset = qScopeGuard([this] {
-            try {
-                exec(u"SET statement_timeout TO DEFAULT"_s);
-            } catch (const DbError&) {
-                // Only a connection that is gone refuses it: its next statement says so.
-            }
-        });
-        try {
-            return scalar(sql, params);
-        } catch (const DbError& e) {
-            if (e.detail().contains(u"(57014)"_s)) // query_canceled
-                return std::nullopt;
-            throw;
-        }
+        std::optional<QVariant> value;
+        return withinLimit(0, ms, [&] { value = scalar(sql, params); }) ? value : std::nullopt;
     }
     sqlite3* handle = NativeHandle(database());
     if (!handle)
@@ -928,7 +915,10 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
     // connection's next statement starts.
     Deadline deadline(handle, std::max(ms, 1));
     try {
-        return ScalarUnless(*this, handle, sql, params, [&] { return clock.elapsed() >= ms; });
+        std::optional<QVariant> value;
+        return RunUnless(handle, [&] { value = scalar(sql, params); }, [&] { return clock.elapsed() >= ms; })
+            ? value
+            : std::nullopt;
     } catch (const DbError&) {
         if (deadline.end())
             return std::nullopt;
@@ -938,11 +928,44 @@ std::optional<QVariant> Db::scalarWithin(const QString& sql, const QVariantList&
 
 std::optional<QVariant> Db::scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps)
 {
-    sqlite3* handle = onServer() || inTransaction() ? nullptr : NativeHandle(database());
-    if (!handle)
+    if (onServer())
         return scalar(sql, params);
+    std::optional<QVariant> value;
+    return withinLimit(steps, 0, [&] { value = scalar(sql, params); }) ? value : std::nullopt;
+}
+
+bool Db::withinLimit(qint64 steps, int ms, const std::function<void()>& work)
+{
+    if (inTransaction()) {
+        work();
+        return true;
+    }
+    if (onServer()) {
+        // The server stops the statement itself (0 would mean no limit at all).
+        exec(u"SET statement_timeout = %1"_s.arg(std::max(ms, 1)));
+        const auto reset = qScopeGuard([this] {
+            try {
+                exec(u"SET statement_timeout TO DEFAULT"_s);
+            } catch (const DbError&) {
+                // Only a connection that is gone refuses it: its next statement says so.
+            }
+        });
+        try {
+            work();
+            return true;
+        } catch (const DbError& e) {
+            if (e.detail().contains(u"(57014)"_s)) // query_canceled
+                return false;
+            throw;
+        }
+    }
+    sqlite3* handle = NativeHandle(database());
+    if (!handle) {
+        work();
+        return true;
+    }
     qint64 left = steps / 1000;
-    return ScalarUnless(*this, handle, sql, params, [&] { return --left < 0; });
+    return RunUnless(handle, work, [&] { return --left < 0; });
 }
 
 qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)

@@ -850,16 +850,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("whileCounting");
-        QTest::newRow("a common goods word") << u"按商品名称查询"_s << u"围巾"_s << false;
-        QTest::newRow("a common goods word, still counted") << u"按商品名称查询"_s << u"围巾"_s << true;
-        QTest::newRow("a customer name") << u"按客户姓名查询"_s << u"李四"_s << false;
-        QTest::newRow("every trade") << QString() << QString() << false;
+        QTest::addColumn<bool>("sortedElsewhere"); // every order's keys read on a connection of their own
+        QTest::newRow("a common goods word") << u"按商品名称查询"_s << u"围巾"_s << false << false;
+        QTest::newRow("a common goods word, still counted") << u"按商品名称查询"_s << u"围巾"_s << true << false;
+        QTest::newRow("a common goods word, sorted elsewhere") << u"按商品名称查询"_s << u"围巾"_s << false << true;
+        QTest::newRow("a customer name") << u"按客户姓名查询"_s << u"李四"_s << false << false;
+        QTest::newRow("every trade") << QString() << QString() << false << false;
+        QTest::newRow("every trade, sorted elsewhere") << QString() << QString() << false << true;
     }
     void titleClicksKeepTheTrade()
     {
         QFETCH(QString, mode);
         QFETCH(QString, text);
         QFETCH(bool, whileCounting);
+        QFETCH(bool, sortedElsewhere);
         // Every row sampled on a server; a word of more than three lines is common there. A data
         // file's index judges a word common when it names more than FewRows lines.
         JudgeCommonWords(1, 3);
@@ -898,6 +902,15 @@ private Q_SLOTS:
         // What the window's connection walks for a refresh of the list: its first page.
         const qint64 refreshSteps = onServer() ? 0 : stepsRun(db, [&] { w.N1Click(); });
         QCOMPARE(w.currentTradeNo(), shop.m);
+        // A first page in a new order is quick when it costs what a refresh's does; on a server, in
+        // the rows sorted elsewhere, none is.
+        const qint64 quickSteps = 2 * refreshSteps + 100 * SqlListModel::PageSize;
+        const qint64 steps0 = std::exchange(SqlListModel::quickPageSteps, sortedElsewhere ? 0 : quickSteps);
+        const int ms0 = std::exchange(SqlListModel::quickPageMs, sortedElsewhere ? 1 : SqlListModel::quickPageMs);
+        const auto restoreQuick = qScopeGuard([=] {
+            SqlListModel::quickPageSteps = steps0;
+            SqlListModel::quickPageMs = ms0;
+        });
         const int found = db.scalar(u"SELECT count(*) FROM 交易"_s + (condition.isEmpty() ? QString() : u" WHERE "_s + condition), params).toInt();
         QVERIFY(found > 2 * SqlListModel::PageSize);
 
@@ -923,12 +936,12 @@ private Q_SLOTS:
                     // with their lines. The click reads the first page in the new order, as a refresh
                     // reads it in the list's own, and makes a count here only when an index answers it
                     // at once (a common word's count is never made here). A column without an index of
-                    // its own is sorted by reading every trade for the first page.
-                    const qint64 budget = 2 * refreshSteps + 100 * SqlListModel::PageSize
+                    // its own read every trade for the first page here: its keys are read in order on
+                    // a connection of their own, after a try as long as a quick first page's.
+                    const qint64 budget = quickSteps + 100 * SqlListModel::PageSize
                         + (mode == u"按商品名称查询"_s ? 0 : SqlListModel::QuickLocateSteps);
-                    if (title.field != u"货款合计"_s)
-                        QVERIFY2(steps < budget, qPrintable(u"%1: %2 steps (a refresh: %3) for %4 trades found"_s
-                                                                .arg(what).arg(steps).arg(refreshSteps).arg(found)));
+                    QVERIFY2(steps < budget, qPrintable(u"%1: %2 steps (a refresh: %3) for %4 trades found"_s
+                                                            .arg(what).arg(steps).arg(refreshSteps).arg(found)));
                 }
                 QTRY_COMPARE_WITH_TIMEOUT(w.currentTradeNo(), shop.m, 60000);
                 QTRY_VERIFY_WITH_TIMEOUT(model->totalFinal(), 60000);
