@@ -1020,7 +1020,12 @@ bool waitFor(const std::function<bool()>& done, int seconds)
     while (!done()) {
         if (t.elapsed() > seconds * 1000LL)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        // Asleep until the next event, and at least every 50 ms: with a longest time, processEvents
+        // does not wait for events, and the main thread's spinning through an empty queue counted as
+        // its CPU while it waited for work on another thread (a count, a title click's order).
+        QTimer wake;
+        wake.start(50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -102,7 +102,7 @@ public:
     // (readingFirstPage). Clicked again with nothing written meanwhile, the keys read are reversed.
     // Inside a transaction and on a data file shared over the network it is read here, as a count is.
     void sortByColumn(int column);
-    static inline qint64 quickPageSteps = 1000000;
+    static inline qint64 quickPageSteps = 200000;
     static inline int quickPageMs = 50;
     bool readingFirstPage() const { return m_keyed.reading != nullptr; }
     QString sortText() const { return m_sort; }
