@@ -20,7 +20,7 @@
 //
 //   quorvel-bench [--sizes 10000,200000,1000000] [--per-customer 4] [--runs N] [--limit SECONDS]
 //                 [--launch-limit SECONDS] [--server ADDRESS]
-//                 [--parts launches,restart,firstday,windows,rankings,earlier] [--desktop | --bridge]
+//                 [--parts launches,restart,firstday,windows,rankings,sorts,earlier] [--desktop | --bridge]
 //                 [WORKDIR]
 //
 // --desktop runs everything (the windows and every launched program) on the X platform under a
@@ -33,7 +33,7 @@
 //
 // --per-customer lists the shapes of the shops, as trades per customer (4 unless given): a shop of each
 // size is measured for each shape, a column of its own. --parts rankings measures the ranking windows
-// alone (windows measures them with the rest). --parts firstday measures the day's first session: the
+// alone (windows measures them with the rest), --parts sorts the title clicks on 交易查询's found sets. --parts firstday measures the day's first session: the
 // data file dropped from the page cache first, as after a night, and the windows timed at once, beside
 // the start's background copy of the books (the other windows are timed once it has ended).
 //
@@ -1323,7 +1323,8 @@ public:
         if (options.parts.contains(u"firstday"_s))
             measureFirstSession();
         const bool windows = options.parts.contains(u"windows"_s);
-        if (!windows && !options.parts.contains(u"rankings"_s)) {
+        const bool sorts = options.parts.contains(u"sorts"_s);
+        if (!windows && !options.parts.contains(u"rankings"_s) && !sorts) {
             if (!m_onServer && options.parts.contains(u"earlier"_s))
                 measureEarlierFile();
             return;
@@ -1334,6 +1335,8 @@ public:
         if (windows) {
             measurePasswordCheck();
             measureWindows();
+        } else if (sorts) {
+            measureFoundSetSortsAlone();
         } else {
             measureRankings();
         }
@@ -1934,6 +1937,21 @@ private:
                        },
                        [&](int) { click(); }));
         }
+    }
+
+    // The title clicks on 交易查询's found sets alone, as the windows measure them.
+    void measureFoundSetSortsAlone()
+    {
+        m_words.prepare();
+        QPointer<QWidget> window(measureOpen(u"交易查询"_s, u"打开“交易查询”"_s));
+        if (!window) {
+            notBuilt << u"交易查询：查询（全部状态）"_s;
+            return;
+        }
+        measureFoundSetSorts(window, u"交易查询（全部状态）"_s, [window]() -> SqlListModel* {
+            auto* view = window ? window->findChild<QTableView*>(u"DBGrid1"_s) : nullptr;
+            return view ? qobject_cast<SqlListModel*>(view->model()) : nullptr;
+        });
     }
 
     void measureWindows()
@@ -2692,7 +2710,7 @@ int main(int argc, char** argv)
     if (!parseArguments(app.arguments())) {
         std::fprintf(stderr, "usage: quorvel-bench [--sizes 10000,200000,1000000] [--per-customer 4] [--runs N] "
                              "[--limit SECONDS] [--launch-limit SECONDS] [--server ADDRESS] "
-                             "[--parts launches,restart,firstday,windows,rankings,earlier] [--desktop | --bridge] [WORKDIR]\n");
+                             "[--parts launches,restart,firstday,windows,rankings,sorts,earlier] [--desktop | --bridge] [WORKDIR]\n");
         return 2;
     }
     // As the program's main() sets it up.

@@ -223,8 +223,11 @@ void SqlListModel::reload()
     if (total > 0) {
         m_total = total;
         try {
-            if (!first && !m_sort.isEmpty() && countOnItsOwn && !m_orderExpr.isEmpty() && readKeyed(stamp, first))
+            if (!first && !m_sort.isEmpty() && countOnItsOwn && !m_orderExpr.isEmpty() && readKeyed(stamp, first)) {
+                if (first)
+                    m_pages.insert(0, std::move(*first));
                 return;
+            }
             if (!first)
                 first = readPage(0);
             if (pageFirst && first->size() < PageSize) {
@@ -271,9 +274,13 @@ bool SqlListModel::readKeyed(const QString& stamp, std::optional<Rows>& first)
         return keyed();
     }
     m_keyed.keys = {};
-    if (m_db.withinLimit(quickPageSteps, quickPageMs, [&] { first = readPage(0); }))
+    // A common word's row is placed by counting the rows before it elsewhere, and its page is a walk
+    // of the list here: its keys in order tell both, its first page shown meanwhile.
+    const bool walked = !m_countFromWhere.isEmpty() && m_countFromWhere != m_fromWhere;
+    if (!m_db.withinLimit(quickPageSteps, quickPageMs, [&] { first = readPage(0); }))
+        first.reset();
+    else if (!walked)
         return false;
-    first.reset();
     m_keyed.stamp = stamp;
     m_keyed.fromWhere = m_fromWhere;
     m_keyed.params = m_params;

@@ -94,16 +94,18 @@ public:
     // counted until then.
     void readEnd();
     // A title click: descending when the list is already sorted ascending on that column, else ascending.
-    // The first page in the new order is read here when that is quick: about quickPageSteps steps of
-    // SQLite's machine on a data file, quickPageMs of the server's time (a column with an index of
-    // its own, or few rows). Otherwise (a column without one over many rows: every row read and
-    // sorted) the list's keys are read in the new order on a connection of its own, while the list
-    // keeps its rows' number and shows them blank; its pages are then read by their keys
-    // (readingFirstPage). Clicked again with nothing written meanwhile, the keys read are reversed.
-    // Inside a transaction and on a data file shared over the network it is read here, as a count is.
+    // The first page in the new order is read here when that is quick: within quickPageSteps steps of
+    // SQLite's machine and quickPageMs on a data file, quickPageMs of the server's time (a column
+    // with an index of its own, or few rows). Otherwise (a column without one over many rows: every
+    // row read and sorted), and for a list whose own statement walks it in order (a common word, whose
+    // row is placed by counting the rows before it), the list's keys are read in the new order on a
+    // connection of their own, while the list keeps its number of rows and shows those not read yet
+    // blank (readingFirstPage); its pages are then read by their keys. Clicked again with nothing
+    // written meanwhile, the keys read are reversed. Inside a transaction, and on a data file shared
+    // over the network, the order is read here, as a count is.
     void sortByColumn(int column);
     static inline qint64 quickPageSteps = 200000;
-    static inline int quickPageMs = 50;
+    static inline int quickPageMs = 25;
     bool readingFirstPage() const { return m_keyed.reading != nullptr; }
     QString sortText() const { return m_sort; }
 

@@ -965,7 +965,9 @@ bool Db::withinLimit(qint64 steps, int ms, const std::function<void()>& work)
         return true;
     }
     qint64 left = steps / 1000;
-    return RunUnless(handle, work, [&] { return --left < 0; });
+    QElapsedTimer clock;
+    clock.start();
+    return RunUnless(handle, work, [&] { return --left < 0 || (ms > 0 && clock.elapsed() >= ms); });
 }
 
 qint64 Db::insert(const QString& table, const QString& sql, const QVariantList& params)

@@ -70,9 +70,10 @@ public:
     // answers as scalar does.
     std::optional<QVariant> scalarWithinSteps(const QString& sql, const QVariantList& params, qint64 steps);
     // Runs work, whose statements on this connection are stopped past a limit: on a data file about
-    // `steps` steps of SQLite's machine in all (the same on any machine, however busy), on a server `ms`
-    // of the server's time each. False when the limit stopped one (its DbError goes no further); any
-    // other failure passes on. Inside a transaction work runs without a limit.
+    // `steps` steps of SQLite's machine in all (the same on any machine, however busy), or `ms` in all
+    // when ms > 0 (the file's pages read from the disk); on a server `ms` of the server's time each.
+    // False when the limit stopped one (its DbError goes no further); any other failure passes on.
+    // Inside a transaction work runs without a limit.
     bool withinLimit(qint64 steps, int ms, const std::function<void()>& work);
     // Runs one INSERT of one row into the table (keyed by its autonumber or hidden id) and returns the
     // new row's key; throws DbError when the statement fails or adds no row.

@@ -486,6 +486,55 @@ private Q_SLOTS:
         QCOMPARE(model.value(2, u"商品编号"_s).toString(), u"G900"_s);
     }
 
+    // A title click whose order is read elsewhere: its keys give the plain ordered query's rows (NULLs
+    // and equal values included), a second click with nothing written reverses them without a read,
+    // and one after another station's write reads the order again instead of reversing a stale one.
+    void orderReadElsewhereFollowsOtherStations()
+    {
+        TestAppDir dir;
+        addKeysetFixture(dir.db());
+        const qint64 steps = std::exchange(SqlListModel::quickPageSteps, 0);
+        const auto restore = qScopeGuard([steps] { SqlListModel::quickPageSteps = steps; });
+        SqlListModel model(dir.db());
+        model.setColumns({{u"商品编号"_s, {}, schema::ColType::Text, 80, false},
+                          {u"规格"_s, {}, schema::ColType::Text, 80, false}});
+        model.setQuery(u"FROM 商品目录"_s, {}, u"id"_s, u"商品编号"_s);
+        const auto expect = [&](const QString& order, const char* what) {
+            const QList<qint64> expected = ids(dir.db().exec(u"SELECT id FROM 商品目录 ORDER BY "_s + order));
+            QCOMPARE(model.rowCount(), int(expected.size()));
+            QList<int> rows(expected.size());
+            std::iota(rows.begin(), rows.end(), 0);
+            QVERIFY2(listedIds(model, rows) == expected, what);
+        };
+        const QVariant placed = model.key(0);
+        model.sortByColumn(1);
+        QVERIFY(model.readingFirstPage());
+        QCOMPARE(model.locateKey(placed), SqlListModel::Locating);
+        QSignalSpy located(&model, &SqlListModel::keyLocated);
+        QTRY_VERIFY(!model.readingFirstPage());
+        QCOMPARE(located.size(), 1);
+        expect(u"规格, id"_s, "ascending");
+        QCOMPARE(model.key(located[0][1].toInt()), placed);
+
+        model.sortByColumn(1);
+        QVERIFY(!model.readingFirstPage()); // the same keys, reversed
+        expect(u"规格 DESC, id DESC"_s, "reversed");
+
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"station2"_s);
+            other.setDatabaseName(dir.file(u"db17.mdb"_s));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(u"UPDATE 商品目录 SET 规格 = 'S00' WHERE 商品编号 = 'G0500'"_s));
+            QVERIFY(QSqlQuery(other).exec(u"DELETE FROM 商品目录 WHERE 商品编号 = 'G0001'"_s));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"station2"_s);
+        model.sortByColumn(1);
+        QVERIFY(model.readingFirstPage());
+        QTRY_VERIFY(!model.readingFirstPage());
+        expect(u"规格, id"_s, "after another station's writes");
+    }
+
     // Ctrl+End goes to the true last row at once, however many rows the list holds.
     void ctrlEndReachesTheLastRow()
     {
