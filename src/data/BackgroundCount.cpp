@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 #include <atomic>
@@ -34,8 +35,8 @@ struct BackgroundCount::Shared : std::enable_shared_from_this<Shared> {
     bool cancelDelivered = false; // and has taken the request
     bool done = false;
     qint64 total = -1;
-    bool readsColumn = false; // the statement's first column is read (BackgroundCount::Reads::Column)
-    QVariantList column; // on the worker's thread until done
+    BackgroundCount::Reads reads = BackgroundCount::Reads::Number;
+    QVariantList column; // the values read; on the worker's thread until done
 
     // Stops the statement, if it runs; the count ends without a number. A data file's statement is
     // interrupted at once. A server is asked from a thread of its own: it starts a process for the
@@ -252,15 +253,18 @@ void Worker::loop()
 // failed to be read (the statement was stopped, say).
 qint64 readResult(QSqlQuery& q, BackgroundCount::Shared& s)
 {
-    if (!s.readsColumn)
+    if (s.reads == BackgroundCount::Reads::Number)
         return q.next() ? q.value(0).toLongLong() : -1;
     QVariantList column;
-    while (q.next())
-        column.append(q.value(0));
+    qint64 rows = 0;
+    const int values = s.reads == BackgroundCount::Reads::Rows ? q.record().count() : 1;
+    for (; q.next(); ++rows)
+        for (int i = 0; i < values; ++i)
+            column.append(q.value(i));
     if (q.lastError().type() != QSqlError::NoError)
         return -1;
     s.column = std::move(column);
-    return s.column.size();
+    return rows;
 }
 
 // The count on the worker's connection to a data file; the total, or -1. The statement holds off a fork
@@ -377,7 +381,7 @@ BackgroundCount::BackgroundCount(const ConnectionSettings& where, const QString&
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
-    m_shared->readsColumn = reads == Reads::Column;
+    m_shared->reads = reads;
     const std::shared_ptr<Shared> shared = m_shared;
     pool().take(where, shared).start(
         [shared, statement, params](Worker& worker) {

@@ -26,9 +26,9 @@ public:
     // the books `where` names (a server, or a data file) that no other statement uses meanwhile.
     BackgroundCount(const ConnectionSettings& where, const QString& statement, const QVariantList& params,
                     QObject* parent = nullptr);
-    // What the statement gives: one number, or the first column of every row it returns (a list's keys
-    // in its order), whose number of rows is the total then.
-    enum class Reads { Number, Column };
+    // What the statement gives: one number; the first column of every row it returns (a list's keys in
+    // its order); or every value of every row, row after row. The number of rows is the total then.
+    enum class Reads { Number, Column, Rows };
     BackgroundCount(const ConnectionSettings& where, const QString& statement, const QVariantList& params,
                     Reads reads, QObject* parent = nullptr);
     // Stops the statement when it still runs, without waiting for it to stop: the count ends on its
@@ -43,7 +43,7 @@ public:
     std::optional<qint64> result() const;
     // Waits for the end of the count: the number, or nothing when it failed or was cancelled.
     std::optional<qint64> wait();
-    // The column read (Reads::Column), once read; empty before, and once taken.
+    // The values read (Reads::Column, Reads::Rows), once read; empty before, and once taken.
     QVariantList takeColumn();
 
 Q_SIGNALS:

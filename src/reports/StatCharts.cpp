@@ -203,7 +203,7 @@ std::array<MonthRow, 12> ReadMonthRows(Db& db, int year)
     return rows;
 }
 
-int RefreshMonthFigures(Db& db, int year)
+std::pair<QString, QVariantList> MonthFiguresQuery(int year)
 {
     // One range sum per month, each read straight from the covering index in its order: grouping the
     // year's trades by an expression would sort every one of them first.
@@ -215,10 +215,29 @@ int RefreshMonthFigures(Db& db, int year)
                  "WHERE 交易状态 = ? AND 交易完成时间 >= ? AND 交易完成时间 < ?"_s.arg(m);
         params << trade::StateCompleted << range.from << range.to;
     }
-    std::array<QVariantList, 12> sums = ByMonth(db, parts.join(u" UNION ALL "_s), params, 2);
+    return {parts.join(u" UNION ALL "_s), params};
+}
+
+int WriteMonthFigures(Db& db, int year, const QVariantList& values)
+{
+    std::array<QVariantList, 12> sums;
+    for (qsizetype i = 0; i + 2 < values.size(); i += 3) {
+        const int m = values[i].toInt();
+        if (m >= 1 && m <= 12)
+            sums[size_t(m - 1)] = values.mid(i + 1, 2);
+    }
     for (QVariantList& m : sums)
         m = m.isEmpty() ? QVariantList{Money().toDb(), Money().toDb()} : MoneyValues(m);
     return WriteYear(db, year, {u"销售额"_s, u"毛利"_s}, sums);
+}
+
+int RefreshMonthFigures(Db& db, int year)
+{
+    const auto [sql, params] = MonthFiguresQuery(year);
+    QVariantList values;
+    for (QSqlQuery q = db.exec(sql, params); q.next();)
+        values << q.value(0) << q.value(1) << q.value(2);
+    return WriteMonthFigures(db, year, values);
 }
 
 int RefreshNewCustomers(Db& db, int year)

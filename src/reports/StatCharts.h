@@ -7,6 +7,7 @@
 #include "reports/StatHelpers.h"
 
 #include <array>
+#include <utility>
 
 class Db;
 
@@ -53,6 +54,11 @@ std::array<MonthRow, 12> ReadMonthRows(Db& db, int year);
 // added, rows whose figures changed are updated, 其它费用, 备注 and 新增客户 are kept. Returns the
 // number of rows added.
 int RefreshMonthFigures(Db& db, int year);
+// The same in two steps, so that the sums can be read on a connection of their own: the statement that
+// sums the year (one row per month: its number, 销售额, 毛利), and the writing of the sums it gave,
+// every value of every row in order.
+std::pair<QString, QVariantList> MonthFiguresQuery(int year);
+int WriteMonthFigures(Db& db, int year, const QVariantList& values);
 // The same for 新增客户 (customers registered in each month).
 int RefreshNewCustomers(Db& db, int year);
 

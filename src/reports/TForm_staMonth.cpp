@@ -5,12 +5,15 @@
 #include "common/DialogWidget.h"
 #include "common/Guard.h"
 #include "common/TForm_Importprocess.h"
+#include "data/BackgroundCount.h"
+#include "data/ChangeStamp.h"
 #include "data/Db.h"
 #include "reports/StatChartWidget.h"
 #include "reports/StatCharts.h"
 #include "reports/TForm_monthfee.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -37,17 +40,52 @@ TForm_staMonth::TForm_staMonth(QWidget* parent) : QWidget(parent), ui(new Ui::TF
     Draw();
 }
 
+// The sums still read stop on their own thread.
 TForm_staMonth::~TForm_staMonth() { delete ui; }
 
 void TForm_staMonth::Draw()
 {
+    m_sums.reset(); // a year chosen before the last one's sums came
+    m_progress.reset();
     guarded([&] {
         const int year = YearText.toInt();
-        // The sums of a year are one query; the window is on screen while it runs.
-        ProgressRun progress(this, 12);
-        stats::RefreshMonthFigures(MainDb(), year);
-        progress.finish();
-        Chart1->setModel(stats::MonthHistoryChart(stats::ReadMonthRows(MainDb(), year)));
+        Db& db = MainDb();
+        if (db.inTransaction() || (!db.onServer() && db.settings().shared)) {
+            // The sums of a year are one query; the window is on screen while it runs.
+            ProgressRun progress(this, 12);
+            stats::RefreshMonthFigures(db, year);
+            progress.finish();
+            drawRows(year);
+            return;
+        }
+        drawRows(year);
+        m_progress = std::make_unique<ProgressRun>(this, 12);
+        const auto [sql, params] = stats::MonthFiguresQuery(year);
+        m_sums = std::make_unique<BackgroundCount>(db.settings(), sql, params, BackgroundCount::Reads::Rows);
+        connect(m_sums.get(), &BackgroundCount::finished, this, [this, year](qint64 rows) { summed(year, rows); });
+    });
+}
+
+void TForm_staMonth::drawRows(int year)
+{
+    Chart1->setModel(stats::MonthHistoryChart(stats::ReadMonthRows(MainDb(), year)));
+}
+
+void TForm_staMonth::summed(int year, qint64 rows)
+{
+    const QVariantList values = m_sums->takeColumn();
+    m_sums.release()->deleteLater(); // it sent this
+    const auto done = qScopeGuard([this] { m_progress.reset(); });
+    guarded([&] {
+        Db& db = MainDb();
+        const QString before = DataChangeStamp(db);
+        // Not read there (the books closed meanwhile, say): read here.
+        if (rows < 0)
+            stats::RefreshMonthFigures(db, year);
+        else
+            stats::WriteMonthFigures(db, year, values);
+        if (DataChangeStamp(db) != before)
+            drawRows(year);
     });
 }
 

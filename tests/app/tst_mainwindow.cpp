@@ -338,9 +338,14 @@ private Q_SLOTS:
         qApp->removeEventFilter(&spy);
         QVERIFY(Form_main->currentChild());
         QCOMPARE(spy.shown.value(0), shown);
-        for (const QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY2(!w->isVisible() || !spy.shown.contains(QString::fromLatin1(w->metaObject()->className())),
-                     w->metaObject()->className());
+        // Figures read on a connection of their own keep it on screen until they are in.
+        const auto waitShown = [&] {
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && spy.shown.contains(QString::fromLatin1(w->metaObject()->className())))
+                    return QString::fromLatin1(w->metaObject()->className());
+            return QString();
+        };
+        QTRY_COMPARE(waitShown(), QString());
     }
 
     // 客户排行 on books never ranked: the window shows the month's list before it writes anything; the

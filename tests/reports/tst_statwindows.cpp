@@ -145,6 +145,7 @@ private Q_SLOTS:
         for (int n = 0; n < 12; ++n) // this month's, for the pie
             trade(u"M%1"_s.arg(n), QDate(2005, 3, n % 3 + 1), 80, 20, shops[n % shops.size()]);
         TForm_staMonth month;
+        QTRY_VERIFY(!month.refreshing()); // the year's sums, read elsewhere
         grabIfAsked(&month, u"stamonth-trades.png"_s);
         const stats::ChartModel& bars = month.Chart1->model();
         QCOMPARE(bars.series.size(), 2);
@@ -224,6 +225,7 @@ private Q_SLOTS:
     void otherCostsDialog()
     {
         TForm_staMonth month;
+        QTRY_VERIFY(!month.refreshing());
         grabIfAsked(&month, u"stamonth.png"_s);
         QCOMPARE(month.Chart1->model().series.size(), 2);
         QCOMPARE(month.CSpinEdit1->value(), 2005);
