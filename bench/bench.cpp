@@ -1902,7 +1902,8 @@ private:
 
     // Title clicks on a common word's found set, counted to its end: the name and an amount without an
     // index of its own, each ascending (first click) and descending (second click), timed until the
-    // current trade is current again in the new order (its place is counted below the UI thread).
+    // current trade is current again in the new order (its place is counted below the UI thread); and
+    // the amount's on every trade.
     void measureFoundSetSorts(QWidget* w, const QString& label, const std::function<SqlListModel*()>& list)
     {
         auto* grid = w->findChild<QTableView*>(u"DBGrid1"_s);
@@ -1933,6 +1934,25 @@ private:
                    measure(
                        [&](int run) {
                            found(run);
+                           click();
+                       },
+                       [&](int) { click(); }));
+            // Every trade ("显示全部"), by the amount: every trade sorted.
+            auto* modes = w->findChild<QComboBox*>(u"ComboBox1"_s);
+            if (field != u"货款合计"_s || !modes || modes->findText(trade::ShowAllMode) < 0)
+                continue;
+            const auto all = [&](int) {
+                modes->setCurrentIndex(modes->findText(trade::ShowAllMode));
+                Q_EMIT modes->activated(modes->currentIndex());
+                SqlListModel* model = list();
+                waitFor([model] { return model->totalFinal(); }, options.limitSeconds);
+            };
+            record(u"“交易查询（全部交易）”点标题按%1排序（升序，回到当前行）"_s.arg(field), m_column,
+                   measure(all, [&](int) { click(); }));
+            record(u"“交易查询（全部交易）”再点标题按%1排序（降序，回到当前行）"_s.arg(field), m_column,
+                   measure(
+                       [&](int run) {
+                           all(run);
                            click();
                        },
                        [&](int) { click(); }));
