@@ -249,8 +249,8 @@ void Worker::loop()
     dropConnection();
 }
 
-// The statement's number, or the number of its rows with their first column kept; -1 when a row
-// failed to be read (the statement was stopped, say).
+// The statement's number, or the number of its rows with their values kept (the first column, or every
+// one); -1 when a row failed to be read (the statement was stopped, say).
 qint64 readResult(QSqlQuery& q, BackgroundCount::Shared& s)
 {
     if (s.reads == BackgroundCount::Reads::Number)
