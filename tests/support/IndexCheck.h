@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 namespace indextest {
 
 inline const QStringList& IndexNames()
@@ -19,8 +21,17 @@ inline const QStringList& IndexNames()
     return names;
 }
 
-// Runs statements on a connection of its own (with the tokenizer when asked); the first error, or empty.
-inline QString RunOn(const QString& file, const QStringList& statements, bool tokenizer)
+// Runs statements in turn until one fails; the first error, or empty.
+inline QString RunStatements(QSqlQuery& q, const QStringList& statements)
+{
+    for (const QString& statement : statements)
+        if (!q.exec(statement))
+            return statement + QStringLiteral(": ") + q.lastError().text();
+    return {};
+}
+
+// Runs work on a connection of its own to the file (with the tokenizer when asked); what failed, or empty.
+inline QString OnConnection(const QString& file, bool tokenizer, const std::function<QString(QSqlQuery&)>& work)
 {
     const QString name = QStringLiteral("index-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString problem;
@@ -32,14 +43,19 @@ inline QString RunOn(const QString& file, const QStringList& statements, bool to
         if (problem.isEmpty() && tokenizer)
             substring::RegisterTokenizer(db);
         QSqlQuery q(db);
-        for (const QString& statement : statements)
-            if (problem.isEmpty() && !q.exec(statement))
-                problem = statement + QStringLiteral(": ") + q.lastError().text();
+        if (problem.isEmpty())
+            problem = work(q);
         q.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return problem;
+}
+
+// Runs statements on a connection of its own (with the tokenizer when asked); the first error, or empty.
+inline QString RunOn(const QString& file, const QStringList& statements, bool tokenizer)
+{
+    return OnConnection(file, tokenizer, [&](QSqlQuery& q) { return RunStatements(q, statements); });
 }
 
 // Empty when every index of the file passes its own check; otherwise what failed.
@@ -76,14 +92,7 @@ inline QString EmptyPageTable(const QString& file, const QString& index)
 // disk that wrote a page of the schema astray) leaves them: each index's pages sound, but another's.
 inline QString SwapIndexRoots(const QString& file, const QString& one, const QString& other)
 {
-    const QString name = QStringLiteral("swap-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (!db.open())
-            problem = db.lastError().text();
-        QSqlQuery q(db);
+    return OnConnection(file, false, [&](QSqlQuery& q) {
         const auto root = [&q](const QString& index) {
             q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"));
             q.addBindValue(index);
@@ -91,20 +100,13 @@ inline QString SwapIndexRoots(const QString& file, const QString& one, const QSt
         };
         const qint64 a = root(one);
         const qint64 b = root(other);
-        if (problem.isEmpty() && (a == 0 || b == 0))
-            problem = QStringLiteral("no such index");
-        const QStringList statements{QStringLiteral("PRAGMA writable_schema = ON"),
-                                     QStringLiteral("UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'").arg(b).arg(one),
-                                     QStringLiteral("UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'").arg(a).arg(other),
-                                     QStringLiteral("PRAGMA writable_schema = OFF")};
-        for (const QString& statement : statements)
-            if (problem.isEmpty() && !q.exec(statement))
-                problem = statement + QStringLiteral(": ") + q.lastError().text();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return problem;
+        if (a == 0 || b == 0)
+            return QStringLiteral("no such index");
+        return RunStatements(q, {QStringLiteral("PRAGMA writable_schema = ON"),
+                                 QStringLiteral("UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'").arg(b).arg(one),
+                                 QStringLiteral("UPDATE sqlite_schema SET rootpage = %1 WHERE name = '%2'").arg(a).arg(other),
+                                 QStringLiteral("PRAGMA writable_schema = OFF")});
+    });
 }
 
 } // namespace indextest
