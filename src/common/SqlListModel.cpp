@@ -139,11 +139,9 @@ void SqlListModel::reload()
     bool pageFirst = false;
     std::optional<Rows> first; // read before the count
     QString stamp;
-    // A list opened with its first page is counted on a connection of its own: on a server every list
-    // is, on a data file a search. Inside an operation's transaction the count must see its writes,
-    // so it stays on this one; so does it on a data file shared over the network, which keeps a
-    // rollback journal, in which a reader holds up every station's writes.
-    const bool countOnItsOwn = !m_db.inTransaction() && (m_db.onServer() || !m_db.settings().shared);
+    // A list opened with its first page is counted on a connection of its own where one may read
+    // beside this one (Db::readsBeside): on a server every list is, on a data file a search.
+    const bool countOnItsOwn = m_db.readsBeside();
     if (!m_fromWhere.isEmpty()) {
         // The rows without a sort value are read as a run of their own, each run a statement of the
         // list's condition: a search gathered from its index gathers its rows again for each. Where
@@ -297,7 +295,7 @@ bool SqlListModel::readKeyed(const QString& stamp, std::optional<Rows>& first)
 
 void SqlListModel::keyedRead(qint64 total)
 {
-    QVariantList keys = m_keyed.reading->takeColumn();
+    QVariantList keys = m_keyed.reading->takeValues();
     dropKeyedReading();
     const QVariant placing = m_locate.key;
     if (total < 0) {
@@ -1172,9 +1170,8 @@ int SqlListModel::locateKey(const QVariant& wanted)
     }
     if (m_keyed.on)
         return rowOfKey(wanted);
-    // Inside a transaction the count must see its writes; a data file shared over the network keeps a
-    // rollback journal, where a reader of its own holds up every station's writes: counted here.
-    const bool countOnItsOwn = !m_db.inTransaction() && (m_db.onServer() || !m_db.settings().shared);
+    // Counted here where no connection of its own may read beside this one (Db::readsBeside).
+    const bool countOnItsOwn = m_db.readsBeside();
     // A list whose own statement finds its rows by walking it in order (a common word) is counted by
     // the statement that gathers them in bulk.
     const bool walked = !m_countFromWhere.isEmpty() && m_countFromWhere != m_fromWhere;

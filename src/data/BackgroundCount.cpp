@@ -443,7 +443,7 @@ std::optional<qint64> BackgroundCount::wait()
     return result();
 }
 
-QVariantList BackgroundCount::takeColumn()
+QVariantList BackgroundCount::takeValues()
 {
     const std::lock_guard lock(m_shared->mutex);
     return m_shared->done ? std::exchange(m_shared->column, {}) : QVariantList();

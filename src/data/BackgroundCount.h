@@ -44,7 +44,7 @@ public:
     // Waits for the end of the count: the number, or nothing when it failed or was cancelled.
     std::optional<qint64> wait();
     // The values read (Reads::Column, Reads::Rows), once read; empty before, and once taken.
-    QVariantList takeColumn();
+    QVariantList takeValues();
 
 Q_SIGNALS:
     // On this object's thread, between events: the number, or -1 when the count failed.

@@ -84,6 +84,10 @@ public:
     const Dialect& dialect() const { return m_dialect; }
     bool onServer() const { return m_dialect.onServer(); }
     bool inTransaction() const { return m_depth > 0; }
+    // Whether a read may run beside this connection on one of its own (a count, a list's keys): not
+    // inside a transaction, whose writes it must see, nor on a data file shared over the network,
+    // which keeps a rollback journal where a reader holds up every station's writes.
+    bool readsBeside() const { return !inTransaction() && (onServer() || !settings().shared); }
     // Whether the books keep each customer's trade count (schema::CustomerTradesTable): always a data
     // file; a server where the shop's role could make it.
     bool keepsCustomerTrades() const { return m_customerTrades; }

@@ -50,7 +50,7 @@ void TForm_staMonth::Draw()
     guarded([&] {
         const int year = YearText.toInt();
         Db& db = MainDb();
-        if (db.inTransaction() || (!db.onServer() && db.settings().shared)) {
+        if (!db.readsBeside()) {
             // The sums of a year are one query; the window is on screen while it runs.
             ProgressRun progress(this, 12);
             stats::RefreshMonthFigures(db, year);
@@ -73,7 +73,7 @@ void TForm_staMonth::drawRows(int year)
 
 void TForm_staMonth::summed(int year, qint64 rows)
 {
-    const QVariantList values = m_sums->takeColumn();
+    const QVariantList values = m_sums->takeValues();
     m_sums.release()->deleteLater(); // it sent this
     const auto done = qScopeGuard([this] { m_progress.reset(); });
     guarded([&] {
